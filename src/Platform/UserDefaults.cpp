@@ -1,0 +1,115 @@
+#include "Platform/UserDefaults.h"
+
+#include "Platform/Folders.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QSettings>
+
+namespace platform {
+
+namespace {
+QMutex g_mutex;
+std::unique_ptr<UserDefaults> g_instance;
+
+bool textToBool(const QVariant &v) {
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    const QString s = v.toString().trimmed().toLower();
+    if (s == QLatin1String("true") || s == QLatin1String("yes"))
+        return true;
+    bool ok = false;
+    const double d = s.toDouble(&ok);
+    return ok && d != 0.0;
+}
+} // namespace
+
+UserDefaults &UserDefaults::standard() {
+    QMutexLocker lock(&g_mutex);
+    if (!g_instance)
+        g_instance.reset(new UserDefaults());
+    return *g_instance;
+}
+
+void UserDefaults::reset() {
+    QMutexLocker lock(&g_mutex);
+    g_instance.reset();
+}
+
+UserDefaults::UserDefaults() {
+    const QString path = Folders::documents() + QStringLiteral("/defaults.ini");
+    if (!QFile::exists(path))
+        Folders::writeFileAtomically(path, QByteArray(), true);
+    m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
+UserDefaults::~UserDefaults() { synchronize(); }
+
+QString UserDefaults::filePath() const { return m_settings->fileName(); }
+
+QVariant UserDefaults::objectForKey(const QString &key) const { return m_settings->value(key); }
+
+QString UserDefaults::stringForKey(const QString &key) const {
+    const QVariant v = m_settings->value(key);
+    if (!v.isValid())
+        return QString();
+    return v.toString();
+}
+
+qint64 UserDefaults::integerForKey(const QString &key) const {
+    const QVariant v = m_settings->value(key);
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? 1 : 0;
+    bool ok = false;
+    qint64 n = v.toLongLong(&ok);
+    if (ok)
+        return n;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    if (ok)
+        return static_cast<qint64>(d);
+    return textToBool(v) ? 1 : 0;
+}
+
+bool UserDefaults::boolForKey(const QString &key) const {
+    const QVariant v = m_settings->value(key);
+    return v.isValid() && textToBool(v);
+}
+
+double UserDefaults::doubleForKey(const QString &key) const {
+    bool ok = false;
+    const double d = m_settings->value(key).toString().trimmed().toDouble(&ok);
+    return ok ? d : 0.0;
+}
+
+QVariantList UserDefaults::arrayForKey(const QString &key) const {
+    return m_settings->value(key).toList();
+}
+
+QVariantMap UserDefaults::dictionaryForKey(const QString &key) const {
+    return m_settings->value(key).toMap();
+}
+
+bool UserDefaults::hasKey(const QString &key) const { return m_settings->contains(key); }
+
+void UserDefaults::setObject(const QString &key, const QVariant &value) {
+    if (!value.isValid()) {
+        removeObjectForKey(key);
+        return;
+    }
+    m_settings->setValue(key, value);
+    synchronize();
+}
+
+void UserDefaults::removeObjectForKey(const QString &key) {
+    m_settings->remove(key);
+    synchronize();
+}
+
+bool UserDefaults::synchronize() {
+    m_settings->sync();
+    // QSettings replaces the file through a temporary one created under the umask.
+    QFile::setPermissions(m_settings->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return m_settings->status() == QSettings::NoError;
+}
+
+} // namespace platform

@@ -1,0 +1,17 @@
+#include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zevrin Reader"));
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Zevrin Reader"));
+    window.resize(320, 568);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLabel(QStringLiteral("Zevrin Reader"), &window), 0, Qt::AlignCenter);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,33 @@
+#include "support/TestEnvironment.h"
+
+#include "Platform/Folders.h"
+#include "Platform/Log.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/UserDefaults.h"
+
+namespace zvrtest {
+
+TestEnvironment::TestEnvironment() : m_dir(std::make_unique<QTemporaryDir>()) {
+    m_previousHome = qgetenv("ZEVRIN_HOME");
+    qputenv("ZEVRIN_HOME", m_dir->path().toLocal8Bit());
+    resetSingletons();
+}
+
+TestEnvironment::~TestEnvironment() {
+    resetSingletons();
+    if (m_previousHome.isEmpty())
+        qunsetenv("ZEVRIN_HOME");
+    else
+        qputenv("ZEVRIN_HOME", m_previousHome);
+    platform::Folders::reset();
+}
+
+QString TestEnvironment::root() const { return m_dir->path(); }
+
+void TestEnvironment::resetSingletons() {
+    platform::NotificationCenter::defaultCenter().reset();
+    platform::UserDefaults::reset();
+    platform::Folders::reset();
+}
+
+} // namespace zvrtest
