@@ -49,6 +49,7 @@ private slots:
         writeFile(m_book->filePath("OEBPS/stylesheet.css"), kColumnCss);
         writeImage(m_book->filePath("OEBPS/images/in.png"));
         writeImage(m_outside->filePath("secret.png"));
+        writeImage(m_outside->filePath("secret2.png"));
         writeFile(m_outside->filePath("secret.txt"), "secret");
         m_view->setAllowedFolders({m_book->path()});
     }
@@ -150,7 +151,7 @@ private slots:
                            "var x=new XMLHttpRequest(); x.open('GET','%1',false); x.send();"
                            "document.body.setAttribute('data-read', x.responseText);</script>"
                            "<img id='in' src='images/in.png'><img id='out' src='%2'>"
-                           "<img id='up' src='../../%3/secret.png'></body></html>")
+                           "<img id='up' src='../../%3/secret2.png'></body></html>")
                 .arg(outsideFile, QUrl::fromLocalFile(m_outside->filePath("secret.png")).toString(),
                      QFileInfo(m_outside->path()).fileName());
         const int blockedBefore = m_view->blockedRequestCount();
