@@ -1,12 +1,12 @@
 #include "Services/ZVRService.h"
 
 #include "Models/Requests/ZVRRequest.h"
-#include "Platform/Folders.h"
 #include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/net/HttpCall.h"
 #include "Platform/net/HttpClient.h"
 #include "Platform/net/HttpDownload.h"
+#include "Utils/ZVRFileManager.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -186,9 +186,10 @@ platform::HttpDownload *ZVRService::startDownloadRequest(const QUrl &url, const 
         m_download.release()->deleteLater();
     }
     const QString id = QString::number(bookid);
-    const QString caches = platform::Folders::caches();
-    const QString destination = caches + QStringLiteral("/books/%1/%1.zip").arg(id);
-    const QString partial = caches + QStringLiteral("/temp/%1.zip.temp").arg(id);
+    const QString destination =
+        ZVRFileManager::getBookSavePath(bookid) + QStringLiteral("/%1.zip").arg(id);
+    const QString partial =
+        ZVRFileManager::getBookTempSavePath() + QStringLiteral("/%1.zip.temp").arg(id);
     m_download = std::make_unique<platform::HttpDownload>(url, body.toUtf8(), destination, partial);
     m_download->setCookie(sessionCookie());
     m_download->setTimeout(int(kDownloadTimeout * 1000));

@@ -1,5 +1,7 @@
 #include "Utils/ZVRURLUtil.h"
 
+#include "Utils/ZVRPlistUtil.h"
+
 namespace {
 QString &overrideHost() {
     static QString s;
@@ -10,7 +12,7 @@ QString &overrideHost() {
 QString ZVRURLUtil::host() {
     if (!overrideHost().isNull())
         return overrideHost();
-    return QString();
+    return ZVRPlistUtil::getWebServiceHost();
 }
 
 void ZVRURLUtil::setHostOverride(const QString &host) {
