@@ -4,6 +4,7 @@
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
+#include "Utils/ZVRZipArchive.h"
 
 namespace zvrtest {
 
@@ -28,6 +29,7 @@ void TestEnvironment::resetSingletons() {
     platform::NotificationCenter::defaultCenter().reset();
     platform::UserDefaults::reset();
     platform::Folders::reset();
+    ZVRZipArchive::resetDefaultLimits();
 }
 
 } // namespace zvrtest
