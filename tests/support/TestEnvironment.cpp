@@ -4,6 +4,9 @@
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/ui/AlertCenter.h"
+#include "Platform/ui/Animation.h"
+#include "Platform/ui/Toast.h"
 
 namespace zvrtest {
 
@@ -22,12 +25,18 @@ TestEnvironment::~TestEnvironment() {
     platform::Folders::reset();
 }
 
-QString TestEnvironment::root() const { return m_dir->path(); }
+QString TestEnvironment::root() const {
+    return m_dir->path();
+}
 
 void TestEnvironment::resetSingletons() {
     platform::NotificationCenter::defaultCenter().reset();
     platform::UserDefaults::reset();
     platform::Folders::reset();
+    // User interface: no alert or toast left over, animations end at once.
+    platform::ui::AlertCenter::shared().reset();
+    platform::ui::Toast::reset();
+    platform::ui::Animation::setInstant(true);
 }
 
 } // namespace zvrtest
