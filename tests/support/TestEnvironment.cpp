@@ -7,6 +7,7 @@
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/Animation.h"
 #include "Platform/ui/Toast.h"
+#include "Utils/ZVRZipArchive.h"
 
 namespace zvrtest {
 
@@ -37,6 +38,7 @@ void TestEnvironment::resetSingletons() {
     platform::ui::AlertCenter::shared().reset();
     platform::ui::Toast::reset();
     platform::ui::Animation::setInstant(true);
+    ZVRZipArchive::resetDefaultLimits();
 }
 
 } // namespace zvrtest

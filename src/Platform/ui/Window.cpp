@@ -1,6 +1,6 @@
 #include "Platform/ui/Window.h"
 
-#include "Platform/ui/Screen.h"
+#include "Platform/Screen.h"
 #include "Platform/ui/ViewController.h"
 #include "Platform/ui/ViewHelpers.h"
 
@@ -15,7 +15,7 @@ QPointer<Window> g_key;
 
 Window::Window(QWidget *parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Zevrin Reader"));
-    setFixedSize(int(Screen::width()), int(Screen::height()));
+    setFixedSize(platform::Screen::width(), platform::Screen::height());
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);

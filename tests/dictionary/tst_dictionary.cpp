@@ -1,0 +1,133 @@
+#include "Platform/Dictionary.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <zlib.h>
+
+using platform::Dictionary;
+
+namespace {
+
+QByteArray dictdNumber(qint64 v) {
+    static const char *digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    QByteArray out;
+    do {
+        out.prepend(digits[v % 64]);
+        v /= 64;
+    } while (v > 0);
+    return out;
+}
+
+// Writes a dictzip file the way dictzip does: one deflate stream flushed fully at every chunk,
+// the chunk sizes in the gzip header's "RA" extra field.
+QByteArray makeDictzip(const QByteArray &plain, int chunkLength) {
+    QList<QByteArray> chunks;
+    z_stream zs{};
+    deflateInit2(&zs, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    for (qsizetype at = 0; at < plain.size(); at += chunkLength) {
+        QByteArray in = plain.mid(at, chunkLength);
+        QByteArray out(chunkLength * 2 + 64, '\0');
+        zs.next_in = reinterpret_cast<Bytef *>(in.data());
+        zs.avail_in = uInt(in.size());
+        zs.next_out = reinterpret_cast<Bytef *>(out.data());
+        zs.avail_out = uInt(out.size());
+        const bool lastChunk = at + chunkLength >= plain.size();
+        deflate(&zs, lastChunk ? Z_FINISH : Z_FULL_FLUSH);
+        out.truncate(out.size() - zs.avail_out);
+        chunks << out;
+    }
+    deflateEnd(&zs);
+    auto le16 = [](int v) {
+        return QByteArray(1, char(v & 0xff)) + QByteArray(1, char((v >> 8) & 0xff));
+    };
+    QByteArray ra = "RA" + le16(6 + 2 * int(chunks.size())) + le16(1) + le16(chunkLength) +
+                    le16(int(chunks.size()));
+    for (const auto &c : chunks)
+        ra += le16(int(c.size()));
+    QByteArray file;
+    file += char(0x1f);
+    file += char(0x8b);
+    file += char(8);
+    file += char(0x04 | 0x08);
+    file += QByteArray(4, '\0') + char(2) + char(3);
+    file += le16(int(ra.size())) + ra;
+    file += QByteArray("fixture.dict") + '\0';
+    for (const auto &c : chunks)
+        file += c;
+    const uLong crc =
+        crc32(0, reinterpret_cast<const Bytef *>(plain.constData()), uInt(plain.size()));
+    for (int i = 0; i < 4; ++i)
+        file += char((crc >> (8 * i)) & 0xff);
+    for (int i = 0; i < 4; ++i)
+        file += char((plain.size() >> (8 * i)) & 0xff);
+    return file;
+}
+
+} // namespace
+
+class TestDictionary : public QObject {
+    Q_OBJECT
+private slots:
+    void fixtureEntriesAcrossChunkBoundaries_data() {
+        QTest::addColumn<bool>("compressed");
+        QTest::newRow("plain") << false;
+        QTest::newRow("dictzip") << true;
+    }
+    void fixtureEntriesAcrossChunkBoundaries() {
+        QFETCH(bool, compressed);
+        QTemporaryDir dir;
+        QByteArray data, index;
+        const QList<QPair<QByteArray, QByteArray>> entries = {
+            {"apple", "apple\n  n 1: fruit with red or yellow or green skin\n"},
+            {"Book", "book\n  n 1: a written work or composition that has been published\n"},
+            {"naïve", "naïve\n  adj 1: marked by or showing unaffected simplicity\n"},
+            {"zebra", QByteArray("zebra\n") + QByteArray(300, 'z') + "\n"},
+        };
+        for (const auto &[word, text] : entries) {
+            index +=
+                word + '\t' + dictdNumber(data.size()) + '\t' + dictdNumber(text.size()) + '\n';
+            data += text;
+        }
+        const QString base = dir.path() + "/fx";
+        QFile idx(base + ".index");
+        QVERIFY(idx.open(QIODevice::WriteOnly));
+        idx.write(index);
+        idx.close();
+        QFile dat(base + (compressed ? ".dict.dz" : ".dict"));
+        QVERIFY(dat.open(QIODevice::WriteOnly));
+        dat.write(compressed ? makeDictzip(data, 40) : data);
+        dat.close();
+
+        Dictionary dict(base);
+        QVERIFY(dict.isAvailable());
+        for (const auto &[word, text] : entries) {
+            const auto found = dict.lookUp(QString::fromUtf8(word));
+            QVERIFY2(found.has_value(), word.constData());
+            QCOMPARE(*found, QString::fromUtf8(text));
+        }
+        QCOMPARE(dict.lookUp(" Apple, ").value_or(QString()), QString::fromUtf8(entries[0].second));
+        QVERIFY(dict.hasDefinition("BOOK"));
+        QVERIFY(!dict.lookUp("pear").has_value());
+        QVERIFY(!dict.lookUp("   ").has_value());
+    }
+
+    void missingFilesAnswerNothing() {
+        Dictionary dict("/nonexistent/wn");
+        QVERIFY(!dict.isAvailable());
+        QVERIFY(!dict.lookUp("apple").has_value());
+    }
+
+    void installedWordNet() {
+        Dictionary &dict = Dictionary::system();
+        if (!dict.isAvailable())
+            QSKIP("WordNet (dict-wn) is not installed");
+        const auto apple = dict.lookUp("Apple");
+        QVERIFY(apple.has_value());
+        QVERIFY(apple->contains("fruit"));
+        QVERIFY(!dict.lookUp("qzxqzxnotaword").has_value());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDictionary)
+#include "tst_dictionary.moc"
