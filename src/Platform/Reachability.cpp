@@ -2,6 +2,7 @@
 
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/net/HttpClient.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -80,6 +81,8 @@ bool Reachability::startNotifier() {
         return false;
     m_notifying = true;
     m_reportedSinceStart = false;
+    // Outcomes of the program's own requests keep every watch fresh.
+    HttpClient::shared().setOutcomeObserver(&Reachability::noteRequestOutcome);
     m_timer.start();
     // The first report always comes after this call returns.
     QTimer::singleShot(0, this, &Reachability::checkNow);
@@ -220,6 +223,12 @@ int Reachability::liveStatus() {
     if (g_generalHost.isEmpty())
         return NotReachable;
     if (!g_general) {
+        static bool cleanupRegistered = false;
+        if (!cleanupRegistered) {
+            cleanupRegistered = true;
+            // Its timers must go while the application object still exists.
+            qAddPostRoutine([] { g_general.reset(); });
+        }
         g_general = std::make_unique<Reachability>(g_generalHost, g_generalPort);
         g_general->setPostsNotifications(false);
         g_general->setTimeout(kLiveTimeoutMs);

@@ -45,7 +45,8 @@ public:
     QString host() const { return m_host; }
     quint16 port() const { return m_port; }
 
-    // Starts the timer and queues the first probe. Returns false when it was already running.
+    // Starts the timer and queues the first probe, and makes the HTTP client report the
+    // outcomes of its requests here. Returns false when it was already running.
     bool startNotifier();
     void stopNotifier();
     bool isNotifying() const { return m_notifying; }

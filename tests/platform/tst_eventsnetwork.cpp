@@ -1,6 +1,7 @@
 #include "Platform/Folders.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Reachability.h"
+#include "Platform/net/HttpClient.h"
 #include "Utils/ZVRCheckNetwork.h"
 #include "Utils/ZVREventManager.h"
 #include "Utils/ZVRSharedValues.h"
@@ -248,8 +249,9 @@ private slots:
         Reachability::noteRequestOutcome(QUrl("http://127.0.0.1:1/"), false);
         QTRY_COMPARE(closedSpy.size(), 3);
         QCOMPARE(closed.currentReachabilityStatus(), 0);
-        // A request that got through shows the network works.
-        Reachability::noteRequestOutcome(QUrl("http://127.0.0.1:1/"), true);
+        // A request of the HTTP client that got through shows the network works.
+        platform::HttpClient::shared().reportOutcome(QUrl("http://127.0.0.1:1/"),
+                                                     platform::HttpError::None);
         QTRY_COMPARE(closedSpy.size(), 4);
         QCOMPARE(closed.currentReachabilityStatus(), reachable);
 
