@@ -4,6 +4,8 @@
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
+#include "Utils/ZVRDBAction.h"
+#include "Utils/ZVRDataBase.h"
 
 namespace zvrtest {
 
@@ -28,6 +30,8 @@ void TestEnvironment::resetSingletons() {
     platform::NotificationCenter::defaultCenter().reset();
     platform::UserDefaults::reset();
     platform::Folders::reset();
+    ZVRDBAction::reset();
+    ZVRDataBase::reset();
 }
 
 } // namespace zvrtest
