@@ -52,7 +52,8 @@ private slots:
         auto &nc = NotificationCenter::defaultCenter();
         QObject a, b;
         QStringList calls;
-        nc.addObserver(&a, "X", [&](const Notification &n) { calls << "a" + n.userInfo["k"].toString(); });
+        nc.addObserver(&a, "X",
+                       [&](const Notification &n) { calls << "a" + n.userInfo["k"].toString(); });
         nc.addObserver(&b, "X", [&](const Notification &) { calls << "b"; });
         nc.addObserver(&a, "Y", [&](const Notification &) { calls << "ay"; });
         nc.post("X", {}, {{"k", "1"}});
@@ -72,13 +73,20 @@ private slots:
     void redactionMasksSecrets_data() {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("secret");
-        QTest::newRow("json password") << R"({"email":"a@b.c","password":"5f4dcc3b"})" << "5f4dcc3b";
-        QTest::newRow("json sessionId") << R"({"sessionId": "S123", "x":1})" << "S123";
-        QTest::newRow("receipt_data") << R"({"receipt_data":"QUJD"})" << "QUJD";
-        QTest::newRow("receiptData") << R"({"receiptData":"QUJD"})" << "QUJD";
-        QTest::newRow("token") << R"({"apnsToken":"abcdef"})" << "abcdef";
-        QTest::newRow("cookie header") << "Cookie: JSESSIONID=zz99" << "zz99";
-        QTest::newRow("query") << "access_token=tok1&uid=3" << "tok1";
+        QTest::newRow("json password") << R"({"email":"a@b.c","password":"5f4dcc3b"})"
+                                       << "5f4dcc3b";
+        QTest::newRow("json sessionId") << R"({"sessionId": "S123", "x":1})"
+                                        << "S123";
+        QTest::newRow("receipt_data") << R"({"receipt_data":"QUJD"})"
+                                      << "QUJD";
+        QTest::newRow("receiptData") << R"({"receiptData":"QUJD"})"
+                                     << "QUJD";
+        QTest::newRow("token") << R"({"apnsToken":"abcdef"})"
+                               << "abcdef";
+        QTest::newRow("cookie header") << "Cookie: JSESSIONID=zz99"
+                                       << "zz99";
+        QTest::newRow("query") << "access_token=tok1&uid=3"
+                               << "tok1";
     }
     void redactionMasksSecrets() {
         QFETCH(QString, input);

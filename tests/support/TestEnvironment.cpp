@@ -6,6 +6,7 @@
 #include "Platform/UserDefaults.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRDataBase.h"
+#include "Utils/ZVRZipArchive.h"
 
 namespace zvrtest {
 
@@ -32,6 +33,7 @@ void TestEnvironment::resetSingletons() {
     platform::Folders::reset();
     ZVRDBAction::reset();
     ZVRDataBase::reset();
+    ZVRZipArchive::resetDefaultLimits();
 }
 
 } // namespace zvrtest

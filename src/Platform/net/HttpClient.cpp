@@ -1,0 +1,129 @@
+#include "Platform/net/HttpClient.h"
+
+#include "Platform/Log.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QSslSocket>
+
+namespace platform {
+
+namespace {
+std::unique_ptr<HttpClient> &instance() {
+    static std::unique_ptr<HttpClient> s;
+    return s;
+}
+} // namespace
+
+QString httpErrorName(HttpError error) {
+    switch (error) {
+    case HttpError::None:
+        return QStringLiteral("none");
+    case HttpError::Timeout:
+        return QStringLiteral("timeout");
+    case HttpError::Aborted:
+        return QStringLiteral("aborted");
+    case HttpError::Refused:
+        return QStringLiteral("refused");
+    case HttpError::Ssl:
+        return QStringLiteral("ssl");
+    case HttpError::Connection:
+        return QStringLiteral("connection");
+    case HttpError::File:
+        return QStringLiteral("file");
+    }
+    return QString();
+}
+
+HttpClient &HttpClient::shared() {
+    auto &s = instance();
+    if (!s)
+        s.reset(new HttpClient());
+    return *s;
+}
+
+void HttpClient::reset() {
+    instance().reset();
+}
+
+HttpClient::HttpClient() : m_manager(std::make_unique<QNetworkAccessManager>()) {
+    qRegisterMetaType<platform::HttpResponse>();
+    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_manager->setAutoDeleteReplies(false);
+}
+
+HttpClient::~HttpClient() = default;
+
+QNetworkAccessManager &HttpClient::manager() {
+    return *m_manager;
+}
+
+bool HttpClient::isLoopbackHost(const QString &host) {
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    QHostAddress address;
+    if (!address.setAddress(host))
+        return false;
+    return address.isLoopback();
+}
+
+bool HttpClient::isAllowedUrl(const QUrl &url) {
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme == QLatin1String("http"))
+        return isLoopbackHost(url.host());
+    return false;
+}
+
+void HttpClient::setTrustedCertificates(const QList<QSslCertificate> &certificates) {
+    m_trusted = certificates;
+    m_manager->clearConnectionCache();
+}
+
+QSslConfiguration HttpClient::sslConfiguration() const {
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!m_trusted.isEmpty())
+        config.addCaCertificates(m_trusted);
+    return config;
+}
+
+void HttpClient::setTimeoutOverride(int milliseconds) {
+    m_timeoutOverride = milliseconds;
+}
+
+int HttpClient::effectiveTimeout(int requestedMs) const {
+    return m_timeoutOverride > 0 ? m_timeoutOverride : requestedMs;
+}
+
+void HttpClient::setOutcomeObserver(OutcomeObserver observer) {
+    m_observer = std::move(observer);
+}
+
+void HttpClient::reportOutcome(const QUrl &url, HttpError error) {
+    if (!m_observer || error == HttpError::Aborted || error == HttpError::Refused ||
+        error == HttpError::File)
+        return;
+    // A TLS failure still means the host was reached.
+    m_observer(url, error == HttpError::None || error == HttpError::Ssl);
+}
+
+void HttpClient::prepare(QNetworkRequest &request) const {
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    if (request.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        request.setSslConfiguration(sslConfiguration());
+}
+
+} // namespace platform

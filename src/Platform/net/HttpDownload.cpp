@@ -1,0 +1,409 @@
+#include "Platform/net/HttpDownload.h"
+
+#include "Platform/Log.h"
+#include "Platform/net/HttpClient.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+
+namespace platform {
+
+namespace {
+constexpr qint64 kMemoryCap = 1024 * 1024;
+
+struct ContentRange {
+    bool valid = false;
+    bool unsatisfied = false; // "bytes */total"
+    qint64 first = -1;
+    qint64 last = -1;
+    qint64 total = -1; // -1 when "*"
+};
+
+ContentRange parseContentRange(const QByteArray &value) {
+    ContentRange r;
+    static const QRegularExpression range(QStringLiteral(R"(^\s*bytes\s+(\d+)-(\d+)/(\d+|\*)\s*$)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression star(QStringLiteral(R"(^\s*bytes\s+\*/(\d+)\s*$)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QString text = QString::fromLatin1(value);
+    auto m = range.match(text);
+    if (m.hasMatch()) {
+        r.valid = true;
+        r.first = m.captured(1).toLongLong();
+        r.last = m.captured(2).toLongLong();
+        r.total = m.captured(3) == QLatin1String("*") ? -1 : m.captured(3).toLongLong();
+        return r;
+    }
+    m = star.match(text);
+    if (m.hasMatch()) {
+        r.valid = true;
+        r.unsatisfied = true;
+        r.total = m.captured(1).toLongLong();
+    }
+    return r;
+}
+
+bool isHttpStatusError(QNetworkReply::NetworkError error) {
+    const int code = int(error);
+    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+}
+
+HttpError classify(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::SslHandshakeFailedError:
+        return HttpError::Ssl;
+    case QNetworkReply::OperationCanceledError:
+        return HttpError::Aborted;
+    case QNetworkReply::TimeoutError:
+        return HttpError::Timeout;
+    default:
+        return HttpError::Connection;
+    }
+}
+} // namespace
+
+HttpDownload::HttpDownload(const QUrl &url, const QByteArray &body, const QString &destinationPath,
+                           const QString &partialPath, QObject *parent)
+    : QObject(parent), m_url(url), m_body(body), m_destination(destinationPath),
+      m_partial(partialPath), m_timeoutMs(HttpClient::kDownloadTimeoutMs) {
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &HttpDownload::onTimeout);
+}
+
+HttpDownload::~HttpDownload() {
+    abort();
+}
+
+QString HttpDownload::validatorPath(const QString &partialPath) {
+    return partialPath + QStringLiteral(".validator");
+}
+
+void HttpDownload::setHeader(const QByteArray &name, const QByteArray &value) {
+    for (auto it = m_headers.begin(); it != m_headers.end();) {
+        if (it->first.compare(name, Qt::CaseInsensitive) == 0)
+            it = m_headers.erase(it);
+        else
+            ++it;
+    }
+    if (!value.isNull())
+        m_headers.append({name, value});
+}
+
+QByteArray HttpDownload::header(const QByteArray &name) const {
+    for (const auto &h : m_headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    return QByteArray();
+}
+
+void HttpDownload::setCookie(const QByteArray &value) {
+    setHeader("Cookie", value);
+}
+void HttpDownload::setTimeout(int milliseconds) {
+    m_timeoutMs = milliseconds;
+}
+void HttpDownload::setFileCheck(FileCheck check) {
+    m_check = std::move(check);
+}
+
+void HttpDownload::start() {
+    if (m_started)
+        return;
+    m_started = true;
+    m_running = true;
+    if (!HttpClient::isAllowedUrl(m_url)) {
+        ZVRLOG(QStringLiteral("refused to download %1: only https, or http to loopback")
+                   .arg(m_url.toString()));
+        QTimer::singleShot(0, this, [this] {
+            if (m_running)
+                fail(HttpError::Refused, QStringLiteral("URL not allowed"));
+        });
+        return;
+    }
+    QDir().mkpath(QFileInfo(m_partial).absolutePath());
+    QDir().mkpath(QFileInfo(m_destination).absolutePath());
+    send(true);
+}
+
+void HttpDownload::send(bool ranged) {
+    HttpClient &client = HttpClient::shared();
+    m_mode = Mode::None;
+    m_written = 0;
+    m_total = -1;
+    m_answer = HttpResponse();
+    m_offset = 0;
+    const QFileInfo partial(m_partial);
+    if (ranged && partial.exists())
+        m_offset = partial.size();
+
+    QNetworkRequest request(m_url);
+    client.prepare(request);
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/json; charset=utf-8"));
+    // Byte offsets must mean bytes of the file, never of a compressed transfer.
+    request.setRawHeader("Accept-Encoding", "identity");
+    for (const auto &h : m_headers)
+        request.setRawHeader(h.first, h.second);
+    if (m_offset > 0) {
+        request.setRawHeader("Range", QByteArray("bytes=") + QByteArray::number(m_offset) + "-");
+        QFile validator(validatorPath(m_partial));
+        if (validator.open(QIODevice::ReadOnly)) {
+            const QByteArray value = validator.readAll().trimmed();
+            if (!value.isEmpty())
+                request.setRawHeader("If-Range", value);
+        }
+    }
+    m_reply = client.manager().post(request, m_body);
+    QNetworkReply *reply = m_reply;
+    connect(reply, &QNetworkReply::metaDataChanged, this, &HttpDownload::onMetaData);
+    connect(reply, &QNetworkReply::readyRead, this, &HttpDownload::onReadyRead);
+    connect(reply, &QNetworkReply::finished, this, &HttpDownload::onFinished);
+    auto restart = [this] {
+        if (m_running)
+            m_timer.start();
+    };
+    connect(reply, &QNetworkReply::uploadProgress, this, restart);
+    connect(reply, &QNetworkReply::downloadProgress, this, restart);
+    m_timer.start(client.effectiveTimeout(m_timeoutMs));
+}
+
+HttpResponse HttpDownload::headersOf(QNetworkReply *reply) const {
+    HttpResponse r;
+    r.url = m_url;
+    r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    r.headers = reply->rawHeaderPairs();
+    return r;
+}
+
+void HttpDownload::onMetaData() {
+    QNetworkReply *reply = m_reply;
+    if (!reply || m_mode != Mode::None)
+        return;
+    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusValue.isValid())
+        return;
+    m_answer = headersOf(reply);
+    const int status = m_answer.status;
+    const ContentRange range = parseContentRange(m_answer.header("Content-Range"));
+    const bool emptyBody = m_answer.header("Content-Length").trimmed() == "0";
+
+    if (status == 416 || (status == 206 && (range.unsatisfied || emptyBody))) {
+        // Asked from the end of the file: the total says whether it is all there.
+        if (m_offset > 0 && range.valid && range.total == m_offset) {
+            m_total = m_offset;
+            m_mode = Mode::Done;
+            return;
+        }
+        restartFromScratch();
+        return;
+    }
+    if (status >= 200 && status < 300) {
+        if (m_check && !m_check(m_answer)) {
+            m_file.setFileName(m_destination);
+            if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                fail(HttpError::File, m_file.errorString());
+                return;
+            }
+            m_mode = Mode::Record;
+            emit responseReceived(m_answer);
+            return;
+        }
+        if (status == 206) {
+            if (!range.valid || range.first != m_offset) {
+                restartFromScratch();
+                return;
+            }
+            m_file.setFileName(m_partial);
+            if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+                fail(HttpError::File, m_file.errorString());
+                return;
+            }
+            m_total = range.total;
+        } else {
+            // The whole file: whatever was there before is not part of it.
+            m_offset = 0;
+            m_file.setFileName(m_partial);
+            if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                fail(HttpError::File, m_file.errorString());
+                return;
+            }
+            bool ok = false;
+            const qint64 length = m_answer.header("Content-Length").trimmed().toLongLong(&ok);
+            m_total = ok ? length : -1;
+            QByteArray validator = m_answer.header("ETag");
+            if (validator.isEmpty())
+                validator = m_answer.header("Last-Modified");
+            QFile file(validatorPath(m_partial));
+            if (validator.isEmpty())
+                file.remove();
+            else if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                file.write(validator);
+        }
+        m_mode = Mode::File;
+        emit responseReceived(m_answer);
+        if (m_running)
+            emit progress(m_offset, m_total);
+        return;
+    }
+    m_mode = Mode::Memory;
+    emit responseReceived(m_answer);
+}
+
+void HttpDownload::onReadyRead() {
+    if (m_mode == Mode::None)
+        onMetaData();
+    QNetworkReply *reply = m_reply;
+    if (!reply || !reply->isOpen() || !m_running)
+        return;
+    const QByteArray data = reply->readAll();
+    if (data.isEmpty())
+        return;
+    switch (m_mode) {
+    case Mode::File:
+    case Mode::Record:
+        if (m_file.write(data) != data.size()) {
+            fail(HttpError::File, m_file.errorString());
+            return;
+        }
+        m_written += data.size();
+        if (m_mode == Mode::File)
+            emit progress(m_offset + m_written, m_total);
+        break;
+    case Mode::Memory:
+        if (m_answer.body.size() < kMemoryCap)
+            m_answer.body.append(data.left(kMemoryCap - m_answer.body.size()));
+        break;
+    case Mode::None:
+    case Mode::Done:
+        break;
+    }
+}
+
+void HttpDownload::onTimeout() {
+    if (!m_running || !m_reply)
+        return;
+    m_timedOut = true;
+    m_reply->abort();
+}
+
+void HttpDownload::onFinished() {
+    QNetworkReply *reply = m_reply;
+    if (!reply || !m_running)
+        return;
+    if (m_timedOut) {
+        fail(HttpError::Timeout, QStringLiteral("no data within %1 ms")
+                                     .arg(HttpClient::shared().effectiveTimeout(m_timeoutMs)));
+        return;
+    }
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
+                          (error == QNetworkReply::NoError || isHttpStatusError(error));
+    if (!answered) {
+        fail(classify(error), reply->errorString());
+        return;
+    }
+    onReadyRead();
+    if (!m_running || m_reply != reply)
+        return; // failed while writing, or started over
+    switch (m_mode) {
+    case Mode::File: {
+        m_file.close();
+        const qint64 size = m_offset + m_written;
+        if (m_total >= 0 && size != m_total) {
+            fail(HttpError::Connection,
+                 QStringLiteral("incomplete file: %1 of %2 bytes").arg(size).arg(m_total));
+            return;
+        }
+        complete();
+        return;
+    }
+    case Mode::Done:
+        complete();
+        return;
+    case Mode::Record:
+        m_file.close();
+        finishWith(m_answer);
+        return;
+    case Mode::Memory:
+    case Mode::None:
+        finishWith(m_answer);
+        return;
+    }
+}
+
+void HttpDownload::restartFromScratch() {
+    dropReply();
+    if (m_restarted) {
+        fail(HttpError::Connection, QStringLiteral("the server does not resume consistently"));
+        return;
+    }
+    m_restarted = true;
+    if (m_file.isOpen())
+        m_file.close();
+    QFile::remove(m_partial);
+    QFile::remove(validatorPath(m_partial));
+    send(false);
+}
+
+void HttpDownload::complete() {
+    if (m_file.isOpen())
+        m_file.close();
+    QFile::remove(m_destination);
+    if (!QFile::rename(m_partial, m_destination)) {
+        fail(HttpError::File, QStringLiteral("cannot move the finished file into place"));
+        return;
+    }
+    QFile::remove(validatorPath(m_partial));
+    m_complete = true;
+    const qint64 size = QFileInfo(m_destination).size();
+    emit progress(size, size);
+    finishWith(m_answer);
+}
+
+void HttpDownload::fail(HttpError error, const QString &message) {
+    if (m_file.isOpen())
+        m_file.close();
+    HttpResponse response = m_answer;
+    response.url = m_url;
+    response.error = error;
+    response.errorString = message;
+    if (error != HttpError::File) {
+        response.status = 0;
+        response.body.clear();
+    }
+    finishWith(response);
+}
+
+void HttpDownload::finishWith(HttpResponse response) {
+    m_timer.stop();
+    m_running = false;
+    dropReply();
+    response.url = m_url;
+    HttpClient::shared().reportOutcome(m_url, response.error);
+    emit finished(response); // last: the receiver may destroy this download
+}
+
+void HttpDownload::dropReply() {
+    if (QNetworkReply *reply = m_reply) {
+        m_reply.clear();
+        reply->disconnect(this);
+        // Possibly inside one of the reply's own signals: abort it on the next turn.
+        if (reply->isRunning())
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        reply->deleteLater();
+    }
+}
+
+void HttpDownload::abort() {
+    m_timer.stop();
+    m_running = false;
+    dropReply();
+    if (m_file.isOpen())
+        m_file.close();
+}
+
+} // namespace platform
