@@ -1,11 +1,15 @@
 #include "support/TestEnvironment.h"
 
+#include "Platform/Analytics.h"
 #include "Platform/Folders.h"
+#include "Platform/Keychain.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/Reachability.h"
 #include "Platform/UserDefaults.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRDataBase.h"
+#include "Utils/ZVRSharedValues.h"
 #include "Utils/ZVRZipArchive.h"
 
 namespace zvrtest {
@@ -25,7 +29,9 @@ TestEnvironment::~TestEnvironment() {
     platform::Folders::reset();
 }
 
-QString TestEnvironment::root() const { return m_dir->path(); }
+QString TestEnvironment::root() const {
+    return m_dir->path();
+}
 
 void TestEnvironment::resetSingletons() {
     platform::NotificationCenter::defaultCenter().reset();
@@ -34,6 +40,10 @@ void TestEnvironment::resetSingletons() {
     ZVRDBAction::reset();
     ZVRDataBase::reset();
     ZVRZipArchive::resetDefaultLimits();
+    platform::Keychain::resetForTests();                                     // in-memory secrets
+    platform::Reachability::reset(platform::Reachability::ReachableViaWiFi); // fake network
+    platform::Analytics::reset();
+    ZVRSharedValues::reset();
 }
 
 } // namespace zvrtest
