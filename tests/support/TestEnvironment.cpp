@@ -9,6 +9,9 @@
 #include "Platform/UserDefaults.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRDataBase.h"
+#include "Platform/ui/AlertCenter.h"
+#include "Platform/ui/Animation.h"
+#include "Platform/ui/Toast.h"
 #include "Utils/ZVRSharedValues.h"
 #include "Utils/ZVRZipArchive.h"
 
@@ -39,6 +42,10 @@ void TestEnvironment::resetSingletons() {
     platform::Folders::reset();
     ZVRDBAction::reset();
     ZVRDataBase::reset();
+    // User interface: no alert or toast left over, animations end at once.
+    platform::ui::AlertCenter::shared().reset();
+    platform::ui::Toast::reset();
+    platform::ui::Animation::setInstant(true);
     ZVRZipArchive::resetDefaultLimits();
     platform::Keychain::resetForTests();                                     // in-memory secrets
     platform::Reachability::reset(platform::Reachability::ReachableViaWiFi); // fake network
