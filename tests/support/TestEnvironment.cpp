@@ -1,9 +1,13 @@
 #include "support/TestEnvironment.h"
 
+#include "Platform/Analytics.h"
 #include "Platform/Folders.h"
+#include "Platform/Keychain.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/Reachability.h"
 #include "Platform/UserDefaults.h"
+#include "Utils/ZVRSharedValues.h"
 #include "Utils/ZVRZipArchive.h"
 
 namespace zvrtest {
@@ -23,13 +27,19 @@ TestEnvironment::~TestEnvironment() {
     platform::Folders::reset();
 }
 
-QString TestEnvironment::root() const { return m_dir->path(); }
+QString TestEnvironment::root() const {
+    return m_dir->path();
+}
 
 void TestEnvironment::resetSingletons() {
     platform::NotificationCenter::defaultCenter().reset();
     platform::UserDefaults::reset();
     platform::Folders::reset();
     ZVRZipArchive::resetDefaultLimits();
+    platform::Keychain::resetForTests();                                     // in-memory secrets
+    platform::Reachability::reset(platform::Reachability::ReachableViaWiFi); // fake network
+    platform::Analytics::reset();
+    ZVRSharedValues::reset();
 }
 
 } // namespace zvrtest

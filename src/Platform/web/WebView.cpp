@@ -1,0 +1,443 @@
+#include "Platform/web/WebView.h"
+
+#include "Platform/Folders.h"
+#include "Platform/Log.h"
+#include "Platform/web/FileRequestInterceptor.h"
+#include "Platform/web/TouchBridge.h"
+#include "Platform/web/WebPage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QWebChannel>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+namespace platform {
+
+namespace {
+
+const QString kMarker = QStringLiteral("zvrload");
+
+// Relays pointer events to the program. Runs in the application world; the page's own world
+// (and its scripts) cannot see or change it.
+const char kRelayScript[] = R"JS(
+(function () {
+  if (window.__zvrTouchRelay) return;
+  window.__zvrTouchRelay = true;
+  var bridge = null, queue = [];
+  function send(kind, info) {
+    if (bridge) bridge.pointer(kind, info); else queue.push([kind, info]);
+  }
+  new QWebChannel(qt.webChannelTransport, function (channel) {
+    bridge = channel.objects.zvrTouchBridge;
+    for (var i = 0; i < queue.length; ++i) bridge.pointer(queue[i][0], queue[i][1]);
+    queue = [];
+  });
+  function spanOf(node) {
+    while (node && node.nodeType !== 1) node = node.parentNode;
+    for (var e = node; e && e !== document.body && e !== document.documentElement; e = e.parentElement)
+      if (e.tagName === 'SPAN') return e;
+    return null;
+  }
+  function allowSelection() { if (document.documentElement) document.documentElement.style.webkitUserSelect = ''; }
+  var pressed = false, moved = false, downX = 0, downY = 0;
+  document.addEventListener('pointerdown', function (e) {
+    if (!e.isPrimary || (e.pointerType === 'mouse' && e.button !== 0)) return;
+    pressed = true; moved = false; downX = e.clientX; downY = e.clientY;
+    var s = spanOf(e.target), info = { span: false };
+    if (s) {
+      document.documentElement.style.webkitUserSelect = 'none';
+      info = { span: true, id: s.id || '', x: s.offsetLeft, y: s.offsetTop, height: s.offsetHeight };
+    }
+    send('down', info);
+  }, true);
+  document.addEventListener('pointermove', function (e) {
+    if (!pressed || moved || !e.isPrimary) return;
+    if (Math.abs(e.clientX - downX) > 4 || Math.abs(e.clientY - downY) > 4) {
+      moved = true; allowSelection(); send('move', {});
+    }
+  }, true);
+  document.addEventListener('pointerup', function (e) {
+    if (!pressed || !e.isPrimary) return;
+    pressed = false; allowSelection(); send('up', {});
+  }, true);
+  document.addEventListener('pointercancel', function (e) {
+    if (!pressed) return;
+    pressed = false; allowSelection(); send('cancel', {});
+  }, true);
+})();
+)JS";
+
+const char kNoScrollBarsScript[] = R"JS(
+(function () {
+  if (document.getElementById('zvr-no-scrollbars')) return;
+  var style = document.createElement('style');
+  style.id = 'zvr-no-scrollbars';
+  style.textContent = '::-webkit-scrollbar{display:none !important;width:0 !important;height:0 !important}';
+  (document.head || document.documentElement).appendChild(style);
+})();
+)JS";
+
+QUrl normalised(const QUrl &url) {
+    return url.adjusted(QUrl::RemoveFragment | QUrl::NormalizePathSegments |
+                        QUrl::StripTrailingSlash);
+}
+
+// Length of the data URL that setHtml() would build (UTF-8, percent-encoded).
+qsizetype encodedDataUrlLength(const QString &html) {
+    const QByteArray utf8 = html.toUtf8();
+    qsizetype n = 32;
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+        n += plain ? 1 : 3;
+    }
+    return n;
+}
+
+// Puts <base href> into the page so that its relative links resolve as they would against
+// `baseUrl` when it is shown from a temporary file.
+QString withBaseElement(const QString &html, const QUrl &baseUrl) {
+    if (baseUrl.isEmpty())
+        return html;
+    QString href = baseUrl.toString(QUrl::FullyEncoded);
+    href.replace(u'"', QLatin1String("%22"));
+    const QString base = QStringLiteral("<base href=\"%1\">").arg(href);
+    static const QRegularExpression head(QStringLiteral("<head(\\s[^>]*)?>"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = head.match(html);
+    if (m.hasMatch()) {
+        QString out = html;
+        out.insert(m.capturedEnd(), base);
+        return out;
+    }
+    return base + html;
+}
+
+} // namespace
+
+WebView::WebView(QWidget *parent) : QWebEngineView(parent), m_alive(std::make_shared<bool>(true)) {
+    m_page = new WebPage(QWebEngineProfile::defaultProfile(), this);
+    setPage(m_page);
+    m_interceptor = new FileRequestInterceptor(this);
+    m_page->setUrlRequestInterceptor(m_interceptor);
+    m_bridge = new TouchBridge(this);
+
+    QWebEngineSettings *s = m_page->settings();
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    s->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setAcceptDrops(false);
+
+    auto *channel = new QWebChannel(m_page);
+    channel->registerObject(QStringLiteral("zvrTouchBridge"), m_bridge);
+    m_page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
+
+    m_page->setDecider([this](const QUrl &url, QWebEnginePage::NavigationType type, bool main) {
+        return decide(url, int(type), main);
+    });
+    connect(m_page, &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo &info) {
+                onLoadingChanged(int(info.status()), info.url());
+            });
+    connect(m_interceptor, &FileRequestInterceptor::requestBlocked, this, &WebView::requestBlocked);
+    connect(m_bridge, &TouchBridge::message, this, &WebView::bridgeMessage);
+    connect(m_bridge, &TouchBridge::longPressed, this,
+            [this] { evaluateScript(QStringLiteral("window.getSelection().removeAllRanges();")); });
+    installScripts();
+}
+
+WebView::~WebView() {
+    *m_alive = false;
+    removeTemporaryFile();
+}
+
+void WebView::setAllowedFolders(const QStringList &folders) {
+    m_folders = folders;
+    m_interceptor->setAllowedFolders(folders);
+}
+
+QStringList WebView::allowedFolders() const {
+    return m_folders;
+}
+
+void WebView::setPageScriptsEnabled(bool enabled) {
+    m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, enabled);
+}
+
+bool WebView::pageScriptsEnabled() const {
+    return m_page->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
+}
+
+void WebView::setTouchBridgeEnabled(bool enabled) {
+    if (m_bridgeEnabled == enabled)
+        return;
+    m_bridgeEnabled = enabled;
+    installScripts();
+}
+
+void WebView::installScripts() {
+    QWebEngineScriptCollection &scripts = m_page->scripts();
+    for (const QWebEngineScript &s : scripts.find(QStringLiteral("zvr-touch-relay")))
+        scripts.remove(s);
+    if (!m_scriptsInstalled) {
+        QWebEngineScript noBars;
+        noBars.setName(QStringLiteral("zvr-no-scrollbars"));
+        noBars.setSourceCode(QString::fromUtf8(kNoScrollBarsScript));
+        noBars.setWorldId(QWebEngineScript::ApplicationWorld);
+        noBars.setInjectionPoint(QWebEngineScript::DocumentReady);
+        noBars.setRunsOnSubFrames(false);
+        scripts.insert(noBars);
+        m_scriptsInstalled = true;
+    }
+    if (!m_bridgeEnabled)
+        return;
+    QFile channelJs(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (!channelJs.open(QIODevice::ReadOnly)) {
+        ZVRLOG(QStringLiteral("the web channel script is missing; no touch bridge"));
+        return;
+    }
+    QWebEngineScript relay;
+    relay.setName(QStringLiteral("zvr-touch-relay"));
+    relay.setSourceCode(QString::fromUtf8(channelJs.readAll()) + u'\n' +
+                        QString::fromUtf8(kRelayScript));
+    relay.setWorldId(QWebEngineScript::ApplicationWorld);
+    relay.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    relay.setRunsOnSubFrames(false);
+    scripts.insert(relay);
+}
+
+QUrl WebView::markedUrl(const QUrl &url) const {
+    // A marker unique to this load lets the view tell its own load's signals from any other's.
+    QUrl marked = url;
+    QUrlQuery query(url);
+    query.removeAllQueryItems(kMarker);
+    query.addQueryItem(kMarker, QString::number(m_serial));
+    marked.setQuery(query);
+    return marked;
+}
+
+quint64 WebView::beginLoad(const QUrl &baseUrl, const QString &ownFile) {
+    ++m_serial;
+    m_loadId = m_serial;
+    m_loading = true;
+    m_baseUrl = baseUrl;
+    m_bridge->reset();
+    m_interceptor->setOwnFile(ownFile);
+    if (m_folders.isEmpty()) {
+        QStringList folders;
+        if (baseUrl.isLocalFile()) {
+            const QFileInfo fi(baseUrl.toLocalFile());
+            folders << (fi.isDir() ? fi.absoluteFilePath() : fi.absolutePath());
+        }
+        m_interceptor->setAllowedFolders(folders);
+    }
+    m_ownNavigationsPending = 1;
+    Q_EMIT pageLoadStarted(m_loadId);
+    return m_loadId;
+}
+
+quint64 WebView::loadHtml(const QString &html, const QUrl &baseUrl) {
+    removeTemporaryFile();
+    const qsizetype encoded = encodedDataUrlLength(html) + baseUrl.toString().size();
+    if (encoded < kDataUrlLimit - 1024) {
+        const quint64 id = beginLoad(baseUrl, QString());
+        const QUrl base = baseUrl.isEmpty() ? QUrl() : markedUrl(baseUrl);
+        m_expectedUrl = base;
+        m_page->setHtml(html, base);
+        return id;
+    }
+    // Too large for a data URL: show it from a temporary file of this view.
+    const QString dir = Folders::caches() + QStringLiteral("/webpages");
+    Folders::ensure(dir);
+    static quint64 fileCounter = 0;
+    const QString path =
+        QStringLiteral("%1/page-%2-%3.html").arg(dir).arg(quintptr(this), 0, 16).arg(++fileCounter);
+    if (!Folders::writeFileAtomically(path, withBaseElement(html, baseUrl).toUtf8(), true)) {
+        ZVRLOG(QStringLiteral("could not write a large page to %1").arg(path));
+        const quint64 id = beginLoad(baseUrl, QString());
+        m_loading = false;
+        QTimer::singleShot(0, this, [this, id, alive = m_alive] {
+            if (*alive && id == m_loadId)
+                Q_EMIT pageLoadFinished(id, false);
+        });
+        return id;
+    }
+    m_tempFile = path;
+    const quint64 id = beginLoad(baseUrl, path);
+    m_expectedUrl = markedUrl(QUrl::fromLocalFile(path));
+    m_page->load(m_expectedUrl);
+    return id;
+}
+
+quint64 WebView::loadFile(const QString &path) {
+    removeTemporaryFile();
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    const quint64 id = beginLoad(url, path);
+    m_expectedUrl = markedUrl(url);
+    m_page->load(m_expectedUrl);
+    return id;
+}
+
+void WebView::removeTemporaryFile() {
+    if (!m_tempFile.isEmpty()) {
+        QFile::remove(m_tempFile);
+        m_tempFile.clear();
+    }
+}
+
+bool WebView::decide(const QUrl &url, int type, bool isMainFrame) {
+    const QString scheme = url.scheme().toLower();
+    if (!isMainFrame) {
+        // Frames inside the page: local files (confined by the interceptor) and inline content.
+        const bool ok = scheme == QLatin1String("file") || scheme == QLatin1String("data") ||
+                        scheme == QLatin1String("about");
+        if (!ok)
+            QTimer::singleShot(0, this, [this, url, alive = m_alive] {
+                if (*alive)
+                    Q_EMIT navigationRefused(url);
+            });
+        return ok;
+    }
+    if (m_ownNavigationsPending > 0 &&
+        (scheme == QLatin1String("data") || normalised(url) == normalised(m_expectedUrl))) {
+        m_ownNavigationsPending = 0;
+        return true;
+    }
+    NavigationRequest request;
+    request.url = url;
+    request.isMainFrame = true;
+    switch (QWebEnginePage::NavigationType(type)) {
+    case QWebEnginePage::NavigationTypeLinkClicked:
+        request.type = NavigationType::LinkClicked;
+        break;
+    case QWebEnginePage::NavigationTypeTyped:
+        request.type = NavigationType::Typed;
+        break;
+    case QWebEnginePage::NavigationTypeFormSubmitted:
+        request.type = NavigationType::FormSubmitted;
+        break;
+    case QWebEnginePage::NavigationTypeBackForward:
+        request.type = NavigationType::BackForward;
+        break;
+    case QWebEnginePage::NavigationTypeReload:
+        request.type = NavigationType::Reload;
+        break;
+    case QWebEnginePage::NavigationTypeRedirect:
+        request.type = NavigationType::Redirect;
+        break;
+    default:
+        request.type = NavigationType::Other;
+    }
+    bool accept = false;
+    if (m_policy)
+        accept = m_policy(request);
+    else
+        accept = url.isLocalFile() && m_interceptor->isAllowedPath(url.toLocalFile());
+    if (!accept) {
+        QTimer::singleShot(0, this, [this, url, alive = m_alive] {
+            if (*alive)
+                Q_EMIT navigationRefused(url);
+        });
+        return false;
+    }
+    // An accepted navigation the view did not start becomes the current load.
+    ++m_serial;
+    m_loadId = m_serial;
+    m_loading = true;
+    m_expectedUrl = url;
+    m_baseUrl = url;
+    m_bridge->reset();
+    const quint64 id = m_loadId;
+    QTimer::singleShot(0, this, [this, id, alive = m_alive] {
+        if (*alive && id == m_loadId)
+            Q_EMIT pageLoadStarted(id);
+    });
+    return true;
+}
+
+void WebView::onLoadingChanged(int status, const QUrl &url) {
+    if (!m_loading)
+        return;
+    const auto s = QWebEngineLoadingInfo::LoadStatus(status);
+    if (s == QWebEngineLoadingInfo::LoadStartedStatus)
+        return;
+    const bool matches = m_expectedUrl.isEmpty() ? (url.scheme() == QLatin1String("data") ||
+                                                    url.scheme() == QLatin1String("about"))
+                                                 : normalised(url) == normalised(m_expectedUrl);
+    if (!matches)
+        return;
+    m_loading = false;
+    const bool ok = s == QWebEngineLoadingInfo::LoadSucceededStatus;
+    if (!ok)
+        ZVRLOG(QStringLiteral("page load failed: %1").arg(url.toString()));
+    Q_EMIT pageLoadFinished(m_loadId, ok);
+}
+
+void WebView::evaluateScript(const QString &script, ScriptCallback callback) {
+    evaluateScript(script, this, std::move(callback));
+}
+
+void WebView::evaluateScript(const QString &script, QObject *context, ScriptCallback callback) {
+    if (!callback) {
+        m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+        return;
+    }
+    QPointer<QObject> guard(context);
+    const bool hasContext = context != nullptr;
+    m_page->runJavaScript(
+        script, QWebEngineScript::ApplicationWorld,
+        [alive = m_alive, guard, hasContext, cb = std::move(callback)](const QVariant &result) {
+            if (!*alive || (hasContext && !guard))
+                return;
+            cb(result);
+        });
+}
+
+void WebView::evaluateJson(const QString &functionBody, QObject *context, JsonCallback callback) {
+    const QString script =
+        QStringLiteral("(function(){try{return JSON.stringify({v:(function(){%1\n})()});}"
+                       "catch(e){return JSON.stringify({e:String(e)});}})()")
+            .arg(functionBody);
+    evaluateScript(script, context, [cb = std::move(callback)](const QVariant &result) {
+        if (!cb)
+            return;
+        const QJsonDocument doc = QJsonDocument::fromJson(result.toString().toUtf8());
+        if (!doc.isObject() || doc.object().contains(QStringLiteral("e"))) {
+            if (doc.isObject())
+                ZVRLOG(QStringLiteral("script failed: %1")
+                           .arg(doc.object().value(QStringLiteral("e")).toString()));
+            cb(false, QJsonValue());
+            return;
+        }
+        cb(true, doc.object().value(QStringLiteral("v")));
+    });
+}
+
+int WebView::blockedRequestCount() const {
+    return m_interceptor->blockedCount();
+}
+
+bool WebView::isAllowedPath(const QString &path) const {
+    return m_interceptor->isAllowedPath(path);
+}
+
+} // namespace platform

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <QWebEngineView>
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+class FileRequestInterceptor;
+class TouchBridge;
+class WebPage;
+
+// The program's one web view (QtWebEngine).
+//
+// Loading. `loadHtml()` shows HTML text with a base URL (large texts go through a temporary file,
+// so there is no size limit); `loadFile()` shows a local page file. Each call starts a load with
+// its own id, reported by `pageLoadStarted` and `pageLoadFinished`; signals of any other load
+// (superseded loads, refused navigations) are never reported. Scripts evaluated before
+// `pageLoadFinished` run against the previous document.
+//
+// Scripts. `evaluateScript()` runs in the application world of its own, never in the page's
+// world; results arrive asynchronously, in the order the scripts were issued, on the main
+// thread; a callback never runs after the view (or its context object) is gone. Functions a
+// script defines stay defined for later scripts until the next load. The book's own scripts
+// never run unless `setPageScriptsEnabled(true)`.
+//
+// Confinement. File requests of the page (the page, style sheets, images, frames) are allowed
+// only inside `allowedFolders()` (when none are set: the folder of the current load's base URL)
+// and for the file the view loads itself. Main-frame navigations the view did not start go to
+// the navigation policy; the default refuses everything but existing allowed files. An accepted
+// navigation becomes the current load (with a new id).
+//
+// Touch bridge. With `setTouchBridgeEnabled(true)`, pointer events of the page reach the
+// program as the URL texts of `TouchBridge` through `bridgeMessage`.
+//
+// Layout works hidden: a hidden view resized to the page size lays out at that size. Scroll bars
+// are off (setting and style sheet).
+class WebView : public QWebEngineView {
+    Q_OBJECT
+public:
+    enum class NavigationType {
+        LinkClicked,
+        Typed,
+        FormSubmitted,
+        BackForward,
+        Reload,
+        Redirect,
+        Other
+    };
+    struct NavigationRequest {
+        QUrl url;
+        NavigationType type = NavigationType::Other;
+        bool isMainFrame = true;
+    };
+    using NavigationPolicy = std::function<bool(const NavigationRequest &)>;
+    using ScriptCallback = std::function<void(const QVariant &)>;
+    using JsonCallback = std::function<void(bool ok, const QJsonValue &value)>;
+
+    // setHtml() fails silently above this many characters of its encoded data URL.
+    static constexpr qsizetype kDataUrlLimit = 2097152;
+
+    explicit WebView(QWidget *parent = nullptr);
+    ~WebView() override;
+
+    void setAllowedFolders(const QStringList &folders);
+    QStringList allowedFolders() const;
+    void setPageScriptsEnabled(bool enabled);
+    bool pageScriptsEnabled() const;
+    // Takes effect with the next load.
+    void setTouchBridgeEnabled(bool enabled);
+    bool touchBridgeEnabled() const { return m_bridgeEnabled; }
+    TouchBridge *touchBridge() const { return m_bridge; }
+    // Decides main-frame navigations the view did not start itself (link clicks and the like).
+    // Runs inside the engine's decision: it must return at once (no waiting, no script results).
+    void setNavigationPolicy(NavigationPolicy policy) { m_policy = std::move(policy); }
+
+    quint64 loadHtml(const QString &html, const QUrl &baseUrl);
+    quint64 loadFile(const QString &path);
+    quint64 currentLoadId() const { return m_loadId; }
+    bool isLoading() const { return m_loading; }
+    // The base URL (loadHtml) or file URL (loadFile) of the current load, without the view's own
+    // load marker.
+    QUrl currentBaseUrl() const { return m_baseUrl; }
+
+    void evaluateScript(const QString &script, ScriptCallback callback = {});
+    void evaluateScript(const QString &script, QObject *context, ScriptCallback callback);
+    // Runs `functionBody` (statements ending in a `return`) inside try/catch and hands back the
+    // returned value through JSON. ok is false when the script threw.
+    void evaluateJson(const QString &functionBody, QObject *context, JsonCallback callback);
+
+    int blockedRequestCount() const;
+    // Whether a local path may be read by the page (see Confinement).
+    bool isAllowedPath(const QString &path) const;
+
+Q_SIGNALS:
+    void pageLoadStarted(quint64 loadId);
+    void pageLoadFinished(quint64 loadId, bool ok);
+    void bridgeMessage(const QString &urlText);
+    void navigationRefused(const QUrl &url);
+    void requestBlocked(const QUrl &url);
+
+private:
+    quint64 beginLoad(const QUrl &baseUrl, const QString &ownFile);
+    QUrl markedUrl(const QUrl &url) const;
+    bool decide(const QUrl &url, int type, bool isMainFrame);
+    void onLoadingChanged(int status, const QUrl &url);
+    void installScripts();
+    void removeTemporaryFile();
+
+    WebPage *m_page = nullptr;
+    FileRequestInterceptor *m_interceptor = nullptr;
+    TouchBridge *m_bridge = nullptr;
+    NavigationPolicy m_policy;
+    std::shared_ptr<bool> m_alive;
+    QStringList m_folders;
+    bool m_bridgeEnabled = false;
+    bool m_scriptsInstalled = false;
+    quint64 m_loadId = 0;
+    quint64 m_serial = 0;
+    bool m_loading = false;
+    int m_ownNavigationsPending = 0;
+    QUrl m_expectedUrl;
+    QUrl m_baseUrl;
+    QString m_tempFile;
+};
+
+} // namespace platform

@@ -1,0 +1,95 @@
+#pragma once
+
+// In-memory state of the loopback web service and the answers of its JSON paths. Used only by
+// LoopbackServer, always under its lock.
+
+#include "support/LoopbackServer.h"
+
+#include <QJsonObject>
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+namespace zvrtest {
+
+struct LoopbackServer::State {
+    struct Account {
+        QString id;
+        QString email;
+        QString passwordMd5; // lower-case hex
+        QString nickname;
+        QString source; // social network of an account made by a social-network login
+        QString userId;
+    };
+    struct Archive {
+        QByteArray bytes;
+        QString file; // read at each download when set
+        int version = 0;
+        QByteArray etag;
+        QByteArray lastModified;
+    };
+    struct Catalog {
+        int id = 0;
+        QString name;
+        int parentId = 0;
+    };
+    // What a download request may receive.
+    struct DownloadDecision {
+        int errorCode = 0;
+        qint64 bookId = 0;
+        int type = 1;
+        Archive archive;
+    };
+
+    QString baseUrl;
+    qint64 nextAccountId = 1001;
+    qint64 nextNoteId = 1;
+    qint64 nextOrderId = 1;
+    qint64 nextReviewId = 1;
+    qint64 nextSession = 1;
+
+    QMap<QString, Account> accounts; // by id
+    QMap<QString, QString> sessions; // session id -> account id
+    QMap<qint64, ServerBook> books;  // by server id
+    QMap<QPair<qint64, int>, Archive> archives;
+    QMap<QPair<qint64, int>, QByteArray> pendingArchives;
+    QByteArray downloadContentType = "application/octet-stream";
+    QMap<QString, QSet<qint64>> owned;
+    QMap<QString, QMap<qint64, QJsonObject>> readingStates; // account -> book -> entry
+    QMap<QString, QMap<qint64, QJsonObject>> notes;         // account -> note id -> note
+    QMap<QString, QList<QJsonObject>> experiences;
+    QMap<QString, QJsonObject> experienceInfo;
+    QMap<qint64, QList<QJsonObject>> reviews;
+    QList<Catalog> catalogs;
+    QMap<qint64, QList<qint64>> nodes;
+    QString homeName0, homeName2;
+    qint64 homeNode0 = 0, homeNode2 = 0;
+    QList<QJsonObject> topics;
+    QList<QJsonObject> banners;
+    QStringList keywords;
+    QJsonObject versionInfo;
+    QMap<QString, QPair<QByteArray, QByteArray>> images; // name -> bytes, content type
+    QByteArray receiptKey;
+    QMap<QString, QJsonObject> orders;       // by order id
+    QStringList orderIds;                    // in creation order
+    QMap<QString, QString> usedTransactions; // transaction id -> account id
+    QStringList apnsTokens;
+    QString qqAppId;
+
+    // The answer of a JSON path; `known` false for a path the service does not have.
+    QJsonObject answer(const QString &path, const QByteArray &body, const QString &sessionId,
+                       bool &known);
+    DownloadDecision decideDownload(const QByteArray &body, const QString &sessionId);
+    QString newSession(const QString &accountId);
+    void setArchive(qint64 bookId, int type, const QByteArray &bytes, const QString &file);
+    QJsonObject bookRecord(const ServerBook &book) const;
+    // Checks a sandbox receipt; on success gives its product and transaction ids.
+    bool verifyReceipt(const QByteArray &receipt, QString &productId, QString &transactionId) const;
+
+private:
+    QJsonObject answerJson(const QString &path, const QJsonObject &body, const QString &account,
+                           bool sessionLive, bool &known);
+    QList<qint64> listedBooks(const QList<qint64> &ids) const;
+};
+
+} // namespace zvrtest

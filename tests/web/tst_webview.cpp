@@ -1,0 +1,279 @@
+#include "Platform/web/ScriptText.h"
+#include "Platform/web/TouchBridge.h"
+#include "Platform/web/WebView.h"
+#include "support/TestEnvironment.h"
+#include "support/WebTestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using platform::WebView;
+using namespace zvrtest;
+
+namespace {
+void writeFile(const QString &path, const QByteArray &data) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+void writeImage(const QString &path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QVERIFY(img.save(path, "PNG"));
+}
+
+const char kColumnCss[] = "html{height:468px;-webkit-column-width:320px;-webkit-column-gap:0}"
+                          "body{margin:0}p{margin:0 0 10px 0;font-size:18px;line-height:25px}";
+} // namespace
+
+// One shared view for the whole class: the engine starts once.
+class TestWebView : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        m_env = std::make_unique<TestEnvironment>();
+        m_book = std::make_unique<QTemporaryDir>();
+        m_outside = std::make_unique<QTemporaryDir>();
+        m_view = std::make_unique<WebView>();
+        m_view->resize(320, 468); // hidden, sized to the page
+        m_view->setTouchBridgeEnabled(true);
+        writeFile(m_book->filePath("OEBPS/stylesheet.css"), kColumnCss);
+        writeImage(m_book->filePath("OEBPS/images/in.png"));
+        writeImage(m_outside->filePath("secret.png"));
+        writeImage(m_outside->filePath("secret2.png"));
+        writeFile(m_outside->filePath("secret.txt"), "secret");
+        m_view->setAllowedFolders({m_book->path()});
+    }
+    void cleanupTestCase() {
+        m_view.reset();
+        m_env.reset();
+    }
+
+    void hiddenViewLaysOutColumnsWithoutScrollBars() {
+        QString body;
+        for (int i = 0; i < 60; ++i)
+            body += QStringLiteral("<p id='%1'>Paragraph %1 of a chapter long enough to flow "
+                                   "over several columns of the page.</p>")
+                        .arg(i + 1);
+        const QString html = QStringLiteral("<html><head><link rel='stylesheet' "
+                                            "href='stylesheet.css'></head><body>%1</body></html>")
+                                 .arg(body);
+        QVERIFY(!m_view->isVisible());
+        QVERIFY(loadHtmlAndWait(*m_view, html, base()));
+        const QJsonObject m =
+            runJson(*m_view, "return {w: document.documentElement.scrollWidth,"
+                             " cw: document.documentElement.clientWidth, h: window.innerHeight};")
+                .toObject();
+        const int w = m.value("w").toInt();
+        QVERIFY2(w > 320, qPrintable(QString::number(w)));
+        QCOMPARE(w % 320, 0);
+        QCOMPARE(m.value("cw").toInt(), 320); // no scroll bar narrows the columns
+        QCOMPARE(m.value("h").toInt(), 468);
+        // Scrolling to a column turns the page.
+        QCOMPARE(runScript(*m_view, "window.scrollTo(640,0); window.scrollX").toInt(), 640);
+    }
+
+    void largePageLoadsBeyondTheDataUrlLimit() {
+        // About 3.6 MB of encoded data URL: setHtml alone would silently keep the old page.
+        QString text;
+        for (int i = 0; i < 400; ++i)
+            text +=
+                QStringLiteral("<p id='%1'>%2</p>").arg(i + 1).arg(QString(1000, QChar(0x4e2d)));
+        const QString html = QStringLiteral("<html><head><link rel='stylesheet' href='stylesheet."
+                                            "css'></head><body>%1</body></html>")
+                                 .arg(text);
+        QVERIFY(loadHtmlAndWait(*m_view, html, base()));
+        QCOMPARE(runScript(*m_view, "document.body.children.length").toInt(), 400);
+        // The relative style sheet still resolves against the base URL.
+        QCOMPARE(runScript(*m_view, "getComputedStyle(document.documentElement).height").toString(),
+                 QString("468px"));
+        // A page file loads too.
+        writeFile(m_book->filePath("OEBPS/c.7.html"),
+                  "<html><body><p id='1'>file</p></body></html>");
+        QVERIFY(loadFileAndWait(*m_view, m_book->filePath("OEBPS/c.7.html")));
+        QCOMPARE(runScript(*m_view, "document.body.innerText").toString(), QString("file"));
+    }
+
+    void scriptResultsArriveInOrderAndFunctionsPersist() {
+        QVERIFY(loadHtmlAndWait(*m_view, "<html><body><p id='1'>x</p></body></html>", base()));
+        QList<int> order;
+        runScript(*m_view, "var zvrCounter = 0; function bump(){ return ++zvrCounter; }");
+        for (int i = 0; i < 40; ++i)
+            m_view->evaluateScript("bump()", [&order](const QVariant &v) { order << v.toInt(); });
+        QTRY_COMPARE(order.size(), 40);
+        for (int i = 0; i < 40; ++i)
+            QCOMPARE(order.at(i), i + 1);
+        // A throwing script reports failure through the JSON form; text goes in as a literal.
+        QVERIFY(runJson(*m_view, "throw new Error('x');").isUndefined());
+        const QString hostile = QStringLiteral("\"); document.body.id='owned'; (\"\\\n</script>");
+        QCOMPARE(
+            runJson(*m_view, QStringLiteral("return %1;").arg(platform::jsStringLiteral(hostile)))
+                .toString(),
+            hostile);
+        QVERIFY(runScript(*m_view, "document.body.id").toString() != QLatin1String("owned"));
+    }
+
+    void callbacksNeverRunAfterTheViewIsGone() {
+        auto other = std::make_unique<WebView>();
+        other->resize(320, 468);
+        QVERIFY(loadHtmlAndWait(*other, "<html><body>x</body></html>", QUrl()));
+        bool called = false;
+        for (int i = 0; i < 5; ++i)
+            other->evaluateScript("1+1", [&called](const QVariant &) { called = true; });
+        QObject context;
+        auto ctx = std::make_unique<QObject>();
+        bool ctxCalled = false;
+        m_view->evaluateScript("2+2", ctx.get(),
+                               [&ctxCalled](const QVariant &) { ctxCalled = true; });
+        ctx.reset();
+        other.reset();
+        QTest::qWait(300);
+        QVERIFY(!called);
+        QVERIFY(!ctxCalled);
+    }
+
+    void bookScriptsNeverRunAndCannotReadOutside() {
+        const QString outsideFile =
+            QUrl::fromLocalFile(m_outside->filePath("secret.txt")).toString();
+        const QString html =
+            QStringLiteral("<html><body onload=\"document.body.setAttribute('data-onload','1')\">"
+                           "<p id='1'>text</p>"
+                           "<script>document.body.setAttribute('data-ran','1');"
+                           "var x=new XMLHttpRequest(); x.open('GET','%1',false); x.send();"
+                           "document.body.setAttribute('data-read', x.responseText);</script>"
+                           "<img id='in' src='images/in.png'><img id='out' src='%2'>"
+                           "<img id='up' src='../../%3/secret2.png'></body></html>")
+                .arg(outsideFile, QUrl::fromLocalFile(m_outside->filePath("secret.png")).toString(),
+                     QFileInfo(m_outside->path()).fileName());
+        const int blockedBefore = m_view->blockedRequestCount();
+        QVERIFY(loadHtmlAndWait(*m_view, html, base()));
+        const QJsonObject r =
+            runJson(*m_view,
+                    "var b=document.body; return {ran: b.getAttribute('data-ran'),"
+                    " onload: b.getAttribute('data-onload'), read: b.getAttribute('data-read'),"
+                    " inW: document.getElementById('in').naturalWidth,"
+                    " outW: document.getElementById('out').naturalWidth,"
+                    " upW: document.getElementById('up').naturalWidth};")
+                .toObject();
+        QVERIFY(r.value("ran").isNull());
+        QVERIFY(r.value("onload").isNull());
+        QVERIFY(r.value("read").isNull());
+        QCOMPARE(r.value("inW").toInt(), 8);
+        QCOMPARE(r.value("outW").toInt(), 0);
+        QCOMPARE(r.value("upW").toInt(), 0);
+        QVERIFY(m_view->blockedRequestCount() >= blockedBefore + 2);
+        QVERIFY(m_view->isAllowedPath(m_book->filePath("OEBPS/images/in.png")));
+        QVERIFY(!m_view->isAllowedPath(m_book->filePath("OEBPS/images/missing.png")));
+        QVERIFY(!m_view->isAllowedPath(m_book->filePath("OEBPS/../../") +
+                                       QFileInfo(m_outside->path()).fileName() + "/secret.png"));
+    }
+
+    void supersededLoadsAreNeverReported() {
+        QSignalSpy finished(m_view.get(), &WebView::pageLoadFinished);
+        const quint64 first =
+            m_view->loadHtml("<html><body><p id='1'>one</p></body></html>", base());
+        const quint64 second =
+            m_view->loadHtml("<html><body><p id='1'>two</p></body></html>", base());
+        QVERIFY(second != first);
+        QVERIFY(waitForLoad(*m_view, second));
+        QTest::qWait(100);
+        for (const auto &args : finished)
+            QCOMPARE(args.at(0).toULongLong(), second);
+        QCOMPARE(runScript(*m_view, "document.body.innerText").toString(), QString("two"));
+    }
+
+    void bridgeReportsTapsLongPressesAndOtherTaps() {
+        const QString html = QStringLiteral(
+            "<html><head><link rel='stylesheet' href='stylesheet.css'></head><body>"
+            "<p id='1'>Plain text before <span class='ZVRNote' id='17'>an underlined note</span> "
+            "and after.</p><p id='2'>Another paragraph with <a id='link' "
+            "href='http://example.invalid/'>a link</a> in it.</p>"
+            "<p id='3'><a id='filelink' href='c.8.html'>next</a></p></body></html>");
+        QVERIFY(loadHtmlAndWait(*m_view, html, base()));
+        QSignalSpy messages(m_view.get(), &WebView::bridgeMessage);
+        QSignalSpy started(m_view.get(), &WebView::pageLoadStarted);
+        const QJsonObject span =
+            runJson(*m_view, "var s=document.getElementById('17'); return {x:s.offsetLeft,"
+                             " y:s.offsetTop, h:s.offsetHeight};")
+                .toObject();
+        const QPoint spanPoint = elementCenter(*m_view, "#\\31 7");
+        QVERIFY(spanPoint.x() >= 0);
+
+        // A short click on the span: touchstart, then tapspan with its parameters.
+        click(*m_view, spanPoint);
+        QTRY_COMPARE(messages.size(), 2);
+        QCOMPARE(messages.at(0).at(0).toString(), QString("touchstart://touchstart?"));
+        QCOMPARE(messages.at(1).at(0).toString(),
+                 QStringLiteral("tapspan://selectSpan?id=17&x=%1&y=%2&height=%3")
+                     .arg(span.value("x").toInt())
+                     .arg(span.value("y").toInt())
+                     .arg(span.value("h").toInt()));
+        messages.clear();
+
+        // A press held past 600 ms: selectspan and no tap.
+        mousePress(*m_view, spanPoint);
+        QTest::qWait(platform::TouchBridge::kLongPressMs + 150);
+        mouseRelease(*m_view, spanPoint);
+        QTest::qWait(150);
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages.at(0).at(0).toString(), QString("touchstart://touchstart?"));
+        QCOMPARE(messages.at(1).at(0).toString(),
+                 QStringLiteral("selectspan://selectSpan?id=17&x=%1&y=%2")
+                     .arg(span.value("x").toInt())
+                     .arg(span.value("y").toInt()));
+        messages.clear();
+
+        // A click on plain text: tapother.
+        click(*m_view, elementCenter(*m_view, "#\\32 "));
+        QTRY_COMPARE(messages.size(), 2);
+        QCOMPARE(messages.at(1).at(0).toString(), QString("tapother://tapother"));
+        messages.clear();
+
+        // A long press off any span is no tap at all.
+        const QPoint plain = elementCenter(*m_view, "#\\32 ");
+        mousePress(*m_view, plain);
+        QTest::qWait(platform::TouchBridge::kLongPressMs + 150);
+        mouseRelease(*m_view, plain);
+        QTest::qWait(150);
+        QCOMPARE(messages.size(), 1);
+        messages.clear();
+
+        // A link click does not navigate: no load starts, the page stays.
+        QSignalSpy refused(m_view.get(), &WebView::navigationRefused);
+        click(*m_view, elementCenter(*m_view, "#link"));
+        QTRY_COMPARE(messages.size(), 2);
+        QCOMPARE(messages.at(1).at(0).toString(), QString("tapother://tapother"));
+        QTRY_COMPARE(refused.size(), 1);
+        QCOMPARE(refused.at(0).at(0).toUrl().host(), QString("example.invalid"));
+        QTest::qWait(200);
+        QCOMPARE(started.size(), 0);
+        QVERIFY(!m_view->isLoading());
+        QCOMPARE(runScript(*m_view, "document.getElementById('link') !== null").toBool(), true);
+
+        // A link to a missing local file is refused by the default policy as well.
+        refused.clear();
+        click(*m_view, elementCenter(*m_view, "#filelink"));
+        QTRY_COMPARE(refused.size(), 1);
+        QCOMPARE(started.size(), 0);
+    }
+
+private:
+    QUrl base() const { return QUrl::fromLocalFile(m_book->filePath("OEBPS") + "/"); }
+
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<QTemporaryDir> m_book;
+    std::unique_ptr<QTemporaryDir> m_outside;
+    std::unique_ptr<WebView> m_view;
+};
+
+QTEST_MAIN(TestWebView)
+#include "tst_webview.moc"
