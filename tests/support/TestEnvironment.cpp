@@ -7,6 +7,9 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Reachability.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/ui/AlertCenter.h"
+#include "Platform/ui/Animation.h"
+#include "Platform/ui/Toast.h"
 #include "Utils/ZVRSharedValues.h"
 #include "Utils/ZVRZipArchive.h"
 
@@ -35,6 +38,10 @@ void TestEnvironment::resetSingletons() {
     platform::NotificationCenter::defaultCenter().reset();
     platform::UserDefaults::reset();
     platform::Folders::reset();
+    // User interface: no alert or toast left over, animations end at once.
+    platform::ui::AlertCenter::shared().reset();
+    platform::ui::Toast::reset();
+    platform::ui::Animation::setInstant(true);
     ZVRZipArchive::resetDefaultLimits();
     platform::Keychain::resetForTests();                                     // in-memory secrets
     platform::Reachability::reset(platform::Reachability::ReachableViaWiFi); // fake network
