@@ -5,10 +5,12 @@
 #include "Models/ZVRParagraph.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Screen.h"
+#include "Platform/ui/AlertCenter.h"
 #include "Utils/ZVRChapter.h"
 #include "Utils/ZVRData.h"
 #include "Utils/ZVREPub.h"
 #include "Utils/ZVRLayoutMath.h"
+#include "Utils/ZVRSharedValues.h"
 #include "support/EpubBuilder.h"
 #include "support/TestEnvironment.h"
 #include "support/ZipBuilder.h"
@@ -371,6 +373,7 @@ private slots:
             QCOMPARE(c->spinePath(), base + QString("c.%1.html").arg(101 + i));
             QCOMPARE(c->basePath(), base);
         }
+        QCOMPARE(ZVRSharedValues::shared().noteFirstIndex, 101);
         QCOMPARE(epub->spineArray.at(0)->title(),
                  language == 1 ? QString::fromUtf8("第101章") : QString("Chapter 101"));
         const QString css = readAll(base + "stylesheet.css");
@@ -473,6 +476,12 @@ private slots:
             QVERIFY(!QFile::exists(bookDir("11") + "/../slipped.txt"));
             QVERIFY(!QFile::exists(m_env->root() + "/caches/slipped.txt"));
             QVERIFY(!QFile::exists("/tmp/zvr-absolute-slip.txt"));
+            // The user is told, once.
+            const auto shown = platform::ui::AlertCenter::shared().history();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown.first().title, QString("Error"));
+            QCOMPARE(shown.first().message, QString("Error while unzipping the epub"));
+            QCOMPARE(shown.first().buttons, QStringList{"OK"});
         }
         // Hrefs that climb out of the edition are refused; their spine entries are skipped and
         // the remaining chapters keep consecutive indexes. Encoded and fragment hrefs resolve.
