@@ -38,11 +38,16 @@ void logLine(const char *file, int line, const QString &message) {
         return;
     const char *name = std::strrchr(file, '/');
     name = name ? name + 1 : file;
-    const QByteArray text =
-        QStringLiteral("<%1:(%2)> %3").arg(QString::fromUtf8(name)).arg(line).arg(redact(message)).toUtf8();
+    const QByteArray text = QStringLiteral("<%1:(%2)> %3")
+                                .arg(QString::fromUtf8(name))
+                                .arg(line)
+                                .arg(redact(message))
+                                .toUtf8();
     std::fprintf(stderr, "%s\n", text.constData());
 }
 
-void setLoggingEnabled(bool enabled) { g_enabled.store(enabled); }
+void setLoggingEnabled(bool enabled) {
+    g_enabled.store(enabled);
+}
 
 } // namespace platform

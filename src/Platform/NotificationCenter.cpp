@@ -44,7 +44,8 @@ void NotificationCenter::post(const QString &name, const QVariant &object,
     Notification note{name, object, userInfo};
     QCoreApplication *app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread()) {
-        QMetaObject::invokeMethod(app, [this, note] { deliver(note); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [this, note] { deliver(note); }, Qt::QueuedConnection);
         return;
     }
     deliver(note);

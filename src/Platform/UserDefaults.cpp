@@ -1,5 +1,6 @@
 #include "Platform/UserDefaults.h"
 
+#include "Platform/Device.h"
 #include "Platform/Folders.h"
 
 #include <QFile>
@@ -41,23 +42,43 @@ UserDefaults::UserDefaults() {
     if (!QFile::exists(path))
         Folders::writeFileAtomically(path, QByteArray(), true);
     m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    // Like the platform's global domain: the desktop's preferred languages.
+    m_registered.insert(QStringLiteral("AppleLanguages"), Device::preferredLanguages());
 }
 
-UserDefaults::~UserDefaults() { synchronize(); }
+QVariant UserDefaults::value(const QString &key) const {
+    const QVariant v = m_settings->value(key);
+    if (v.isValid())
+        return v;
+    return m_registered.value(key);
+}
 
-QString UserDefaults::filePath() const { return m_settings->fileName(); }
+void UserDefaults::registerDefaults(const QVariantMap &defaults) {
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
+        m_registered.insert(it.key(), it.value());
+}
 
-QVariant UserDefaults::objectForKey(const QString &key) const { return m_settings->value(key); }
+UserDefaults::~UserDefaults() {
+    synchronize();
+}
+
+QString UserDefaults::filePath() const {
+    return m_settings->fileName();
+}
+
+QVariant UserDefaults::objectForKey(const QString &key) const {
+    return value(key);
+}
 
 QString UserDefaults::stringForKey(const QString &key) const {
-    const QVariant v = m_settings->value(key);
+    const QVariant v = value(key);
     if (!v.isValid())
         return QString();
     return v.toString();
 }
 
 qint64 UserDefaults::integerForKey(const QString &key) const {
-    const QVariant v = m_settings->value(key);
+    const QVariant v = value(key);
     if (v.typeId() == QMetaType::Bool)
         return v.toBool() ? 1 : 0;
     bool ok = false;
@@ -71,25 +92,27 @@ qint64 UserDefaults::integerForKey(const QString &key) const {
 }
 
 bool UserDefaults::boolForKey(const QString &key) const {
-    const QVariant v = m_settings->value(key);
+    const QVariant v = value(key);
     return v.isValid() && textToBool(v);
 }
 
 double UserDefaults::doubleForKey(const QString &key) const {
     bool ok = false;
-    const double d = m_settings->value(key).toString().trimmed().toDouble(&ok);
+    const double d = value(key).toString().trimmed().toDouble(&ok);
     return ok ? d : 0.0;
 }
 
 QVariantList UserDefaults::arrayForKey(const QString &key) const {
-    return m_settings->value(key).toList();
+    return value(key).toList();
 }
 
 QVariantMap UserDefaults::dictionaryForKey(const QString &key) const {
-    return m_settings->value(key).toMap();
+    return value(key).toMap();
 }
 
-bool UserDefaults::hasKey(const QString &key) const { return m_settings->contains(key); }
+bool UserDefaults::hasKey(const QString &key) const {
+    return m_settings->contains(key) || m_registered.contains(key);
+}
 
 void UserDefaults::setObject(const QString &key, const QVariant &value) {
     if (!value.isValid()) {

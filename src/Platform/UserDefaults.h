@@ -18,10 +18,10 @@ public:
     static void reset();
 
     QVariant objectForKey(const QString &key) const;
-    QString stringForKey(const QString &key) const;   // null QString when unset
-    qint64 integerForKey(const QString &key) const;   // 0 when unset or not a number
-    bool boolForKey(const QString &key) const;        // false when unset; "true"/"1" are true
-    double doubleForKey(const QString &key) const;    // 0 when unset or not a number
+    QString stringForKey(const QString &key) const; // null QString when unset
+    qint64 integerForKey(const QString &key) const; // 0 when unset or not a number
+    bool boolForKey(const QString &key) const;      // false when unset; "true"/"1" are true
+    double doubleForKey(const QString &key) const;  // 0 when unset or not a number
     QVariantList arrayForKey(const QString &key) const;
     QVariantMap dictionaryForKey(const QString &key) const;
     bool hasKey(const QString &key) const;
@@ -33,11 +33,17 @@ public:
 
     QString filePath() const;
 
+    // Values answered for keys the file does not hold (never written to the file). Registered
+    // from the start: "AppleLanguages", the desktop's preferred languages (see Device).
+    void registerDefaults(const QVariantMap &defaults);
+
     ~UserDefaults();
 
 private:
     UserDefaults();
+    QVariant value(const QString &key) const;
     std::unique_ptr<QSettings> m_settings;
+    QVariantMap m_registered;
 };
 
 } // namespace platform

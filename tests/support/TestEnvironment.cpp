@@ -1,9 +1,18 @@
 #include "support/TestEnvironment.h"
 
+#include "Platform/Analytics.h"
 #include "Platform/Folders.h"
+#include "Platform/Keychain.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/Reachability.h"
 #include "Platform/UserDefaults.h"
+#include "Utils/ZVRDBAction.h"
+#include "Utils/ZVRDataBase.h"
+#include "Platform/ui/AlertCenter.h"
+#include "Platform/ui/Animation.h"
+#include "Platform/ui/Toast.h"
+#include "Utils/ZVRSharedValues.h"
 #include "Utils/ZVRZipArchive.h"
 
 namespace zvrtest {
@@ -23,13 +32,25 @@ TestEnvironment::~TestEnvironment() {
     platform::Folders::reset();
 }
 
-QString TestEnvironment::root() const { return m_dir->path(); }
+QString TestEnvironment::root() const {
+    return m_dir->path();
+}
 
 void TestEnvironment::resetSingletons() {
     platform::NotificationCenter::defaultCenter().reset();
     platform::UserDefaults::reset();
     platform::Folders::reset();
+    ZVRDBAction::reset();
+    ZVRDataBase::reset();
+    // User interface: no alert or toast left over, animations end at once.
+    platform::ui::AlertCenter::shared().reset();
+    platform::ui::Toast::reset();
+    platform::ui::Animation::setInstant(true);
     ZVRZipArchive::resetDefaultLimits();
+    platform::Keychain::resetForTests();                                     // in-memory secrets
+    platform::Reachability::reset(platform::Reachability::ReachableViaWiFi); // fake network
+    platform::Analytics::reset();
+    ZVRSharedValues::reset();
 }
 
 } // namespace zvrtest

@@ -9,7 +9,9 @@ namespace zvrtest {
 
 // A fresh program root for one test case or suite: a temporary folder that ZEVRIN_HOME points
 // at, with the single instances (user defaults, notification centre, ...) reset so they open
-// their files under it. Construct it in initTestCase()/init(); it cleans up when destroyed.
+// their files under it. Secrets go to an in-memory keychain and the network is a fake that
+// reports reachable (platform::Reachability::setFakeStatus changes it). Construct it in
+// initTestCase()/init(); it cleans up when destroyed.
 class TestEnvironment {
 public:
     TestEnvironment();

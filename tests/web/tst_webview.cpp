@@ -275,5 +275,9 @@ private:
     std::unique_ptr<WebView> m_view;
 };
 
-QTEST_MAIN(TestWebView)
+int runWebViewTests(int argc, char **argv) {
+    TestWebView t;
+    return QTest::qExec(&t, argc, argv);
+}
+
 #include "tst_webview.moc"

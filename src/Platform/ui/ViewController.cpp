@@ -1,0 +1,236 @@
+#include "Platform/ui/ViewController.h"
+
+#include "Platform/ui/Animation.h"
+#include "Platform/ui/NavigationController.h"
+#include "Platform/ui/TabBarController.h"
+#include "Platform/ui/View.h"
+#include "Platform/ui/ViewHelpers.h"
+
+namespace platform::ui {
+
+ViewController::ViewController(QObject *parent) : QObject(parent) {}
+
+ViewController::~ViewController() {
+    if (m_presented)
+        m_presented->m_presenting = nullptr;
+    if (m_view) {
+        QWidget *v = m_view;
+        m_view = nullptr;
+        delete v;
+    }
+}
+
+QWidget *ViewController::view() {
+    if (!m_view && !m_loading) {
+        m_loading = true;
+        loadView();
+        if (!m_view)
+            setView(new View());
+        m_loading = false;
+        viewDidLoad();
+    }
+    return m_view;
+}
+
+void ViewController::loadView() {
+    auto *v = new View();
+    v->setBackgroundColor(Qt::white);
+    setFrame(v, QRectF(0, 0, 320, 568));
+    setView(v);
+}
+
+void ViewController::setView(QWidget *view) {
+    if (m_view == view)
+        return;
+    if (m_view)
+        m_view->setProperty("zvrControllerView", false);
+    m_view = view;
+    if (view) {
+        view->setProperty("zvrControllerView", true);
+        if (view->objectName().isEmpty())
+            view->setObjectName(metaObject()->className());
+    }
+}
+
+NavigationController *ViewController::navigationController() const {
+    for (ViewController *p = m_parent; p; p = p->m_parent) {
+        if (auto *nav = qobject_cast<NavigationController *>(p))
+            return nav;
+    }
+    if (m_presenting)
+        return nullptr;
+    return nullptr;
+}
+
+TabBarController *ViewController::tabBarController() const {
+    for (ViewController *p = m_parent; p; p = p->m_parent) {
+        if (auto *tab = qobject_cast<TabBarController *>(p))
+            return tab;
+    }
+    return nullptr;
+}
+
+QList<ViewController *> ViewController::childViewControllers() const {
+    QList<ViewController *> out;
+    for (const auto &c : m_children)
+        if (c && c->m_parent == this)
+            out.append(c);
+    return out;
+}
+
+void ViewController::addChildViewController(ViewController *child) {
+    if (!child || child == this || child->m_parent == this)
+        return;
+    if (child->m_parent)
+        child->removeFromParentViewController();
+    child->m_parent = this;
+    m_children.append(child);
+    if (!child->parent())
+        child->setParent(this);
+}
+
+void ViewController::removeFromParentViewController() {
+    if (!m_parent)
+        return;
+    ViewController *old = m_parent;
+    m_parent = nullptr;
+    old->m_children.removeAll(QPointer<ViewController>(this));
+}
+
+void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
+    if (appearing) {
+        if (m_appearance == Appeared || m_appearance == Appearing)
+            return;
+        view();
+        m_appearance = Appearing;
+        m_pendingAnimated = animated;
+        viewWillAppear(animated);
+    } else {
+        if (m_appearance == Disappeared || m_appearance == Disappearing)
+            return;
+        m_appearance = Disappearing;
+        m_pendingAnimated = animated;
+        viewWillDisappear(animated);
+    }
+    if (forwardsAppearanceToChildren()) {
+        for (ViewController *c : childViewControllers())
+            if (c->isViewLoaded() && c->view()->parentWidget())
+                c->beginAppearanceTransition(appearing, animated);
+    }
+}
+
+void ViewController::endAppearanceTransition() {
+    const bool animated = m_pendingAnimated;
+    if (m_appearance == Appearing) {
+        m_appearance = Appeared;
+        viewDidAppear(animated);
+    } else if (m_appearance == Disappearing) {
+        m_appearance = Disappeared;
+        viewDidDisappear(animated);
+    } else {
+        return;
+    }
+    if (forwardsAppearanceToChildren()) {
+        for (ViewController *c : childViewControllers())
+            c->endAppearanceTransition();
+    }
+}
+
+void ViewController::presentViewController(ViewController *vc, bool animated,
+                                           std::function<void()> completion) {
+    if (!vc || vc == this)
+        return;
+    ViewController *host = this;
+    while (host->m_presented)
+        host = host->m_presented;
+    QWidget *window = host->view()->window();
+    if (!vc->parent())
+        vc->setParent(host);
+    host->m_presented = vc;
+    vc->m_presenting = host;
+    QWidget *v = vc->view();
+    const QRectF full(0, 0, window->width(), window->height());
+    const bool covers = vc->m_presentationStyle == ModalPresentationStyle::FullScreen;
+    v->setParent(window);
+    QRectF target = frame(v);
+    if (target.isEmpty() || covers)
+        target = QRectF(target.isEmpty() ? full : QRectF(target.topLeft(), full.size()));
+    if (covers)
+        target = full;
+    QPointer<ViewController> presenting = covers ? host : nullptr;
+    if (presenting)
+        presenting->beginAppearanceTransition(false, animated);
+    vc->beginAppearanceTransition(true, animated);
+    if (animated) {
+        setFrame(v, target.translated(0, full.height()));
+        v->show();
+        v->raise();
+        Animation::animate(
+            0.3, [v, target]() { setFrame(v, target); },
+            [presenting, vcp = QPointer<ViewController>(vc), completion](bool) {
+                if (presenting)
+                    presenting->endAppearanceTransition();
+                if (vcp)
+                    vcp->endAppearanceTransition();
+                if (completion)
+                    completion();
+            });
+    } else {
+        setFrame(v, target);
+        v->show();
+        v->raise();
+        if (presenting)
+            presenting->endAppearanceTransition();
+        vc->endAppearanceTransition();
+        if (completion)
+            completion();
+    }
+}
+
+void ViewController::dismissViewController(bool animated, std::function<void()> completion) {
+    ViewController *host = m_presented ? this : m_presenting.data();
+    if (!host || !host->m_presented) {
+        if (completion)
+            completion();
+        return;
+    }
+    // Dismissing a controller also takes down whatever it presented in turn.
+    QPointer<ViewController> vc = host->m_presented;
+    if (vc->m_presented)
+        vc->dismissViewController(false);
+    const bool covers = vc->m_presentationStyle == ModalPresentationStyle::FullScreen;
+    QPointer<ViewController> presenting = covers ? host : nullptr;
+    QPointer<ViewController> hostGuard = host;
+    vc->beginAppearanceTransition(false, animated);
+    if (presenting)
+        presenting->beginAppearanceTransition(true, animated);
+    auto finish = [vc, presenting, hostGuard, completion](bool) {
+        if (vc) {
+            if (QWidget *v = vc->view()) {
+                v->hide();
+                v->setParent(nullptr);
+            }
+            vc->endAppearanceTransition();
+            vc->m_presenting = nullptr;
+            if (vc->parent() == hostGuard.data())
+                vc->deleteLater();
+        }
+        if (hostGuard)
+            hostGuard->m_presented = nullptr;
+        if (presenting)
+            presenting->endAppearanceTransition();
+        if (completion)
+            completion();
+    };
+    if (animated && vc->isViewLoaded()) {
+        QWidget *v = vc->view();
+        const QRectF f = frame(v);
+        const qreal h = v->parentWidget() ? v->parentWidget()->height() : f.height();
+        Animation::animate(
+            0.3, [v, f, h]() { setFrame(v, QRectF(f.x(), h, f.width(), f.height())); }, finish);
+    } else {
+        finish(true);
+    }
+}
+
+} // namespace platform::ui

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Platform/ui/ViewController.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace platform::ui {
+
+// The phone screen: a top-level widget of Screen::width() x Screen::height() points holding the
+// root controller's view. Showing and hiding the window runs the root's appearance hooks.
+// Alerts, toasts and presented screens go into the key window (the last one shown).
+class Window : public QWidget {
+    Q_OBJECT
+public:
+    explicit Window(QWidget *parent = nullptr);
+    ~Window() override;
+
+    void setRootViewController(ViewController *vc);
+    ViewController *rootViewController() const { return m_root; }
+    void makeKeyAndVisible();
+
+    static Window *keyWindow();
+    // The widget overlays go into: the key window, else the active window, else none.
+    static QWidget *overlayHost();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    QPointer<ViewController> m_root;
+    bool m_rootAppeared = false;
+};
+
+} // namespace platform::ui

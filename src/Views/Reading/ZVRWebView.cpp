@@ -1,0 +1,813 @@
+#include "Views/Reading/ZVRWebView.h"
+
+#include "Models/ZVRBook.h"
+#include "Models/ZVRNote.h"
+#include "Models/ZVRPage.h"
+#include "Models/ZVRParagraph.h"
+#include "Platform/Log.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Screen.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/web/ScriptText.h"
+#include "Utils/ZVRChapter.h"
+#if __has_include("Utils/ZVRDBAction.h")
+#include "Utils/ZVRDBAction.h"
+#define ZVR_HAVE_STORE 1
+#endif
+#include "Utils/ZVRLayoutMath.h"
+
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+#include <algorithm>
+
+namespace {
+
+const QString kHoldPage = QStringLiteral("HoldPage");
+const QString kContinueToPage = QStringLiteral("ContinueToPage");
+
+const QColor kNightCover(38, 38, 38);
+const QColor kDayCover(246, 242, 230);
+
+// Helpers of the page view, defined in the application world of every page it sets up.
+// Paragraph lookups skip note spans, whose ids are note ids and may equal a paragraph's id.
+const char kHelpers[] = R"JS(
+window.zvr = {
+  byId: function (id) {
+    var all = document.querySelectorAll('[id="' + String(id).replace(/["\\]/g, '') + '"]');
+    for (var i = 0; i < all.length; ++i)
+      if (!(all[i].tagName === 'SPAN' && all[i].classList.contains('ZVRNote'))) return all[i];
+    return null;
+  },
+  getParagraphFun: function (id) {
+    var e = zvr.byId(id);
+    if (e && e.tagName === 'DIV') {
+      var p = e.getElementsByTagName('p')[0];
+      if (p) return p;
+    }
+    return e;
+  },
+  paragraphIdOf: function (node) {
+    var n = node ? node.parentNode : null;
+    while (n) {
+      if (n.nodeType === 1 && n.id && n.tagName !== 'SPAN') return n.id;
+      if (!n.parentNode) break;
+      n = n.parentNode;
+    }
+    return '';
+  },
+  textOffset: function (el, container, offset) {
+    var r = document.createRange();
+    r.setStart(el, 0);
+    r.setEnd(container, offset);
+    return r.toString().length;
+  },
+  isAddNoteBtnCanShow: function () {
+    var s = window.getSelection();
+    if (!s || s.rangeCount === 0) return 0;
+    var r = s.getRangeAt(0);
+    if (r.collapsed) return 0;
+    var a = r.startContainer.parentNode, b = r.endContainer.parentNode;
+    if (!a || !b) return 0;
+    var ok = function (n) { return n.tagName === 'SPAN' || n.tagName === 'P'; };
+    if (!ok(a) || !ok(b)) return 0;
+    if (a.tagName === 'SPAN' && b.tagName === 'SPAN' && a.id === b.id) return 0;
+    var pa = zvr.paragraphIdOf(r.startContainer), pb = zvr.paragraphIdOf(r.endContainer);
+    return (pa !== '' && pa === pb) ? 1 : 0;
+  },
+  selection: function () {
+    var s = window.getSelection();
+    if (!s || s.rangeCount === 0) return null;
+    var r = s.getRangeAt(0);
+    var pid = zvr.paragraphIdOf(r.startContainer);
+    var el = zvr.getParagraphFun(pid);
+    if (!el || !el.contains(r.startContainer)) el = zvr.byId(pid);
+    var start = 0, end = 0;
+    if (el && el.contains(r.startContainer)) {
+      start = zvr.textOffset(el, r.startContainer, r.startOffset);
+      end = el.contains(r.endContainer) ? zvr.textOffset(el, r.endContainer, r.endOffset)
+                                         : el.textContent.length;
+    }
+    return { text: s.toString(), paragraph: pid, start: start, end: end,
+             chapter: document.body ? document.body.id : '' };
+  },
+  wrap: function (el, segs) {
+    var w = document.createTreeWalker(el, NodeFilter.SHOW_TEXT), nodes = [], n;
+    while ((n = w.nextNode())) nodes.push(n);
+    var pieces = [], pos = 0;
+    for (var i = 0; i < nodes.length; ++i) {
+      var len = nodes[i].data.length;
+      for (var k = 0; k < segs.length; ++k) {
+        var a = Math.max(segs[k][1], pos), b = Math.min(segs[k][2], pos + len);
+        if (a < b) pieces.push([nodes[i], a - pos, b - pos, segs[k][0]]);
+      }
+      pos += len;
+    }
+    for (var j = pieces.length - 1; j >= 0; --j) {
+      var node = pieces[j][0];
+      node.splitText(pieces[j][2]);
+      var mid = node.splitText(pieces[j][1]);
+      var span = document.createElement('span');
+      span.className = 'ZVRNote';
+      span.setAttribute('style', 'border-bottom:2px solid #87624d;');
+      span.id = String(pieces[j][3]);
+      mid.parentNode.insertBefore(span, mid);
+      span.appendChild(mid);
+    }
+  },
+  drawNotes: function (groups) {
+    for (var i = 0; i < groups.length; ++i) {
+      var el = zvr.getParagraphFun(groups[i].p);
+      if (!el || !el.textContent) continue;
+      zvr.wrap(el, groups[i].s);
+    }
+    return true;
+  },
+  removeNotes: function () {
+    var elements = document.getElementsByClassName('ZVRNote');
+    for (var i = elements.length - 1; i >= 0; i--) {
+      var e = elements[i], parent = e.parentNode;
+      while (e.firstChild) parent.insertBefore(e.firstChild, e);
+      parent.removeChild(e);
+      parent.normalize();
+    }
+    return true;
+  }
+};
+)JS";
+
+} // namespace
+
+ZVRWebView::ZVRWebView(QWidget *parent) : platform::WebView(parent) {
+    setTouchBridgeEnabled(true);
+    setNavigationPolicy(
+        [this](const NavigationRequest &r) { return shouldStartLoadWithRequest(r.url, r.type); });
+    connect(this, &platform::WebView::bridgeMessage, this, &ZVRWebView::onBridgeMessage);
+    connect(this, &platform::WebView::pageLoadStarted, this, &ZVRWebView::onLoadStarted);
+    connect(this, &platform::WebView::pageLoadFinished, this, &ZVRWebView::onLoadFinished);
+
+    m_fakeView = new QWidget(parent);
+    m_fakeView->setObjectName(QStringLiteral("fakeView"));
+    m_fakeView->setAutoFillBackground(true);
+    m_fakeView->hide();
+    applyColours();
+
+    showSelectMenuController();
+    auto &center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, QStringLiteral("REFRESHWEBVIEW"),
+                       [this](const platform::Notification &) { refreshView(); });
+}
+
+ZVRWebView::~ZVRWebView() {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    delete m_fakeView.data();
+}
+
+bool ZVRWebView::nightMode() const {
+    return platform::UserDefaults::standard().boolForKey(QStringLiteral("nightMode"));
+}
+
+qint64 ZVRWebView::accountId() const {
+    return platform::UserDefaults::standard().integerForKey(QStringLiteral("accountID"));
+}
+
+int ZVRWebView::pageHeightPoints() const {
+    return platform::Screen::pageHeight();
+}
+
+// ---------------------------------------------------------------- loading and set-up
+
+void ZVRWebView::loadHTMLString(const QString &html, const QUrl &baseURL) {
+    // The page may read the files of its own book only: the unpacked book folder that holds the
+    // edition, else the base folder itself.
+    QStringList folders;
+    if (baseURL.isLocalFile()) {
+        QString dir = QFileInfo(baseURL.toLocalFile()).absoluteFilePath();
+        if (!QFileInfo(dir).isDir())
+            dir = QFileInfo(dir).absolutePath();
+        QDir d(dir);
+        QString bookFolder = dir;
+        for (QDir up = d; !up.isRoot(); up.cdUp()) {
+            const QString name = up.dirName();
+            if (name == QLatin1String("UnzippedChineseEpub") ||
+                name == QLatin1String("UnzippedEnglishEpub")) {
+                QDir parentDir = up;
+                parentDir.cdUp();
+                bookFolder = parentDir.absolutePath();
+                break;
+            }
+        }
+        folders << bookFolder;
+    }
+    setAllowedFolders(folders);
+    loadHtml(html, baseURL);
+}
+
+void ZVRWebView::onLoadStarted(quint64 id) {
+    Q_UNUSED(id);
+    m_isSelectNote = false;
+    showCover();
+    showSelectMenuController();
+    platform::NotificationCenter::defaultCenter().post(kHoldPage);
+}
+
+void ZVRWebView::onLoadFinished(quint64 id, bool ok) {
+    if (!ok) {
+        // Nothing to set up; the drivers must not stay on hold.
+        hideCover();
+        platform::NotificationCenter::defaultCenter().post(kContinueToPage);
+        return;
+    }
+    setUpPage(id);
+}
+
+void ZVRWebView::applyColours() {
+    const bool night = nightMode();
+    if (m_fakeView) {
+        QPalette pal = m_fakeView->palette();
+        pal.setColor(QPalette::Window, night ? kNightCover : kDayCover);
+        m_fakeView->setPalette(pal);
+    }
+}
+
+void ZVRWebView::showCover() {
+    if (!m_fakeView)
+        return;
+    applyColours();
+    if (parentWidget() && m_fakeView->parentWidget() != parentWidget())
+        m_fakeView->setParent(parentWidget());
+    if (!m_fakeView->parentWidget())
+        return;
+    m_fakeView->setGeometry(geometry());
+    m_fakeView->show();
+    m_fakeView->raise();
+}
+
+void ZVRWebView::hideCover() {
+    if (m_fakeView)
+        m_fakeView->hide();
+}
+
+void ZVRWebView::defineHelpers() {
+    evaluateScript(QString::fromUtf8(kHelpers));
+}
+
+void ZVRWebView::setUpPage(quint64 id) {
+    const bool night = nightMode();
+    const QString body = QStringLiteral("document.getElementsByTagName('body')[0].style.");
+    evaluateScript(body + (night ? QStringLiteral("backgroundColor='#262626'")
+                                 : QStringLiteral("backgroundColor='#f6f2e6'")));
+    evaluateScript(body +
+                   (night ? QStringLiteral("color='#8d8d8d'") : QStringLiteral("color='#000000'")));
+    applyColours();
+    defineHelpers();
+
+    const std::shared_ptr<ZVRChapter> chapter = m_chapter.lock();
+    if (chapter && chapter->paragraphArray().isEmpty())
+        measureChapter(chapter);
+
+    if (m_page && m_page->chapterId == m_changeChapterIndex) {
+        const QString offset = QString::number(double(m_changeChapterOffset), 'f', 6);
+        evaluateScript(
+            QStringLiteral("var div = document.createElement(\"div\");div.setAttribute(\"id\", "
+                           "\"aaa\");div.style.height = \"%1px\";var "
+                           "firstchild=document.body.firstElementChild; "
+                           "document.body.insertBefore(div,firstchild);")
+                .arg(offset));
+    }
+    evaluateScript(QStringLiteral(" function pageScroll(xOffset){window.scroll(xOffset,0); } "));
+    evaluateScript(QStringLiteral("pageScroll(%1)")
+                       .arg(QString::number(m_page ? double(m_page->pageOffset) : 0.0, 'f', 6)));
+
+    showWebNotes();
+    // Scripts run in order: when this one answers, everything above has been applied.
+    evaluateScript(QStringLiteral("1"), this, [this, id](const QVariant &) {
+        if (id != currentLoadId())
+            return; // a newer load took over; it reports for itself
+        hideCover();
+        platform::NotificationCenter::defaultCenter().post(kContinueToPage);
+        if (ZVRWebRefreshDelegate *d = m_delegate.get())
+            d->refreshFinished();
+        Q_EMIT pageReady(id);
+    });
+}
+
+void ZVRWebView::measureChapter(const std::shared_ptr<ZVRChapter> &chapter) {
+    const float h = float(height());
+    const float w = float(width());
+    std::weak_ptr<ZVRChapter> weak = chapter;
+    const int lang = m_langType;
+    evaluateScript(ZVRLayoutMath::measureScript(true), this, [weak, h, w, lang](const QVariant &v) {
+        const std::shared_ptr<ZVRChapter> c = weak.lock();
+        if (!c || !c->paragraphArray().isEmpty())
+            return;
+        const ZVRLayoutMath::Measurement m = ZVRLayoutMath::parseMeasurement(v.toString());
+        if (!m.ok) {
+            ZVRLOG(QStringLiteral("could not measure the paragraphs of %1: %2")
+                       .arg(c->spinePath(), m.error));
+            return;
+        }
+        int pages = c->pageArray().size();
+        if (pages == 0)
+            pages = ZVRLayoutMath::pageCount(m.scrollWidth, w);
+        QList<float> offsets;
+        for (int i = 0; i < pages; ++i)
+            offsets << ZVRLayoutMath::pageOffsetH(i, h);
+        const QList<ZVRLayoutMath::Span> spans = ZVRLayoutMath::spans(m.children, false);
+        const ZVRLayoutMath::PageMap map = ZVRLayoutMath::pageEndMap(offsets, h, spans);
+        QList<std::shared_ptr<ZVRParagraph>> paragraphs;
+        for (int k = 0; k < spans.size() && k < m.children.size(); ++k) {
+            auto p = std::make_shared<ZVRParagraph>();
+            p->paragraphId = spans.at(k).id;
+            p->paragraphStartOffset = spans.at(k).start;
+            p->paragraphEndOffset = spans.at(k).end;
+            p->paragraphStartPage = map.startPage.value(k);
+            p->paragraphEndPage = map.endPage.value(k);
+            p->paragString = m.children.at(k).innerText;
+            p->stringCount = int(p->paragString.size());
+            p->paragraphURL = c->spinePath();
+            p->langType = lang;
+            paragraphs << p;
+        }
+        QMap<QString, QList<int>> ends;
+        for (int i = 0; i < map.endIds.size(); ++i)
+            ends.insert(QString::number(i), map.endIds.at(i));
+        c->setParagraphArray(paragraphs);
+        c->setParagraphEndDict(ends);
+    });
+}
+
+// ---------------------------------------------------------------- the bridge
+
+QMap<QString, QString> ZVRWebView::parametersWithString(const QString &query) {
+    QMap<QString, QString> out;
+    const QString decoded = QUrl::fromPercentEncoding(query.toUtf8());
+    for (const QString &piece : decoded.split(u'&')) {
+        const QStringList kv = piece.split(u'=');
+        if (kv.size() == 2)
+            out.insert(kv.at(0), kv.at(1));
+    }
+    return out;
+}
+
+int ZVRWebView::tapOffsetToTop(int y, int height, float pageOffsetH, int pageHeight) {
+    if (pageHeight <= 0)
+        return 0;
+    int top = 3;
+    if (y / pageHeight == (y + height) / pageHeight)
+        top = y; // the span lies within one page band
+    else if (int((double(pageOffsetH) + 0.01) / pageHeight) == y / pageHeight)
+        top = y; // the span starts on the shown page
+    return top % pageHeight;
+}
+
+bool ZVRWebView::shouldStartLoadWithRequest(const QUrl &url, NavigationType type) {
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("file")) {
+        // A link inside a chapter would put another file under the reader's page and chapter.
+        if (type == NavigationType::LinkClicked)
+            return false;
+        const QString path = url.toLocalFile();
+        return QFileInfo::exists(path) && isAllowedPath(path);
+    }
+    if (scheme == QLatin1String("selectspan")) {
+        showSelectMenuController();
+        showMenuBarForSpan(parametersWithString(url.query(QUrl::FullyEncoded)));
+        return false;
+    }
+    if (scheme == QLatin1String("tapspan")) {
+        const QMap<QString, QString> p = parametersWithString(url.query(QUrl::FullyEncoded));
+        bool numeric = false;
+        const int noteId = p.value(QStringLiteral("id")).toInt(&numeric);
+        ZVRWebRefreshDelegate *d = m_delegate.get();
+        if (!d)
+            return false;
+        if (!numeric) {
+            // A span of the book's own mark-up, not a note: an ordinary tap.
+            d->revertTapGesture(m_holdTapPoint);
+            return false;
+        }
+        const int x = int(ZVRLayoutMath::integerValue(p.value(QStringLiteral("x"))));
+        const int y = int(ZVRLayoutMath::integerValue(p.value(QStringLiteral("y"))));
+        const int h = int(ZVRLayoutMath::integerValue(p.value(QStringLiteral("height"))));
+        const int top =
+            tapOffsetToTop(y, h, m_page ? m_page->pageOffsetH : 0.0f, pageHeightPoints());
+        d->tapSpan(noteId, x, top);
+        return false;
+    }
+    if (scheme == QLatin1String("tapother")) {
+        if (ZVRWebRefreshDelegate *d = m_delegate.get())
+            d->revertTapGesture(m_holdTapPoint);
+        return false;
+    }
+    if (scheme == QLatin1String("touchstart")) {
+        m_isSelectNote = false;
+        showSelectMenuController();
+        Q_EMIT menuHideRequested();
+        return false;
+    }
+    // Web links and every other page: the page view shows book pages only.
+    return false;
+}
+
+void ZVRWebView::onBridgeMessage(const QString &text) {
+    shouldStartLoadWithRequest(QUrl(text), NavigationType::Other);
+}
+
+// ---------------------------------------------------------------- the menu
+
+void ZVRWebView::showSelectMenuController() {
+    m_menuItems.clear();
+    if (m_langType == 2)
+        m_menuItems << MenuItem{QStringLiteral("查词"), MenuAction::Dictionary};
+    m_menuItems << MenuItem{QStringLiteral("分享"), MenuAction::Share}
+                << MenuItem{QStringLiteral("搜索"), MenuAction::Search}
+                << MenuItem{QStringLiteral("笔记"), MenuAction::CreateNote}
+                << MenuItem{QStringLiteral("删除"), MenuAction::DeleteNote};
+}
+
+bool ZVRWebView::canPerformAction(MenuAction action) const {
+    switch (action) {
+    case MenuAction::Dictionary:
+    case MenuAction::Share:
+    case MenuAction::Search:
+        return true;
+    case MenuAction::DeleteNote:
+    case MenuAction::EditNote:
+        return m_isSelectNote;
+    case MenuAction::CreateNote:
+        return m_canAddNote;
+    }
+    return false;
+}
+
+QList<ZVRWebView::MenuItem> ZVRWebView::visibleMenuItems() const {
+    QList<MenuItem> out;
+    for (const MenuItem &item : m_menuItems)
+        if (canPerformAction(item.action))
+            out << item;
+    return out;
+}
+
+void ZVRWebView::menuWillShow(std::function<void()> done) {
+    showAddNoteBtn([this, done = std::move(done)](bool canAdd) {
+        m_canAddNote = canAdd;
+        if (done)
+            done();
+    });
+}
+
+void ZVRWebView::menuWillDismiss() {
+    m_isSelectNote = false;
+}
+
+void ZVRWebView::showSelectionMenuAt(const QRectF &rect) {
+    menuWillShow([this, rect] { Q_EMIT menuRequested(rect, visibleMenuItems()); });
+}
+
+void ZVRWebView::showMenuBarForSpan(const QMap<QString, QString> &parameters) {
+    setFocus();
+    m_isSelectNote = true;
+    m_selectedNoteId = int(ZVRLayoutMath::integerValue(parameters.value(QStringLiteral("id"))));
+    const double x = double(ZVRLayoutMath::integerValue(parameters.value(QStringLiteral("x"))));
+    const double y = double(ZVRLayoutMath::integerValue(parameters.value(QStringLiteral("y"))));
+    const int pageId = m_page ? m_page->pageId : 0;
+    m_menuRect = QRectF(x, double(qint64(y - double(pageHeightPoints()) * pageId)), 80, 80);
+    showSelectionMenuAt(m_menuRect);
+}
+
+void ZVRWebView::contextMenuEvent(QContextMenuEvent *event) {
+    // The selection menu stands in for the platform's own commands (copy and the like).
+    event->accept();
+    if (selectedText().isEmpty() && !m_isSelectNote)
+        return;
+    m_menuRect = QRectF(QPointF(event->pos()), QSizeF(1, 1));
+    showSelectionMenuAt(m_menuRect);
+}
+
+void ZVRWebView::performMenuAction(MenuAction action) {
+    if (!canPerformAction(action))
+        return;
+    switch (action) {
+    case MenuAction::Dictionary:
+        dictionarySelectedText();
+        break;
+    case MenuAction::Share:
+        shareSelectedText();
+        break;
+    case MenuAction::Search:
+        searchSelectedText();
+        break;
+    case MenuAction::CreateNote:
+        createNote();
+        break;
+    case MenuAction::DeleteNote:
+        deleteSelectNote();
+        break;
+    case MenuAction::EditNote:
+        editSelectNote();
+        break;
+    }
+}
+
+void ZVRWebView::showAddNoteBtn(std::function<void(bool)> done) {
+    evaluateJson(QStringLiteral("return window.zvr ? zvr.isAddNoteBtnCanShow() : 0;"), this,
+                 [done = std::move(done)](bool ok, const QJsonValue &v) {
+                     if (done)
+                         done(ok && v.toInt() != 0);
+                 });
+}
+
+// ---------------------------------------------------------------- menu actions
+
+std::shared_ptr<ZVRNote> ZVRWebView::storedNote(int noteId) const {
+    if (noteId < 0)
+        return nullptr;
+#ifdef ZVR_HAVE_STORE
+    return ZVRDBAction::sharedDBAction().selectNoteById(noteId);
+#else
+    return nullptr;
+#endif
+}
+
+QString ZVRWebView::subSelection(const QString &text) {
+    static const QString marks = QStringLiteral("。？！.?!");
+    QString s = text;
+    if (s.startsWith(QChar(0x2026)))
+        s.remove(0, 2);
+    else if (!s.isEmpty() && marks.contains(s.front()))
+        s.remove(0, 1);
+    if (s.endsWith(QChar(0x2026)))
+        s.chop(2);
+    else if (!s.isEmpty() && marks.contains(s.back()))
+        s.chop(1);
+    return s;
+}
+
+QString ZVRWebView::sentenceForSharing(const QString &nodeText, const QString &selection,
+                                       int language) {
+    const QString cut = subSelection(selection);
+    if (cut.isEmpty() || nodeText.isEmpty())
+        return QString();
+    const QString marks = language == 1 ? QStringLiteral("。！？…") : QStringLiteral(".!?…");
+    const QString cls = QStringLiteral("[") + QRegularExpression::escape(marks) + u']';
+    const QString notMark = QStringLiteral("[^") + QRegularExpression::escape(marks) + u']';
+    // The selected text is matched literally.
+    const QRegularExpression re(
+        QStringLiteral("(?:^|%1)?%2*%3%2*%1").arg(cls, notMark, QRegularExpression::escape(cut)),
+        QRegularExpression::UseUnicodePropertiesOption);
+    QStringList found;
+    for (auto it = re.globalMatch(nodeText); it.hasNext();)
+        found << it.next().captured(0);
+    QString joined = found.join(u',');
+    static const QString leading = QStringLiteral("。？！…?.(){}[]$+*|^\\");
+    if (!joined.isEmpty() && leading.contains(joined.front()))
+        joined.remove(0, 1);
+    return joined;
+}
+
+QString ZVRWebView::shareTextFrom(const QString &text) {
+    static const QString set = QStringLiteral(",.!?^]*)。，！？］）”");
+    QString out = text;
+    for (int i = 0; i < out.size() && set.contains(out.at(i)); ++i)
+        out[i] = u' ';
+    return out;
+}
+
+void ZVRWebView::getSelectText(std::function<void(std::optional<QString>)> done) {
+    if (m_isSelectNote) {
+        const std::shared_ptr<ZVRNote> note = storedNote(m_selectedNoteId);
+        if (!note) {
+            done(std::nullopt);
+            return;
+        }
+        done(QStringLiteral("%1————%2").arg(note->selectString, note->noteContent));
+        return;
+    }
+    evaluateJson(
+        QStringLiteral("var s=window.getSelection();"
+                       "return {sel: s.toString(), node: s.anchorNode ? "
+                       "(s.anchorNode.textContent || '') : ''};"),
+        this, [this, done = std::move(done)](bool ok, const QJsonValue &v) {
+            const QJsonObject o = v.toObject();
+            const QString sel = ok ? o.value(QStringLiteral("sel")).toString() : QString();
+            if ((m_langType == 1 && sel.size() < 5) || (m_langType == 2 && sel.size() < 6)) {
+                showAlert(QStringLiteral("对不起，您选中的文字太少了"));
+                done(std::nullopt);
+                return;
+            }
+            done(sentenceForSharing(o.value(QStringLiteral("node")).toString(), sel, m_langType));
+        });
+}
+
+void ZVRWebView::shareSelectedText() {
+    getSelectText([this](std::optional<QString> text) {
+        if (!text)
+            return;
+        const QString copy = shareTextFrom(*text);
+        auto post = [this](const QString &t) {
+            platform::NotificationCenter::defaultCenter().post(QStringLiteral("gotoShareView"), t);
+            setFocus();
+        };
+        if (!copy.isEmpty()) {
+            post(copy);
+            return;
+        }
+        evaluateScript(QStringLiteral("window.getSelection().toString()"), this,
+                       [post](const QVariant &v) { post(v.toString()); });
+    });
+}
+
+void ZVRWebView::dictionarySelectedText() {
+    evaluateScript(QStringLiteral("window.getSelection().toString()"), this, [](const QVariant &v) {
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("findExplanation"),
+                                                           v.toString());
+    });
+}
+
+void ZVRWebView::searchSelectedText() {
+    auto post = [this](const QString &text) {
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("gotoSearchView"), text);
+        setFocus();
+    };
+    if (m_isSelectNote) {
+        const std::shared_ptr<ZVRNote> note = storedNote(m_selectedNoteId);
+        post(note ? note->selectString : QString());
+        return;
+    }
+    evaluateScript(QStringLiteral("window.getSelection().toString()"), this,
+                   [post](const QVariant &v) { post(v.toString()); });
+}
+
+void ZVRWebView::createNote() {
+    evaluateJson(QStringLiteral("return window.zvr ? zvr.selection() : null;"), this,
+                 [this](bool ok, const QJsonValue &v) {
+                     if (!ok || !v.isObject())
+                         return;
+                     const QJsonObject o = v.toObject();
+                     auto note = std::make_shared<ZVRNote>();
+                     note->selectString = o.value(QStringLiteral("text")).toString();
+                     note->chapterID =
+                         ZVRLayoutMath::integerValue(o.value(QStringLiteral("chapter")).toString());
+                     const qint64 paragraph = ZVRLayoutMath::integerValue(
+                         o.value(QStringLiteral("paragraph")).toString());
+                     note->startParagraphId = paragraph;
+                     note->endParagraphId = paragraph;
+                     note->bookID = m_book ? m_book->bookServerId : 0;
+                     note->accountID = accountId();
+                     note->startOffset = o.value(QStringLiteral("start")).toInt();
+                     note->endOffset = o.value(QStringLiteral("end")).toInt();
+                     note->chapterIndex = m_page ? m_page->chapterId : 0;
+                     note->language = m_langType;
+                     platform::NotificationCenter::defaultCenter().post(
+                         QStringLiteral("gotoNoteView"), QVariant(),
+                         QVariantMap{{QStringLiteral("Note"), QVariant::fromValue(note)},
+                                     {QStringLiteral("IsCreate"), true}});
+                 });
+}
+
+void ZVRWebView::deleteSelectNote() {
+    if (m_selectedNoteId == -1)
+        return;
+#ifdef ZVR_HAVE_STORE
+    ZVRDBAction &db = ZVRDBAction::sharedDBAction();
+    std::shared_ptr<ZVRNote> note = db.selectHaveNoteServerIdNoteById(m_selectedNoteId);
+    if (!note)
+        note = db.selectNoteById(m_selectedNoteId);
+    // A note the server knows must be deleted there too at the next sync.
+    if (note && (note->noteServerID != 0 || note->noteStatus == 1)) {
+        note->noteStatus = 2;
+        note->status = 0;
+        db.insertDeleteNote(*note);
+    }
+    db.deleteNoteById(m_selectedNoteId);
+#endif
+    refreshView();
+}
+
+void ZVRWebView::editSelectNote() {
+    if (m_selectedNoteId == -1)
+        return;
+    const std::shared_ptr<ZVRNote> note = storedNote(m_selectedNoteId);
+    platform::NotificationCenter::defaultCenter().post(
+        QStringLiteral("gotoNoteView"), QVariant(),
+        QVariantMap{{QStringLiteral("Note"), QVariant::fromValue(note)},
+                    {QStringLiteral("IsCreate"), false}});
+    m_selectedNoteId = -1;
+}
+
+void ZVRWebView::showAlert(const QString &message) {
+    ZVRLOG(message);
+}
+
+// ---------------------------------------------------------------- underlines
+
+ZVRWebView::NoteList ZVRWebView::getNotesInTheSameParagraph(const std::shared_ptr<ZVRNote> &first,
+                                                            NoteList &notes) {
+    NoteList group;
+    if (notes.size() < 2) {
+        group = notes;
+        notes.clear();
+    } else {
+        const qint64 paragraph = first ? first->startParagraphId : notes.first()->startParagraphId;
+        for (auto it = notes.begin(); it != notes.end();) {
+            if ((*it)->startParagraphId == paragraph) {
+                group << *it;
+                it = notes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    std::stable_sort(group.begin(), group.end(),
+                     [](const auto &a, const auto &b) { return a->startOffset < b->startOffset; });
+    return group;
+}
+
+bool ZVRWebView::isConncetBetweenFirstNote(const ZVRNote &first, const ZVRNote &second) {
+    if (first.startParagraphId != second.startParagraphId)
+        return false;
+    return first.endOffset >= second.startOffset && second.endOffset >= first.startOffset;
+}
+
+QList<ZVRWebView::Segment> ZVRWebView::compareListByFirstList(const NoteList &notes,
+                                                              const QString &paragraphText) {
+    NoteList sorted;
+    for (const auto &n : notes)
+        if (n)
+            sorted << n;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto &a, const auto &b) { return a->startOffset < b->startOffset; });
+    QList<Segment> out;
+    for (const auto &n : sorted) {
+        const int start = qMax(0, n->startOffset);
+        const int end = qMax(start, n->endOffset);
+        if (!out.isEmpty() && start <= out.last().end) {
+            out.last().end = qMax(out.last().end, end); // touching ranges join
+            continue;
+        }
+        out << Segment{n->noteID, start, end, QString()};
+    }
+    for (Segment &s : out)
+        s.text = paragraphText.mid(s.start, s.end - s.start);
+    return out;
+}
+
+void ZVRWebView::drawNotes(const NoteList &all) {
+    NoteList notes = all;
+    QJsonArray groups;
+    while (!notes.isEmpty()) {
+        const NoteList group = getNotesInTheSameParagraph(notes.first(), notes);
+        if (group.isEmpty())
+            break;
+        QJsonArray segs;
+        for (const Segment &s : compareListByFirstList(group))
+            segs.append(QJsonArray{s.noteId, s.start, s.end});
+        groups.append(
+            QJsonObject{{QStringLiteral("p"), QString::number(group.first()->startParagraphId)},
+                        {QStringLiteral("s"), segs}});
+    }
+    const QString json = QString::fromUtf8(QJsonDocument(groups).toJson(QJsonDocument::Compact));
+    evaluateScript(QStringLiteral("window.zvr && zvr.drawNotes(%1);").arg(json));
+}
+
+void ZVRWebView::showWebNotes() {
+    if (!m_book || !m_page)
+        return;
+#ifdef ZVR_HAVE_STORE
+    const NoteList notes = ZVRDBAction::sharedDBAction().selectNotesByBookID(
+        m_book->bookServerId, accountId(), m_page->chapterId, m_langType);
+#else
+    const NoteList notes;
+#endif
+    if (!notes.isEmpty())
+        drawNotes(notes);
+}
+
+void ZVRWebView::showNotes() {
+    if (!m_book || !m_page)
+        return;
+#ifdef ZVR_HAVE_STORE
+    const NoteList notes = ZVRDBAction::sharedDBAction().selectNotesByBookID(
+        m_book->bookServerId, accountId(), m_page->chapterId, m_langType);
+#else
+    const NoteList notes;
+#endif
+    if (!notes.isEmpty())
+        drawNotes(notes);
+}
+
+void ZVRWebView::removeNotes() {
+    evaluateScript(QStringLiteral("window.zvr && zvr.removeNotes();"));
+}
+
+void ZVRWebView::refreshView() {
+    removeNotes();
+    showNotes();
+}

@@ -1,0 +1,186 @@
+#pragma once
+
+#include "Platform/web/WebView.h"
+#include "Utils/ZVRWeakDelegate.h"
+#include "Views/Reading/ZVRWebRefreshDelegate.h"
+
+#include <QList>
+#include <QMap>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ZVRBook;
+class ZVRChapter;
+class ZVRNote;
+class ZVRPage;
+
+// The visible page of the reader: shows one page of a chapter by loading the chapter's page file
+// and scrolling to that page's column. It carries the touch bridge between the page and the
+// reader, draws the note underlines, offers the selection menu (look-up, share, search, note,
+// delete) and tells the pagination drivers when a page load starts ("HoldPage") and when the page
+// is set up ("ContinueToPage"), after every load it starts, whether the load worked or not.
+//
+// Everything runs on the main thread; scripts are asynchronous, so the operations that need a
+// value from the page take a callback.
+class ZVRWebView : public platform::WebView {
+    Q_OBJECT
+public:
+    enum class MenuAction { Dictionary, Share, Search, CreateNote, DeleteNote, EditNote };
+    struct MenuItem {
+        QString title;
+        MenuAction action;
+    };
+    // One underline: the note id it carries and its range of paragraph text, [start, end).
+    struct Segment {
+        int noteId = 0;
+        int start = 0;
+        int end = 0;
+        QString text;
+    };
+    using NoteList = QList<std::shared_ptr<ZVRNote>>;
+
+    explicit ZVRWebView(QWidget *parent = nullptr);
+    ~ZVRWebView() override;
+
+    // Fields set by the content page.
+    std::shared_ptr<ZVRPage> page() const { return m_page; }
+    void setPage(const std::shared_ptr<ZVRPage> &page) { m_page = page; }
+    std::shared_ptr<ZVRChapter> nChapter() const { return m_chapter.lock(); }
+    void setNChapter(const std::shared_ptr<ZVRChapter> &chapter) { m_chapter = chapter; }
+    std::shared_ptr<ZVRBook> readingBook() const { return m_book; }
+    void setReadingBook(const std::shared_ptr<ZVRBook> &book) { m_book = book; }
+    int langType() const { return m_langType; }
+    void setLangType(int langType) { m_langType = langType; }
+    int changeChapterIndex() const { return m_changeChapterIndex; }
+    void setChangeChapterIndex(int index) { m_changeChapterIndex = index; }
+    float changeChapterOffset() const { return m_changeChapterOffset; }
+    void setChangeChapterOffset(float offset) { m_changeChapterOffset = offset; }
+    int pageNum() const { return m_pageNum; }
+    void setPageNum(int pageNum) { m_pageNum = pageNum; }
+    ZVRWebRefreshDelegate *myDelegate() const { return m_delegate.get(); }
+    void setMyDelegate(ZVRWebRefreshDelegate *delegate) { m_delegate.set(delegate); }
+    bool isSelectNote() const { return m_isSelectNote; }
+    int selectedNoteId() const { return m_selectedNoteId; }
+    QPointF holdTapPoint() const { return m_holdTapPoint; }
+    // The cover shown over the page while it loads (a sibling of the view).
+    QWidget *fakeView() const { return m_fakeView; }
+
+    // Starts loading a page (HTML text, base folder URL) and posts "HoldPage".
+    void loadHTMLString(const QString &html, const QUrl &baseURL);
+    // Keeps the point of the reading screen's last tap.
+    void holdTapGesture(const QPointF &point) { m_holdTapPoint = point; }
+
+    // The bridge's inbound side: decides a navigation or handles a bridge message. True only for
+    // loads that may go on.
+    bool shouldStartLoadWithRequest(const QUrl &url, NavigationType type);
+
+    // Selection menu.
+    void showSelectMenuController();
+    QList<MenuItem> menuItems() const { return m_menuItems; }
+    bool canPerformAction(MenuAction action) const;
+    // The items the menu shows now (the built items that may be performed).
+    QList<MenuItem> visibleMenuItems() const;
+    // Refreshes whether a note can be made from the selection, then calls `done`.
+    void menuWillShow(std::function<void()> done = {});
+    void menuWillDismiss();
+    void performMenuAction(MenuAction action);
+    // The note menu of a long press on a note span ("id", "x", "y" of the bridge message).
+    void showMenuBarForSpan(const QMap<QString, QString> &parameters);
+    // Where the note menu points, in view coordinates (valid after showMenuBarForSpan).
+    QRectF menuTargetRect() const { return m_menuRect; }
+
+    // Whether a note can be made from the current selection (asynchronous).
+    void showAddNoteBtn(std::function<void(bool)> done);
+    // The text to share: the selected note's passage and text, or the sentence(s) around the
+    // selection; none when nothing fits (a too short selection shows an alert).
+    void getSelectText(std::function<void(std::optional<QString>)> done);
+
+    void dictionarySelectedText();
+    void shareSelectedText();
+    void searchSelectedText();
+    void createNote();
+    void deleteSelectNote();
+    void editSelectNote();
+
+    // Note underlines.
+    void showWebNotes();
+    void showNotes();
+    void removeNotes();
+    void refreshView();
+    // Underlines these notes in the page (grouped by paragraph, touching notes joined).
+    void drawNotes(const NoteList &notes);
+
+    // ---- Pure helpers (no page needed) ----
+    // Percent-decoded query pairs: pieces split at "&", each at "="; only pieces with exactly two
+    // parts count, a later key replaces an earlier one.
+    static QMap<QString, QString> parametersWithString(const QString &query);
+    // Top of a tapped span within the page (see the bridge description in the source).
+    static int tapOffsetToTop(int y, int height, float pageOffsetH, int pageHeight);
+    // Moves the first note and the others with its start paragraph out of `notes`.
+    static NoteList getNotesInTheSameParagraph(const std::shared_ptr<ZVRNote> &first,
+                                               NoteList &notes);
+    static bool isConncetBetweenFirstNote(const ZVRNote &first, const ZVRNote &second);
+    // The underlines of one paragraph's notes: touching notes (inclusive bounds) become one
+    // segment carrying the id of the note that starts first.
+    static QList<Segment> compareListByFirstList(const NoteList &notes,
+                                                 const QString &paragraphText = QString());
+    // The words-around-the-selection text for sharing: every sentence of `nodeText` that holds
+    // the selection (cut of one leading and one trailing sentence mark), joined by ",", with one
+    // leading mark removed. The selection is matched literally. Empty when none holds it.
+    static QString sentenceForSharing(const QString &nodeText, const QString &selection,
+                                      int language);
+    // The selection with one leading and one trailing sentence mark cut ("…" counts two).
+    static QString subSelection(const QString &text);
+    // The text posted for sharing: leading punctuation replaced by blanks.
+    static QString shareTextFrom(const QString &text);
+
+Q_SIGNALS:
+    // The selection menu should be shown now at `rect` (view coordinates) with these items.
+    void menuRequested(const QRectF &rect, const QList<ZVRWebView::MenuItem> &items);
+    void menuHideRequested();
+    // The page was set up (after "ContinueToPage"); for tests and the content page.
+    void pageReady(quint64 loadId);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void onBridgeMessage(const QString &text);
+    void onLoadStarted(quint64 id);
+    void onLoadFinished(quint64 id, bool ok);
+    void setUpPage(quint64 id);
+    void measureChapter(const std::shared_ptr<ZVRChapter> &chapter);
+    void applyColours();
+    void showCover();
+    void hideCover();
+    void defineHelpers();
+    void showSelectionMenuAt(const QRectF &rect);
+    void showAlert(const QString &message);
+    std::shared_ptr<ZVRNote> storedNote(int noteId) const;
+    qint64 accountId() const;
+    bool nightMode() const;
+    int pageHeightPoints() const;
+
+    std::shared_ptr<ZVRPage> m_page;
+    std::weak_ptr<ZVRChapter> m_chapter;
+    std::shared_ptr<ZVRBook> m_book;
+    int m_langType = 1;
+    int m_changeChapterIndex = -1;
+    float m_changeChapterOffset = 0;
+    int m_pageNum = 0;
+    ZVRWeakDelegate<ZVRWebRefreshDelegate> m_delegate;
+    bool m_isSelectNote = false;
+    int m_selectedNoteId = -1;
+    QPointF m_holdTapPoint;
+    QPointer<QWidget> m_fakeView;
+    QList<MenuItem> m_menuItems;
+    bool m_canAddNote = false;
+    QRectF m_menuRect;
+};
+
+Q_DECLARE_METATYPE(ZVRWebView::MenuItem)

@@ -1,0 +1,142 @@
+// zvr-testserver: the loopback web service on its own, with a small demo catalogue, so the
+// program can be tried by hand. Point the configuration key "ServerHost" at the printed address.
+
+#include "support/LoopbackServer.h"
+#include "support/ZipBuilder.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+
+namespace {
+
+std::atomic<bool> g_quit{false};
+
+void onSignal(int) {
+    g_quit = true;
+}
+
+// The archive of a demo book: until fixture editions exist, a zip with two small edition
+// placeholders named as the program expects ("<id>zh.epub", "<id>en.epub").
+QByteArray demoArchive(const zvrtest::ServerBook &book, int type) {
+    zvrtest::ZipBuilder edition;
+    edition.addFile(QStringLiteral("mimetype"), "application/epub+zip",
+                    zvrtest::ZipBuilder::Method::Stored);
+    edition.addFile(QStringLiteral("README.txt"),
+                    QStringLiteral("%1 / %2 (%3)\n")
+                        .arg(book.title, book.englishTitle,
+                             type == 2 ? QStringLiteral("trial") : QStringLiteral("full"))
+                        .toUtf8());
+    const QByteArray epub = edition.toBytes();
+    zvrtest::ZipBuilder archive;
+    archive.addFile(QStringLiteral("%1zh.epub").arg(book.id), epub,
+                    zvrtest::ZipBuilder::Method::Stored);
+    archive.addFile(QStringLiteral("%1en.epub").arg(book.id), epub,
+                    zvrtest::ZipBuilder::Method::Stored);
+    return archive.toBytes();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zvr-testserver"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Zevrin Reader's loopback web service with a demo catalogue."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port on 127.0.0.1 (0: any free port)."),
+                                        QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption tlsOption(
+        QStringLiteral("tls"), QStringLiteral("Serve https with a self-signed certificate."));
+    const QCommandLineOption certOption(
+        QStringLiteral("cert-out"),
+        QStringLiteral("Write the TLS certificate (PEM) to this file, for pinning."),
+        QStringLiteral("file"));
+    const QCommandLineOption keyOption(
+        QStringLiteral("receipt-key-file"),
+        QStringLiteral("File holding the sandbox store's receipt key (else the environment "
+                       "variable ZVR_RECEIPT_KEY; without a key receipts are refused)."),
+        QStringLiteral("file"));
+    const QCommandLineOption zipOption(
+        QStringLiteral("zip-content-type"),
+        QStringLiteral("Answer archives as application/zip;charset=utf-8."));
+    const QCommandLineOption accountOption(
+        QStringLiteral("account"),
+        QStringLiteral("Add an account, given as email:password:nickname (repeatable)."),
+        QStringLiteral("account"));
+    parser.addOptions({portOption, tlsOption, certOption, keyOption, zipOption, accountOption});
+    parser.process(app);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        err << "invalid port: " << parser.value(portOption) << Qt::endl;
+        return 2;
+    }
+
+    zvrtest::LoopbackServer server(parser.isSet(tlsOption) ? zvrtest::LoopbackServer::Tls::On
+                                                           : zvrtest::LoopbackServer::Tls::Off);
+    if (!server.start(static_cast<quint16>(port))) {
+        err << "could not listen on 127.0.0.1:" << port << Qt::endl;
+        return 1;
+    }
+    server.addDemoCatalogue(demoArchive);
+    if (parser.isSet(zipOption))
+        server.setDownloadContentType("application/zip;charset=utf-8");
+
+    QByteArray key = qgetenv("ZVR_RECEIPT_KEY");
+    if (parser.isSet(keyOption)) {
+        QFile f(parser.value(keyOption));
+        if (!f.open(QIODevice::ReadOnly)) {
+            err << "cannot read the receipt key file" << Qt::endl;
+            return 2;
+        }
+        key = f.readAll().trimmed();
+    }
+    server.setReceiptKey(key);
+
+    for (const QString &spec : parser.values(accountOption)) {
+        const QStringList parts = spec.split(QLatin1Char(':'));
+        if (parts.size() != 3 || parts[0].isEmpty() || parts[1].isEmpty()) {
+            err << "an account is email:password:nickname" << Qt::endl;
+            return 2;
+        }
+        const QString id = server.addAccount(parts[0], parts[1], parts[2]);
+        out << "account " << parts[0] << " (id " << id << ")" << Qt::endl;
+    }
+
+    if (server.isTls() && parser.isSet(certOption)) {
+        QFile f(parser.value(certOption));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            f.write(server.certificatePem()) != server.certificatePem().size()) {
+            err << "cannot write the certificate" << Qt::endl;
+            return 2;
+        }
+        out << "certificate written to " << parser.value(certOption) << Qt::endl;
+    }
+    out << "books: " << server.bookIds().size()
+        << (key.isEmpty() ? ", receipts refused (no key)" : ", receipts checked") << Qt::endl;
+    out << "ServerHost " << server.baseUrl() << Qt::endl;
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        if (g_quit)
+            app.quit();
+    });
+    poll.start(100);
+    const int rc = app.exec();
+    server.stop();
+    return rc;
+}

@@ -1,0 +1,5 @@
+#include <QtTest>
+
+int runContentViewControllerTests(int, char **) {
+    return 0;
+}

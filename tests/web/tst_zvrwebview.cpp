@@ -1,0 +1,534 @@
+#include "Models/ZVRBook.h"
+#include "Models/ZVRNote.h"
+#include "Models/ZVRPage.h"
+#include "Models/ZVRParagraph.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/UserDefaults.h"
+#include "Utils/ZVRChapter.h"
+#include "Views/Reading/ZVRWebView.h"
+#include "support/TestEnvironment.h"
+#include "support/WebTestUtil.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace zvrtest;
+using NoteList = ZVRWebView::NoteList;
+
+namespace {
+
+struct RecordingDelegate : ZVRWebRefreshDelegate {
+    int refreshed = 0;
+    QList<QList<int>> taps;
+    QList<QPointF> reverts;
+    void refreshFinished() override { ++refreshed; }
+    void tapSpan(int id, int left, int top) override { taps << QList<int>{id, left, top}; }
+    void revertTapGesture(const QPointF &p) override { reverts << p; }
+};
+
+std::shared_ptr<ZVRNote> note(int id, qint64 paragraph, int start, int end) {
+    auto n = std::make_shared<ZVRNote>();
+    n->noteID = id;
+    n->startParagraphId = paragraph;
+    n->endParagraphId = paragraph;
+    n->startOffset = start;
+    n->endOffset = end;
+    return n;
+}
+
+// Records the notifications of the page view, in order.
+struct Recorder : QObject {
+    QStringList names;
+    QList<platform::Notification> posts;
+    void watch(const QStringList &list) {
+        for (const QString &name : list)
+            platform::NotificationCenter::defaultCenter().addObserver(
+                this, name, [this](const platform::Notification &n) {
+                    names << n.name;
+                    posts << n;
+                });
+    }
+    void clear() {
+        names.clear();
+        posts.clear();
+    }
+};
+
+const char kCss[] = "html{height:468px;-webkit-column-width:320px;-webkit-column-gap:0}"
+                    "body{margin:0}p{margin:0;font-size:18px;line-height:25px}";
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<ZVRWebView::MenuItem>)
+
+class TestZVRWebView : public QObject {
+    Q_OBJECT
+private slots:
+    // ---- pure helpers ----
+    void parametersWithString_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QVariantMap>("expected");
+        QTest::newRow("tap") << "id=17&x=3&y=400&height=20"
+                             << QVariantMap{
+                                    {"id", "17"}, {"x", "3"}, {"y", "400"}, {"height", "20"}};
+        QTest::newRow("later key wins") << "a=1&a=2" << QVariantMap{{"a", "2"}};
+        QTest::newRow("pieces of other shapes skipped") << "a=b=c&d=1&e" << QVariantMap{{"d", "1"}};
+        QTest::newRow("utf-8 decoded")
+            << "id=%E4%B8%AD" << QVariantMap{{"id", QString(QChar(0x4e2d))}};
+        QTest::newRow("empty") << "" << QVariantMap{};
+    }
+    void parametersWithString() {
+        QFETCH(QString, query);
+        QFETCH(QVariantMap, expected);
+        const QMap<QString, QString> got = ZVRWebView::parametersWithString(query);
+        QVariantMap asVariant;
+        for (auto it = got.begin(); it != got.end(); ++it)
+            asVariant.insert(it.key(), it.value());
+        QCOMPARE(asVariant, expected);
+    }
+
+    void tapOffsetToTop_data() {
+        QTest::addColumn<int>("y");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<float>("pageOffsetH");
+        QTest::addColumn<int>("pageHeight");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("within page 1") << 400 << 20 << 380.0f << 380 << 20;
+        QTest::newRow("crossing, shown on page 0") << 370 << 40 << 0.0f << 380 << 370;
+        QTest::newRow("crossing, continued on page 1") << 370 << 40 << 380.0f << 380 << 3;
+        QTest::newRow("zero page height") << 370 << 40 << 0.0f << 0 << 0;
+    }
+    void tapOffsetToTop() {
+        QFETCH(int, y);
+        QFETCH(int, height);
+        QFETCH(float, pageOffsetH);
+        QFETCH(int, pageHeight);
+        QFETCH(int, expected);
+        QCOMPARE(ZVRWebView::tapOffsetToTop(y, height, pageOffsetH, pageHeight), expected);
+    }
+
+    void underlineSegments_data() {
+        QTest::addColumn<QList<QList<int>>>("notes");    // id, start, end
+        QTest::addColumn<QList<QList<int>>>("segments"); // id, start, end
+        QTest::newRow("chain of three") << QList<QList<int>>{{1, 0, 10}, {2, 5, 15}, {3, 12, 20}}
+                                        << QList<QList<int>>{{1, 0, 20}};
+        QTest::newRow("meeting at one offset")
+            << QList<QList<int>>{{1, 0, 10}, {2, 10, 20}} << QList<QList<int>>{{1, 0, 20}};
+        QTest::newRow("apart by one") << QList<QList<int>>{{1, 0, 10}, {2, 11, 20}}
+                                      << QList<QList<int>>{{1, 0, 10}, {2, 11, 20}};
+        // A note inside another must not cut the underline of a third that touches only the
+        // outer one.
+        QTest::newRow("nested and overlapping")
+            << QList<QList<int>>{{1, 0, 10}, {2, 2, 4}, {3, 8, 12}}
+            << QList<QList<int>>{{1, 0, 12}};
+        QTest::newRow("unsorted input") << QList<QList<int>>{{4, 30, 40}, {1, 0, 5}}
+                                        << QList<QList<int>>{{1, 0, 5}, {4, 30, 40}};
+    }
+    void underlineSegments() {
+        QFETCH(QList<QList<int>>, notes);
+        QFETCH(QList<QList<int>>, segments);
+        NoteList list;
+        for (const auto &n : notes)
+            list << note(n[0], 7, n[1], n[2]);
+        const QString text(50, u'x');
+        const QList<ZVRWebView::Segment> got = ZVRWebView::compareListByFirstList(list, text);
+        QList<QList<int>> asLists;
+        for (const auto &s : got) {
+            asLists << QList<int>{s.noteId, s.start, s.end};
+            QCOMPARE(s.text.size(), s.end - s.start);
+        }
+        QCOMPARE(asLists, segments);
+    }
+
+    void notesAreGroupedByParagraph() {
+        NoteList notes{note(1, 3, 10, 12), note(2, 4, 0, 5), note(3, 3, 0, 4)};
+        const NoteList group = ZVRWebView::getNotesInTheSameParagraph(notes.first(), notes);
+        QCOMPARE(group.size(), 2);
+        QCOMPARE(group.at(0)->noteID, 3); // sorted by start offset
+        QCOMPARE(group.at(1)->noteID, 1);
+        QCOMPARE(notes.size(), 1);
+        QCOMPARE(notes.at(0)->noteID, 2);
+        QVERIFY(ZVRWebView::isConncetBetweenFirstNote(*note(1, 3, 0, 10), *note(2, 3, 10, 20)));
+        QVERIFY(!ZVRWebView::isConncetBetweenFirstNote(*note(1, 3, 0, 10), *note(2, 3, 11, 20)));
+        QVERIFY(!ZVRWebView::isConncetBetweenFirstNote(*note(1, 3, 0, 10), *note(2, 4, 5, 20)));
+    }
+
+    void sentenceForSharing_data() {
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QString>("selection");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("chinese sentence")
+            << QStringLiteral("他走了。我们都很高兴！然后呢？") << QStringLiteral("们都很高") << 1
+            << QStringLiteral("我们都很高兴！");
+        QTest::newRow("first sentence")
+            << QStringLiteral("我们都很高兴！然后呢？") << QStringLiteral("们都很") << 1
+            << QStringLiteral("我们都很高兴！");
+        QTest::newRow("pattern characters are literal")
+            << QStringLiteral("a+b=c? Then (x|y)* is [z]. Done.") << QStringLiteral("(x|y)* is")
+            << 2 << QStringLiteral(" Then (x|y)* is [z].");
+        QTest::newRow("a selection that is a bad pattern")
+            << QStringLiteral("Open ( and \\ close. Next.") << QStringLiteral("( and \\") << 2
+            << QStringLiteral("Open ( and \\ close.");
+        QTest::newRow("marks at both ends cut")
+            << QStringLiteral("他走了。我们都很高兴！") << QStringLiteral("。我们都很高兴！") << 1
+            << QStringLiteral("我们都很高兴！");
+        QTest::newRow("not in the node")
+            << QStringLiteral("Nothing here.") << QStringLiteral("elsewhere") << 2 << QString();
+        QTest::newRow("two sentences hold it")
+            << QStringLiteral("I am here. You are here.") << QStringLiteral("re her") << 2
+            << QStringLiteral(" You are here.");
+    }
+    void sentenceForSharing() {
+        QFETCH(QString, node);
+        QFETCH(QString, selection);
+        QFETCH(int, language);
+        QFETCH(QString, expected);
+        QCOMPARE(ZVRWebView::sentenceForSharing(node, selection, language), expected);
+    }
+
+    void shareTextAndSubSelection() {
+        QCOMPARE(ZVRWebView::shareTextFrom(QStringLiteral("，。！abc。")),
+                 QStringLiteral("   abc。"));
+        QCOMPARE(ZVRWebView::shareTextFrom(QStringLiteral("abc")), QStringLiteral("abc"));
+        QCOMPARE(ZVRWebView::subSelection(QStringLiteral("……abc……")), QStringLiteral("abc"));
+        QCOMPARE(ZVRWebView::subSelection(QStringLiteral("?abc!")), QStringLiteral("abc"));
+    }
+
+    // ---- on the engine ----
+    void initTestCase() {
+        m_env = std::make_unique<TestEnvironment>();
+        m_book = std::make_unique<QTemporaryDir>();
+        QDir().mkpath(m_book->filePath("1/UnzippedEnglishEpub/OEBPS"));
+        QFile css(oebps() + "/stylesheet.css");
+        QVERIFY(css.open(QIODevice::WriteOnly));
+        css.write(kCss);
+        css.close();
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(320, 568);
+        m_view = new ZVRWebView(m_host.get());
+        m_view->setGeometry(0, 50, 320, 468);
+        m_view->setMyDelegate(&m_delegate);
+        auto book = std::make_shared<ZVRBook>();
+        book->bookServerId = 555;
+        m_view->setReadingBook(book);
+        m_recorder.watch({"HoldPage", "ContinueToPage", "gotoNoteView", "gotoShareView",
+                          "findExplanation", "gotoSearchView"});
+        platform::UserDefaults::standard().setObject("accountID", "42");
+    }
+    void cleanupTestCase() {
+        m_host.reset();
+        m_env.reset();
+    }
+
+    void menuFollowsTheEdition() {
+        m_view->setLangType(1);
+        m_view->showSelectMenuController();
+        QStringList titles;
+        for (const auto &i : m_view->menuItems())
+            titles << i.title;
+        QCOMPARE(titles, (QStringList{"分享", "搜索", "笔记", "删除"}));
+        m_view->setLangType(2);
+        m_view->showSelectMenuController();
+        QCOMPARE(m_view->menuItems().first().title, QString("查词"));
+        QCOMPARE(m_view->menuItems().size(), 5);
+        // Without a note span pressed and without a note-able selection, only the first three.
+        titles.clear();
+        for (const auto &i : m_view->visibleMenuItems())
+            titles << i.title;
+        QCOMPARE(titles, (QStringList{"查词", "分享", "搜索"}));
+        QVERIFY(!m_view->canPerformAction(ZVRWebView::MenuAction::DeleteNote));
+        QVERIFY(!m_view->canPerformAction(ZVRWebView::MenuAction::EditNote));
+    }
+
+    void pageIsSetUpAfterEveryLoad() {
+        auto page = std::make_shared<ZVRPage>();
+        page->chapterId = 2;
+        page->pageId = 1;
+        page->pageOffset = 320;
+        page->pageOffsetH = 468;
+        m_view->setPage(page);
+        m_view->setChangeChapterIndex(2);
+        m_view->setChangeChapterOffset(100.5f);
+        m_recorder.clear();
+        m_delegate.refreshed = 0;
+        QSignalSpy ready(m_view, &ZVRWebView::pageReady);
+        loadLongChapter();
+        QTRY_COMPARE(ready.size(), 1);
+        QCOMPARE(m_recorder.names, (QStringList{"HoldPage", "ContinueToPage"}));
+        QCOMPARE(m_delegate.refreshed, 1);
+        QVERIFY(!m_view->fakeView()->isVisible());
+        const QJsonObject r =
+            runJson(*m_view, "var f=document.body.firstElementChild;"
+                             "return {bg: getComputedStyle(document.body).backgroundColor,"
+                             " fg: getComputedStyle(document.body).color, id: f.id,"
+                             " h: f.getBoundingClientRect().height, x: window.scrollX};")
+                .toObject();
+        QCOMPARE(r.value("bg").toString(), QString("rgb(246, 242, 230)"));
+        QCOMPARE(r.value("fg").toString(), QString("rgb(0, 0, 0)"));
+        QCOMPARE(r.value("id").toString(), QString("aaa"));
+        QCOMPARE(r.value("h").toDouble(), 100.5); // the spacer's height took effect ("px")
+        QCOMPARE(r.value("x").toInt(), 320);
+
+        // Night mode, another chapter: no spacer.
+        platform::UserDefaults::standard().setObject("nightMode", true);
+        page->chapterId = 3;
+        loadLongChapter();
+        QTRY_COMPARE(ready.size(), 2);
+        const QJsonObject n =
+            runJson(*m_view, "return {bg: getComputedStyle(document.body).backgroundColor,"
+                             " id: document.body.firstElementChild.id};")
+                .toObject();
+        QCOMPARE(n.value("bg").toString(), QString("rgb(38, 38, 38)"));
+        QCOMPARE(n.value("id").toString(), QString("1"));
+        QCOMPARE(m_view->fakeView()->palette().color(QPalette::Window), QColor(38, 38, 38));
+        platform::UserDefaults::standard().setObject("nightMode", false);
+    }
+
+    void failedLoadStillReleasesTheDrivers() {
+        m_recorder.clear();
+        m_delegate.refreshed = 0;
+        const quint64 id = m_view->loadFile(oebps() + "/missing.html");
+        QVERIFY(!waitForLoad(*m_view, id));
+        QTRY_COMPARE(m_recorder.names, (QStringList{"HoldPage", "ContinueToPage"}));
+        QCOMPARE(m_delegate.refreshed, 0);
+        QVERIFY(!m_view->fakeView()->isVisible());
+    }
+
+    void chapterWithoutParagraphsIsMeasuredOnce() {
+        const QString path = oebps() + "/c.1024.html";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(longChapterHtml().toUtf8());
+        f.close();
+        auto chapter = ZVRChapter::initWithPath(path, "One", 3, 1);
+        auto page = std::make_shared<ZVRPage>();
+        page->chapterId = 3;
+        m_view->setPage(page);
+        m_view->setNChapter(chapter);
+        m_view->setChangeChapterIndex(-1);
+        QSignalSpy ready(m_view, &ZVRWebView::pageReady);
+        loadLongChapter();
+        QTRY_COMPARE(ready.size(), 1);
+        QCOMPARE(chapter->paragraphArray().size(), 40);
+        const auto &paras = chapter->paragraphArray();
+        for (int i = 1; i < paras.size(); ++i)
+            QVERIFY(paras[i]->paragraphStartOffset >= paras[i - 1]->paragraphStartOffset);
+        QCOMPARE(paras.first()->paragraphId, 1);
+        QVERIFY(!paras.first()->paragString.isEmpty());
+        QVERIFY(!chapter->paragraphEndDict().isEmpty());
+        QCOMPARE(paras.last()->paragraphEndPage, chapter->paragraphEndDict().size() - 1);
+
+        // A chapter that has its paragraphs keeps them.
+        QList<std::shared_ptr<ZVRParagraph>> one{std::make_shared<ZVRParagraph>()};
+        chapter->setParagraphArray(one);
+        loadLongChapter();
+        QTRY_COMPARE(ready.size(), 2);
+        QCOMPARE(chapter->paragraphArray().size(), 1);
+        m_view->setNChapter(nullptr);
+    }
+
+    void bridgeTapsReachTheReadingScreen() {
+        auto page = std::make_shared<ZVRPage>();
+        page->chapterId = 0;
+        m_view->setPage(page);
+        m_view->setLangType(1);
+        QVERIFY(loadAndWaitReady(
+            "<html><head><link rel='stylesheet' href='stylesheet.css'></head><body>"
+            "<p id='1'>Plain words <span class='ZVRNote' id='5'>a noted passage</span> end.</p>"
+            "<p id='2'>More <span id='own'>book span</span> text.</p></body></html>"));
+        m_delegate.taps.clear();
+        m_delegate.reverts.clear();
+        m_view->holdTapGesture(QPointF(12, 34));
+        const QJsonObject s = runJson(*m_view, "var s=document.getElementById('5');"
+                                               "return {x:s.offsetLeft, y:s.offsetTop};")
+                                  .toObject();
+
+        click(*m_view, elementCenter(*m_view, "#\\35 "));
+        QTRY_COMPARE(m_delegate.taps.size(), 1);
+        QCOMPARE(m_delegate.taps.at(0),
+                 (QList<int>{5, s.value("x").toInt(), s.value("y").toInt() % 468}));
+
+        click(*m_view, elementCenter(*m_view, "#\\32 "));
+        QTRY_COMPARE(m_delegate.reverts.size(), 1);
+        QCOMPARE(m_delegate.reverts.at(0), QPointF(12, 34));
+        // A span of the book's own mark-up is no note: an ordinary tap.
+        click(*m_view, elementCenter(*m_view, "#own"));
+        QTRY_COMPARE(m_delegate.reverts.size(), 2);
+        QCOMPARE(m_delegate.taps.size(), 1);
+
+        // A long press on the note opens the note menu, with "删除", and no tap.
+        QSignalSpy menu(m_view, &ZVRWebView::menuRequested);
+        QSignalSpy hide(m_view, &ZVRWebView::menuHideRequested);
+        const QPoint p = elementCenter(*m_view, "#\\35 ");
+        mousePress(*m_view, p);
+        QTest::qWait(750);
+        mouseRelease(*m_view, p);
+        QTRY_COMPARE(menu.size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(m_delegate.taps.size(), 1);
+        QVERIFY(m_view->isSelectNote());
+        QCOMPARE(m_view->selectedNoteId(), 5);
+        const auto items = menu.at(0).at(1).value<QList<ZVRWebView::MenuItem>>();
+        QStringList titles;
+        for (const auto &i : items)
+            titles << i.title;
+        QCOMPARE(titles, (QStringList{"分享", "搜索", "删除"}));
+        QCOMPARE(m_view->menuTargetRect(),
+                 QRectF(s.value("x").toInt(), s.value("y").toInt(), 80, 80));
+        // The next touch closes the note menu.
+        click(*m_view, elementCenter(*m_view, "#\\32 "));
+        QTRY_VERIFY(!m_view->isSelectNote());
+        QVERIFY(hide.size() >= 1);
+    }
+
+    void underlinesWrapTheNotedRangesAndKeepMarkup() {
+        const QString para = "Hello <em>brave</em> new &amp; <b>bold</b> world";
+        QVERIFY(loadAndWaitReady(
+            QStringLiteral("<html><body><p id='3'>%1</p><p id='4'>Other &lt;text&gt;</p>"
+                           "</body></html>")
+                .arg(para)));
+        const QString before =
+            runScript(*m_view, "document.getElementById('3').innerHTML").toString();
+        // "Hello brave new & bold world": [3,9) and [8,14) touch; [2,4) of paragraph 4 apart.
+        m_view->drawNotes({note(7, 3, 3, 9), note(8, 3, 8, 14), note(9, 4, 2, 4)});
+        const QJsonObject r =
+            runJson(*m_view,
+                    "var p=document.getElementById('3'), q=document.getElementById('4');"
+                    "var t='', ids=[], all=p.getElementsByClassName('ZVRNote');"
+                    "for (var i=0;i<all.length;i++){t+=all[i].textContent; ids.push(all[i].id);}"
+                    "var u=q.getElementsByClassName('ZVRNote');"
+                    "return {text:t, ids:ids.join(','), em: p.getElementsByTagName('em').length,"
+                    " b: p.getElementsByTagName('b').length, whole: p.textContent,"
+                    " other: u.length ? u[0].textContent : '', otherId: u.length ? u[0].id : ''};")
+                .toObject();
+        QCOMPARE(r.value("text").toString(), QString("lo brave ne"));
+        QVERIFY(r.value("ids").toString().split(',').count("7") >= 1);
+        QVERIFY(!r.value("ids").toString().contains("8"));
+        QCOMPARE(r.value("em").toInt(), 1);
+        QCOMPARE(r.value("b").toInt(), 1);
+        QCOMPARE(r.value("whole").toString(), QString("Hello brave new & bold world"));
+        QCOMPARE(r.value("other").toString(), QString("he"));
+        QCOMPARE(r.value("otherId").toString(), QString("9"));
+        // Removing the underlines gives back the paragraph as it was.
+        m_view->removeNotes();
+        QCOMPARE(runScript(*m_view, "document.getElementById('3').innerHTML").toString(), before);
+        QCOMPARE(runScript(*m_view, "document.getElementsByClassName('ZVRNote').length").toInt(),
+                 0);
+    }
+
+    void noteOnlyFromASelectionInOneParagraph() {
+        QVERIFY(loadAndWaitReady("<html><body id='1024'><p id='3'>First paragraph text here.</p>"
+                                 "<p id='4'>Second <span class='ZVRNote' id='6'>noted words</span>"
+                                 " and more.</p></body></html>"));
+        QVERIFY(selectText(*m_view, "#\\33 ", 2, 9));
+        QCOMPARE(canAddNote(), true);
+        QVERIFY(selectAcross(*m_view, "#\\33 ", 2, "#\\34 ", 3));
+        QCOMPARE(canAddNote(), false);
+        QVERIFY(selectText(*m_view, "#\\36 ", 1, 5));
+        QCOMPARE(canAddNote(), false);
+    }
+
+    void noteIsCreatedFromTheSelection() {
+        auto page = std::make_shared<ZVRPage>();
+        page->chapterId = 4;
+        m_view->setPage(page);
+        m_view->setLangType(2);
+        QVERIFY(loadAndWaitReady("<html><body id='1024'><p id='3'>Hello <em>brave</em> new world,"
+                                 " said the reader.</p></body></html>"));
+        // From "rave" (inside <em>) to "new w".
+        QVERIFY(runScript(*m_view, "var p=document.getElementById('3'), r=document.createRange();"
+                                   "r.setStart(p.getElementsByTagName('em')[0].firstChild, 1);"
+                                   "r.setEnd(p.childNodes[2], 6); var s=window.getSelection();"
+                                   "s.removeAllRanges(); s.addRange(r); true")
+                    .toBool());
+        m_recorder.clear();
+        m_view->createNote();
+        QTRY_COMPARE(m_recorder.names, QStringList{"gotoNoteView"});
+        const QVariantMap info = m_recorder.posts.at(0).userInfo;
+        QCOMPARE(info.value("IsCreate").toBool(), true);
+        const auto n = info.value("Note").value<std::shared_ptr<ZVRNote>>();
+        QVERIFY(n);
+        QCOMPARE(n->selectString, QString("rave new w"));
+        QCOMPARE(n->startOffset, 7); // offsets in the paragraph's text, markup or not
+        QCOMPARE(n->endOffset, 17);
+        QCOMPARE(n->startParagraphId, 3);
+        QCOMPARE(n->endParagraphId, 3);
+        QCOMPARE(n->chapterID, 1024);
+        QCOMPARE(n->bookID, 555);
+        QCOMPARE(n->accountID, 42);
+        QCOMPARE(n->chapterIndex, 4);
+        QCOMPARE(n->language, 2);
+    }
+
+    void sharingNeedsEnoughTextAndTakesTheSentence() {
+        m_view->setLangType(1);
+        QVERIFY(
+            loadAndWaitReady(QStringLiteral("<html><body><p id='1'>他走了。我们(都)很高兴！然后呢？"
+                                            "</p></body></html>")));
+        QVERIFY(selectText(*m_view, "#\\31 ", 5, 9)); // four characters
+        m_recorder.clear();
+        m_view->shareSelectedText();
+        QTest::qWait(300);
+        QCOMPARE(m_recorder.names, QStringList{});
+        QVERIFY(selectText(*m_view, "#\\31 ", 5, 10)); // five
+        m_view->shareSelectedText();
+        QTRY_COMPARE(m_recorder.names, QStringList{"gotoShareView"});
+        QCOMPARE(m_recorder.posts.at(0).object.toString(), QStringLiteral("我们(都)很高兴！"));
+
+        m_recorder.clear();
+        m_view->dictionarySelectedText();
+        m_view->searchSelectedText();
+        QTRY_COMPARE(m_recorder.names, (QStringList{"findExplanation", "gotoSearchView"}));
+        QCOMPARE(m_recorder.posts.at(0).object.toString(), QStringLiteral("们(都)很"));
+        QCOMPARE(m_recorder.posts.at(1).object.toString(), QStringLiteral("们(都)很"));
+    }
+
+private:
+    QString oebps() const { return m_book->filePath("1/UnzippedEnglishEpub/OEBPS"); }
+    QUrl base() const { return QUrl::fromLocalFile(oebps() + "/"); }
+    static QString longChapterHtml() {
+        QString body;
+        for (int i = 1; i <= 40; ++i)
+            body += QStringLiteral("<p id='%1'>Paragraph %1 with enough words to fill a few lines "
+                                   "of a narrow page in the reader.</p>")
+                        .arg(i);
+        return QStringLiteral("<html><head><link rel='stylesheet' href='stylesheet.css'></head>"
+                              "<body id='1024'>%1</body></html>")
+            .arg(body);
+    }
+    void loadLongChapter() { m_view->loadHTMLString(longChapterHtml(), base()); }
+    bool loadAndWaitReady(const QString &html) {
+        QSignalSpy ready(m_view, &ZVRWebView::pageReady);
+        m_view->loadHTMLString(html, base());
+        return ready.wait(15000) || ready.size() > 0;
+    }
+    bool canAddNote() {
+        int answer = -1;
+        m_view->showAddNoteBtn([&answer](bool b) { answer = b ? 1 : 0; });
+        QElapsedTimer t;
+        t.start();
+        while (answer == -1 && t.elapsed() < 5000)
+            QTest::qWait(10);
+        return answer == 1;
+    }
+
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<QTemporaryDir> m_book;
+    std::unique_ptr<QWidget> m_host;
+    ZVRWebView *m_view = nullptr;
+    RecordingDelegate m_delegate;
+    Recorder m_recorder;
+};
+
+int runZVRWebViewTests(int argc, char **argv) {
+    TestZVRWebView t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_zvrwebview.moc"
