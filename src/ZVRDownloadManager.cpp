@@ -206,6 +206,8 @@ void ZVRDownloadManager::requestDidSuccess(const std::shared_ptr<ZVRRequest> &re
     if (whole) {
         m_wrongSize.remove(bookId);
         m_receipts.remove(bookId);
+        if (storedMegabytes <= 0)
+            db.updateBookSize(bookId, double(fileBytes) / kBytesPerMegabyte);
         db.updateBookDownloadFinish(bookId, double(fileBytes) / kBytesPerMegabyte);
         ZVRLOG(QStringLiteral("book %1 downloaded: %2 bytes").arg(bookId).arg(fileBytes));
         updateAllViewContextWithBookID(bookId, kStateDownloaded, 0);
@@ -241,21 +243,21 @@ void ZVRDownloadManager::requestDidFailed(const std::shared_ptr<ZVRRequest> &rep
 
 void ZVRDownloadManager::startUnzipTask() {
     const auto books = ZVRDBAction::sharedDBAction().queryAllUnzipedBook();
-    QPointer<ZVRDownloadManager> self(this);
     for (const auto &book : books) {
         const qint64 bookId = book->bookId;
-        m_unzipQueue.start([self, bookId] {
+        // The destructor waits for running tasks, so `this` outlives each of them; a result that
+        // arrives after the manager is gone is dropped with its event.
+        m_unzipQueue.start([this, bookId] {
             const bool ok = ZVRFileManager::unzipBook(bookId);
             QMetaObject::invokeMethod(
-                self.data(),
-                [self, bookId, ok] {
-                    if (!self)
-                        return;
+                this,
+                [this, bookId, ok] {
                     auto &db = ZVRDBAction::sharedDBAction();
                     if (ok) {
                         db.updateBookDownloadState(bookId, kStateUnpacked);
-                        self->updateAllViewContextWithBookID(bookId, kStateUnpacked, 0);
+                        updateAllViewContextWithBookID(bookId, kStateUnpacked, 0);
                     } else {
+                        ZVRLOG(QStringLiteral("book %1 did not unpack").arg(bookId));
                         db.updateBookDownloadState(bookId, kStateFailed);
                     }
                 },

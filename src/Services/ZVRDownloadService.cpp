@@ -152,17 +152,14 @@ void ZVRDownloadService::downloadFinished(const platform::HttpResponse &response
     }
     // A refusal: its record went to the book's "<id>.zip" (a 2xx answer) or came back with the
     // answer (any other status). Only a small record is read.
-    QByteArray answer;
+    int code = kTransportFailureCode;
     if (download && download->isRecordAnswer()) {
         QFile file(download->destinationPath());
         if (file.size() <= kMaxErrorAnswerBytes && file.open(QIODevice::ReadOnly))
-            answer = file.readAll();
-        else
-            answer = QByteArray(kMaxErrorAnswerBytes + 1, ' ');
+            code = errorCodeOfAnswer(file.readAll());
     } else {
-        answer = response.body;
+        code = errorCodeOfAnswer(response.body);
     }
-    const int code = errorCodeOfAnswer(answer);
     ZVRLOG(QStringLiteral("download of book %1 failed with status %2, error code %3")
                .arg(bookId)
                .arg(response.status)

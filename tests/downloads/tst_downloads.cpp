@@ -145,6 +145,7 @@ private slots:
         m_server = std::make_unique<LoopbackServer>();
         QVERIFY(m_server->start());
         ZVRURLUtil::setHostOverride(m_server->baseUrl());
+        ZVRDBAction::sharedDBAction().startMergeData();
         m_events.clear();
         m_finished = 0;
         m_observer = std::make_unique<QObject>();
@@ -475,6 +476,40 @@ private slots:
             QTest::qWait(200);
         }
         QCOMPARE(m_server->requestCount(kDownload), 1);
+    }
+
+    // A book bought without an account goes with its receipt, also when the queue resumes it
+    // after an interruption.
+    void receiptGoesWithEveryAttempt() {
+        const QByteArray archive = makeArchive(300 * 1024);
+        zvrtest::ServerBook paid;
+        paid.id = 1001;
+        paid.title = QStringLiteral("付费书");
+        paid.priceUSD = 1.99;
+        m_server->addBook(paid);
+        m_server->setBookArchive(1001, archive);
+        m_server->setReceiptKey("sandbox-key");
+        const QString receipt = QString::fromLatin1(LoopbackServer::makeReceipt(
+            "sandbox-key", LoopbackServer::productIdForBook(1001), QStringLiteral("t-1")));
+        ZVRBook book;
+        book.bookId = 1;
+        book.bookServerId = 1001;
+        book.bookType = 1;
+        QVERIFY(db().saveBook(book));
+
+        m_server->inject(kDownload, Fault::dropMidBody(100 * 1024));
+        manager().startDownloadBook(1, receipt);
+        QTRY_COMPARE(stateOf(1), 7);
+        QCOMPARE(m_events.last(), (Event{1, 7, 10}));
+        QVERIFY(db().updateBookDownloadState(1, 2)); // as a start that was cut off leaves it
+        manager().startDownloadTopTask();
+        QTRY_COMPARE(stateOf(1), 4);
+        QCOMPARE(fileBytes(archivePath(1)), archive);
+        const auto requests = m_server->requests(kDownload);
+        QCOMPARE(requests.size(), 2);
+        for (const auto &r : requests)
+            QCOMPARE(r.json().value("receiptData").toString(), receipt);
+        QVERIFY(requests[1].hasHeader("Range"));
     }
 
     // Stopping everything cancels the request and stores nothing; the book stays in state 2 and
