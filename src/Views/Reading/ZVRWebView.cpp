@@ -8,6 +8,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/ui/AlertCenter.h"
 #include "Platform/web/ScriptText.h"
 #include "Utils/ZVRChapter.h"
 #if __has_include("Utils/ZVRDBAction.h")
@@ -703,7 +704,8 @@ void ZVRWebView::editSelectNote() {
 }
 
 void ZVRWebView::showAlert(const QString &message) {
-    ZVRLOG(message);
+    auto *alert = new platform::ui::AlertView(QString(), message, nullptr, QStringLiteral("确定"));
+    alert->show();
 }
 
 // ---------------------------------------------------------------- underlines
