@@ -1,0 +1,16 @@
+#include "Models/Requests/ZVRBookByIdRequest.h"
+
+#include "Models/ZVRBook.h"
+
+void ZVRBookByIdRequest::initWithJSONDictionary(const QJsonObject &json) {
+    ZVRRequest::initWithJSONDictionary(json);
+    if (errorCode == 0)
+        book = ZVRBook::initWithJSONDictionary(json.value(QStringLiteral("book")).toObject());
+}
+
+QJsonObject ZVRBookByIdRequest::getJSONDictionary() const {
+    QJsonObject o;
+    if (bookId)
+        o.insert(QStringLiteral("bookId"), double(*bookId));
+    return o;
+}

@@ -1,0 +1,14 @@
+#include "Models/Requests/ZVRBookStateList.h"
+
+#include <QJsonArray>
+
+void ZVRBookStateList::initWithJSONDictionary(const QJsonObject &json) {
+    ZVRRequest::initWithJSONDictionary(json);
+    if (errorCode != 0)
+        return;
+    total = json.value(QStringLiteral("total"));
+    const QJsonArray list = json.value(QStringLiteral("bookStateList")).toArray();
+    for (const QJsonValue &entry : list)
+        if (entry.isObject())
+            bookStateList.append(ZVRBookState::initWithJSONDictionary(entry.toObject()));
+}

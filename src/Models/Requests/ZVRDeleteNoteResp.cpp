@@ -1,0 +1,13 @@
+#include "Models/Requests/ZVRDeleteNoteResp.h"
+
+#include "Models/ZVRNote.h"
+
+#include <QJsonArray>
+
+void ZVRDeleteNoteResp::initWithJSONDictionary(const QJsonObject &json) {
+    ZVRRequest::initWithJSONDictionary(json);
+    const QJsonArray list = json.value(QStringLiteral("minutes")).toArray();
+    for (const QJsonValue &entry : list)
+        if (entry.isObject())
+            minutes.append(ZVRNote::initWithDic(entry.toObject()));
+}

@@ -1,0 +1,258 @@
+#include "Services/ZVRService.h"
+
+#include "Models/Requests/ZVRRequest.h"
+#include "Platform/Log.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/net/HttpCall.h"
+#include "Platform/net/HttpClient.h"
+#include "Platform/net/HttpDownload.h"
+#include "Utils/ZVRFileManager.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QHash>
+#include <QJsonDocument>
+#include <QSysInfo>
+
+namespace {
+// Set while a service calls a delegate operation; the delegate's default bodies mark it.
+bool *g_unanswered = nullptr;
+
+// Calls one delegate operation; returns whether the delegate answers it (overrides it).
+template <typename Call> bool callDelegate(Call &&call) {
+    bool unanswered = false;
+    bool *previous = g_unanswered;
+    g_unanswered = &unanswered;
+    call();
+    g_unanswered = previous;
+    return !unanswered;
+}
+
+QString shortened(const QByteArray &body) {
+    QString text = QString::fromUtf8(body);
+    if (text.size() > 2000)
+        text = text.left(2000) + QStringLiteral("…");
+    return text;
+}
+} // namespace
+
+void ZVRService::noteUnansweredDelegateCall() {
+    if (g_unanswered)
+        *g_unanswered = true;
+}
+
+ZVRService::ZVRService(QObject *parent) : QObject(parent) {}
+
+ZVRService::~ZVRService() {
+    // Cancel silently; the objects may be inside one of their own signals.
+    if (m_request) {
+        m_request->abort();
+        m_request->disconnect(this);
+        m_request.release()->deleteLater();
+    }
+    if (m_download) {
+        m_download->abort();
+        m_download->disconnect(this);
+        m_download.release()->deleteLater();
+    }
+}
+
+void ZVRService::setDelegate(ZVRServiceDelegate *delegate) {
+    m_delegate = delegate;
+    m_delegateToken = delegate ? delegate->livenessToken() : std::weak_ptr<int>();
+    QObject *object = dynamic_cast<QObject *>(delegate);
+    m_delegateObject = object;
+    m_delegateIsObject = object != nullptr;
+}
+
+ZVRServiceDelegate *ZVRService::delegate() const {
+    if (!m_delegate || m_delegateToken.expired())
+        return nullptr;
+    if (m_delegateIsObject && !m_delegateObject)
+        return nullptr;
+    return m_delegate;
+}
+
+QString ZVRService::getPhoneModel() {
+    return QSysInfo::currentCpuArchitecture();
+}
+
+int ZVRService::getDeviceType(const QString &model) {
+    static const QHash<QString, int> types = {
+        {QStringLiteral("iPhone2,1"), 4},  {QStringLiteral("iPhone3,1"), 5},
+        {QStringLiteral("iPhone3,2"), 6},  {QStringLiteral("iPhone3,3"), 7},
+        {QStringLiteral("iPhone4,1"), 8},  {QStringLiteral("iPhone5,1"), 9},
+        {QStringLiteral("iPhone5,2"), 10}, {QStringLiteral("iPhone5,3"), 11},
+        {QStringLiteral("iPhone5,4"), 12}, {QStringLiteral("iPhone6,1"), 13},
+        {QStringLiteral("iPhone6,2"), 14}, {QStringLiteral("iPhone7,1"), 15},
+        {QStringLiteral("iPhone7,2"), 16}, {QStringLiteral("x86"), 99},
+    };
+    return types.value(model, 98);
+}
+
+QString ZVRService::getDeviceToken() {
+    const QByteArray source = QSysInfo::machineUniqueId() + QByteArrayLiteral("com.zevrin.reader");
+    return QString::fromLatin1(QCryptographicHash::hash(source, QCryptographicHash::Md5).toHex());
+}
+
+void ZVRService::fillDeviceFields(ZVRRequest &record) {
+    record.deviceType = getDeviceType(getPhoneModel());
+    record.deviceToken = getDeviceToken();
+}
+
+QString ZVRService::md5Hex(const QString &text) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+QByteArray ZVRService::sessionCookie() {
+    const QString session =
+        platform::UserDefaults::standard().stringForKey(QStringLiteral("sessionID"));
+    return QByteArrayLiteral("JSESSIONID=") +
+           (session.isNull() ? QByteArrayLiteral("(null)") : session.toUtf8());
+}
+
+void ZVRService::initRequest(const QUrl &url, const QString &body) {
+    if (m_request) {
+        m_request->abort();
+        m_request->disconnect(this);
+        m_request.release()->deleteLater();
+    }
+    m_request = std::make_unique<platform::HttpCall>(url, body.toUtf8());
+    connect(m_request.get(), &platform::HttpCall::finished, this, &ZVRService::onRequestFinished);
+}
+
+void ZVRService::addSessionCookie() {
+    if (m_request)
+        m_request->setCookie(sessionCookie());
+    if (m_download)
+        m_download->setCookie(sessionCookie());
+}
+
+void ZVRService::startAsynRequest() {
+    if (!m_request)
+        return;
+    m_request->setTimeout(int(kRequestTimeout * 1000));
+    ZVRLOG(QStringLiteral("request %1 %2")
+               .arg(m_request->url().toString(), QString::fromUtf8(m_request->body())));
+    m_request->start();
+}
+
+void ZVRService::onRequestFinished(const platform::HttpResponse &response) {
+    m_lastResponse = response;
+    if (!response.answered()) {
+        ZVRLOG(QStringLiteral("request %1 failed: %2 %3")
+                   .arg(response.url.toString(), platform::httpErrorName(response.error),
+                        response.errorString));
+        requestFailed(response);
+        return;
+    }
+    ZVRLOG(QStringLiteral("answer %1 %2: %3")
+               .arg(response.url.toString())
+               .arg(response.status)
+               .arg(shortened(response.body)));
+    if (!response.isSuccessStatus()) {
+        requestFailed(response);
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(response.body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        ZVRLOG(QStringLiteral("answer of %1 is not a JSON object").arg(response.url.toString()));
+        requestFailed(response);
+        return;
+    }
+    requestFinished(document.object());
+}
+
+void ZVRService::requestFinished(const QJsonObject &) {
+    ZVRLOG(QStringLiteral("requestFinished: %1").arg(metaObject()->className()));
+}
+
+void ZVRService::requestFailed(const platform::HttpResponse &response) {
+    ZVRLOG(QStringLiteral("requestFailed: %1 %2")
+               .arg(metaObject()->className(), platform::httpErrorName(response.error)));
+}
+
+void ZVRService::didReceiveResponseHeaders(const platform::HttpResponse &) {}
+
+void ZVRService::downloadFinished(const platform::HttpResponse &) {}
+
+platform::HttpDownload *ZVRService::startDownloadRequest(const QUrl &url, const QString &body,
+                                                         qint64 bookid, ProgressHandler progress) {
+    if (m_download) {
+        m_download->abort();
+        m_download->disconnect(this);
+        m_download.release()->deleteLater();
+    }
+    const QString id = QString::number(bookid);
+    const QString destination =
+        ZVRFileManager::getBookSavePath(bookid) + QStringLiteral("/%1.zip").arg(id);
+    const QString partial =
+        ZVRFileManager::getBookTempSavePath() + QStringLiteral("/%1.zip.temp").arg(id);
+    m_download = std::make_unique<platform::HttpDownload>(url, body.toUtf8(), destination, partial);
+    m_download->setCookie(sessionCookie());
+    m_download->setTimeout(int(kDownloadTimeout * 1000));
+    m_download->setUserInfo(QVariantMap{{QStringLiteral("bookID"), bookid}});
+    m_progress = std::move(progress);
+    connect(m_download.get(), &platform::HttpDownload::responseReceived, this,
+            [this](const platform::HttpResponse &headers) { didReceiveResponseHeaders(headers); });
+    connect(m_download.get(), &platform::HttpDownload::progress, this,
+            [this](qint64 received, qint64 total) {
+                if (m_progress)
+                    m_progress(received, total);
+            });
+    connect(m_download.get(), &platform::HttpDownload::finished, this,
+            &ZVRService::onDownloadFinished);
+    return m_download.get();
+}
+
+void ZVRService::setDownloadProgressHandler(ProgressHandler progress) {
+    m_progress = std::move(progress);
+}
+
+void ZVRService::onDownloadFinished(const platform::HttpResponse &response) {
+    m_lastResponse = response;
+    if (!response.answered()) {
+        ZVRLOG(QStringLiteral("download %1 failed: %2 %3")
+                   .arg(response.url.toString(), platform::httpErrorName(response.error),
+                        response.errorString));
+        requestFailed(response);
+        return;
+    }
+    downloadFinished(response);
+}
+
+void ZVRService::dispatchReply(const std::shared_ptr<ZVRRequest> &reply) {
+    ZVRServiceDelegate *d = delegate();
+    if (!d)
+        return;
+    if (reply->errorCode == 0)
+        d->requestDidSuccess(reply);
+    else
+        d->requestDidFailed(reply);
+}
+
+void ZVRService::dispatchReplyPassingOnlyLoginExpiry(const std::shared_ptr<ZVRRequest> &reply) {
+    ZVRServiceDelegate *d = delegate();
+    if (!d)
+        return;
+    if (reply->errorCode == 0) {
+        // `this` may be gone after the call; only the delegate is used afterwards, and only
+        // when it did not answer (its default body touched nothing).
+        if (!callDelegate([&] { d->requestDidSuccess(reply); }))
+            d->requestDidFailed(reply);
+    } else if (reply->errorCode == 3) {
+        d->requestDidFailed(reply);
+    } else {
+        ZVRLOG(QStringLiteral("%1: error code %2 not passed on")
+                   .arg(metaObject()->className())
+                   .arg(reply->errorCode));
+    }
+}
+
+void ZVRService::dispatchTransportFailure(const std::shared_ptr<ZVRRequest> &record) {
+    record->setErrorCode(10);
+    if (ZVRServiceDelegate *d = delegate())
+        d->requestDidFailed(record);
+}
