@@ -241,13 +241,13 @@ private slots:
         std::atomic<int> reads{0};
         std::atomic<bool> bad{false};
         QThread *reader = QThread::create([&] {
-            while (!stop) {
+            do {
                 const auto books = store.queryBooks(0, 1000);
                 for (const auto &b : books)
                     if (!b || !b->bookDownload)
                         bad = true;
                 ++reads;
-            }
+            } while (!stop);
         });
         reader->start();
         for (int i = 1; i <= 200; ++i) {
