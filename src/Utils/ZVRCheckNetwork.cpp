@@ -1,6 +1,8 @@
 #include "Utils/ZVRCheckNetwork.h"
 
 #include "Platform/Reachability.h"
+#include "Platform/ui/ProgressHUD.h"
+#include "Platform/ui/Toast.h"
 #include "Utils/ZVRPlistUtil.h"
 
 #include <QUrl>
@@ -47,4 +49,17 @@ bool ZVRCheckNetwork::isServiceAvailable() {
     if (!platform::Reachability::parseHostAndPort(ZVRPlistUtil::getWebServiceHost(), &host, &port))
         return false;
     return platform::Reachability::probe(host, port, platform::Reachability::kLiveTimeoutMs) != 0;
+}
+
+int ZVRCheckNetwork::networkStatusMessageSeconds() {
+    return platform::ui::Toast::preferredLanguage() == QLatin1String("zh-Hans") ? 3 : 5;
+}
+
+void ZVRCheckNetwork::showNetworkStatusMessage(const QString &text, QWidget *view) {
+    if (!view)
+        return;
+    platform::ui::ProgressHUD *hud = platform::ui::ProgressHUD::showHUDAddedTo(view, true);
+    hud->setMode(platform::ui::ProgressHUD::Mode::Text);
+    hud->setDetailsLabelText(text);
+    hud->hide(true, networkStatusMessageSeconds());
 }

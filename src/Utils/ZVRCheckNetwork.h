@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 // The network probe: whether the internet is reachable now and by which path (0 not reachable,
 // 1 mobile data, 2 Wi-Fi or any other path). It neither reads nor changes the shared
 // `currentNetworkStatus` (ZVRSharedValues), which keeps the last reported state.
@@ -13,6 +15,11 @@ public:
     // Whether the web service's host ("ServerHost") accepts a connection now. Blocks for at
     // most a short time-out.
     static bool isServiceAvailable();
+
+    // Shows `text` in a text-only progress overlay over `view` and hides it after 3 s when the
+    // first preferred language ("AppleLanguages") is "zh-Hans", else after 5 s.
+    static void showNetworkStatusMessage(const QString &text, QWidget *view);
+    static int networkStatusMessageSeconds();
 
     // The host the reachability watches use, as "host:port": the configuration key
     // "ReachabilityHost" when it is set, else the host and port of "ServerHost".

@@ -1,7 +1,9 @@
 #include "Platform/Folders.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Reachability.h"
+#include "Platform/UserDefaults.h"
 #include "Platform/net/HttpClient.h"
+#include "Platform/ui/ProgressHUD.h"
 #include "Utils/ZVRCheckNetwork.h"
 #include "Utils/ZVREventManager.h"
 #include "Utils/ZVRSharedValues.h"
@@ -9,6 +11,7 @@
 
 #include <QFile>
 #include <QTcpServer>
+#include <QWidget>
 #include <QtTest>
 
 using platform::Notification;
@@ -276,6 +279,21 @@ private slots:
                  static_cast<unsigned>(Reachability::reachableStatus()));
         writeUserConfig("ServerHost", QString("http://127.0.0.1:%1").arg(server.serverPort()));
         QVERIFY(ZVRCheckNetwork::isServiceAvailable());
+    }
+
+    void networkStatusMessage() {
+        QWidget view;
+        view.resize(320, 568);
+        platform::UserDefaults::standard().setObject("AppleLanguages",
+                                                     QStringList{"en", "zh-Hans"});
+        QCOMPARE(ZVRCheckNetwork::networkStatusMessageSeconds(), 5);
+        ZVRCheckNetwork::showNetworkStatusMessage("offline", &view);
+        QCOMPARE(platform::ui::ProgressHUD::allHUDsForView(&view).size(), 1);
+        QCOMPARE(platform::ui::ProgressHUD::allHUDsForView(&view)[0]->mode(),
+                 platform::ui::ProgressHUD::Mode::Text);
+        platform::UserDefaults::standard().setObject("AppleLanguages",
+                                                     QStringList{"zh-Hans", "en"});
+        QCOMPARE(ZVRCheckNetwork::networkStatusMessageSeconds(), 3);
     }
 
     void hostNamesAreRead_data() {

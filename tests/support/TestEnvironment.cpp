@@ -7,6 +7,8 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Reachability.h"
 #include "Platform/UserDefaults.h"
+#include "Utils/ZVRDBAction.h"
+#include "Utils/ZVRDataBase.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/Animation.h"
 #include "Platform/ui/Toast.h"
@@ -38,6 +40,8 @@ void TestEnvironment::resetSingletons() {
     platform::NotificationCenter::defaultCenter().reset();
     platform::UserDefaults::reset();
     platform::Folders::reset();
+    ZVRDBAction::reset();
+    ZVRDataBase::reset();
     // User interface: no alert or toast left over, animations end at once.
     platform::ui::AlertCenter::shared().reset();
     platform::ui::Toast::reset();
