@@ -17,6 +17,7 @@
 #include "Platform/ui/Toast.h"
 #include "Utils/ZVRSharedValues.h"
 #include "Utils/ZVRZipArchive.h"
+#include "ZVRDownloadManager.h"
 
 namespace zvrtest {
 
@@ -40,6 +41,7 @@ QString TestEnvironment::root() const {
 }
 
 void TestEnvironment::resetSingletons() {
+    ZVRDownloadManager::reset(); // first: it cancels its download and may still post
     platform::NotificationCenter::defaultCenter().reset();
     platform::UserDefaults::reset();
     platform::Folders::reset();
