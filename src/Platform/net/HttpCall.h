@@ -52,7 +52,7 @@ private:
 
     QUrl m_url;
     QByteArray m_body;
-    QList<QPair<QByteArray, QByteArray>> m_headers;
+    HttpHeaders m_headers;
     int m_timeoutMs;
     bool m_running = false;
     bool m_started = false;

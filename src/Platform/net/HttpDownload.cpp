@@ -84,21 +84,11 @@ QString HttpDownload::validatorPath(const QString &partialPath) {
 }
 
 void HttpDownload::setHeader(const QByteArray &name, const QByteArray &value) {
-    for (auto it = m_headers.begin(); it != m_headers.end();) {
-        if (it->first.compare(name, Qt::CaseInsensitive) == 0)
-            it = m_headers.erase(it);
-        else
-            ++it;
-    }
-    if (!value.isNull())
-        m_headers.append({name, value});
+    replaceHeader(m_headers, name, value);
 }
 
 QByteArray HttpDownload::header(const QByteArray &name) const {
-    for (const auto &h : m_headers)
-        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
-            return h.second;
-    return QByteArray();
+    return findHeader(m_headers, name);
 }
 
 void HttpDownload::setCookie(const QByteArray &value) {

@@ -91,7 +91,7 @@ private:
     QByteArray m_body;
     QString m_destination;
     QString m_partial;
-    QList<QPair<QByteArray, QByteArray>> m_headers;
+    HttpHeaders m_headers;
     int m_timeoutMs;
     FileCheck m_check;
     QVariantMap m_userInfo;

@@ -21,6 +21,25 @@ enum class HttpError {
     File,       // a download could not write its file
 };
 
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// The first header of that name (case-insensitive), or a null array.
+inline QByteArray findHeader(const HttpHeaders &headers, const QByteArray &name) {
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    return QByteArray();
+}
+
+// Replaces every header of that name (case-insensitive) by one with `value`; a null value
+// removes them.
+inline void replaceHeader(HttpHeaders &headers, const QByteArray &name, const QByteArray &value) {
+    headers.removeIf(
+        [&](const auto &h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+    if (!value.isNull())
+        headers.append({name, value});
+}
+
 // The outcome of one request: the transport error, or the status, headers and body of the
 // answer. Downloads leave `body` empty when the answer went to a file.
 struct HttpResponse {
@@ -28,18 +47,13 @@ struct HttpResponse {
     HttpError error = HttpError::None;
     QString errorString;
     int status = 0; // 0 when nothing was answered
-    QList<QPair<QByteArray, QByteArray>> headers;
+    HttpHeaders headers;
     QByteArray body;
 
     bool answered() const { return error == HttpError::None; }
     bool isSuccessStatus() const { return status >= 200 && status < 300; }
     // The first header of that name (case-insensitive), or a null array.
-    QByteArray header(const QByteArray &name) const {
-        for (const auto &h : headers)
-            if (h.first.compare(name, Qt::CaseInsensitive) == 0)
-                return h.second;
-        return QByteArray();
-    }
+    QByteArray header(const QByteArray &name) const { return findHeader(headers, name); }
 };
 
 QString httpErrorName(HttpError error);
