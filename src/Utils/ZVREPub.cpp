@@ -3,7 +3,9 @@
 #include "Platform/Folders.h"
 #include "Platform/Log.h"
 #include "Platform/Screen.h"
+#include "Platform/ui/AlertCenter.h"
 #include "Utils/ZVRChapter.h"
+#include "Utils/ZVRSharedValues.h"
 #include "Utils/ZVRZipArchive.h"
 
 #include <QDir>
@@ -134,12 +136,12 @@ int accountFontSize() {
     return 18;
 }
 
-void setNoteFirstIndex(int /*serverChapterId*/) {
-    // TODO(reader): store into the shared values once they are in.
-}
-
 void reportUnzipError() {
-    // TODO(reader): show the alert once the alert centre is in.
+    // Owned by the alert centre while it is shown.
+    auto *alert = new platform::ui::AlertView(QStringLiteral("Error"),
+                                              QStringLiteral("Error while unzipping the epub"),
+                                              nullptr, QStringLiteral("OK"));
+    alert->show();
 }
 
 } // namespace
@@ -333,7 +335,7 @@ void ZVREPub::parseOPF(const QString &opfPath) {
     }
     spineArray = chapters;
     if (!spineArray.isEmpty())
-        setNoteFirstIndex(spineArray.first()->serverChapterId());
+        ZVRSharedValues::shared().noteFirstIndex = spineArray.first()->serverChapterId();
 }
 
 std::shared_ptr<ZVREPub> ZVREPub::copy() const {

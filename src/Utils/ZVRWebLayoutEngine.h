@@ -3,21 +3,19 @@
 #include "Utils/ZVRLayoutEngine.h"
 
 #include <QObject>
-#include <QPointer>
-#include <QUrl>
 
 #include <deque>
 #include <memory>
 
-class QTemporaryFile;
 class QTimer;
-class QWebEngineView;
-class ZVRLayoutInterceptor;
 
-// The layout engine on a hidden web view of the page size. Book pages are inert: their own
-// scripts never run (JavaScript is off for the page; our measuring script runs in an
-// application world of its own) and every request the page makes is refused unless it is a
-// file inside the open edition's folder.
+namespace platform {
+class WebView;
+}
+
+// The layout engine on the program's web view, hidden and sized to the page. Book pages are
+// inert: their own scripts never run (our measuring script runs in an application world of its
+// own) and the page may load files only from inside the open edition's folder.
 class ZVRWebLayoutEngine : public QObject, public ZVRLayoutEngine {
     Q_OBJECT
 public:
@@ -36,16 +34,14 @@ private:
         Done done;
     };
     void startNext();
-    void onLoadFinished(bool ok);
+    void onLoadFinished(quint64 loadId, bool ok);
     void finish(const ZVRLayoutMath::Measurement &m);
 
     QSizeF m_size;
-    std::unique_ptr<QWebEngineView> m_view;
-    std::unique_ptr<ZVRLayoutInterceptor> m_interceptor;
-    std::unique_ptr<QTemporaryFile> m_tempPage;
+    std::unique_ptr<platform::WebView> m_view;
     QTimer *m_watchdog = nullptr;
     std::deque<Job> m_queue;
     bool m_busy = false;
     bool m_measuring = false;
-    QUrl m_expectedUrl;
+    quint64 m_loadId = 0;
 };

@@ -113,6 +113,7 @@ private slots:
     void downloadRights_data();
     void downloadRights();
     void downloadCutAndChangedArchive();
+    void stallHoldsUntilReleased();
     void purchaseWithReceipt();
     void tlsWithPinnedCertificate();
 
@@ -542,6 +543,30 @@ void TestLoopbackServer::downloadCutAndChangedArchive() {
     const Answer chunked = m_client->post(path, json);
     QVERIFY(!chunked.headers.contains("content-length"));
     QCOMPARE(chunked.body, changed);
+}
+
+void TestLoopbackServer::stallHoldsUntilReleased() {
+    std::atomic<int> observed{0}; // the observer runs on the server's thread
+    m_server->setRequestObserver([&](const zvrtest::RecordedRequest &) { ++observed; });
+    m_server->inject(LoopbackServer::DownloadPath, Fault::stallMidBody(1000));
+    QNetworkAccessManager nam;
+    QNetworkRequest req(QUrl(m_server->baseUrl() + LoopbackServer::DownloadPath));
+    req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json; charset=utf-8");
+    QNetworkReply *reply = nam.post(
+        req,
+        QJsonDocument(device({{"sourceId", "1001"}, {"type", 1}})).toJson(QJsonDocument::Compact));
+    qint64 received = 0;
+    connect(reply, &QNetworkReply::readyRead, this, [&] { received += reply->readAll().size(); });
+    QVERIFY(m_server->waitForRequests(LoopbackServer::DownloadPath, 1));
+    QTRY_COMPARE(received, qint64(1000));
+    QTest::qWait(200);
+    QVERIFY(!reply->isFinished());
+    QCOMPARE(received, qint64(1000));
+    m_server->releaseStalls();
+    QTRY_VERIFY(reply->isFinished());
+    QVERIFY(reply->error() != QNetworkReply::NoError);
+    QCOMPARE(observed.load(), 1);
+    reply->deleteLater();
 }
 
 void TestLoopbackServer::purchaseWithReceipt() {

@@ -127,6 +127,8 @@ namespace {
 const QByteArray JsonType = "application/json; charset=utf-8";
 constexpr size_t ChunkSize = 256 * 1024;
 
+void shutdownServerSockets(quint16 serverPort, int peerPort);
+
 QByteArray jsonBytes(const QJsonObject &o) {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
@@ -225,6 +227,19 @@ bool LoopbackServer::start(quint16 port) {
     m_stopping = false;
     m_running = true;
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // The library's stop() does nothing until its loop runs: a stop right after start would
+    // leave the loop running forever. Return only once it serves.
+    QDeadlineTimer ready(5000);
+    while (!m_server->is_running() && !ready.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!m_server->is_running()) {
+        // The thread may still start serving: leave it and its server alive rather than free
+        // what it uses.
+        m_running = false;
+        m_thread.detach();
+        (void)m_server.release();
+        return false;
+    }
     return true;
 }
 
@@ -237,6 +252,8 @@ void LoopbackServer::stop() {
     }
     m_waitCond.notify_all();
     m_server->stop();
+    // Connections kept alive by clients would hold the workers until their keep-alive ends.
+    shutdownServerSockets(m_port, 0);
     if (m_thread.joinable())
         m_thread.join();
     m_server.reset();
@@ -346,9 +363,11 @@ bool LoopbackServer::waitInterruptible(int ms) {
     return !m_stopping;
 }
 
-// Closes the server's side of the request's connection at once, without an answer. The
-// connection is found among the process's sockets by its two ports.
-void LoopbackServer::dropConnection(const httplib::Request &req) {
+// Closes the server's side of connections at once, without an answer: the one of a request
+// (by the peer's port) or every one (peerPort 0). Connections are found among the process's
+// sockets by their ports.
+namespace {
+void shutdownServerSockets(quint16 serverPort, int peerPort) {
     DIR *dir = opendir("/proc/self/fd");
     if (!dir)
         return;
@@ -365,12 +384,18 @@ void LoopbackServer::dropConnection(const httplib::Request &req) {
             continue;
         const auto *l = reinterpret_cast<sockaddr_in *>(&local);
         const auto *p = reinterpret_cast<sockaddr_in *>(&peer);
-        if (ntohs(l->sin_port) == m_port && ntohs(p->sin_port) == req.remote_port) {
+        if (ntohs(l->sin_port) == serverPort && (peerPort == 0 || ntohs(p->sin_port) == peerPort)) {
             shutdown(fd, SHUT_RDWR);
-            break;
+            if (peerPort != 0)
+                break;
         }
     }
     closedir(dir);
+}
+} // namespace
+
+void LoopbackServer::dropConnection(const httplib::Request &req) {
+    shutdownServerSockets(m_port, req.remote_port);
 }
 
 void LoopbackServer::sendBody(httplib::Response &res, QByteArray body,

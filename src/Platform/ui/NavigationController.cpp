@@ -44,7 +44,7 @@ NavigationController::~NavigationController() {
 void NavigationController::loadView() {
     auto *v = new View();
     v->setBackgroundColor(Qt::black);
-    setFrame(v, QRectF(0, 0, 320, 568));
+    ui::setFrame(v, QRectF(0, 0, 320, 568));
     setView(v);
     v->installEventFilter(new ResizeWatcher(this, [this]() { layoutContent(); }));
     m_bar = new View(v);
@@ -89,15 +89,15 @@ void NavigationController::layoutContent() {
         return;
     const QRectF b = ui::bounds(view());
     if (m_bar) {
-        setFrame(m_bar, QRectF(0, 0, b.width(), kBarHeight));
-        setFrame(m_barTitle, QRectF(60, 12, b.width() - 120, 22));
-        setFrame(m_barBack, QRectF(5, 9, 46, 28));
+        ui::setFrame(m_bar, QRectF(0, 0, b.width(), kBarHeight));
+        ui::setFrame(m_barTitle, QRectF(60, 12, b.width() - 120, 22));
+        ui::setFrame(m_barBack, QRectF(5, 9, 46, 28));
         m_bar->raise();
     }
     const QRectF c = contentRect();
     for (const auto &vc : m_stack) {
         if (vc && vc->isViewLoaded() && vc->view()->parentWidget() == view())
-            setFrame(vc->view(), c);
+            ui::setFrame(vc->view(), c);
     }
 }
 
@@ -225,7 +225,7 @@ void NavigationController::transitionTo(const QList<ViewController *> &newStack,
             QWidget *tv = to->view();
             if (tv->parentWidget() != view())
                 tv->setParent(view());
-            setFrame(tv, contentRect());
+            ui::setFrame(tv, contentRect());
             tv->show();
             tv->raise();
         }

@@ -28,7 +28,7 @@ TabBarController::TabBarController(QObject *parent) : ViewController(parent) {}
 void TabBarController::loadView() {
     auto *v = new View();
     v->setBackgroundColor(Qt::white);
-    setFrame(v, QRectF(0, 0, 320, 568));
+    ui::setFrame(v, QRectF(0, 0, 320, 568));
     setView(v);
     v->installEventFilter(new ResizeHook(this, [this]() { layoutTabs(); }));
     m_bar = new View(v);
@@ -126,7 +126,7 @@ void TabBarController::layoutTabs() {
     const QRectF b = ui::bounds(view());
     const qreal barH = m_barHidden ? 0 : kBarHeight;
     if (m_bar)
-        setFrame(m_bar, QRectF(0, b.height() - kBarHeight, b.width(), kBarHeight));
+        ui::setFrame(m_bar, QRectF(0, b.height() - kBarHeight, b.width(), kBarHeight));
     ViewController *sel = selectedViewController();
     for (ViewController *vc : viewControllers()) {
         if (vc != sel) {
@@ -137,7 +137,7 @@ void TabBarController::layoutTabs() {
         QWidget *v = vc->view();
         if (v->parentWidget() != view())
             v->setParent(view());
-        setFrame(v, QRectF(0, 0, b.width(), b.height() - barH));
+        ui::setFrame(v, QRectF(0, 0, b.width(), b.height() - barH));
         v->show();
         v->lower();
     }

@@ -35,7 +35,7 @@ QWidget *ViewController::view() {
 void ViewController::loadView() {
     auto *v = new View();
     v->setBackgroundColor(Qt::white);
-    setFrame(v, QRectF(0, 0, 320, 568));
+    ui::setFrame(v, QRectF(0, 0, 320, 568));
     setView(v);
 }
 
@@ -162,11 +162,11 @@ void ViewController::presentViewController(ViewController *vc, bool animated,
         presenting->beginAppearanceTransition(false, animated);
     vc->beginAppearanceTransition(true, animated);
     if (animated) {
-        setFrame(v, target.translated(0, full.height()));
+        ui::setFrame(v, target.translated(0, full.height()));
         v->show();
         v->raise();
         Animation::animate(
-            0.3, [v, target]() { setFrame(v, target); },
+            0.3, [v, target]() { ui::setFrame(v, target); },
             [presenting, vcp = QPointer<ViewController>(vc), completion](bool) {
                 if (presenting)
                     presenting->endAppearanceTransition();
@@ -176,7 +176,7 @@ void ViewController::presentViewController(ViewController *vc, bool animated,
                     completion();
             });
     } else {
-        setFrame(v, target);
+        ui::setFrame(v, target);
         v->show();
         v->raise();
         if (presenting)
@@ -227,7 +227,7 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         const QRectF f = frame(v);
         const qreal h = v->parentWidget() ? v->parentWidget()->height() : f.height();
         Animation::animate(
-            0.3, [v, f, h]() { setFrame(v, QRectF(f.x(), h, f.width(), f.height())); }, finish);
+            0.3, [v, f, h]() { ui::setFrame(v, QRectF(f.x(), h, f.width(), f.height())); }, finish);
     } else {
         finish(true);
     }

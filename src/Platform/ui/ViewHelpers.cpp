@@ -101,7 +101,7 @@ QRectF bounds(const QWidget *w) {
 void setCenter(QWidget *w, const QPointF &c) {
     QRectF f = frame(w);
     f.moveCenter(c);
-    setFrame(w, f);
+    ui::setFrame(w, f);
 }
 
 QPointF center(const QWidget *w) {
@@ -193,7 +193,7 @@ void addSubview(QWidget *parent, QWidget *child) {
     if (child->parentWidget() != parent) {
         const QRectF f = frame(child);
         child->setParent(parent);
-        setFrame(child, f);
+        ui::setFrame(child, f);
     }
     child->raise();
     if (!explicitlyHidden)

@@ -56,7 +56,7 @@ void Window::setRootViewController(ViewController *vc) {
         vc->setParent(this);
     QWidget *v = vc->view();
     v->setParent(this);
-    setFrame(v, QRectF(0, 0, width(), height()));
+    ui::setFrame(v, QRectF(0, 0, width(), height()));
     v->show();
     if (isVisible()) {
         vc->beginAppearanceTransition(true, false);
@@ -104,7 +104,7 @@ void Window::hideEvent(QHideEvent *e) {
 void Window::resizeEvent(QResizeEvent *e) {
     QWidget::resizeEvent(e);
     if (m_root && m_root->isViewLoaded() && m_root->view()->parentWidget() == this)
-        setFrame(m_root->view(), QRectF(0, 0, width(), height()));
+        ui::setFrame(m_root->view(), QRectF(0, 0, width(), height()));
 }
 
 } // namespace platform::ui

@@ -1,0 +1,136 @@
+#include "Platform/ui/ImageCache.h"
+
+#include "Platform/Folders.h"
+#include "Platform/Log.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace platform::ui {
+
+ImageCache::ImageCache() = default;
+
+ImageCache &ImageCache::shared() {
+    static ImageCache *cache = new ImageCache();
+    return *cache;
+}
+
+bool ImageCache::isAllowedUrl(const QUrl &url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+QNetworkAccessManager *ImageCache::nam() {
+    if (!m_nam)
+        m_nam = new QNetworkAccessManager(this);
+    return m_nam;
+}
+
+void ImageCache::setNetworkAccessManager(QNetworkAccessManager *nam) {
+    m_nam = nam;
+}
+
+QString ImageCache::diskPath(const QUrl &url) const {
+    const QByteArray key =
+        QCryptographicHash::hash(url.toString(QUrl::FullyEncoded).toUtf8(), QCryptographicHash::Md5)
+            .toHex();
+    return platform::Folders::caches() + QStringLiteral("/ImageCache/") + QString::fromLatin1(key);
+}
+
+Image ImageCache::cachedImage(const QUrl &url) {
+    const QString key = url.toString(QUrl::FullyEncoded);
+    auto it = m_memory.find(key);
+    if (it != m_memory.end())
+        return it.value();
+    const Image disk = Image::fromFile(diskPath(url));
+    if (!disk.isNull())
+        m_memory.insert(key, disk);
+    return disk;
+}
+
+quint64 ImageCache::load(const QUrl &url, QObject *receiver,
+                         std::function<void(const Image &)> done) {
+    const quint64 ticket = m_nextTicket++;
+    if (!isAllowedUrl(url)) {
+        if (done)
+            done(Image());
+        return ticket;
+    }
+    const Image cached = cachedImage(url);
+    if (!cached.isNull()) {
+        if (done)
+            done(cached);
+        return ticket;
+    }
+    const QString key = url.toString(QUrl::FullyEncoded);
+    m_waiters[key].append(Waiter{ticket, receiver, receiver != nullptr, std::move(done)});
+    if (m_downloads.value(key))
+        return ticket;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(30000);
+    QNetworkReply *reply = nam()->get(request);
+    m_downloads.insert(key, reply);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > kMaxBytes || total > kMaxBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, url, reply]() { finished(url, reply); });
+    return ticket;
+}
+
+void ImageCache::finished(const QUrl &url, QNetworkReply *reply) {
+    const QString key = url.toString(QUrl::FullyEncoded);
+    m_downloads.remove(key);
+    reply->deleteLater();
+    Image image;
+    if (reply->error() == QNetworkReply::NoError) {
+        const QByteArray data = reply->read(kMaxBytes + 1);
+        if (data.size() <= kMaxBytes) {
+            image = Image::fromData(data);
+            if (!image.isNull()) {
+                m_memory.insert(key, image);
+                const QString path = diskPath(url);
+                platform::Folders::ensure(QFileInfo(path).absolutePath());
+                platform::Folders::writeFileAtomically(path, data);
+            }
+        }
+    }
+    if (image.isNull())
+        ZVRLOG(QStringLiteral("picture not loaded: %1").arg(url.toString(QUrl::RemoveQuery)));
+    const QList<Waiter> waiters = m_waiters.take(key);
+    for (const Waiter &w : waiters) {
+        if (w.hasReceiver && !w.receiver)
+            continue;
+        if (w.done)
+            w.done(image);
+    }
+}
+
+void ImageCache::cancel(quint64 ticket) {
+    for (auto it = m_waiters.begin(); it != m_waiters.end(); ++it) {
+        QList<Waiter> &list = it.value();
+        for (int i = 0; i < list.size(); ++i) {
+            if (list[i].ticket == ticket) {
+                list.removeAt(i);
+                return;
+            }
+        }
+    }
+}
+
+void ImageCache::reset() {
+    m_memory.clear();
+    m_waiters.clear();
+    for (const auto &r : m_downloads)
+        if (r)
+            r->abort();
+    m_downloads.clear();
+}
+
+} // namespace platform::ui
