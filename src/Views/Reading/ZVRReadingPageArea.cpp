@@ -1,5 +1,7 @@
 #include "Views/Reading/ZVRReadingPageArea.h"
 
+#include "Views/Reading/ZVRPageViewArea.h"
+
 namespace {
 ZVRReadingPageArea::Factory &factory() {
     static ZVRReadingPageArea::Factory f;
@@ -10,8 +12,8 @@ ZVRReadingPageArea::Factory &factory() {
 std::unique_ptr<ZVRReadingPageArea> ZVRReadingPageArea::create(ZVRReadingViewController *screen) {
     if (factory())
         return factory()(screen);
-    // The content page is plugged in here.
-    return nullptr;
+    Q_UNUSED(screen);
+    return std::make_unique<ZVRPageViewArea>();
 }
 
 void ZVRReadingPageArea::setFactory(Factory f) {

@@ -680,7 +680,8 @@ int firstIndexOfChapter(const std::shared_ptr<ZVRBookEdition> &edition, int chap
 void ZVRReadingViewController::jumpToContent(int row) {
     hideTopAndBottomMenu();
     currentBookEdition = editionOf(readingBook, currentLang);
-    // The book's own edition carries no spacer.
+    // The book's own edition carries no spacer, and the next switch starts from it.
+    changeEditionTimes = 0;
     if (m_content) {
         m_content->setChangeChapterIndex(-1);
         m_content->setChangeChapterOffset(0);

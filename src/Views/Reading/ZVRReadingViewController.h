@@ -2,6 +2,8 @@
 
 #include "Platform/NotificationCenter.h"
 #include "Platform/ui/AlertCenter.h"
+#include "Platform/ui/Button.h"
+#include "Platform/ui/View.h"
 #include "Platform/ui/ViewController.h"
 #include "Utils/ZVRChapterDelegate.h"
 #include "Utils/ZVRDataDelegate.h"
@@ -28,10 +30,6 @@ class ZVRNote;
 class ZVRPage;
 class ZVRParagraph;
 
-namespace platform::ui {
-class Button;
-class View;
-} // namespace platform::ui
 
 // The reading screen: one page of one edition of the open book at a time. Pages turn by taps
 // at the sides, horizontal drags (swipes) and the arrow keys, with the page-turn transition of
