@@ -4,6 +4,7 @@
 #include "Models/ZVRParagraph.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/ui/AlertCenter.h"
 #include "Utils/ZVRChapter.h"
 #include "Views/Reading/ZVRWebView.h"
 #include "support/TestEnvironment.h"
@@ -474,7 +475,12 @@ private slots:
         QVERIFY(selectText(*m_view, "#\\31 ", 5, 9)); // four characters
         m_recorder.clear();
         m_view->shareSelectedText();
-        QTest::qWait(300);
+        QTRY_COMPARE(platform::ui::AlertCenter::shared().count(), 1);
+        QCOMPARE(platform::ui::AlertCenter::shared().topAlert()->message(),
+                 QStringLiteral("对不起，您选中的文字太少了"));
+        QCOMPARE(platform::ui::AlertCenter::shared().topAlert()->buttonTitles(),
+                 QStringList{"确定"});
+        QVERIFY(platform::ui::AlertCenter::shared().answer(0));
         QCOMPARE(m_recorder.names, QStringList{});
         QVERIFY(selectText(*m_view, "#\\31 ", 5, 10)); // five
         m_view->shareSelectedText();

@@ -8,6 +8,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/ui/AlertCenter.h"
 #include "Platform/web/ScriptText.h"
 #include "Utils/ZVRChapter.h"
 #if __has_include("Utils/ZVRDBAction.h")
@@ -258,19 +259,23 @@ void ZVRWebView::defineHelpers() {
     evaluateScript(QString::fromUtf8(kHelpers));
 }
 
-void ZVRWebView::setUpPage(quint64 id) {
+void ZVRWebView::setBodyColours() {
     const bool night = nightMode();
     const QString body = QStringLiteral("document.getElementsByTagName('body')[0].style.");
     evaluateScript(body + (night ? QStringLiteral("backgroundColor='#262626'")
                                  : QStringLiteral("backgroundColor='#f6f2e6'")));
     evaluateScript(body +
                    (night ? QStringLiteral("color='#8d8d8d'") : QStringLiteral("color='#000000'")));
+}
+
+void ZVRWebView::setUpPage(quint64 id) {
+    setBodyColours();
     applyColours();
     defineHelpers();
 
     const std::shared_ptr<ZVRChapter> chapter = m_chapter.lock();
     if (chapter && chapter->paragraphArray().isEmpty())
-        measureChapter(chapter);
+        measureParagraphs(*this, chapter, m_langType, this, {});
 
     if (m_page && m_page->chapterId == m_changeChapterIndex) {
         const QString offset = QString::number(double(m_changeChapterOffset), 'f', 6);
@@ -298,49 +303,59 @@ void ZVRWebView::setUpPage(quint64 id) {
     });
 }
 
-void ZVRWebView::measureChapter(const std::shared_ptr<ZVRChapter> &chapter) {
-    const float h = float(height());
-    const float w = float(width());
+void ZVRWebView::measureParagraphs(platform::WebView &view,
+                                   const std::shared_ptr<ZVRChapter> &chapter, int language,
+                                   QObject *context, std::function<void(bool)> done) {
+    const float h = float(view.height());
+    const float w = float(view.width());
     std::weak_ptr<ZVRChapter> weak = chapter;
-    const int lang = m_langType;
-    evaluateScript(ZVRLayoutMath::measureScript(true), this, [weak, h, w, lang](const QVariant &v) {
-        const std::shared_ptr<ZVRChapter> c = weak.lock();
-        if (!c || !c->paragraphArray().isEmpty())
-            return;
-        const ZVRLayoutMath::Measurement m = ZVRLayoutMath::parseMeasurement(v.toString());
-        if (!m.ok) {
-            ZVRLOG(QStringLiteral("could not measure the paragraphs of %1: %2")
-                       .arg(c->spinePath(), m.error));
-            return;
-        }
-        int pages = c->pageArray().size();
-        if (pages == 0)
-            pages = ZVRLayoutMath::pageCount(m.scrollWidth, w);
-        QList<float> offsets;
-        for (int i = 0; i < pages; ++i)
-            offsets << ZVRLayoutMath::pageOffsetH(i, h);
-        const QList<ZVRLayoutMath::Span> spans = ZVRLayoutMath::spans(m.children, false);
-        const ZVRLayoutMath::PageMap map = ZVRLayoutMath::pageEndMap(offsets, h, spans);
-        QList<std::shared_ptr<ZVRParagraph>> paragraphs;
-        for (int k = 0; k < spans.size() && k < m.children.size(); ++k) {
-            auto p = std::make_shared<ZVRParagraph>();
-            p->paragraphId = spans.at(k).id;
-            p->paragraphStartOffset = spans.at(k).start;
-            p->paragraphEndOffset = spans.at(k).end;
-            p->paragraphStartPage = map.startPage.value(k);
-            p->paragraphEndPage = map.endPage.value(k);
-            p->paragString = m.children.at(k).innerText;
-            p->stringCount = int(p->paragString.size());
-            p->paragraphURL = c->spinePath();
-            p->langType = lang;
-            paragraphs << p;
-        }
-        QMap<QString, QList<int>> ends;
-        for (int i = 0; i < map.endIds.size(); ++i)
-            ends.insert(QString::number(i), map.endIds.at(i));
-        c->setParagraphArray(paragraphs);
-        c->setParagraphEndDict(ends);
-    });
+    view.evaluateScript(
+        ZVRLayoutMath::measureScript(true), context,
+        [weak, h, w, language, done = std::move(done)](const QVariant &v) {
+            const std::shared_ptr<ZVRChapter> c = weak.lock();
+            if (!c) {
+                if (done)
+                    done(false);
+                return;
+            }
+            const ZVRLayoutMath::Measurement m = ZVRLayoutMath::parseMeasurement(v.toString());
+            if (!m.ok) {
+                ZVRLOG(QStringLiteral("could not measure the paragraphs of %1: %2")
+                           .arg(c->spinePath(), m.error));
+                if (done)
+                    done(false);
+                return;
+            }
+            int pages = int(c->pageArray().size());
+            if (pages == 0)
+                pages = ZVRLayoutMath::pageCount(m.scrollWidth, w);
+            QList<float> offsets;
+            for (int i = 0; i < pages; ++i)
+                offsets << ZVRLayoutMath::pageOffsetH(i, h);
+            const QList<ZVRLayoutMath::Span> spans = ZVRLayoutMath::spans(m.children, false);
+            const ZVRLayoutMath::PageMap map = ZVRLayoutMath::pageEndMap(offsets, h, spans);
+            QList<std::shared_ptr<ZVRParagraph>> paragraphs;
+            for (int k = 0; k < spans.size() && k < m.children.size(); ++k) {
+                auto p = std::make_shared<ZVRParagraph>();
+                p->paragraphId = spans.at(k).id;
+                p->paragraphStartOffset = spans.at(k).start;
+                p->paragraphEndOffset = spans.at(k).end;
+                p->paragraphStartPage = map.startPage.value(k);
+                p->paragraphEndPage = map.endPage.value(k);
+                p->paragString = m.children.at(k).innerText;
+                p->stringCount = int(p->paragString.size());
+                p->paragraphURL = c->spinePath();
+                p->langType = language;
+                paragraphs << p;
+            }
+            QMap<QString, QList<int>> ends;
+            for (int i = 0; i < map.endIds.size(); ++i)
+                ends.insert(QString::number(i), map.endIds.at(i));
+            c->setParagraphArray(paragraphs);
+            c->setParagraphEndDict(ends);
+            if (done)
+                done(true);
+        });
 }
 
 // ---------------------------------------------------------------- the bridge
@@ -703,7 +718,8 @@ void ZVRWebView::editSelectNote() {
 }
 
 void ZVRWebView::showAlert(const QString &message) {
-    ZVRLOG(message);
+    auto *alert = new platform::ui::AlertView(QString(), message, nullptr, QStringLiteral("确定"));
+    alert->show();
 }
 
 // ---------------------------------------------------------------- underlines

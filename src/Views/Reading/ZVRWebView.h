@@ -115,6 +115,15 @@ public:
     // Underlines these notes in the page (grouped by paragraph, touching notes joined).
     void drawNotes(const NoteList &notes);
 
+    // Sets the page body's day or night colours (user default "nightMode").
+    void setBodyColours();
+    // Measures every body child of the page shown in `view` into the chapter's paragraph list
+    // and page-end map (pages of view.height() points); `done` (may be empty) runs after, with
+    // whether it worked. Nothing happens when the chapter is gone by then.
+    static void measureParagraphs(platform::WebView &view,
+                                  const std::shared_ptr<ZVRChapter> &chapter, int language,
+                                  QObject *context, std::function<void(bool)> done);
+
     // ---- Pure helpers (no page needed) ----
     // Percent-decoded query pairs: pieces split at "&", each at "="; only pieces with exactly two
     // parts count, a later key replaces an earlier one.
@@ -154,7 +163,6 @@ private:
     void onLoadStarted(quint64 id);
     void onLoadFinished(quint64 id, bool ok);
     void setUpPage(quint64 id);
-    void measureChapter(const std::shared_ptr<ZVRChapter> &chapter);
     void applyColours();
     void showCover();
     void hideCover();
