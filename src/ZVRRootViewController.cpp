@@ -286,8 +286,8 @@ void ZVRRootViewController::openBook(const QList<std::shared_ptr<ZVRPage>> &page
     edition->allFilesParsed = false;
     if (ZVRData *driver = language == 1 ? m_dataChinese.get() : m_dataEnglish.get())
         driver->setDelegate(reading);
-    reading->currentIndex = m_bookState ? shouldJumpToPage() : 0;
     m_readingViewController = reading;
+    reading->currentIndex = m_bookState ? shouldJumpToPage() : 0;
 
     if (m_hud)
         m_hud->hide(false);

@@ -87,6 +87,7 @@ int main(int argc, char **argv) {
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
     QApplication app(argc, argv);
     zvrtest::TestEnvironment env;
+    ZVRDBAction::sharedDBAction().startMergeData();
     platform::ui::Animation::setInstant(true);
     platform::UserDefaults::standard().setObject(QStringLiteral("firstRead"),
                                                  QStringLiteral("Yes"));

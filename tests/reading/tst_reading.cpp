@@ -86,6 +86,8 @@ void storePosition(qint64 id, int lang, int chapterNo, int paragraphNo, int page
 }
 
 void storeServerPosition(qint64 id, int chapterNo, int paragraphNo, const QString &timestamp) {
+    // Server positions are kept for the account of the user default "accountID".
+    platform::UserDefaults::standard().setObject(QStringLiteral("accountID"), QStringLiteral("0"));
     ZVRBookState st;
     st.book = ZVRBook::init();
     st.book->bookServerId = 700 + id;
@@ -123,6 +125,7 @@ class TestReading : public QObject {
 private slots:
     void init() {
         m_env = std::make_unique<zvrtest::TestEnvironment>();
+        ZVRDBAction::sharedDBAction().startMergeData();
         platform::Screen::setHeight(480);
         platform::ui::Animation::setInstant(true);
         AlertCenter::shared().reset();

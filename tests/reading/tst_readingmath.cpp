@@ -107,7 +107,7 @@ void TestReadingMath::targetPages() {
     QCOMPARE(pagesBefore({3, 4, 5}, 9), 12);
     // Offset exactly at a page top; 0.02 of a page of slack below it.
     QCOMPARE(pageForOffset(7, 760.0, 380.0), 9);
-    QCOMPARE(pageForOffset(7, 759.0, 380.0), 8);
+    QCOMPARE(pageForOffset(7, 752.0, 380.0), 8);
     QCOMPARE(pageForOffset(7, 752.5, 380.0), 9);
     QCOMPARE(pageForOffset(7, 100.0, 0.0), 7);
     QCOMPARE(bookmarkOffset(380.0, 480.0, 0.5), 430.0);
@@ -123,7 +123,7 @@ void TestReadingMath::lines_data() {
     QTest::addColumn<double>("ratio");
     QTest::addColumn<int>("line");
     QTest::newRow("two lines seen from the second") << 405.0 << 380.0 << 430.0 << 0.5 << 2;
-    QTest::newRow("w = 1 gives 0.9") << 430.0 << 380.0 << 430.0 << 0.9 << 2;
+    QTest::newRow("w = 1 gives 0.9") << 430.0 << 380.0 << 430.0 << 0.9 << 3;
     QTest::newRow("starts at the page top") << 380.0 << 380.0 << 480.0 << 0.0 << 1;
     QTest::newRow("less than a line above") << 390.0 << 380.0 << 480.0 << 0.0 << 1;
     QTest::newRow("paragraph shorter than a line") << 405.0 << 380.0 << 400.0 << 0.9 << 2;

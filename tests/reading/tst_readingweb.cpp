@@ -27,6 +27,7 @@ class TestReadingWeb : public QObject {
 private slots:
     void switchKeepsTheTopParagraph() {
         zvrtest::TestEnvironment env;
+        ZVRDBAction::sharedDBAction().startMergeData();
         platform::ui::Animation::setInstant(true);
         platform::UserDefaults::standard().setObject(QStringLiteral("firstRead"),
                                                      QStringLiteral("Yes"));

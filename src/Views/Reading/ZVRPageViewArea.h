@@ -7,7 +7,6 @@
 
 #include <QPointer>
 
-
 // The page area on the page view alone: the page view (0, 50, 320, H - 100) and the page
 // number under it. It loads a page's chapter file and scrolls to the page; the page view sets
 // the page up and reports refreshFinished(). The reading screen uses it while the content page

@@ -30,7 +30,6 @@ class ZVRNote;
 class ZVRPage;
 class ZVRParagraph;
 
-
 // The reading screen: one page of one edition of the open book at a time. Pages turn by taps
 // at the sides, horizontal drags (swipes) and the arrow keys, with the page-turn transition of
 // the user default "gestureType"; a tap in the middle shows or hides the top and bottom bars.
