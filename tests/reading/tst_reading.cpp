@@ -366,6 +366,7 @@ private slots:
         QTest::keyClick(v, Qt::Key_Left);
         QCOMPARE(r->currentIndex, 0);
         // Through the chapter end: the next chapter is loaded.
+        QTRY_COMPARE(r->currentBookEdition->pageArray.size(), 6);
         const int loads = area->loads;
         for (int i = 0; i < 4; ++i)
             r->gotoNextPage();
