@@ -13,6 +13,7 @@
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Reading/ZVRWebRefreshDelegate.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -67,7 +68,13 @@ public:
     explicit ScriptedEngine(const QSizeF &size) : m_size(size) {}
     QSizeF viewSize() const override { return m_size; }
     void layout(const Request &r, Done done) override {
-        const auto m = measure(QString::fromUtf8(r.html), r.preScript, m_size.width(),
+        QByteArray html = r.html;
+        if (html.isEmpty() && r.htmlIsFile) {
+            QFile f(r.pagePath);
+            if (f.open(QIODevice::ReadOnly))
+                html = f.readAll();
+        }
+        const auto m = measure(QString::fromUtf8(html), r.preScript, m_size.width(),
                                m_size.height(), r.withChildren);
         ++layouts;
         QTimer::singleShot(0, [done, m] { done(m); });
