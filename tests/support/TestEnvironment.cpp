@@ -14,6 +14,7 @@
 #include "Platform/ui/Toast.h"
 #include "Utils/ZVRSharedValues.h"
 #include "Utils/ZVRZipArchive.h"
+#include "ZVRDownloadManager.h"
 
 namespace zvrtest {
 
@@ -37,6 +38,7 @@ QString TestEnvironment::root() const {
 }
 
 void TestEnvironment::resetSingletons() {
+    ZVRDownloadManager::reset(); // first: it cancels its download and may still post
     platform::NotificationCenter::defaultCenter().reset();
     platform::UserDefaults::reset();
     platform::Folders::reset();

@@ -14,6 +14,7 @@ namespace platform {
 
 namespace {
 constexpr qint64 kMemoryCap = 1024 * 1024;
+constexpr qint64 kChunkSize = 256 * 1024;
 
 struct ContentRange {
     bool valid = false;
@@ -223,6 +224,13 @@ void HttpDownload::onMetaData() {
                 return;
             }
             m_total = range.total;
+            if (m_total < 0) {
+                // "bytes a-b/*": the file ends where this answer's body ends.
+                bool ok = false;
+                const qint64 length = m_answer.header("Content-Length").trimmed().toLongLong(&ok);
+                if (ok)
+                    m_total = m_offset + length;
+            }
         } else {
             // The whole file: whatever was there before is not part of it.
             m_offset = 0;
@@ -259,26 +267,40 @@ void HttpDownload::onReadyRead() {
     QNetworkReply *reply = m_reply;
     if (!reply || !reply->isOpen() || !m_running)
         return;
-    const QByteArray data = reply->readAll();
-    if (data.isEmpty())
-        return;
     switch (m_mode) {
     case Mode::File:
-    case Mode::Record:
-        if (m_file.write(data) != data.size()) {
-            fail(HttpError::File, m_file.errorString());
-            return;
+    case Mode::Record: {
+        // Through one reused buffer: a fresh allocation for every arrival costs more than the
+        // copy itself at loopback speeds.
+        if (m_chunk.isEmpty())
+            m_chunk.resize(kChunkSize);
+        qint64 arrived = 0;
+        while (reply->bytesAvailable() > 0) {
+            const qint64 n = reply->read(m_chunk.data(), m_chunk.size());
+            if (n <= 0)
+                break;
+            if (m_file.write(m_chunk.constData(), n) != n) {
+                fail(HttpError::File, m_file.errorString());
+                return;
+            }
+            arrived += n;
         }
-        m_written += data.size();
+        if (arrived == 0)
+            return;
+        m_written += arrived;
         if (m_mode == Mode::File)
             emit progress(m_offset + m_written, m_total);
         break;
-    case Mode::Memory:
+    }
+    case Mode::Memory: {
+        const QByteArray data = reply->readAll();
         if (m_answer.body.size() < kMemoryCap)
             m_answer.body.append(data.left(kMemoryCap - m_answer.body.size()));
         break;
+    }
     case Mode::None:
     case Mode::Done:
+        reply->readAll();
         break;
     }
 }

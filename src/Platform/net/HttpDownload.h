@@ -107,6 +107,7 @@ private:
     qint64 m_written = 0; // bytes of this answer written
     HttpResponse m_answer;
     QFile m_file;
+    QByteArray m_chunk; // read buffer, reused for every arrival
     QPointer<QNetworkReply> m_reply;
     QTimer m_timer;
 };

@@ -1,0 +1,183 @@
+#include "Services/ZVRDownloadService.h"
+
+#include "Models/Requests/ZVRDownload.h"
+#include "Models/ZVRBook.h"
+#include "Platform/Log.h"
+#include "Platform/net/HttpDownload.h"
+#include "Services/ZVRDownloadProgressDelegate.h"
+#include "Services/ZVRDownloadQueue.h"
+#include "Utils/ZVRDBAction.h"
+#include "Utils/ZVRURLUtil.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace {
+constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
+constexpr int kTransportFailureCode = 10;
+} // namespace
+
+void ZVRDownloadService::startDownload(qint64 bookId, ZVRDownloadQueue *queue,
+                                       ZVRDownloadProgressDelegate *progressDelegate) {
+    setDownloadProgressDelegate(progressDelegate);
+    start(bookId, queue, QString());
+}
+
+void ZVRDownloadService::startDownload(qint64 bookId, ZVRDownloadQueue *queue,
+                                       ZVRDownloadProgressDelegate *progressDelegate,
+                                       const QString &receiptData) {
+    setDownloadProgressDelegate(progressDelegate);
+    start(bookId, queue, receiptData);
+}
+
+void ZVRDownloadService::setDownloadProgressDelegate(
+    ZVRDownloadProgressDelegate *progressDelegate) {
+    QObject *object = dynamic_cast<QObject *>(progressDelegate);
+    if (progressDelegate && !object)
+        ZVRLOG(QStringLiteral("download progress receiver ignored: it is not a QObject"));
+    m_progressObject = object;
+    m_progressDelegate = object ? progressDelegate : nullptr;
+}
+
+void ZVRDownloadService::start(qint64 bookId, ZVRDownloadQueue *queue, const QString &receiptData) {
+    bookID = bookId;
+    errorCode = 0;
+    const auto book = ZVRDBAction::sharedDBAction().queryBookByID(bookId);
+
+    ZVRDownload record;
+    record.bookId = bookId;
+    if (book) {
+        record.sourceId = QString::number(book->bookServerId);
+        record.type = book->bookType;
+    } else {
+        record.sourceId = QStringLiteral("0");
+    }
+    record.receiptData = receiptData;
+    fillDeviceFields(record);
+    const QString json = record.getJSONString();
+    ZVRLOG(QStringLiteral("download request: %1").arg(json));
+
+    platform::HttpDownload *download = startDownloadRequest(
+        QUrl(ZVRURLUtil::getDownloadUrl()), json, bookId,
+        [this](qint64 received, qint64 total) { reportProgress(received, total); });
+    download->setFileCheck([](const platform::HttpResponse &headers) {
+        return isArchiveContentType(headers.header("Content-Type"));
+    });
+    if (queue)
+        queue->addOperation(download);
+    else
+        download->start();
+}
+
+void ZVRDownloadService::reportProgress(qint64 received, qint64 total) {
+    if (!m_progressObject || !m_progressDelegate || total <= 0)
+        return;
+    m_progressDelegate->setProgress(float(double(received) / double(total)));
+}
+
+bool ZVRDownloadService::isArchiveContentType(const QByteArray &contentType) {
+    return contentType == "application/zip;charset=utf-8" ||
+           contentType == "application/octet-stream";
+}
+
+qint64 ZVRDownloadService::announcedTotalBytes(const platform::HttpResponse &headers) {
+    bool lengthOk = false;
+    const qint64 length = headers.header("Content-Length").trimmed().toLongLong(&lengthOk);
+    if (headers.status == 206) {
+        static const QRegularExpression range(
+            QStringLiteral(R"(^\s*bytes\s+(\d+)-(\d+)/(\d+|\*)\s*$)"),
+            QRegularExpression::CaseInsensitiveOption);
+        const auto m = range.match(QString::fromLatin1(headers.header("Content-Range")));
+        if (!m.hasMatch())
+            return -1;
+        if (m.captured(3) != QLatin1String("*"))
+            return m.captured(3).toLongLong();
+        return lengthOk ? m.captured(1).toLongLong() + length : -1;
+    }
+    return lengthOk ? length : -1;
+}
+
+int ZVRDownloadService::errorCodeOfAnswer(const QByteArray &answer) {
+    if (answer.size() > kMaxErrorAnswerBytes)
+        return kTransportFailureCode;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(answer, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return kTransportFailureCode;
+    const QJsonValue value = document.object().value(QStringLiteral("errorCode"));
+    int code = 0;
+    if (value.isDouble())
+        code = value.toInt();
+    else if (value.isString())
+        code = value.toString().trimmed().toInt();
+    return code != 0 ? code : kTransportFailureCode;
+}
+
+qint64 ZVRDownloadService::requestBookId() const {
+    const qint64 id = ZVRDownloadQueue::bookIdOf(downloadRequest());
+    return id >= 0 ? id : bookID;
+}
+
+void ZVRDownloadService::didReceiveResponseHeaders(const platform::HttpResponse &headers) {
+    const QByteArray contentType = headers.header("Content-Type");
+    if (!headers.isSuccessStatus() || !isArchiveContentType(contentType)) {
+        errorCode = 1;
+        ZVRLOG(QStringLiteral("download of book %1 refused: status %2, Content-Type %3")
+                   .arg(requestBookId())
+                   .arg(headers.status)
+                   .arg(QString::fromLatin1(contentType)));
+        return;
+    }
+    errorCode = 0;
+    const qint64 total = announcedTotalBytes(headers);
+    // The whole archive's size, so the finished file can be checked byte for byte; 0 when the
+    // answer does not say.
+    ZVRDBAction::sharedDBAction().updateBookSize(
+        requestBookId(), total > 0 ? double(total) / kBytesPerMegabyte : 0.0);
+}
+
+void ZVRDownloadService::downloadFinished(const platform::HttpResponse &response) {
+    platform::HttpDownload *download = downloadRequest();
+    const qint64 bookId = requestBookId();
+    if (download && download->isFileComplete() && errorCode == 0) {
+        auto reply = std::make_shared<ZVRDownload>();
+        reply->bookId = bookId;
+        reply->setErrorCode(0);
+        if (ZVRServiceDelegate *d = delegate())
+            d->requestDidSuccess(reply);
+        return;
+    }
+    // A refusal: its record went to the book's "<id>.zip" (a 2xx answer) or came back with the
+    // answer (any other status). Only a small record is read.
+    int code = kTransportFailureCode;
+    if (download && download->isRecordAnswer()) {
+        QFile file(download->destinationPath());
+        if (file.size() <= kMaxErrorAnswerBytes && file.open(QIODevice::ReadOnly))
+            code = errorCodeOfAnswer(file.readAll());
+    } else {
+        code = errorCodeOfAnswer(response.body);
+    }
+    ZVRLOG(QStringLiteral("download of book %1 failed with status %2, error code %3")
+               .arg(bookId)
+               .arg(response.status)
+               .arg(code));
+    fail(bookId, code);
+}
+
+void ZVRDownloadService::requestFailed(const platform::HttpResponse &response) {
+    ZVRLOG(QStringLiteral("download of book %1 broke off: %2 %3")
+               .arg(requestBookId())
+               .arg(platform::httpErrorName(response.error), response.errorString));
+    fail(requestBookId(), kTransportFailureCode);
+}
+
+void ZVRDownloadService::fail(qint64 bookId, int code) {
+    auto reply = std::make_shared<ZVRDownload>();
+    reply->bookId = bookId;
+    reply->setErrorCode(code);
+    if (ZVRServiceDelegate *d = delegate())
+        d->requestDidFailed(reply);
+}

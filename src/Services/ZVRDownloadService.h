@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Services/ZVRService.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+
+class ZVRDownloadProgressDelegate;
+class ZVRDownloadQueue;
+
+// The server call of one book download ("/Download.svc/DownloadBook"). It posts the book's
+// ZVRDownload record and lets the HTTP client stream the archive into "temp/<id>.zip.temp"
+// (resuming a partial file left by an earlier attempt) and move it to "books/<id>/<id>.zip"
+// once complete.
+//
+// The answer is judged by its Content-Type when its headers arrive: an archive
+// ("application/zip;charset=utf-8" or "application/octet-stream") gets `errorCode` 0 and the
+// size of the WHOLE archive is stored as the book's size (from Content-Range for a resumed
+// answer); anything else is a refusal whose JSON record names the error code.
+//
+// The delegate hears `requestDidSuccess` with a ZVRDownload of code 0 when the archive lies
+// complete in the book's folder, else `requestDidFailed` with a ZVRDownload carrying the code
+// (the refusal's "errorCode", or 10 when there is no usable one: transport failures, time-outs,
+// answers that are not a small JSON record). Both carry the book of the request that ended.
+class ZVRDownloadService : public ZVRService {
+    Q_OBJECT
+public:
+    // Refusal answers larger than this are not read.
+    static constexpr qint64 kMaxErrorAnswerBytes = 64 * 1024;
+
+    using ZVRService::ZVRService;
+
+    qint64 bookID = -1; // local id of the current download
+    int errorCode = 0;  // judged from the current answer's headers
+
+    // Builds the request of book `bookId` and adds it to `queue`, which starts it.
+    void startDownload(qint64 bookId, ZVRDownloadQueue *queue,
+                       ZVRDownloadProgressDelegate *progressDelegate);
+    void startDownload(qint64 bookId, ZVRDownloadQueue *queue,
+                       ZVRDownloadProgressDelegate *progressDelegate, const QString &receiptData);
+    // Hands the progress receiver to the running request (null: none). The receiver must be a
+    // QObject; it is not owned.
+    void setDownloadProgressDelegate(ZVRDownloadProgressDelegate *progressDelegate);
+
+    // Whether a Content-Type names the archive (compared as exact text).
+    static bool isArchiveContentType(const QByteArray &contentType);
+    // The size in bytes of the whole file an archive answer belongs to: the total of
+    // Content-Range (or its first byte + Content-Length) for a 206, Content-Length for a 200;
+    // -1 when the answer does not say.
+    static qint64 announcedTotalBytes(const platform::HttpResponse &headers);
+    // The error code a refusal record names: its integer "errorCode" when the text is a JSON
+    // object of at most kMaxErrorAnswerBytes with a non-zero code, else 10.
+    static int errorCodeOfAnswer(const QByteArray &answer);
+
+protected:
+    void didReceiveResponseHeaders(const platform::HttpResponse &headers) override;
+    void downloadFinished(const platform::HttpResponse &response) override;
+    void requestFailed(const platform::HttpResponse &response) override;
+
+private:
+    void start(qint64 bookId, ZVRDownloadQueue *queue, const QString &receiptData);
+    void reportProgress(qint64 received, qint64 total);
+    void fail(qint64 bookId, int code);
+    qint64 requestBookId() const;
+
+    QPointer<QObject> m_progressObject;
+    ZVRDownloadProgressDelegate *m_progressDelegate = nullptr;
+};
