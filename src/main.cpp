@@ -1,3 +1,6 @@
+#include "Utils/ZVRDBAction.h"
+#include "Utils/ZVRDataBase.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -6,6 +9,10 @@
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zevrin Reader"));
+
+    // The local store: brought to the current schema before anything reads it, closed on quit.
+    ZVRDBAction::sharedDBAction().startMergeData();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { ZVRDataBase::share().close(); });
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Zevrin Reader"));

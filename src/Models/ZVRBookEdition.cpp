@@ -1,6 +1,7 @@
 #include "Models/ZVRBookEdition.h"
 
 #include "Models/ZVRPage.h"
+#include "Utils/ZVRChapter.h"
 
 ZVRBookEdition::ZVRBookEdition(int languageType) : languageType(languageType) {}
 
@@ -9,17 +10,20 @@ std::shared_ptr<ZVRBookEdition> ZVRBookEdition::initWithLanguageType(int languag
 }
 
 qint64 ZVRBookEdition::getTotalWordsInBook() {
-    // TODO: sum the chapters' own counts once the chapter record is part of the build; until
-    // then an edition without chapters counts 0 and one with chapters keeps its stored total.
-    if (chapters.isEmpty())
-        totalWordsInBook = 0;
+    qint64 total = 0;
+    for (const auto &chapter : chapters) {
+        if (chapter)
+            total += chapter->totalWordsInChapter();
+    }
+    totalWordsInBook = total;
     return totalWordsInBook;
 }
 
 std::shared_ptr<ZVRBookEdition> ZVRBookEdition::copy() const {
     auto edition = std::make_shared<ZVRBookEdition>(languageType);
-    // TODO: copy the chapter items once the chapter record is part of the build.
-    edition->chapters = chapters;
+    edition->chapters.reserve(chapters.size());
+    for (const auto &chapter : chapters)
+        edition->chapters.append(chapter ? chapter->copy() : nullptr);
     edition->pageArray.reserve(pageArray.size());
     for (const auto &page : pageArray)
         edition->pageArray.append(page ? page->copy() : nullptr);

@@ -1,5 +1,7 @@
 #include "Utils/ZVRDBAction.h"
 
+#include "Models/Requests/ZVRBookState.h"
+#include "Models/Requests/ZVRUpdateBook.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookDownload.h"
@@ -12,6 +14,7 @@
 #include "Models/ZVRTag.h"
 #include "Platform/UserDefaults.h"
 #include "Utils/ZVRDataBase.h"
+#include "Utils/ZVRSharedValues.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -564,11 +567,99 @@ std::shared_ptr<ZVRCurrentBookState> ZVRDBAction::queryBookState(qint64 bookId,
         });
 }
 
+bool ZVRDBAction::updateLocalBookState(const ZVRUpdateBook &p) {
+    const QString account = orEmpty(p.accountId);
+    return db().runAsUnit([&] {
+        if (exists(QStringLiteral("SELECT 1 FROM ZVRBookState WHERE accountID = ? AND bookID = ? "
+                                  "LIMIT 1"),
+                   {account, p.bookId})) {
+            return db().updateDB(
+                QStringLiteral("UPDATE ZVRBookState SET readSchedule = ?, lastReadParagraphID = ?, "
+                               "lastReadChapterID = ?, pageNumber = -1, changeTimes = -1 "
+                               "WHERE accountID = ? AND bookID = ?"),
+                {p.readShedule, p.paragraphNo, p.chapterNo, account, p.bookId});
+        }
+        return db().updateDB(
+            QStringLiteral("INSERT INTO ZVRBookState (bookID, accountID, readSchedule, "
+                           "lastReadParagraphID, lastReadChapterID, changeTimes) "
+                           "VALUES (?,?,?,?,?,-1)"),
+            {p.bookId, account, p.readShedule, p.paragraphNo, p.chapterNo});
+    });
+}
+
+QList<std::shared_ptr<ZVRUpdateBook>> ZVRDBAction::queryBookByAccountId(const QString &accountId) {
+    return queryList(QStringLiteral("SELECT * FROM ZVRBookState WHERE accountID = ? AND "
+                                    "lastReadEdition > 0"),
+                     {orEmpty(accountId)}, [](const Row &r) {
+                         auto u = ZVRUpdateBook::init();
+                         u->bookId = r.integer("serverBookId");
+                         u->chapterNo = int(r.integer("lastReadChapterID"));
+                         u->paragraphNo = int(r.integer("lastReadParagraphID"));
+                         u->languageType = int(r.integer("lastReadEdition"));
+                         u->readShedule = r.real("readSchedule");
+                         u->timestamp = r.text("lastOprationTime");
+                         return u;
+                     });
+}
+
 bool ZVRDBAction::deleteBookStateByBookId(qint64 bookId) {
     return db().updateDB(QStringLiteral("DELETE FROM ZVRBookState WHERE bookID = ?"), {bookId});
 }
 
 // ---- Server reading positions ----
+
+bool ZVRDBAction::saveServerBookState(const ZVRBookState &state) {
+    const QString account = orEmpty(signedInAccount());
+    const qint64 serverId = state.book ? state.book->bookServerId : 0;
+    const QVariantList fields{state.paragraphNo,
+                              now(),
+                              state.isBuy ? 1 : 0,
+                              double(state.readSchedule),
+                              state.chapterNo,
+                              orEmpty(state.timestamp),
+                              serverId,
+                              account};
+    return db().runAsUnit([&] {
+        if (exists(QStringLiteral("SELECT 1 FROM ZVRServerBookState WHERE bookServerID = ? AND "
+                                  "accountID = ? LIMIT 1"),
+                   {serverId, account})) {
+            return db().updateDB(
+                QStringLiteral("UPDATE ZVRServerBookState SET paragraphID = ?, syncTime = ?, "
+                               "state = ?, readSchedule = ?, chapterID = ?, serverReadTime = ? "
+                               "WHERE bookServerID = ? AND accountID = ?"),
+                fields);
+        }
+        return db().updateDB(
+            QStringLiteral("INSERT INTO ZVRServerBookState (paragraphID, syncTime, state, "
+                           "readSchedule, chapterID, serverReadTime, bookServerID, accountID) "
+                           "VALUES (?,?,?,?,?,?,?,?)"),
+            fields);
+    });
+}
+
+std::shared_ptr<ZVRUpdateBook> ZVRDBAction::queryServerBookStartByBookID(qint64 bookId,
+                                                                         const QString &accountId) {
+    std::shared_ptr<ZVRUpdateBook> found;
+    bool seen = false;
+    db().queryEach(QStringLiteral("SELECT * FROM ZVRServerBookState WHERE accountID = ? AND "
+                                  "bookServerID = (SELECT bookServerID FROM ZVRBook "
+                                  "WHERE bookID = ? LIMIT 1)"),
+                   {orEmpty(accountId), bookId}, [&](const Row &r) {
+                       if (seen)
+                           return;
+                       seen = true;
+                       if (!r.has("readSchedule") || r.text("readSchedule").isEmpty())
+                           return;
+                       found = ZVRUpdateBook::init();
+                       found->readShedule = r.real("readSchedule");
+                       found->chapterNo = int(r.integer("chapterID"));
+                       found->paragraphNo = int(r.integer("paragraphID"));
+                       found->timestamp = r.text("serverReadTime");
+                       found->accountId = accountId;
+                       found->bookId = bookId;
+                   });
+    return found;
+}
 
 bool ZVRDBAction::deleteServerBookStateByBookId(qint64 /*bookId*/) {
     return db().updateDB(
@@ -735,6 +826,19 @@ ZVRDBAction::NoteList ZVRDBAction::selectNotesByBookID(qint64 bookId, qint64 acc
     if (bookId != -1) {
         if (chapterIndex != -1)
             f.add(QStringLiteral("ChapterIndex = ?"), chapterIndex);
+        f.add(QStringLiteral("LanguageType = ?"), language);
+    }
+    return queryList(QStringLiteral("SELECT * FROM ZVRNote") + f.where(), f.values,
+                     [](const Row &r) { return readNote(r, false); });
+}
+
+ZVRDBAction::NoteList ZVRDBAction::selectWebNotesByBookID(qint64 bookId, qint64 accountId,
+                                                          int chapterIndex, int language) {
+    NoteFilter f = bookAndAccountFilter(bookId, accountId);
+    if (bookId != -1) {
+        if (chapterIndex != -1)
+            f.add(QStringLiteral("ChapterID = ?"),
+                  chapterIndex + ZVRSharedValues::shared().noteFirstIndex);
         f.add(QStringLiteral("LanguageType = ?"), language);
     }
     return queryList(QStringLiteral("SELECT * FROM ZVRNote") + f.where(), f.values,

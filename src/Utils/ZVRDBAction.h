@@ -8,12 +8,14 @@
 class ZVRAccount;
 class ZVRBook;
 class ZVRBookMark;
+class ZVRBookState;
 class ZVRCurrentBookState;
 class ZVRNote;
 class ZVRPage;
 class ZVRParseBook;
 class ZVRPurchaseData;
 class ZVRTag;
+class ZVRUpdateBook;
 
 // The local store: every other part of the program reads and writes its records through this
 // one object. Each operation runs on the single serialised connection of ZVRDataBase with bound
@@ -74,9 +76,20 @@ public:
     // ---- Local reading positions ----
     bool saveCurrentState(const ZVRCurrentBookState &state);
     std::shared_ptr<ZVRCurrentBookState> queryBookState(qint64 bookId, const QString &accountId);
+    // Adopts a server position (the record's bookId is the LOCAL id): page and edition switches
+    // become -1, the page being unknown.
+    bool updateLocalBookState(const ZVRUpdateBook &position);
+    // The account's positions in books opened at least once, for upload (bookId = SERVER id).
+    QList<std::shared_ptr<ZVRUpdateBook>> queryBookByAccountId(const QString &accountId);
     bool deleteBookStateByBookId(qint64 bookId);
 
     // ---- Server reading positions ----
+    // Records what the server reported for the signed-in account (user default "accountID").
+    bool saveServerBookState(const ZVRBookState &state);
+    // The server's position of a local book for the account (bookId = the LOCAL id), or none
+    // when there is no row or it has no progress.
+    std::shared_ptr<ZVRUpdateBook> queryServerBookStartByBookID(qint64 bookId,
+                                                                const QString &accountId);
     // Deletes the rows of books no longer on the device. The argument is not used.
     bool deleteServerBookStateByBookId(qint64 bookId);
 
@@ -111,6 +124,10 @@ public:
     // ---- Notes ----
     // -1 as book, account or chapter means "any" (see the selection rules in the source).
     NoteList selectNotesByBookID(qint64 bookId, qint64 accountId, int chapterIndex, int language);
+    // The same with the chapter given as a server chapter id: the index plus the first chapter
+    // id of the open edition (ZVRSharedValues::noteFirstIndex).
+    NoteList selectWebNotesByBookID(qint64 bookId, qint64 accountId, int chapterIndex,
+                                    int language);
     NoteList selectNotesByBookIDNoteStatus(qint64 bookId, qint64 accountId, int chapterIndex,
                                            int noteStatus);
     NotePtr selectNoteById(int noteId);

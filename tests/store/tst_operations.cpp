@@ -1,3 +1,5 @@
+#include "Models/Requests/ZVRBookState.h"
+#include "Models/Requests/ZVRUpdateBook.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookDownload.h"
@@ -12,6 +14,7 @@
 #include "Platform/UserDefaults.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRDataBase.h"
+#include "Utils/ZVRSharedValues.h"
 #include "support/TestEnvironment.h"
 
 #include <QDateTime>
@@ -400,6 +403,100 @@ private slots:
         QVERIFY(!store().queryBookState(4, "42"));
     }
 
+    void adoptingAServerPosition() {
+        ZVRCurrentBookState s;
+        s.bookId = 4;
+        s.accountId = "42";
+        s.languageType = 2;
+        s.pageNumber = 5;
+        s.changeTimes = 3;
+        s.lastOprationTime = "2026-01-01 10:00:00";
+        QVERIFY(store().saveCurrentState(s));
+        ZVRUpdateBook p;
+        p.bookId = 4;
+        p.accountId = "42";
+        p.readShedule = 0.625;
+        p.chapterNo = 1004;
+        p.paragraphNo = 33;
+        QVERIFY(store().updateLocalBookState(p));
+        auto r = store().queryBookState(4, "42");
+        QCOMPARE(r->pageNumber, -1);
+        QCOMPARE(r->changeTimes, -1);
+        QCOMPARE(r->languageType, 2);
+        QCOMPARE(r->readSchedule, 0.625f);
+        QCOMPARE(r->chapterNo, 1004);
+        QCOMPARE(r->paragraphNo, 33);
+        QCOMPARE(r->lastOprationTime, QString("2026-01-01 10:00:00"));
+        // A book without a local position gets one that is not yet uploadable.
+        p.bookId = 5;
+        QVERIFY(store().updateLocalBookState(p));
+        r = store().queryBookState(5, "42");
+        QCOMPARE(r->changeTimes, -1);
+        QCOMPARE(r->languageType, 0);
+        QCOMPARE(db().queryDB("SELECT * FROM ZVRBookState").size(), 2);
+    }
+
+    void positionsForUpload() {
+        const auto add = [](qint64 book, qint64 server, int edition, const QString &account) {
+            ZVRCurrentBookState s;
+            s.bookId = book;
+            s.serverBookId = server;
+            s.accountId = account;
+            s.languageType = edition;
+            s.chapterNo = 1000 + int(book);
+            s.paragraphNo = 10 + int(book);
+            s.readSchedule = 0.25f;
+            s.lastOprationTime = QString("2026-01-0%1 10:00:00").arg(book);
+            QVERIFY(store().saveCurrentState(s));
+        };
+        add(1, 11, 1, "42");
+        add(2, 22, 0, "42"); // taken from the store, never opened
+        add(3, 33, 2, "42");
+        add(4, 44, 1, "43");
+        const auto list = store().queryBookByAccountId("42");
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list[0]->bookId, 11); // the server id
+        QCOMPARE(list[0]->chapterNo, 1001);
+        QCOMPARE(list[0]->paragraphNo, 11);
+        QCOMPARE(list[0]->languageType, 1);
+        QCOMPARE(list[0]->readShedule, 0.25);
+        QCOMPARE(list[0]->timestamp, QString("2026-01-01 10:00:00"));
+        QCOMPARE(list[1]->bookId, 33);
+        QCOMPARE(list[1]->languageType, 2);
+    }
+
+    void serverPositionRoundTrip() {
+        platform::UserDefaults::standard().setObject("accountID", "42");
+        QVERIFY(store().saveBook(makeBook(1, 11)));
+        ZVRBookState st;
+        st.book = ZVRBook::initWithJSONDictionary(QJsonObject{{"bookId", 11}});
+        st.chapterNo = 1002;
+        st.paragraphNo = 7;
+        st.readSchedule = 0.5f;
+        st.timestamp = "2026-01-02 03:04:05";
+        st.isBuy = true;
+        QVERIFY(store().saveServerBookState(st));
+        st.paragraphNo = 8;
+        QVERIFY(store().saveServerBookState(st));
+        const auto rows = db().queryDB("SELECT * FROM ZVRServerBookState");
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].value("state"), QString("1"));
+        QCOMPARE(rows[0].value("accountID"), QString("42"));
+        QVERIFY(!rows[0].value("syncTime").isEmpty());
+        const auto p = store().queryServerBookStartByBookID(1, "42");
+        QVERIFY(p);
+        QCOMPARE(p->bookId, 1); // the local id
+        QCOMPARE(p->accountId, QString("42"));
+        QCOMPARE(p->chapterNo, 1002);
+        QCOMPARE(p->paragraphNo, 8);
+        QCOMPARE(p->readShedule, 0.5);
+        QCOMPARE(p->timestamp, QString("2026-01-02 03:04:05"));
+        QVERIFY(!store().queryServerBookStartByBookID(1, "43"));
+        QVERIFY(!store().queryServerBookStartByBookID(2, "42"));
+        QVERIFY(db().updateDB("UPDATE ZVRServerBookState SET readSchedule = NULL"));
+        QVERIFY(!store().queryServerBookStartByBookID(1, "42"));
+    }
+
     void serverStatesOfGoneBooksAreDeleted() {
         QVERIFY(store().saveBook(makeBook(1, 11)));
         QVERIFY(db().updateDB("INSERT INTO ZVRServerBookState (bookServerID, accountID) VALUES "
@@ -645,6 +742,19 @@ private slots:
         QVERIFY(store().insertNote(makeNote(5, 43, 0, 1, 0, 5)));
         QCOMPARE(noteParagraphs(store().selectNotesByBookID(book, account, chapter, language)),
                  paragraphs);
+    }
+
+    void notesOfAChapterByServerChapterId() {
+        ZVRSharedValues::shared().noteFirstIndex = 2000;
+        ZVRNote a = makeNote(5, 42, 0, 1, 0, 1);
+        a.chapterID = 2001; // chapter index 1 of the open edition
+        ZVRNote b = makeNote(5, 42, 1, 1, 0, 2);
+        b.chapterID = 2000;
+        QVERIFY(store().insertNote(a));
+        QVERIFY(store().insertNote(b));
+        QCOMPARE(noteParagraphs(store().selectWebNotesByBookID(5, 42, 1, 1)), IntList({1}));
+        QCOMPARE(noteParagraphs(store().selectWebNotesByBookID(5, 42, 0, 1)), IntList({2}));
+        QCOMPARE(noteParagraphs(store().selectWebNotesByBookID(5, 42, -1, 1)), IntList({1, 2}));
     }
 
     void noteSelectionByStatus_data() {

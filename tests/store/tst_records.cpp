@@ -6,6 +6,7 @@
 #include "Models/ZVRNote.h"
 #include "Models/ZVRPage.h"
 #include "Models/ZVRTag.h"
+#include "Utils/ZVRChapter.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -156,6 +157,25 @@ private slots:
         QCOMPARE(pc->pageUrl, QString("a.html"));
         QCOMPARE(pc->baseURL, QString("OEBPS/"));
         QCOMPARE(c->chineseBookEdition->languageType, 1);
+    }
+
+    void editionCopiesItsChaptersAndCountsTheirWords() {
+        ZVRBookEdition edition(1);
+        auto c1 = ZVRChapter::initWithPath("/nowhere/1.html", "One", 0, 3);
+        c1->setText(QString::fromUtf8("第一章😀")); // a surrogate pair counts two units
+        auto c2 = ZVRChapter::initWithPath("/nowhere/2.html", "Two", 1, 3);
+        c2->setText("abc");
+        edition.chapters = {c1, c2};
+        edition.allFilesParsed = true;
+        QCOMPARE(edition.getTotalWordsInBook(), 8);
+        QCOMPARE(edition.totalWordsInBook, 8);
+        const auto copy = edition.copy();
+        QCOMPARE(copy->chapters.size(), 2);
+        QVERIFY(copy->chapters[0] != c1);
+        QCOMPARE(copy->chapters[0]->title(), QString("One"));
+        QCOMPARE(copy->chapters[1]->chapterIndex(), 1);
+        QCOMPARE(copy->allFilesParsed, false);
+        QCOMPARE(copy->getTotalWordsInBook(), 8);
     }
 
     void noteDefaultsAndServerRecord() {

@@ -1,0 +1,102 @@
+#include "Views/Store/Tabbar/ALTabBarController.h"
+
+#include "Platform/NotificationCenter.h"
+
+#include <QEvent>
+
+using namespace platform::ui;
+
+ALTabBarController::ALTabBarController(QObject *parent) : TabBarController(parent) {}
+
+void ALTabBarController::viewDidLoad() {
+    TabBarController::viewDidLoad();
+    setTabBarHidden(false);
+    QWidget *v = view();
+    const QRectF b = bounds(v);
+    m_customTabBarView = new ALTabBarView(
+        QRectF(0, b.height() - ALTabBarView::kHeight, b.width(), ALTabBarView::kHeight));
+    m_customTabBarView->setDelegate(this);
+    m_customTabBarView->setGoSelectedAction(0);
+    m_customTabBarView->selectButtonIndex(0);
+    addSubview(v, m_customTabBarView);
+    // The bar stays at the bottom edge when the store's view changes size.
+    struct Keeper : QObject {
+        QPointer<ALTabBarView> bar;
+        bool eventFilter(QObject *o, QEvent *e) override {
+            if (e->type() == QEvent::Resize && bar) {
+                auto *w = static_cast<QWidget *>(o);
+                setFrame(bar, QRectF(0, w->height() - ALTabBarView::kHeight, w->width(),
+                                     ALTabBarView::kHeight));
+                bar->raise();
+            }
+            return false;
+        }
+    };
+    auto *keeper = new Keeper;
+    keeper->setParent(this);
+    keeper->bar = m_customTabBarView;
+    v->installEventFilter(keeper);
+    for (int dir : {SwipeGestureRecognizer::Left, SwipeGestureRecognizer::Right}) {
+        auto *swipe = new SwipeGestureRecognizer(
+            v,
+            [this](GestureRecognizer *g) {
+                handleSwipeFrom(static_cast<SwipeGestureRecognizer *>(g));
+            },
+            dir);
+        swipe->setObjectName(dir == SwipeGestureRecognizer::Left ? QStringLiteral("swipeLeft")
+                                                                 : QStringLiteral("swipeRight"));
+    }
+}
+
+void ALTabBarController::viewWillAppear(bool animated) {
+    // The desktop has no status bar to hide.
+    TabBarController::viewWillAppear(animated);
+    if (m_customTabBarView)
+        m_customTabBarView->raise();
+}
+
+void ALTabBarController::handleSwipeFrom(SwipeGestureRecognizer *recognizer) {
+    const int dir = recognizer ? recognizer->recognizedDirection() : 0;
+    auto &center = platform::NotificationCenter::defaultCenter();
+    if (dir == SwipeGestureRecognizer::Left)
+        center.post(QStringLiteral("goBookshelfView"));
+    else
+        center.post(QStringLiteral("goSettingView"));
+}
+
+void ALTabBarController::setTabBarEnable(int enable) {
+    view();
+    m_customTabBarView->setTabBarEnable(enable);
+}
+
+void ALTabBarController::setTabBarHidden(bool hidden) {
+    m_tabBarHidden = hidden;
+    if (m_customTabBarView) {
+        m_customTabBarView->setHidden(hidden);
+        if (!hidden)
+            m_customTabBarView->raise();
+    }
+    // The platform's own bar never shows, whatever is asked.
+    setPlatformTabBarHidden(true);
+}
+
+void ALTabBarController::setSelectedIndex(int index) {
+    TabBarController::setSelectedIndex(index);
+    view();
+    m_customTabBarView->selectButtonIndex(index);
+    m_customTabBarView->raise();
+}
+
+void ALTabBarController::tabWillSelect(qint64 index) {
+    m_willSelectIndex = index;
+    bool allowed = true;
+    if (auto *d = delegate())
+        allowed = d->tabBarControllerShouldSelectViewController(this, nullptr);
+    m_customTabBarView->setGoSelectedAction(allowed ? 0 : 1);
+}
+
+void ALTabBarController::tabWasSelected(qint64 index) {
+    setSelectedIndex(int(index));
+    if (auto *d = delegate())
+        d->tabBarControllerDidSelectViewController(this, nullptr);
+}

@@ -1,0 +1,74 @@
+#include "Views/Store/Tabbar/ALTabBarView.h"
+
+#include "Platform/Log.h"
+#include "Platform/ui/Font.h"
+
+using namespace platform::ui;
+
+ALTabBarView::ALTabBarView(const QRectF &frame, QWidget *parent) : View(parent) {
+    ZVRLOG(QStringLiteral("init   .."));
+    setObjectName(QStringLiteral("ALTabBarView"));
+    setFrame(frame);
+    setBackgroundPattern(Image::named(QStringLiteral("tabbarBg.png")));
+    setBackgroundColor(rgb(60, 40, 20));
+    // The bar's layout: four equal buttons; tags 0 to 3 are the store's tabs (home, categories,
+    // search, special offers).
+    const struct {
+        const char *name;
+        const char *image;
+    } specs[4] = {{"firstButton", "tabbar_home.png"},
+                  {"secondButton", "tabbar_catalog.png"},
+                  {"thirdButton", "tabbar_search.png"},
+                  {"SpecialButton", "tabbar_special.png"}};
+    const qreal w = frame.width() / 4;
+    Button **targets[4] = {&m_first, &m_second, &m_third, &m_special};
+    for (int i = 0; i < 4; ++i) {
+        auto *b = new Button(QRectF(i * w, 0, w, frame.height()), this);
+        b->setObjectName(QString::fromLatin1(specs[i].name));
+        b->setImage(Image::named(QString::fromLatin1(specs[i].image)));
+        b->setTag(i);
+        connect(b, &Button::touchDown, this, [this, b]() { shouldTouchButton(b); });
+        connect(b, &Button::touchUpInside, this, [this, b]() { touchButton(b); });
+        *targets[i] = b;
+    }
+}
+
+QList<Button *> ALTabBarView::buttons() const {
+    return {m_first, m_second, m_third, m_special};
+}
+
+void ALTabBarView::shouldTouchButton(Button *button) {
+    if (auto *d = m_delegate.get())
+        d->tabWillSelect(button->tag());
+}
+
+void ALTabBarView::touchButton(Button *button) {
+    if (m_goSelectedAction > 0)
+        return;
+    ALTabBarDelegate *d = m_delegate.get();
+    if (!d)
+        return;
+    if (m_selected)
+        m_selected->setBackgroundImage(Image());
+    m_selected = button;
+    button->setBackgroundImage(Image::named(QStringLiteral("tabbarSelect.png")));
+    d->tabWasSelected(button->tag());
+}
+
+void ALTabBarView::selectButtonIndex(int index) {
+    for (Button *b : buttons())
+        b->setBackgroundImage(Image());
+    m_selected = nullptr;
+    for (Button *b : buttons()) {
+        if (b->tag() == index) {
+            b->setBackgroundImage(Image::named(QStringLiteral("tabbarSelect.png")));
+            m_selected = b;
+            break;
+        }
+    }
+}
+
+void ALTabBarView::setTabBarEnable(int enable) {
+    for (Button *b : {m_second, m_third, m_special})
+        b->setEnabled(enable != 0);
+}

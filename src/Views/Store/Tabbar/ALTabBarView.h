@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Platform/ui/Button.h"
+#include "Platform/ui/View.h"
+#include "Platform/ui/WeakDelegate.h"
+
+#include <QPointer>
+
+class ALTabBarDelegate {
+public:
+    virtual ~ALTabBarDelegate() = default;
+    // At touch-down on a button (its tag is the tab index).
+    virtual void tabWillSelect(qint64 index) = 0;
+    // At touch-up inside a button.
+    virtual void tabWasSelected(qint64 index) = 0;
+};
+
+// The store's own tab bar: four picture buttons whose tags are the tab indexes they select; the
+// selected one carries the background "tabbarSelect.png".
+class ALTabBarView : public platform::ui::View {
+    Q_OBJECT
+public:
+    static constexpr qreal kHeight = 49;
+
+    explicit ALTabBarView(const QRectF &frame, QWidget *parent = nullptr);
+
+    void setDelegate(ALTabBarDelegate *d) { m_delegate = d; }
+    ALTabBarDelegate *delegate() const { return m_delegate.get(); }
+
+    platform::ui::Button *firstButton() const { return m_first; }
+    platform::ui::Button *secondButton() const { return m_second; }
+    platform::ui::Button *thirdButton() const { return m_third; }
+    platform::ui::Button *SpecialButton() const { return m_special; }
+    platform::ui::Button *selectedButton() const { return m_selected; }
+    int goSelectedAction() const { return m_goSelectedAction; }
+    void setGoSelectedAction(int value) { m_goSelectedAction = value; }
+
+    void shouldTouchButton(platform::ui::Button *button);
+    void touchButton(platform::ui::Button *button);
+    void selectButtonIndex(int index);
+    void setTabBarEnable(int enable);
+
+private:
+    QList<platform::ui::Button *> buttons() const;
+    platform::ui::WeakDelegate<ALTabBarDelegate> m_delegate;
+    platform::ui::Button *m_first = nullptr;
+    platform::ui::Button *m_second = nullptr;
+    platform::ui::Button *m_third = nullptr;
+    platform::ui::Button *m_special = nullptr;
+    QPointer<platform::ui::Button> m_selected;
+    int m_goSelectedAction = 0;
+};
