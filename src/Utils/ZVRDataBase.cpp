@@ -34,6 +34,57 @@ bool installTemplate(const QString &path) {
     return true;
 }
 
+bool hasTable(sqlite3 *db, const char *name) {
+    sqlite3_stmt *st = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", -1,
+                           &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
+        found = sqlite3_step(st) == SQLITE_ROW;
+    }
+    sqlite3_finalize(st);
+    return found;
+}
+
+// A database without the template's tables (an empty file left by an interrupted first start)
+// gets them, and their rows, from the template; whatever the file already holds stays.
+void restoreTemplateTables(sqlite3 *db, const QString &path) {
+    const QString templateCopy = path + QStringLiteral(".template");
+    QFile::remove(templateCopy);
+    if (!installTemplate(templateCopy))
+        return;
+    const QByteArray attach = "ATTACH DATABASE " + QByteArray("'") +
+                              QFile::encodeName(templateCopy).replace("'", "''") + "' AS tpl";
+    if (sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        bool ok = true;
+        sqlite3_stmt *st = nullptr;
+        std::vector<std::pair<QByteArray, QByteArray>> tables;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT name, sql FROM tpl.sqlite_master WHERE type = 'table' "
+                               "AND name NOT LIKE 'sqlite_%'",
+                               -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW)
+                tables.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
+                                    reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+        }
+        sqlite3_finalize(st);
+        for (const auto &[name, sql] : tables) {
+            if (hasTable(db, name.constData()))
+                continue;
+            const QByteArray quoted = "\"" + QByteArray(name).replace("\"", "\"\"") + "\"";
+            ok = ok && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+            const QByteArray copy = "INSERT INTO main." + quoted + " SELECT * FROM tpl." + quoted;
+            ok = ok && sqlite3_exec(db, copy.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+        sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "DETACH DATABASE tpl", nullptr, nullptr, nullptr);
+        if (!ok)
+            ZVRLOG(QStringLiteral("database tables could not be restored from the template"));
+    }
+    QFile::remove(templateCopy);
+}
+
 int bindValue(sqlite3_stmt *statement, int index, const QVariant &value) {
     if (!value.isValid() || value.isNull()) {
         // A null text is still a text: the empty one.
@@ -163,6 +214,8 @@ void ZVRDataBase::open() {
     // statement commits without waiting for the disk each time.
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
                  nullptr);
+    if (!hasTable(db, "ZVRBook"))
+        restoreTemplateTables(db, m_path);
     m_db = db;
 }
 

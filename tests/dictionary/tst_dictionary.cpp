@@ -1,4 +1,10 @@
 #include "Platform/Dictionary.h"
+#include "Platform/ui/Animation.h"
+#include "Platform/ui/Button.h"
+#include "Platform/ui/NavigationController.h"
+#include "Platform/ui/ReferenceLibraryViewController.h"
+#include "Platform/ui/Window.h"
+#include "support/TestEnvironment.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -118,6 +124,45 @@ private slots:
         QVERIFY(!dict.lookUp("apple").has_value());
     }
 
+    void screenShowsTheEntryOrSaysItIsMissing_data() {
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("found") << "Apple" << true << "fruit";
+        QTest::newRow("missing") << "pear" << false << "未找到“pear”的释义。";
+    }
+    void screenShowsTheEntryOrSaysItIsMissing() {
+        QFETCH(QString, term);
+        QFETCH(bool, found);
+        QFETCH(QString, shown);
+        zvrtest::TestEnvironment env;
+        platform::ui::Animation::setInstant(true);
+        QTemporaryDir dir;
+        const QByteArray text = "apple\n  n 1: fruit with red or yellow or green skin\n";
+        QFile idx(dir.path() + "/fx.index");
+        QVERIFY(idx.open(QIODevice::WriteOnly));
+        idx.write("apple\tA\t" + dictdNumber(text.size()) + "\n");
+        idx.close();
+        QFile dat(dir.path() + "/fx.dict");
+        QVERIFY(dat.open(QIODevice::WriteOnly));
+        dat.write(text);
+        dat.close();
+        Dictionary dict(dir.path() + "/fx");
+
+        platform::ui::Window window;
+        auto *root = new platform::ui::ViewController;
+        window.setRootViewController(new platform::ui::NavigationController(root));
+        window.show();
+        QPointer<platform::ui::ReferenceLibraryViewController> screen =
+            new platform::ui::ReferenceLibraryViewController(term, &dict);
+        root->presentViewController(screen, true);
+        QCOMPARE(root->presentedViewController(), screen.data());
+        QCOMPARE(screen->foundDefinition(), found);
+        QVERIFY2(screen->definitionText().contains(shown), qPrintable(screen->definitionText()));
+        QTest::mouseClick(screen->doneButton(), Qt::LeftButton);
+        QCOMPARE(root->presentedViewController(), nullptr);
+    }
+
     void installedWordNet() {
         Dictionary &dict = Dictionary::system();
         if (!dict.isAvailable())
@@ -129,5 +174,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDictionary)
+QTEST_MAIN(TestDictionary)
 #include "tst_dictionary.moc"

@@ -107,6 +107,34 @@ private slots:
         QCOMPARE(db.queryDB("SELECT * FROM ZVRBook").size(), 1);
     }
 
+    void anEmptyFileLeftBehindGetsTheTemplateTables() {
+        // What an interrupted first start could leave: an empty file, then the upgrade's tables
+        // with a row in them.
+        const QString path = ZVRDataBase::databasePath();
+        {
+            QFile empty(path);
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+        }
+        {
+            ZVRDataBase &db = ZVRDataBase::share();
+            QVERIFY(db.isOpen());
+            QVERIFY(hasTable(db, "ZVRBook"));
+            QCOMPARE(db.queryDB("SELECT * FROM ZVRBook").size(), 1);
+            QVERIFY(db.updateDB("DROP TABLE ZVRBook"));
+            QVERIFY(db.updateDB("DROP TABLE ZVRAccount"));
+            ZVRDBAction::sharedDBAction().startMergeData();
+            QVERIFY(db.updateDB("INSERT INTO ZVRPURCHASEDATA (OrderId, AccountId, Receipt, "
+                                "Status) VALUES ('o1', '42', 'R', 1)"));
+        }
+        ZVRDataBase::reset();
+        ZVRDataBase &db = ZVRDataBase::share();
+        QVERIFY(hasTable(db, "ZVRBook"));
+        QVERIFY(hasTable(db, "ZVRAccount"));
+        QCOMPARE(db.queryDB("SELECT * FROM ZVRBook WHERE bookID = 0").size(), 1);
+        QCOMPARE(db.queryDB("SELECT * FROM ZVRPURCHASEDATA").size(), 1);
+        QVERIFY(!QFileInfo::exists(path + ".template"));
+    }
+
     void anExistingFileIsKept() {
         {
             ZVRDataBase &db = ZVRDataBase::share();
@@ -213,13 +241,13 @@ private slots:
         std::atomic<int> reads{0};
         std::atomic<bool> bad{false};
         QThread *reader = QThread::create([&] {
-            while (!stop) {
+            do {
                 const auto books = store.queryBooks(0, 1000);
                 for (const auto &b : books)
                     if (!b || !b->bookDownload)
                         bad = true;
                 ++reads;
-            }
+            } while (!stop);
         });
         reader->start();
         for (int i = 1; i <= 200; ++i) {

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <memory>
 
 namespace platform::ui {
 
@@ -38,13 +39,12 @@ void ImageView::setImageWithURL(const QUrl &url, const Image &placeholder) {
     update();
     if (!ImageCache::isAllowedUrl(url))
         return;
-    // The ticket is set before load() so a picture delivered at once is not taken as stale.
-    quint64 ticket = 0;
-    bool delivered = false;
+    // A picture in memory arrives before load() returns; only a pending one keeps a ticket.
+    auto delivered = std::make_shared<bool>(false);
     QPointer<ImageView> self(this);
-    ticket =
-        ImageCache::shared().load(url, this, [self, url, &delivered, &ticket](const Image &img) {
-            delivered = true;
+    const quint64 ticket =
+        ImageCache::shared().load(url, this, [self, url, delivered](const Image &img) {
+            *delivered = true;
             if (!self || self->m_url != url)
                 return;
             self->m_ticket = 0;
@@ -53,9 +53,8 @@ void ImageView::setImageWithURL(const QUrl &url, const Image &placeholder) {
                 self->update();
             }
             emit self->imageLoaded(!img.isNull());
-            Q_UNUSED(ticket);
         });
-    if (!delivered)
+    if (!*delivered)
         m_ticket = ticket;
 }
 

@@ -1,0 +1,407 @@
+// Draws the program's own simple pictures under the names the screens use.
+// Usage: QT_QPA_PLATFORM=offscreen zvr-imagegen <output folder>
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+const QColor kBrown(72, 44, 11);
+const QColor kCream(246, 238, 222);
+const QColor kWood(181, 135, 84);
+const QColor kRed(196, 52, 44);
+const QColor kDark(50, 50, 50);
+
+QFont font(int px, bool bold = true) {
+    QFont f;
+    f.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans")});
+    f.setPixelSize(px);
+    f.setBold(bold);
+    return f;
+}
+
+QImage canvas(int w, int h) {
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+void text(QPainter &p, const QRectF &r, const QString &s, int px, const QColor &c,
+          bool bold = true) {
+    p.setFont(font(px, bold));
+    p.setPen(c);
+    p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, s);
+}
+
+QImage gradientBar(int w, int h, const QColor &top, const QColor &bottom, bool line = true) {
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, 0, h);
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    p.fillRect(img.rect(), g);
+    if (line)
+        p.fillRect(QRect(0, h - 1, w, 1), bottom.darker(130));
+    return img;
+}
+
+QImage button(int w, int h, const QColor &c, const QString &label = QString(), int radius = 5,
+              const QColor &textColor = Qt::white) {
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, h);
+    g.setColorAt(0, c.lighter(125));
+    g.setColorAt(1, c);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), radius, radius);
+    p.fillPath(path, g);
+    p.setPen(QPen(c.darker(140), 1));
+    p.drawPath(path);
+    if (!label.isEmpty())
+        text(p, QRectF(0, 0, w, h), label, qMax(9, h / 2 - 2), textColor);
+    return img;
+}
+
+QImage backButton(int w, int h) {
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.moveTo(0.5, h / 2.0);
+    path.lineTo(10, 0.5);
+    path.lineTo(w - 4, 0.5);
+    path.quadTo(w - 0.5, 0.5, w - 0.5, 4);
+    path.lineTo(w - 0.5, h - 4);
+    path.quadTo(w - 0.5, h - 0.5, w - 4, h - 0.5);
+    path.lineTo(10, h - 0.5);
+    path.closeSubpath();
+    QLinearGradient g(0, 0, 0, h);
+    g.setColorAt(0, QColor(250, 244, 232));
+    g.setColorAt(1, QColor(214, 196, 166));
+    p.fillPath(path, g);
+    p.setPen(QPen(QColor(150, 120, 80), 1));
+    p.drawPath(path);
+    return img;
+}
+
+QImage icon(int w, int h, const QColor &c, const QString &glyph, bool circle = true) {
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int side = qMin(w, h) - 4;
+    const QRectF r((w - side) / 2.0, (h - side) / 2.0, side, side);
+    if (circle) {
+        p.setBrush(c);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(r);
+    }
+    text(p, QRectF(0, 0, w, h), glyph, qMax(8, side * 5 / 10), circle ? Qt::white : c);
+    return img;
+}
+
+QImage tab(int w, int h, const QString &glyph, const QString &label, bool selected) {
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor c = selected ? QColor(255, 214, 120) : QColor(238, 228, 210);
+    text(p, QRectF(0, 2, w, h * 0.6), glyph, h / 3, c);
+    text(p, QRectF(0, h * 0.58, w, h * 0.4), label, 11, c, false);
+    return img;
+}
+
+QImage line(int w, int h, const QColor &c, bool dotted = false) {
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    if (dotted) {
+        for (int x = 0; x < w; x += 4)
+            p.fillRect(QRect(x, 0, 2, h), c);
+    } else {
+        p.fillRect(img.rect(), c);
+    }
+    return img;
+}
+
+QImage arrow(int w, int h, const QColor &c, int dir /*0 up,1 down,2 left,3 right*/) {
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPolygonF poly;
+    const qreal m = 2;
+    switch (dir) {
+    case 0:
+        poly << QPointF(w / 2.0, m) << QPointF(w - m, h - m) << QPointF(m, h - m);
+        break;
+    case 1:
+        poly << QPointF(m, m) << QPointF(w - m, m) << QPointF(w / 2.0, h - m);
+        break;
+    case 2:
+        poly << QPointF(w - m, m) << QPointF(w - m, h - m) << QPointF(m, h / 2.0);
+        break;
+    default:
+        p.setPen(QPen(c, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF()
+                       << QPointF(m, m) << QPointF(w - m, h / 2.0) << QPointF(m, h - m));
+        return img;
+    }
+    p.setBrush(c);
+    p.setPen(Qt::NoPen);
+    p.drawPolygon(poly);
+    return img;
+}
+
+// The pull arrow: a shaft and a head pointing up.
+QImage pullArrow(int w, int h) {
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(120, 120, 120), 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(w / 2.0, 6), QPointF(w / 2.0, h - 4));
+    p.drawLine(QPointF(w / 2.0, 5), QPointF(w / 2.0 - 8, 14));
+    p.drawLine(QPointF(w / 2.0, 5), QPointF(w / 2.0 + 8, 14));
+    return img;
+}
+
+QImage page(int w, int h, const QColor &top, const QColor &bottom, const QString &title = QString(),
+            const QString &sub = QString()) {
+    QImage img = gradientBar(w, h, top, bottom, false);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!title.isEmpty())
+        text(p, QRectF(20, h * 0.3, w - 40, 60), title, 28, kBrown);
+    if (!sub.isEmpty())
+        text(p, QRectF(30, h * 0.3 + 70, w - 60, 120), sub, 15, kBrown.lighter(150), false);
+    return img;
+}
+
+QImage cover(int w, int h) {
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, w, h);
+    g.setColorAt(0, QColor(120, 140, 160));
+    g.setColorAt(1, QColor(70, 86, 104));
+    p.fillRect(img.rect(), g);
+    p.fillRect(QRect(4, 0, 3, h), QColor(0, 0, 0, 50));
+    p.setPen(QPen(QColor(255, 255, 255, 170), 2));
+    for (int i = 0; i < 3; ++i)
+        p.drawLine(w / 4, h / 3 + i * 8, w * 3 / 4, h / 3 + i * 8);
+    text(p, QRectF(0, h * 0.6, w, 20), QStringLiteral("Zevrin"), 11, QColor(255, 255, 255, 200));
+    return img;
+}
+
+QImage check(int w, int h, bool on, const QColor &c) {
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(c, 1.5));
+    p.setBrush(on ? c : QColor(255, 255, 255));
+    p.drawRoundedRect(QRectF(1.5, 1.5, w - 3, h - 3), 3, 3);
+    if (on) {
+        p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF() << QPointF(w * 0.25, h * 0.5) << QPointF(w * 0.45, h * 0.7)
+                                   << QPointF(w * 0.78, h * 0.3));
+    }
+    return img;
+}
+
+QImage mark(int w, int h, bool ok) {
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(ok ? QColor(40, 160, 60) : kRed, 2.5, Qt::SolidLine, Qt::RoundCap));
+    if (ok) {
+        p.drawPolyline(QPolygonF() << QPointF(w * 0.2, h * 0.55) << QPointF(w * 0.42, h * 0.78)
+                                   << QPointF(w * 0.82, h * 0.25));
+    } else {
+        p.drawLine(QPointF(w * 0.25, h * 0.25), QPointF(w * 0.75, h * 0.75));
+        p.drawLine(QPointF(w * 0.75, h * 0.25), QPointF(w * 0.25, h * 0.75));
+    }
+    return img;
+}
+
+QImage ribbon(int w, int h, const QColor &c) {
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPolygonF poly;
+    poly << QPointF(0, 0) << QPointF(w, 0) << QPointF(w, h) << QPointF(w / 2.0, h * 0.75)
+         << QPointF(0, h);
+    p.setBrush(c);
+    p.setPen(Qt::NoPen);
+    p.drawPolygon(poly);
+    return img;
+}
+
+QImage pattern(int w, int h, const QColor &a, const QColor &b) {
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    p.fillRect(img.rect(), a);
+    for (int y = 0; y < h; y += 4)
+        p.fillRect(QRect(0, y, w, 1), b);
+    return img;
+}
+
+QImage shelfStep(int w, int h) {
+    QImage img = gradientBar(w, h, kWood.lighter(115), kWood.darker(130), false);
+    QPainter p(&img);
+    p.fillRect(QRect(0, 0, w, 1), kWood.lighter(140));
+    return img;
+}
+
+QImage guide(int w, int h) {
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(img.rect(), QColor(0, 0, 0, 170));
+    p.setPen(QPen(QColor(255, 255, 255, 200), 2, Qt::DashLine));
+    p.drawLine(100, 40, 100, h - 40);
+    p.drawLine(220, 40, 220, h - 40);
+    text(p, QRectF(0, h / 2 - 40, 100, 80), QStringLiteral("上一页"), 16, Qt::white);
+    text(p, QRectF(100, h / 2 - 40, 120, 80), QStringLiteral("菜单"), 16, Qt::white);
+    text(p, QRectF(220, h / 2 - 40, 100, 80), QStringLiteral("下一页"), 16, Qt::white);
+    text(p, QRectF(0, h - 120, w, 40), QStringLiteral("点击任意处开始阅读"), 14, Qt::white, false);
+    return img;
+}
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: zvr-imagegen <output folder>\n");
+        return 2;
+    }
+    QDir out(QString::fromLocal8Bit(argv[1]));
+    out.mkpath(QStringLiteral("."));
+    int written = 0;
+    auto save = [&](const QString &name, const QImage &img) {
+        if (img.save(out.filePath(name), "PNG"))
+            ++written;
+        else
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
+    };
+    const QColor barTop(244, 232, 210), barBottom(214, 192, 156);
+    save("titleBar.png", gradientBar(320, 44, barTop, barBottom));
+    save("findBackBg.png", gradientBar(320, 44, barTop, barBottom));
+    save("searchBarBg.png", gradientBar(320, 44, QColor(236, 228, 214), QColor(214, 204, 188)));
+    save("searchboxbg.png", gradientBar(320, 40, QColor(236, 228, 214), QColor(214, 204, 188)));
+    save("search.png", button(280, 44, QColor(236, 228, 214), QString(), 8));
+    save("input-frame.png", button(280, 40, QColor(255, 255, 255), QString(), 6));
+    save("logout.png", button(55, 28, kBrown));
+    save("settingBack.png", backButton(46, 28));
+    save("backtobookshelf.png", backButton(46, 28));
+    save("cancelBtn.png", button(50, 30, QColor(222, 214, 200), QString(), 5));
+    save("defaultCover.png", cover(75, 100));
+    {
+        QImage b = gradientBar(320, 100, QColor(140, 96, 48), QColor(92, 58, 24), false);
+        QPainter p(&b);
+        text(p, QRectF(0, 0, 320, 100), QStringLiteral("Zevrin 书城"), 26, kCream);
+        p.end();
+        save("banner.png", b);
+    }
+    save("bookshelfBg.png", page(320, 568, QColor(232, 214, 186), QColor(206, 180, 142)));
+    save("bookDetailBg.png", page(320, 568, QColor(248, 242, 230), QColor(232, 222, 204)));
+    save("recommendBg.png", page(320, 568, QColor(250, 246, 238), QColor(238, 230, 216)));
+    save("bookshelf_headBg.png",
+         gradientBar(320, 150, QColor(222, 198, 160), QColor(196, 164, 120), false));
+    save("bookshelf_step.png", shelfStep(320, 10));
+    save("day_muluback.png", page(284, 568, QColor(250, 246, 238), QColor(240, 232, 218)));
+    save("nig_muluback.png", page(284, 568, QColor(40, 40, 44), QColor(24, 24, 28)));
+    save("lastPageContents.png",
+         page(320, 200, QColor(250, 246, 238), QColor(238, 230, 216), QStringLiteral("全书完")));
+    save("delectbackground.png", pattern(20, 20, QColor(40, 36, 32), QColor(56, 50, 44)));
+    save("bookshelfRed.png", button(320, 45, kRed, QString(), 6));
+    save("bookshelfBlack.png", button(320, 45, QColor(44, 44, 44), QString(), 6));
+    for (const char *n : {"bookDetailLine.png", "line.png"})
+        save(n, line(320, 1, QColor(200, 188, 168)));
+    save("recommendLine.png", line(320, 3, QColor(200, 188, 168)));
+    save("cut-line.png", line(320, 2, QColor(190, 178, 158)));
+    save("dot-line.png", line(320, 1, QColor(170, 160, 140), true));
+    save("upArrow.png", arrow(20, 12, kBrown, 0));
+    save("downArrow.png", arrow(20, 12, kBrown, 1));
+    save("settingRightArrow.png", arrow(10, 14, QColor(150, 140, 130), 3));
+    save("arrow.png", pullArrow(32, 32));
+    save("tabbarBg.png", gradientBar(320, 49, QColor(92, 62, 30), QColor(60, 38, 16), false));
+    {
+        QImage sel = canvas(80, 49);
+        QPainter p(&sel);
+        p.fillRect(sel.rect(), QColor(255, 255, 255, 40));
+        p.fillRect(QRect(8, 45, 64, 3), QColor(255, 214, 120));
+        p.end();
+        save("tabbarSelect.png", sel);
+    }
+    save("tabbar_home.png", tab(80, 49, QStringLiteral("★"), QStringLiteral("推荐"), false));
+    save("tabbar_catalog.png", tab(80, 49, QStringLiteral("☰"), QStringLiteral("分类"), false));
+    save("tabbar_search.png", tab(80, 49, QStringLiteral("⌕"), QStringLiteral("搜索"), false));
+    save("tabbar_special.png", tab(80, 49, QStringLiteral("¥"), QStringLiteral("特价"), false));
+    save("smallcatalog.png", button(104, 35, QColor(246, 240, 228), QString(), 2));
+    save("bigcatalog.png", button(206, 35, QColor(246, 240, 228), QString(), 2));
+    save("allrecommendbtn.png", button(100, 30, kBrown, QStringLiteral("全部推荐")));
+    save("allnewbookbtn.png", button(100, 30, kBrown, QStringLiteral("全部新书")));
+    save("allspecialpricebtn.png", button(100, 30, kBrown, QStringLiteral("全部特价")));
+    save("pricebtn.png", button(60, 25, QColor(230, 120, 30)));
+    save("freeButton.png", button(65, 19, QColor(250, 200, 60), QString(), 4));
+    save("freepricebookbtn.png", button(60, 25, QColor(60, 150, 70)));
+    save("bookDetailBtn.png", button(90, 30, kBrown));
+    save("already-buy.png", button(60, 25, QColor(130, 130, 130), QStringLiteral("已购买")));
+    save("moreBtn.png", button(60, 30, kBrown, QStringLiteral("更多")));
+    save("shareButton.png", button(50, 30, QColor(60, 120, 190), QStringLiteral("分享")));
+    save("reading-step.png", icon(20, 20, QColor(190, 180, 170), QString()));
+    save("reading-steped.png", icon(20, 20, kBrown, QString()));
+    const char *menuGlyphs[5] = {"目", "签", "注", "夜", "字"};
+    for (int i = 0; i < 5; ++i) {
+        save(QStringLiteral("readingMenu%1%1.png").arg(i),
+             icon(44, 44, kBrown, QString::fromUtf8(menuGlyphs[i])));
+    }
+    save("english-selected.png", button(60, 30, kBrown, QStringLiteral("EN")));
+    save("chinese-selected.png", button(60, 30, kBrown, QStringLiteral("中")));
+    for (int i = 1; i <= 3; ++i)
+        save(QStringLiteral("fontSize%1.png").arg(i),
+             icon(40, 30, kBrown, QStringLiteral("A"), false));
+    const char *faces[3] = {"☺", "☹", "☻"};
+    for (int i = 1; i <= 3; ++i)
+        save(QStringLiteral("comment_%1.png").arg(i),
+             icon(30, 30, QColor(230, 150, 40), QString::fromUtf8(faces[i - 1])));
+    save("reaction.png", icon(44, 44, QColor(230, 150, 40), QStringLiteral("☺")));
+    save("checked.png", check(20, 20, true, kBrown));
+    save("uncheck.png", check(20, 20, false, kBrown));
+    save("register_correct.png", mark(20, 20, true));
+    save("register_wrong.png", mark(20, 20, false));
+    save("sinaweibo.png", icon(47, 47, QColor(220, 60, 50), QStringLiteral("S")));
+    save("tencentweibo.png", icon(47, 47, QColor(40, 140, 210), QStringLiteral("T")));
+    save("marked.png", ribbon(20, 30, kRed));
+    save("progressbar_bg.png", button(30, 12, QColor(200, 196, 188), QString(), 6));
+    save("progressbar_item.png", button(30, 12, QColor(90, 170, 80), QString(), 6));
+    save("nightMode_tumb.png", icon(28, 28, QColor(245, 245, 245), QString()));
+    save("nightMode_left.png", button(40, 28, QColor(90, 170, 80), QString(), 14));
+    save("nightMode_right.png", button(40, 28, QColor(190, 190, 190), QString(), 14));
+    const struct {
+        const char *base;
+        const char *label;
+    } bottoms[3] = {
+        {"bottom_note", "笔记"}, {"bottom_contents", "目录"}, {"bottom_bookmark", "书签"}};
+    for (const auto &b : bottoms) {
+        save(QStringLiteral("%1.png").arg(QLatin1String(b.base)),
+             tab(106, 44, QString(), QString::fromUtf8(b.label), false));
+        save(QStringLiteral("%1_select.png").arg(QLatin1String(b.base)),
+             tab(106, 44, QString(), QString::fromUtf8(b.label), true));
+    }
+    save("firstRead.png", guide(320, 480));
+    save("firstRead-568.png", guide(320, 568));
+    const char *welcome[5] = {"双语阅读", "一键切换中英文", "笔记与书签", "书城随时逛", "开始阅读"};
+    for (int i = 1; i <= 5; ++i) {
+        const QString title = QString::fromUtf8(welcome[i - 1]);
+        save(QStringLiteral("welcome%1.png").arg(i),
+             page(320, 480, kCream, QColor(226, 206, 172), title, QStringLiteral("Zevrin Reader")));
+        save(QStringLiteral("welcome%1-568.png").arg(i),
+             page(320, 568, kCream, QColor(226, 206, 172), title, QStringLiteral("Zevrin Reader")));
+    }
+    std::printf("%d pictures written\n", written);
+    return 0;
+}
