@@ -86,8 +86,11 @@ void ZVRChapter::loadChapterWithWindowSize(const QRectF &windowSize, int fontPer
     ZVRLayoutEngine::Request r;
     r.pagePath = m_spinePath;
     r.basePath = m_basePath.isEmpty() ? QFileInfo(m_spinePath).absolutePath() : m_basePath;
-    r.html = readPage();
+    // The engine reads an ordinary page file itself when it needs the text; the sample book's
+    // pages are handed over decoded.
     r.htmlIsFile = m_bookId != 0;
+    if (!r.htmlIsFile)
+        r.html = readPage();
     // File loads stay inside the unpacked edition: the folder above the chapters' base folder.
     r.allowedRoot = QFileInfo(QDir::cleanPath(r.basePath)).absolutePath();
     r.preScript = switchLayout ? m_stringChangeEdition : QString();

@@ -4,6 +4,7 @@
 #include "Platform/web/WebView.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
@@ -38,8 +39,8 @@ ZVRWebLayoutEngine::~ZVRWebLayoutEngine() {
 
 void ZVRWebLayoutEngine::layout(const Request &request, Done done) {
     m_queue.push_back(Job{request, std::move(done)});
-    if (!m_busy)
-        startNext();
+    if (!m_busy && m_queue.size() == 1)
+        QTimer::singleShot(0, this, &ZVRWebLayoutEngine::startNext);
 }
 
 void ZVRWebLayoutEngine::startNext() {
@@ -62,8 +63,14 @@ void ZVRWebLayoutEngine::startNext() {
     if (direct) {
         m_loadId = m_view->loadFile(fi.absoluteFilePath());
     } else {
-        QString base = QDir::cleanPath(r.basePath);
-        m_loadId = m_view->loadHtml(QString::fromUtf8(r.html), QUrl::fromLocalFile(base + u'/'));
+        QByteArray html = r.html;
+        if (r.htmlIsFile) {
+            QFile f(r.pagePath);
+            if (f.open(QIODevice::ReadOnly))
+                html = f.readAll();
+        }
+        const QString base = QDir::cleanPath(r.basePath);
+        m_loadId = m_view->loadHtml(QString::fromUtf8(html), QUrl::fromLocalFile(base + u'/'));
     }
 }
 
@@ -97,6 +104,7 @@ void ZVRWebLayoutEngine::finish(const ZVRLayoutMath::Measurement &m) {
     QPointer<ZVRWebLayoutEngine> self(this);
     if (job.done)
         job.done(m);
-    if (self)
-        self->startNext();
+    // The next load starts from the event loop, not from inside the engine's script callback.
+    if (self && !m_busy && !m_queue.empty())
+        QTimer::singleShot(0, this, &ZVRWebLayoutEngine::startNext);
 }
