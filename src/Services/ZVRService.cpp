@@ -1,6 +1,7 @@
 #include "Services/ZVRService.h"
 
 #include "Models/Requests/ZVRRequest.h"
+#include "Platform/Device.h"
 #include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/net/HttpCall.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QHash>
 #include <QJsonDocument>
-#include <QSysInfo>
 
 namespace {
 // Set while a service calls a delegate operation; the delegate's default bodies mark it.
@@ -74,7 +74,7 @@ ZVRServiceDelegate *ZVRService::delegate() const {
 }
 
 QString ZVRService::getPhoneModel() {
-    return QSysInfo::currentCpuArchitecture();
+    return platform::Device::hardwareModel();
 }
 
 int ZVRService::getDeviceType(const QString &model) {
@@ -91,8 +91,7 @@ int ZVRService::getDeviceType(const QString &model) {
 }
 
 QString ZVRService::getDeviceToken() {
-    const QByteArray source = QSysInfo::machineUniqueId() + QByteArrayLiteral("com.zevrin.reader");
-    return QString::fromLatin1(QCryptographicHash::hash(source, QCryptographicHash::Md5).toHex());
+    return platform::Device::identifier();
 }
 
 void ZVRService::fillDeviceFields(ZVRRequest &record) {

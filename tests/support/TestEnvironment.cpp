@@ -6,7 +6,10 @@
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Reachability.h"
+#include "Platform/PushNotifications.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/net/HttpClient.h"
+#include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRDataBase.h"
 #include "Platform/ui/AlertCenter.h"
@@ -50,9 +53,12 @@ void TestEnvironment::resetSingletons() {
     platform::ui::Animation::setInstant(true);
     ZVRZipArchive::resetDefaultLimits();
     platform::Keychain::resetForTests();                                     // in-memory secrets
+    platform::HttpClient::reset(); // time-out override, pinned certificates, live replies
     platform::Reachability::reset(platform::Reachability::ReachableViaWiFi); // fake network
     platform::Analytics::reset();
     ZVRSharedValues::reset();
+    platform::PushNotifications::reset();
+    ZVRCommon::reset();
 }
 
 } // namespace zvrtest

@@ -1,0 +1,217 @@
+#include "Utils/ZVRCommon.h"
+
+#include "Models/Requests/ZVRRequest.h"
+#include "Models/Requests/ZVRUpdateBook.h"
+#include "Models/ZVRAccount.h"
+#include "Models/ZVRBook.h"
+#include "Platform/Folders.h"
+#include "Platform/Log.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/ui/ImageCache.h"
+#include "Services/ZVRServiceDelegate.h"
+#include "Services/ZVRSynchroService.h"
+#include "Utils/ZVRAlertUtil.h"
+#include "Utils/ZVRDBAction.h"
+#include "Utils/ZVRFileManager.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+// One upload in flight: the service and the delegate that hears its answer. Each upload
+// answers for itself, so a second upload started before the first answers is not cut off.
+class ZVRCommon::UploadWaiter : public ZVRServiceDelegate {
+public:
+    explicit UploadWaiter(ZVRCommon *owner) : m_owner(owner), m_service(new ZVRSynchroService()) {
+        m_service->setDelegate(this);
+    }
+    ~UploadWaiter() override {
+        if (m_service) {
+            m_service->setDelegate(nullptr);
+            m_service->deleteLater(); // may be inside its own answer
+        }
+    }
+    ZVRSynchroService *service() const { return m_service; }
+    // The answer's content does not matter: positions stay in the store and go again next time.
+    void requestDidSuccess(const std::shared_ptr<ZVRRequest> &) override {
+        m_owner->finishUpload(this);
+    }
+    void requestDidFailed(const std::shared_ptr<ZVRRequest> &) override {
+        m_owner->finishUpload(this);
+    }
+
+private:
+    ZVRCommon *m_owner;
+    ZVRSynchroService *m_service;
+};
+
+namespace {
+std::unique_ptr<ZVRCommon> &instance() {
+    static std::unique_ptr<ZVRCommon> s;
+    return s;
+}
+
+QString userDefault(const char *key) {
+    return platform::UserDefaults::standard().stringForKey(QLatin1String(key));
+}
+} // namespace
+
+ZVRCommon::ZVRCommon() = default;
+ZVRCommon::~ZVRCommon() = default;
+
+ZVRCommon &ZVRCommon::sharedCommon() {
+    auto &s = instance();
+    if (!s)
+        s.reset(new ZVRCommon());
+    return *s;
+}
+
+void ZVRCommon::reset() {
+    instance().reset();
+}
+
+bool ZVRCommon::isAccountLogin() {
+    return !userDefault("accountID").isEmpty() && !userDefault("sessionID").isEmpty();
+}
+
+void ZVRCommon::alterErrorMessage(const ZVRRequest &record) {
+    if (record.errorCode == 0)
+        return;
+    ZVRAlertUtil::showAlertView(QStringLiteral("提示"), record.errorMessage, nullptr,
+                                QStringLiteral("确认"), QString());
+}
+
+void ZVRCommon::alterNoNetwork() {
+    ZVRAlertUtil::showAlertView(QStringLiteral("提示"), QStringLiteral("无法连接网络"), nullptr,
+                                QStringLiteral("确认"), QString());
+}
+
+void ZVRCommon::updateUserInfoFromServer() {
+    if (!isAccountLogin())
+        return;
+    const QString account = userDefault("accountID");
+    upload(account, ZVRDBAction::sharedDBAction().queryBookByAccountId(account));
+}
+
+void ZVRCommon::updateUserInfoFromServerByOne(const std::shared_ptr<ZVRUpdateBook> &position) {
+    if (!isAccountLogin() || !position)
+        return;
+    upload(userDefault("accountID"), {position});
+}
+
+void ZVRCommon::upload(const QString &accountId,
+                       const QList<std::shared_ptr<ZVRUpdateBook>> &list) {
+    auto waiter = std::make_unique<UploadWaiter>(this);
+    ZVRSynchroService *service = waiter->service();
+    m_uploads.push_back(std::move(waiter));
+    service->uploadToServer(accountId, list);
+}
+
+void ZVRCommon::finishUpload(UploadWaiter *waiter) {
+    for (auto it = m_uploads.begin(); it != m_uploads.end(); ++it) {
+        if (it->get() == waiter) {
+            m_uploads.erase(it); // releases that upload's service only
+            return;
+        }
+    }
+}
+
+void ZVRCommon::updateBookCoverForDownloadBook() {
+    auto &db = ZVRDBAction::sharedDBAction();
+    const auto books = db.queryBooksSetCover();
+    for (const auto &book : books) {
+        if (!book || !book->bookThumbnailURL.startsWith(QLatin1String("http")))
+            continue;
+        // Only a picture the cache holds now; a later load is not waited for.
+        const platform::ui::Image image =
+            platform::ui::ImageCache::shared().cachedImage(QUrl(book->bookThumbnailURL));
+        if (image.isNull())
+            continue;
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.image().save(&buffer, "JPEG", 100) || jpeg.isEmpty())
+            continue;
+        ZVRFileManager::getBookSavePath(book->bookId);
+        const QString cover = ZVRFileManager::getBookCoverFilePath(
+            book->bookId, QStringLiteral("%1Image").arg(book->bookId));
+        // Only a placeholder cover already written is replaced.
+        if (!QFile::exists(cover) || !QFile::remove(cover))
+            continue;
+        if (!platform::Folders::writeFileAtomically(cover, jpeg))
+            continue;
+        db.updateBookThumbnailURL(book->bookId);
+    }
+}
+
+bool ZVRCommon::deleteBookData(qint64 bookId) {
+    auto &db = ZVRDBAction::sharedDBAction();
+    bool ok = db.deleteBookmarkByBookId(bookId);
+    ok = db.deleteBookStateByBookId(bookId) && ok;
+    ok = db.deleteBookByID(bookId) && ok;
+    ok = db.deleteServerBookStateByBookId(bookId) && ok;
+    ok = ZVRFileManager::removeBookFiles(bookId) && ok;
+    if (!ok)
+        ZVRLOG(QStringLiteral("deleting the data of book %1 was incomplete").arg(bookId));
+    return ok;
+}
+
+QString ZVRCommon::decodeBase64forFile(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const auto decoded = QByteArray::fromBase64Encoding(file.readAll().trimmed(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return QString();
+    QString html = QString::fromUtf8(*decoded);
+    html.replace(QStringLiteral("stylesheet.css"),
+                 QStringLiteral("stylesheet.css?version=") + currentTimeStr());
+    return html;
+}
+
+bool ZVRCommon::encodeBase64forFile(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray encoded = file.readAll().toBase64();
+    file.close();
+    return platform::Folders::writeFileAtomically(path, encoded);
+}
+
+QString ZVRCommon::currentTimeStr() {
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+int ZVRCommon::fontSizeOfCurrentAccount() {
+    auto &db = ZVRDBAction::sharedDBAction();
+    auto account = db.queryAccountByAccountID(userDefault("accountID"));
+    if (!account)
+        return 18;
+    if (account->fontSize > 15 && account->fontSize <= 20)
+        return account->fontSize;
+    account->fontSize = 18;
+    db.saveAccount(*account);
+    return 18;
+}
+
+int ZVRCommon::getDownloadErrorCode(qint64 bookId) {
+    QFile file(ZVRFileManager::getBookCoverFilePath(bookId, QStringLiteral("%1.zip").arg(bookId)));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    // A refused download leaves a small JSON record; an archive is never read whole here.
+    if (file.size() > 64 * 1024)
+        return 0;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    if (!doc.isObject())
+        return 0;
+    const QJsonValue code = doc.object().value(QStringLiteral("errorCode"));
+    if (code.isDouble())
+        return code.toInt();
+    if (code.isString())
+        return code.toString().trimmed().toInt();
+    return 0;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class ZVRRequest;
+class ZVRSynchroService;
+class ZVRUpdateBook;
+
+// Small operations many parts need: the signed-in state, showing a server error, uploading
+// reading positions, storing covers the image cache holds, deleting a book's data, the sample
+// book's page files, the time as text, the account's font size and a refused download's code.
+// Main thread only.
+class ZVRCommon {
+public:
+    static ZVRCommon &sharedCommon();
+    // Test hook: drops the instance and its uploads.
+    static void reset();
+    ~ZVRCommon();
+
+    // True when the user defaults "accountID" and "sessionID" are both set.
+    static bool isAccountLogin();
+    // Shows the alert "提示" with the record's message and the button "确认"; nothing for 0.
+    static void alterErrorMessage(const ZVRRequest &record);
+    static void alterNoNetwork();
+
+    // When signed in: uploads the positions of the account's books opened at least once.
+    void updateUserInfoFromServer();
+    // When signed in: uploads one position for the account in "accountID".
+    void updateUserInfoFromServerByOne(const std::shared_ptr<ZVRUpdateBook> &position);
+    // Uploads still waiting for their answer.
+    int pendingUploads() const { return int(m_uploads.size()); }
+
+    // Stores as cover files the pictures the image cache already holds for books whose cover
+    // is still a URL, and clears those URLs.
+    static void updateBookCoverForDownloadBook();
+    // Deletes the book's bookmarks, reading states, book and price rows, the server positions
+    // of books no longer stored, and the book's folder. True only when every step succeeded.
+    static bool deleteBookData(qint64 bookId);
+    // The file's content decoded from Base64 as UTF-8 HTML, with every "stylesheet.css"
+    // followed by "?version=" and the current time; a null text when the file is missing or
+    // is not Base64 text.
+    static QString decodeBase64forFile(const QString &path);
+    // Replaces the file's content by its Base64 text; false when it cannot be read or written.
+    static bool encodeBase64forFile(const QString &path);
+    // Now as "yyyy-MM-dd HH:mm:ss", local time.
+    static QString currentTimeStr();
+    // The account's reading font size, 16 to 20; any other stored value becomes 18 and is saved.
+    static int fontSizeOfCurrentAccount();
+    // The "errorCode" of the JSON record a refused download left as the book's "<id>.zip";
+    // 0 when the file is missing, is no JSON or has no such key.
+    static int getDownloadErrorCode(qint64 bookId);
+    void getappId() {}
+
+private:
+    ZVRCommon();
+    class UploadWaiter;
+    void upload(const QString &accountId, const QList<std::shared_ptr<ZVRUpdateBook>> &list);
+    void finishUpload(UploadWaiter *waiter);
+    std::vector<std::unique_ptr<UploadWaiter>> m_uploads;
+};

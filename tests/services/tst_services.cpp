@@ -1,0 +1,740 @@
+// Every shared service against the loopback web service over real HTTP: what each call sends,
+// which calls carry the session cookie, how answers and failures reach the owner.
+#include "Models/Requests/ZVRBookByIdRequest.h"
+#include "Models/Requests/ZVRBookStateList.h"
+#include "Models/Requests/ZVRCheckUpDateRequest.h"
+#include "Models/Requests/ZVRDeleteNoteReq.h"
+#include "Models/Requests/ZVRDeleteNoteResp.h"
+#include "Models/Requests/ZVRExperienceReq.h"
+#include "Models/Requests/ZVRExperienceResp.h"
+#include "Models/Requests/ZVRGetAppIDReq.h"
+#include "Models/Requests/ZVRGetNoteReq.h"
+#include "Models/Requests/ZVRGetNoteResp.h"
+#include "Models/Requests/ZVRRegisterRequest.h"
+#include "Models/Requests/ZVRSaveNoteReq.h"
+#include "Models/Requests/ZVRSaveNoteResp.h"
+#include "Models/Requests/ZVRThirdPartLoginReq.h"
+#include "Models/Requests/ZVRUpdateUserInfo.h"
+#include "Models/Requests/ZVRUploadApnsRequest.h"
+#include "Models/Requests/ZVRUserInfo.h"
+#include "Models/ZVRBook.h"
+#include "Platform/Log.h"
+#include "Platform/PushNotifications.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/net/HttpClient.h"
+#include "Services/ZVRBookByIdService.h"
+#include "Services/ZVRCheckUpDateService.h"
+#include "Services/ZVRCongradientUserInfoService.h"
+#include "Services/ZVRExperienceService.h"
+#include "Services/ZVRGetQqAppIDSrv.h"
+#include "Services/ZVRLoginService.h"
+#include "Services/ZVRNoteService.h"
+#include "Services/ZVRRegistrationService.h"
+#include "Services/ZVRSynchroService.h"
+#include "Services/ZVRThirdPartLoginSrv.h"
+#include "Services/ZVRUploadApnsService.h"
+#include "Utils/ZVRURLUtil.h"
+#include "support/LoopbackServer.h"
+#include "support/TestEnvironment.h"
+
+#include <QJsonArray>
+#include <QSslCertificate>
+#include <QtTest>
+
+#include <cstdio>
+#include <functional>
+#include <typeinfo>
+#include <unistd.h>
+
+using zvrtest::Fault;
+using zvrtest::LoopbackServer;
+
+namespace {
+
+const QString kEmail = QStringLiteral("reader@zevrin.test");
+
+// An owner that answers both operations and keeps what arrives.
+class Owner : public QObject, public ZVRServiceDelegate {
+public:
+    QList<std::shared_ptr<ZVRRequest>> successes;
+    QList<std::shared_ptr<ZVRRequest>> failures;
+    std::function<void()> onAnswer;
+    void requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) override {
+        successes.append(reply);
+        if (onAnswer)
+            onAnswer();
+    }
+    void requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) override {
+        failures.append(reply);
+        if (onAnswer)
+            onAnswer();
+    }
+    int calls() const { return int(successes.size() + failures.size()); }
+};
+
+// An owner that answers only requestDidFailed.
+class FailureOnlyOwner : public ZVRServiceDelegate {
+public:
+    QList<std::shared_ptr<ZVRRequest>> failures;
+    void requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) override {
+        failures.append(reply);
+    }
+};
+
+template <typename T> bool is(const ZVRRequest &r) {
+    return typeid(r) == typeid(T);
+}
+
+// One shared service call as the table below describes it.
+struct Call {
+    const char *name;
+    QString path;
+    enum CookieRule { Always, Never, OnlyForStoredEmail } cookie;
+    QStringList keys;       // body keys besides "deviceType" and "deviceToken"
+    QStringList absentKeys; // keys that must not be sent
+    int rule;               // dispatch rule: 1 every code, 2 only 0 and 3
+    std::function<ZVRService *(ZVRServiceDelegate *, QObject *)> start;
+    std::function<bool(const ZVRRequest &)> replyClass;
+    std::function<bool(const ZVRRequest &)> failureClass;
+};
+
+std::shared_ptr<ZVRUpdateBook> position() {
+    auto b = ZVRUpdateBook::init();
+    b->bookId = 1001;
+    b->chapterNo = 2;
+    b->paragraphNo = 7;
+    b->readShedule = 0.25;
+    b->timestamp = QStringLiteral("2026-12-14 09:00:00");
+    b->languageType = 1;
+    return b;
+}
+
+const std::vector<Call> &calls() {
+    static const std::vector<Call> table = {
+        {"login with the stored e-mail",
+         "/AccountService.svc/Login",
+         Call::OnlyForStoredEmail,
+         {"email", "password"},
+         {},
+         1,
+         [](ZVRServiceDelegate *d, QObject *p) {
+             auto s = new ZVRLoginService(p);
+             s->setDelegate(d);
+             s->getLoginByEmail(kEmail, "secret");
+             return s;
+         },
+         is<ZVRUserInfo>,
+         is<ZVRUserInfo>},
+        {"login with another e-mail",
+         "/AccountService.svc/Login",
+         Call::Never,
+         {"email", "password"},
+         {},
+         1,
+         [](ZVRServiceDelegate *d, QObject *p) {
+             auto s = new ZVRLoginService(p);
+             s->setDelegate(d);
+             s->getLoginByEmail("other@zevrin.test", "secret");
+             return s;
+         },
+         is<ZVRUserInfo>,
+         is<ZVRUserInfo>},
+        {"registration",
+         "/AccountService.svc/Register",
+         Call::Always,
+         {"email", "password", "nickname"},
+         {},
+         1,
+         [](ZVRServiceDelegate *d, QObject *p) {
+             auto s = new ZVRRegistrationService(p);
+             s->setDelegate(d);
+             auto r = std::make_shared<ZVRRegisterRequest>();
+             r->email = "new@zevrin.test";
+             r->password = "pw";
+             r->nickname = "新读者";
+             s->getRegisterByRequest(r);
+             return s;
+         },
+         is<ZVRRegisterRequest>,
+         is<ZVRRegisterRequest>},
+        {"social-network login",
+         "/AccountService.svc/ThirdPartyLogin",
+         Call::Always,
+         {"source", "userId", "userName"},
+         {},
+         1,
+         [](ZVRServiceDelegate *d, QObject *p) {
+             auto s = new ZVRThirdPartLoginSrv(p);
+             s->setDelegate(d);
+             s->loginWithUserId("u-1", "微博读者", "sina");
+             return s;
+         },
+         is<ZVRThirdPartLoginReq>,
+         is<ZVRThirdPartLoginReq>},
+        {"reading-state upload",
+         "/Congradient.svc/UplodadUserInfo",
+         Call::Always,
+         {"accountId", "bookList"},
+         {},
+         1,
+         [](ZVRServiceDelegate *d, QObject *p) {
+             auto s = new ZVRSynchroService(p);
+             s->setDelegate(d);
+             s->uploadToServer("7", {position()});
+             return s;
+         },
+         is<ZVRUpdateUserInfo>,
+         is<ZVRRequest>},
+        {"purchased-books query",
+         "/Congradient.svc/CongradientUserInfo",
+         Call::Always,
+         {"start", "maximumSize", "accountId"},
+         {},
+         1,
+         [](ZVRServiceDelegate *d, QObject *p) {
+             auto s = new ZVRCongradientUserInfoService(p);
+             s->setDelegate(d);
+             s->getCongradientByStartNumber(1, 0);
+             return s;
+         },
+         is<ZVRBookStateList>,
+         is<ZVRRequest>},
+        {"note save",
+         "/SaveService.svc/SaveBookMinutes",
+         Call::Always,
+         {"accountId", "minutes"},
+         {},
+         2,
+         [](ZVRServiceDelegate *d, QObject *p) {
+             auto s = new ZVRNoteService(p);
+             s->setType(ZVRNoteService::Save);
+             s->setDelegate(d);
+             auto r = std::make_shared<ZVRSaveNoteReq>();
+             r->acountId = 7;
+             r->minutes = QJsonArray{};
+             s->sendNote(r);
+             return s;
+         },
+         is<ZVRSaveNoteResp>,
+         is<ZVRSaveNoteResp>},
+        {"note deletion",
+         "/SaveService.svc/SaveBookMinutes",
+         Call::Always,
+         {"accountId", "minutes"},
+         {},
+         2,
+         [](ZVRServiceDelegate *d, QObject *p) {
+             auto s = new ZVRNoteService(p);
+             s->setType(ZVRNoteService::Delete);
+             s->setDelegate(d);
+             auto r = std::make_shared<ZVRDeleteNoteReq>();
+             r->acountId = 7;
+             r->minutes = QJsonArray{};
+             s->deleteNote(r);
+             return s;
+         },
+         is<ZVRDeleteNoteResp>,
+         is<ZVRSaveNoteResp>},
+        {"note query",
+         "/SearchService.svc/GetAllMinutesByBookId",
+         Call::Always,
+         {"accountId", "bookId"},
+         {},
+         2,
+         [](ZVRServiceDelegate *d, QObject *p) {
+             auto s = new ZVRNoteService(p);
+             s->setType(ZVRNoteService::Get);
+             s->setDelegate(d);
+             auto r = std::make_shared<ZVRGetNoteReq>();
+             r->acountId = "7";
+             r->bookId = 1001;
+             s->getNote(r);
+             return s;
+         },
+         is<ZVRGetNoteResp>,
+         is<ZVRSaveNoteResp>},
+        {"reading-session upload",
+         "/ExperienceService.svc/SendExperienceList",
+         Call::Always,
+         {"accountId", "experiences"},
+         {},
+         2,
+         [](ZVRServiceDelegate *d, QObject *p) {
+             auto s = new ZVRExperienceService(p);
+             s->setDelegate(d);
+             auto r = std::make_shared<ZVRExperienceReq>();
+             r->acountId = "7";
+             r->experiences = QJsonArray{ZVRExperienceReq::session(
+                 "2026-12-14 09:00:00", "2026-12-14 09:30:00", 1800, 1, 1001)};
+             s->SendExperience(r);
+             return s;
+         },
+         is<ZVRExperienceResp>,
+         is<ZVRExperienceReq>},
+        {"reading statistics",
+         "/ExperienceService.svc/GetExperienceInfo",
+         Call::Always,
+         {"accountId"},
+         {"experiences"},
+         2,
+         [](ZVRServiceDelegate *d, QObject *p) {
+             auto s = new ZVRExperienceService(p);
+             s->setDelegate(d);
+             auto r = std::make_shared<ZVRExperienceReq>();
+             r->acountId = "7";
+             s->GetExperience(r);
+             return s;
+         },
+         is<ZVRExperienceResp>,
+         is<ZVRExperienceReq>},
+        {"single-book query",
+         "/SearchService.svc/GetBookById",
+         Call::Never,
+         {"bookId"},
+         {},
+         1,
+         [](ZVRServiceDelegate *d, QObject *p) {
+             auto s = new ZVRBookByIdService(p);
+             s->setDelegate(d);
+             auto r = std::make_shared<ZVRBookByIdRequest>();
+             r->bookId = 1001;
+             s->getBookById(r);
+             return s;
+         },
+         is<ZVRBookByIdRequest>,
+         is<ZVRBookByIdRequest>},
+        {"version check",
+         "/Version.svc/VersionController",
+         Call::Never,
+         {},
+         {},
+         1,
+         [](ZVRServiceDelegate *d, QObject *p) {
+             auto s = new ZVRCheckUpDateService(p);
+             s->setDelegate(d);
+             s->getVersion();
+             return s;
+         },
+         is<ZVRCheckUpDateRequest>,
+         is<ZVRRequest>},
+        {"push-token upload",
+         "/APNSService.svc/UploadApnsToken",
+         Call::Always,
+         {"apnsToken"},
+         {},
+         1,
+         [](ZVRServiceDelegate *d, QObject *p) {
+             auto s = new ZVRUploadApnsService(p);
+             s->setDelegate(d);
+             s->uploadApnsToken("0a1b2c3d");
+             return s;
+         },
+         is<ZVRUploadApnsRequest>,
+         is<ZVRUploadApnsRequest>},
+        {"application id query",
+         "/AccountService.svc/GetAppID",
+         Call::Always,
+         {},
+         {},
+         1,
+         [](ZVRServiceDelegate *d, QObject *p) {
+             auto s = new ZVRGetQqAppIDSrv(p);
+             s->setDelegate(d);
+             s->GetQqappID(std::make_shared<ZVRGetAppIDReq>());
+             return s;
+         },
+         is<ZVRGetAppIDReq>,
+         is<ZVRGetAppIDReq>},
+    };
+    return table;
+}
+
+} // namespace
+
+class TestServices : public QObject {
+    Q_OBJECT
+    std::unique_ptr<zvrtest::TestEnvironment> m_env;
+    std::unique_ptr<LoopbackServer> m_server;
+    QString m_session;
+
+    void signIn() {
+        const QString account = m_server->addAccount(kEmail, "secret", "读者");
+        m_session = m_server->createSession(account);
+        auto &d = platform::UserDefaults::standard();
+        d.setObject("accountID", account);
+        d.setObject("sessionID", m_session);
+        d.setObject("email", kEmail);
+    }
+
+    // Starts the row's call and waits until its request reached the server and the owner had
+    // time to hear about it.
+    void runCall(const Call &call, ZVRServiceDelegate *owner, QObject *parent,
+                 std::function<bool()> answered) {
+        const int before = m_server->requestCount(call.path);
+        call.start(owner, parent);
+        QVERIFY(m_server->waitForRequests(call.path, before + 1, 5000));
+        if (answered)
+            QTRY_VERIFY_WITH_TIMEOUT(answered(), 5000);
+        else
+            QTest::qWait(150); // nothing should arrive: give a stray call the time to show
+    }
+
+    static void addCallRows() {
+        QTest::addColumn<int>("row");
+        for (size_t i = 0; i < calls().size(); ++i)
+            QTest::newRow(calls()[i].name) << int(i);
+    }
+
+private slots:
+    void init() {
+        m_env = std::make_unique<zvrtest::TestEnvironment>();
+        platform::HttpClient::reset();
+        m_server = std::make_unique<LoopbackServer>();
+        QVERIFY(m_server->start());
+        ZVRURLUtil::setHostOverride(m_server->baseUrl());
+        signIn();
+    }
+    void cleanup() {
+        ZVRURLUtil::setHostOverride(QString());
+        platform::HttpClient::reset();
+        m_server.reset();
+        m_env.reset();
+    }
+
+    void eachCallSendsItsFieldsAndTheRightCookie_data() { addCallRows(); }
+    void eachCallSendsItsFieldsAndTheRightCookie() {
+        QFETCH(int, row);
+        const Call &call = calls()[size_t(row)];
+        Owner owner;
+        // Calls under rule 2 drop answers other than 0 and 3 (the server may refuse the
+        // sample account id): only the request matters here.
+        runCall(call, &owner, &owner,
+                call.rule == 1 ? std::function<bool()>([&] { return owner.calls() > 0; })
+                               : nullptr);
+        const zvrtest::RecordedRequest seen = m_server->lastRequest(call.path);
+        QCOMPARE(seen.method, QByteArray("POST"));
+        QCOMPARE(seen.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+        const QJsonObject body = seen.json();
+        QVERIFY2(!body.isEmpty(), seen.body.constData());
+        QVERIFY(body.value("deviceType").isDouble());
+        QCOMPARE(body.value("deviceType").toInt(),
+                 ZVRService::getDeviceType(ZVRService::getPhoneModel()));
+        QCOMPARE(body.value("deviceToken").toString(), ZVRService::getDeviceToken());
+        for (const QString &key : call.keys)
+            QVERIFY2(body.contains(key), qPrintable(key));
+        for (const QString &key : call.absentKeys)
+            QVERIFY2(!body.contains(key), qPrintable(key));
+        const bool cookie = call.cookie != Call::Never;
+        QCOMPARE(seen.hasHeader("Cookie"), cookie);
+        if (cookie)
+            QCOMPARE(seen.header("Cookie"), QByteArray("JSESSIONID=") + m_session.toUtf8());
+    }
+
+    void codesReachTheOwnerByTheDispatchRule_data() { addCallRows(); }
+    void codesReachTheOwnerByTheDispatchRule() {
+        QFETCH(int, row);
+        const Call &call = calls()[size_t(row)];
+        for (int code : {0, 3, 5, 9, 17}) {
+            const bool passed = call.rule == 1 || code == 0 || code == 3;
+            m_server->inject(call.path, Fault::replyWith(QJsonObject{{"errorCode", code}}));
+            Owner owner;
+            runCall(call, &owner, &owner,
+                    passed ? std::function<bool()>([&] { return owner.calls() > 0; }) : nullptr);
+            if (!passed) {
+                QCOMPARE(owner.calls(), 0);
+                continue;
+            }
+            QCOMPARE(owner.calls(), 1);
+            const auto reply = code == 0 ? owner.successes.value(0) : owner.failures.value(0);
+            QVERIFY2(reply, qPrintable(QString("code %1").arg(code)));
+            QVERIFY(call.replyClass(*reply));
+            QCOMPARE(reply->errorCode, code);
+            QCOMPARE(reply->errorMessage,
+                     code == 9 ? QString() : ZVRRequest::messageForErrorCode(code));
+        }
+        // Success with an owner that does not answer requestDidSuccess: under rule 2 it goes
+        // to requestDidFailed, under rule 1 nowhere.
+        m_server->inject(call.path, Fault::replyWith(QJsonObject{{"errorCode", 0}}));
+        FailureOnlyOwner failuresOnly;
+        QObject parent;
+        runCall(call, &failuresOnly, &parent,
+                call.rule == 2
+                    ? std::function<bool()>([&] { return !failuresOnly.failures.isEmpty(); })
+                    : nullptr);
+        QCOMPARE(failuresOnly.failures.size(), call.rule == 2 ? 1 : 0);
+        if (call.rule == 2)
+            QCOMPARE(failuresOnly.failures.first()->errorCode, 0);
+    }
+
+    void failuresBecomeCode10_data() { addCallRows(); }
+    void failuresBecomeCode10() {
+        QFETCH(int, row);
+        const Call &call = calls()[size_t(row)];
+        platform::HttpClient::shared().setTimeoutOverride(300);
+        struct Case {
+            const char *what;
+            Fault fault;
+            int times;
+        };
+        const std::vector<Case> cases = {
+            {"server error page", Fault::status(500), 1},
+            {"not found", Fault::status(404), 1},
+            {"status 200 with an HTML page", Fault::nonJson(), 1},
+            {"JSON that is not an object",
+             Fault::nonJson("[{\"errorCode\":0}]", "application/json"), 1},
+            {"JSON cut short", Fault::nonJson("{\"errorCode\":0", "application/json"), 1},
+            {"dropped connection", Fault::dropConnection(), 2},
+            {"time-out", Fault::delay(1500), 1},
+        };
+        for (const Case &c : cases) {
+            m_server->clearFaults();
+            m_server->inject(call.path, c.fault, c.times);
+            Owner owner;
+            runCall(call, &owner, &owner, [&] { return owner.calls() > 0; });
+            QVERIFY2(owner.successes.isEmpty(), c.what);
+            QCOMPARE(owner.failures.size(), 1);
+            const auto &reply = *owner.failures.first();
+            QVERIFY2(call.failureClass(reply), c.what);
+            QCOMPARE(reply.errorCode, 10);
+            QCOMPARE(reply.errorMessage, QString("请求服务器失败"));
+        }
+    }
+
+    void anUnreachableServerIsCode10() {
+        const quint16 port = m_server->port();
+        m_server->stop();
+        Owner owner;
+        auto *s = new ZVRBookByIdService(&owner);
+        s->setDelegate(&owner);
+        auto r = std::make_shared<ZVRBookByIdRequest>();
+        r->bookId = 1;
+        s->getBookById(r);
+        QTRY_COMPARE_WITH_TIMEOUT(owner.failures.size(), 1, 5000);
+        QCOMPARE(owner.failures.first()->errorCode, 10);
+        Q_UNUSED(port);
+    }
+
+    void aSelfSignedCertificateIsRefusedUnlessPinned() {
+        LoopbackServer tls(LoopbackServer::Tls::On);
+        QVERIFY(tls.start());
+        ZVRURLUtil::setHostOverride(tls.baseUrl());
+        QVERIFY(tls.baseUrl().startsWith("https://"));
+        {
+            Owner owner;
+            auto *s = new ZVRCheckUpDateService(&owner);
+            s->setDelegate(&owner);
+            s->getVersion();
+            QTRY_COMPARE_WITH_TIMEOUT(owner.calls(), 1, 5000);
+            QCOMPARE(owner.failures.size(), 1);
+            QCOMPARE(owner.failures.first()->errorCode, 10);
+            QCOMPARE(tls.requestCount("/Version.svc/VersionController"), 0);
+        }
+        // A test that plays the service pins its certificate: then the same call goes through.
+        platform::HttpClient::shared().setTrustedCertificates(
+            QSslCertificate::fromData(tls.certificatePem(), QSsl::Pem));
+        Owner owner;
+        auto *s = new ZVRCheckUpDateService(&owner);
+        s->setDelegate(&owner);
+        s->getVersion();
+        QTRY_COMPARE_WITH_TIMEOUT(owner.calls(), 1, 5000);
+        QCOMPARE(owner.successes.size(), 1);
+        QCOMPARE(tls.requestCount("/Version.svc/VersionController"), 1);
+    }
+
+    void withoutAStoredSessionTheCookieSaysNull() {
+        platform::UserDefaults::standard().removeObjectForKey("sessionID");
+        Owner owner;
+        auto *s = new ZVRSynchroService(&owner);
+        s->setDelegate(&owner);
+        s->uploadToServer("7", {});
+        QTRY_COMPARE_WITH_TIMEOUT(owner.calls(), 1, 5000);
+        QCOMPARE(m_server->lastRequest("/Congradient.svc/UplodadUserInfo").header("Cookie"),
+                 QByteArray("JSESSIONID=(null)"));
+        QCOMPARE(m_server->lastRequest("/Congradient.svc/UplodadUserInfo").json().value("bookList"),
+                 QJsonValue(QJsonArray()));
+    }
+
+    void theLoginSendsTheDigestAndReadsTheAccount() {
+        Owner owner;
+        auto *s = new ZVRLoginService(&owner);
+        s->setDelegate(&owner);
+        s->getLoginByEmail(kEmail, "secret");
+        QTRY_COMPARE_WITH_TIMEOUT(owner.calls(), 1, 5000);
+        QCOMPARE(m_server->lastRequest("/AccountService.svc/Login").json().value("password"),
+                 QJsonValue(ZVRService::md5Hex("secret")));
+        QCOMPARE(owner.successes.size(), 1);
+        auto info = std::dynamic_pointer_cast<ZVRUserInfo>(owner.successes.first());
+        QVERIFY(info);
+        QVERIFY(!info->sessionId.isEmpty());
+        QCOMPARE(info->email, kEmail);
+        QCOMPARE(info->accountId, m_server->accountIdForEmail(kEmail));
+
+        // An empty password sends no "password" and fails with the server's code.
+        Owner second;
+        auto *t = new ZVRLoginService(&second);
+        t->setDelegate(&second);
+        t->getLoginByEmail(kEmail, "");
+        QTRY_COMPARE_WITH_TIMEOUT(second.calls(), 1, 5000);
+        QVERIFY(!m_server->lastRequest("/AccountService.svc/Login").json().contains("password"));
+        QCOMPARE(second.failures.size(), 1);
+        auto refused = std::dynamic_pointer_cast<ZVRUserInfo>(second.failures.first());
+        QVERIFY(refused->sessionId.isEmpty());
+        QVERIFY(refused->accountId.isEmpty());
+    }
+
+    void theRegistrationDigestsTheCallersPassword() {
+        Owner owner;
+        auto *s = new ZVRRegistrationService(&owner);
+        s->setDelegate(&owner);
+        auto r = std::make_shared<ZVRRegisterRequest>();
+        r->email = "new@zevrin.test";
+        r->password = "typed";
+        r->nickname = "新";
+        s->getRegisterByRequest(r);
+        QCOMPARE(r->password, ZVRService::md5Hex("typed"));
+        QTRY_COMPARE_WITH_TIMEOUT(owner.calls(), 1, 5000);
+        QCOMPARE(m_server->lastRequest("/AccountService.svc/Register").json().value("password"),
+                 QJsonValue(ZVRService::md5Hex("typed")));
+    }
+
+    void uploadedPositionsComeBackFromTheQuery() {
+        const QString account = platform::UserDefaults::standard().stringForKey("accountID");
+        zvrtest::ServerBook book;
+        book.id = 1001;
+        book.title = "书";
+        m_server->addBook(book);
+        m_server->grantBook(account, 1001);
+        Owner up;
+        auto *s = new ZVRSynchroService(&up);
+        s->setDelegate(&up);
+        s->uploadToServer(account, {position()});
+        QTRY_COMPARE_WITH_TIMEOUT(up.calls(), 1, 5000);
+        QCOMPARE(up.successes.size(), 1);
+        const QJsonObject sent = m_server->lastRequest("/Congradient.svc/UplodadUserInfo")
+                                     .json()
+                                     .value("bookList")
+                                     .toArray()
+                                     .at(0)
+                                     .toObject();
+        QCOMPARE(sent.value("readSchedule"), QJsonValue("0.2500"));
+
+        Owner down;
+        auto *q = new ZVRCongradientUserInfoService(&down);
+        q->setDelegate(&down);
+        q->getCongradientByStartNumber(1, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(down.calls(), 1, 5000);
+        QCOMPARE(down.successes.size(), 1);
+        auto list = std::dynamic_pointer_cast<ZVRBookStateList>(down.successes.first());
+        QCOMPARE(list->bookStateList.size(), 1);
+        QCOMPARE(list->bookStateList.first()->book->bookServerId, qint64(1001));
+        QCOMPARE(list->bookStateList.first()->chapterNo, 2);
+        QCOMPARE(list->bookStateList.first()->isBuy, true);
+    }
+
+    void theQueryWithoutAnAccountAsksForAccountZero() {
+        platform::UserDefaults::standard().removeObjectForKey("accountID");
+        Owner owner;
+        auto *q = new ZVRCongradientUserInfoService(&owner);
+        q->setDelegate(&owner);
+        q->getCongradientByStartNumber(1, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(owner.calls(), 1, 5000);
+        QCOMPARE(
+            m_server->lastRequest("/Congradient.svc/CongradientUserInfo").json().value("accountId"),
+            QJsonValue("0"));
+    }
+
+    void aReleasedServiceOrOwnerHearsNothing() {
+        m_server->inject("/Version.svc/VersionController", Fault::delay(300), 2);
+        Owner owner;
+        auto *s = new ZVRCheckUpDateService();
+        s->setDelegate(&owner);
+        s->getVersion();
+        QVERIFY(m_server->waitForRequests("/Version.svc/VersionController", 1));
+        delete s;
+        QTest::qWait(500);
+        QCOMPARE(owner.calls(), 0);
+
+        // The owner goes while the service waits.
+        ZVRCheckUpDateService kept;
+        {
+            Owner gone;
+            kept.setDelegate(&gone);
+            kept.getVersion();
+            QVERIFY(m_server->waitForRequests("/Version.svc/VersionController", 2));
+        }
+        QCOMPARE(kept.delegate(), nullptr);
+        QTest::qWait(500); // the answer arrives and goes nowhere
+    }
+
+    void anOwnerMayReleaseTheServiceInsideItsCall() {
+        Owner owner;
+        QPointer<ZVRService> service = new ZVRCheckUpDateService();
+        owner.onAnswer = [&] { delete service.data(); };
+        service->setDelegate(&owner);
+        static_cast<ZVRCheckUpDateService *>(service.data())->getVersion();
+        QTRY_COMPARE_WITH_TIMEOUT(owner.calls(), 1, 5000);
+        QVERIFY(service.isNull());
+        QTest::qWait(50);
+    }
+
+    void thePushStandInGivesOneTokenPerInstallation() {
+        auto &push = platform::PushNotifications::shared();
+        QSignalSpy registered(&push,
+                              &platform::PushNotifications::didRegisterForRemoteNotifications);
+        push.registerForRemoteNotifications(platform::PushNotifications::Badge |
+                                            platform::PushNotifications::Sound |
+                                            platform::PushNotifications::Alert);
+        QCOMPARE(registered.count(), 0); // the answer comes later, as the platform's does
+        QVERIFY(registered.wait(1000));
+        const QByteArray token = registered.first().first().toByteArray();
+        QCOMPARE(token.size(), 32);
+        const QString text = platform::PushNotifications::tokenText(token);
+        QVERIFY(QRegularExpression("^[0-9a-f]{64}$").match(text).hasMatch());
+        QVERIFY(!(QFile(platform::PushNotifications::tokenPath()).permissions() &
+                  (QFileDevice::ReadOther | QFileDevice::ReadGroup)));
+        platform::PushNotifications::reset();
+        QCOMPARE(platform::PushNotifications::shared().deviceToken(), token);
+
+        QSignalSpy received(&platform::PushNotifications::shared(),
+                            &platform::PushNotifications::didReceiveRemoteNotification);
+        platform::PushNotifications::shared().receiveRemoteNotification(
+            QVariantMap{{"aps", QVariantMap{{"alert", "新书上架"}}}});
+        QCOMPARE(received.count(), 1);
+        QCOMPARE(received.first().first().toMap().value("aps").toMap().value("alert").toString(),
+                 QString("新书上架"));
+        platform::PushNotifications::reset();
+    }
+
+    void loggedRequestsAndAnswersAreRedacted() {
+        // Capture the log (standard error) while a login and a sync run.
+        QTemporaryFile capture;
+        QVERIFY(capture.open());
+        fflush(stderr);
+        const int saved = dup(fileno(stderr));
+        dup2(capture.handle(), fileno(stderr));
+        Owner owner;
+        auto *s = new ZVRLoginService(&owner);
+        s->setDelegate(&owner);
+        s->getLoginByEmail(kEmail, "secret");
+        QTRY_COMPARE_WITH_TIMEOUT(owner.calls(), 1, 5000);
+        auto *u = new ZVRUploadApnsService(&owner);
+        u->setDelegate(&owner);
+        u->uploadApnsToken("feedfacecafebeef");
+        QTRY_COMPARE_WITH_TIMEOUT(owner.calls(), 2, 5000);
+        fflush(stderr);
+        dup2(saved, fileno(stderr));
+        ::close(saved);
+        capture.seek(0);
+        const QByteArray log = capture.readAll();
+        QVERIFY2(log.contains("/AccountService.svc/Login"), log.constData());
+        const auto info = std::dynamic_pointer_cast<ZVRUserInfo>(owner.successes.value(0));
+        QVERIFY(info);
+        QVERIFY(!log.contains(ZVRService::md5Hex("secret").toUtf8()));
+        QVERIFY(!log.contains(info->sessionId.toUtf8()));
+        QVERIFY(!log.contains("feedfacecafebeef"));
+        QVERIFY(!log.contains(m_session.toUtf8()));
+    }
+};
+
+QTEST_MAIN(TestServices)
+#include "tst_services.moc"
