@@ -7,6 +7,7 @@
 #include "Platform/ui/Keyboard.h"
 #include "Platform/ui/PageControl.h"
 #include "Platform/ui/SearchBar.h"
+#include "Platform/ui/TextView.h"
 #include "Platform/ui/Transition.h"
 #include "Platform/ui/Window.h"
 
@@ -104,6 +105,22 @@ private slots:
         QTest::mouseClick(bar->cancelButton(), Qt::LeftButton);
         QCOMPARE(owner.log, QStringList({"begin", "change:a", "change:ab", "search", "cancel"}));
         QCOMPARE(bar->text(), QString("ab"));
+    }
+
+    void textViewBudget() {
+        // A comment box that takes at most five UTF-16 units.
+        struct Budget : QObject, TextViewDelegate {
+            int changes = 0;
+            bool shouldChangeTextInRange(TextView *tv, int, int length, const QString &s) override {
+                return tv->text().size() - length + s.size() <= 5;
+            }
+            void textViewDidChange(TextView *) override { ++changes; }
+        } budget;
+        TextView tv(QRectF(0, 0, 200, 80));
+        tv.setDelegate(&budget);
+        tv.typeText("<b>标记</b>");
+        QCOMPARE(tv.text(), QString("<b>标记"));
+        QCOMPARE(budget.changes, 5);
     }
 
     void pageControl() {

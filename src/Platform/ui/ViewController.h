@@ -52,6 +52,10 @@ public:
     void setModalPresentationStyle(ModalPresentationStyle s) { m_presentationStyle = s; }
     ModalPresentationStyle modalPresentationStyle() const { return m_presentationStyle; }
 
+    // Kept for screens that set it before a push; the stack has no bottom bar to hide.
+    void setHidesBottomBarWhenPushed(bool hides) { m_hidesBottomBar = hides; }
+    bool hidesBottomBarWhenPushed() const { return m_hidesBottomBar; }
+
     // Whether the view is on screen between did-appear and will-disappear.
     bool isVisible() const { return m_appearance == Appeared; }
 
@@ -83,6 +87,7 @@ private:
     Appearance m_appearance = Disappeared;
     bool m_pendingAnimated = false;
     bool m_loading = false;
+    bool m_hidesBottomBar = false;
 };
 
 } // namespace platform::ui

@@ -1,8 +1,8 @@
 // zvr-testserver: the loopback web service on its own, with a small demo catalogue, so the
 // program can be tried by hand. Point the configuration key "ServerHost" at the printed address.
 
+#include "support/EpubBuilder.h"
 #include "support/LoopbackServer.h"
-#include "support/ZipBuilder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -21,24 +21,26 @@ void onSignal(int) {
     g_quit = true;
 }
 
-// The archive of a demo book: until fixture editions exist, a zip with two small edition
-// placeholders named as the program expects ("<id>zh.epub", "<id>en.epub").
+// The archive of a demo book: a bilingual book made with the fixture builder, three chapters for
+// the full copy and one for the trial, each opening with a paragraph that names the book.
 QByteArray demoArchive(const zvrtest::ServerBook &book, int type) {
-    zvrtest::ZipBuilder edition;
-    edition.addFile(QStringLiteral("mimetype"), "application/epub+zip",
-                    zvrtest::ZipBuilder::Method::Stored);
-    edition.addFile(QStringLiteral("README.txt"),
-                    QStringLiteral("%1 / %2 (%3)\n")
-                        .arg(book.title, book.englishTitle,
-                             type == 2 ? QStringLiteral("trial") : QStringLiteral("full"))
-                        .toUtf8());
-    const QByteArray epub = edition.toBytes();
-    zvrtest::ZipBuilder archive;
-    archive.addFile(QStringLiteral("%1zh.epub").arg(book.id), epub,
-                    zvrtest::ZipBuilder::Method::Stored);
-    archive.addFile(QStringLiteral("%1en.epub").arg(book.id), epub,
-                    zvrtest::ZipBuilder::Method::Stored);
-    return archive.toBytes();
+    zvrtest::EpubBuilder builder;
+    const int chapters = type == 2 ? 1 : 3;
+    for (int c = 1; c <= chapters; ++c) {
+        const QString zhIntro = QStringLiteral("<p id=\"1\">《%1》第%2章%3</p>")
+                                    .arg(book.title)
+                                    .arg(c)
+                                    .arg(type == 2 ? QStringLiteral("（试读）") : QString());
+        const QString enIntro = QStringLiteral("<p id=\"1\">%1, chapter %2%3</p>")
+                                    .arg(book.englishTitle)
+                                    .arg(c)
+                                    .arg(type == 2 ? QStringLiteral(" (trial)") : QString());
+        const int seed = static_cast<int>(book.id % 97) * 10 + c;
+        builder.addChapter(c, zhIntro + zvrtest::EpubBuilder::paragraphs(2, 12, true, 160, seed),
+                           enIntro + zvrtest::EpubBuilder::paragraphs(2, 12, false, 320, seed),
+                           QStringLiteral("第%1章").arg(c), QStringLiteral("Chapter %1").arg(c));
+    }
+    return builder.toBookZip(QString::number(book.id));
 }
 
 } // namespace

@@ -1,0 +1,94 @@
+#include "Platform/ui/TextView.h"
+
+#include "Platform/ui/Font.h"
+#include "Platform/ui/Keyboard.h"
+#include "Platform/ui/View.h"
+
+#include <QKeyEvent>
+#include <QTextCursor>
+
+namespace platform::ui {
+
+TextView::TextView(QWidget *parent) : ViewBase<QPlainTextEdit>(parent) {
+    Keyboard::install();
+    setFont(Font::systemFont(14));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(this, &QPlainTextEdit::textChanged, this, [this]() {
+        if (auto *d = m_delegate.get())
+            d->textViewDidChange(this);
+    });
+    showWithParent(this);
+}
+
+TextView::TextView(const QRectF &frame, QWidget *parent) : TextView(parent) {
+    setFrame(frame);
+}
+
+void TextView::setTextColor(const QColor &color) {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Text, color);
+    setPalette(pal);
+}
+
+bool TextView::becomeFirstResponder() {
+    setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void TextView::resignFirstResponder() {
+    if (hasFocus())
+        clearFocus();
+}
+
+bool TextView::allow(const QString &replacement, int extraLength) {
+    auto *d = m_delegate.get();
+    if (!d)
+        return true;
+    const QTextCursor c = textCursor();
+    int pos = c.position(), len = extraLength;
+    if (c.hasSelection()) {
+        pos = c.selectionStart();
+        len = c.selectionEnd() - c.selectionStart();
+    }
+    return d->shouldChangeTextInRange(this, pos, len, replacement);
+}
+
+void TextView::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (!allow(QStringLiteral("\n")))
+            return;
+    } else if (!event->text().isEmpty() && event->text().at(0).isPrint() && !allow(event->text())) {
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void TextView::inputMethodEvent(QInputMethodEvent *event) {
+    if (!event->commitString().isEmpty() && !allow(event->commitString()))
+        return;
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+void TextView::typeText(const QString &text) {
+    for (const QChar ch : text) {
+        const QString s(ch);
+        if (!allow(s))
+            continue;
+        insertPlainText(s);
+    }
+}
+
+void TextView::focusInEvent(QFocusEvent *event) {
+    QPlainTextEdit::focusInEvent(event);
+    if (auto *d = m_delegate.get())
+        d->textViewDidBeginEditing(this);
+}
+
+void TextView::focusOutEvent(QFocusEvent *event) {
+    QPlainTextEdit::focusOutEvent(event);
+    if (auto *d = m_delegate.get())
+        d->textViewDidEndEditing(this);
+}
+
+} // namespace platform::ui
