@@ -210,6 +210,20 @@ private slots:
         QVERIFY(!request.json().value("deviceToken").toString().isEmpty());
         QVERIFY(request.header("Cookie").startsWith("JSESSIONID="));
         QVERIFY(!request.hasHeader("Range"));
+        // Signed out: no reading states are uploaded.
+        QCOMPARE(m_server->requestCount(QStringLiteral("/Congradient.svc/UplodadUserInfo")), 0);
+    }
+
+    // Signed in, a finished book uploads the account's reading states.
+    void finishedBookUploadsReadingStates() {
+        const QString account = m_server->addAccount("a@b.c", "secret", "nick");
+        platform::UserDefaults::standard().setObject(QStringLiteral("accountID"), account);
+        platform::UserDefaults::standard().setObject(QStringLiteral("sessionID"),
+                                                     m_server->createSession(account));
+        addBook(1, 1001, makeArchive(5000));
+        manager().startDownloadBook(1);
+        QTRY_COMPARE(stateOf(1), 4);
+        QVERIFY(m_server->waitForRequests(QStringLiteral("/Congradient.svc/UplodadUserInfo"), 1));
     }
 
     // Pausing cancels the request and keeps the partial file; only the book that was downloading
