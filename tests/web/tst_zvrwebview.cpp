@@ -6,6 +6,7 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Utils/ZVRChapter.h"
+#include "Utils/ZVRDBAction.h"
 #include "Views/Reading/ZVRWebView.h"
 #include "support/TestEnvironment.h"
 #include "support/WebTestUtil.h"
@@ -204,6 +205,7 @@ private slots:
     // ---- on the engine ----
     void initTestCase() {
         m_env = std::make_unique<TestEnvironment>();
+        ZVRDBAction::sharedDBAction().startMergeData();
         m_book = std::make_unique<QTemporaryDir>();
         QDir().mkpath(m_book->filePath("1/UnzippedEnglishEpub/OEBPS"));
         QFile css(oebps() + "/stylesheet.css");
@@ -493,6 +495,67 @@ private slots:
         QTRY_COMPARE(m_recorder.names, (QStringList{"findExplanation", "gotoSearchView"}));
         QCOMPARE(m_recorder.posts.at(0).object.toString(), QStringLiteral("们(都)很"));
         QCOMPARE(m_recorder.posts.at(1).object.toString(), QStringLiteral("们(都)很"));
+    }
+
+    void storedNotesAreDrawnAndDeletedForTheNextSync() {
+        auto page = std::make_shared<ZVRPage>();
+        page->chapterId = 6;
+        m_view->setPage(page);
+        m_view->setLangType(1);
+        ZVRDBAction &db = ZVRDBAction::sharedDBAction();
+        auto stored = [&](int paragraph, int start, int end, int serverId, int status) {
+            auto n = note(-1, paragraph, start, end);
+            n->bookID = 555;
+            n->accountID = 42;
+            n->chapterID = 1024;
+            n->chapterIndex = 6;
+            n->language = 1;
+            n->selectString = "passage";
+            n->noteContent = "comment";
+            n->noteServerID = serverId;
+            n->noteStatus = status;
+            QVERIFY(db.insertNote(*n));
+        };
+        stored(1, 0, 4, 900, 1); // synced
+        stored(2, 2, 6, 0, 0);   // never synced
+        QVERIFY(loadAndWaitReady("<html><body id='1024'><p id='1'>Synced note here.</p>"
+                                 "<p id='2'>Local note here.</p></body></html>"));
+        auto underlined = [this] {
+            return runScript(*m_view,
+                             "var a=[],e=document.getElementsByClassName('ZVRNote');"
+                             "for(var i=0;i<e.length;i++)a.push(e[i].textContent);a.join('|')")
+                .toString();
+        };
+        QCOMPARE(underlined(), QString("Sync|cal "));
+        const auto notes = db.selectNotesByBookID(555, 42, 6, 1);
+        QCOMPARE(notes.size(), 2);
+        int syncedId = -1, localId = -1;
+        for (const auto &n : notes)
+            (n->startParagraphId == 1 ? syncedId : localId) = n->noteID;
+
+        // Deleting the synced note records it for the next sync; the underline goes.
+        const QStringList ids = {QString::number(syncedId), QString::number(localId)};
+        m_view->showMenuBarForSpan({{"id", ids[0]}, {"x", "0"}, {"y", "0"}});
+        QVERIFY(m_view->canPerformAction(ZVRWebView::MenuAction::DeleteNote));
+        m_view->performMenuAction(ZVRWebView::MenuAction::DeleteNote);
+        QTRY_COMPARE(underlined(), QString("cal "));
+        QVERIFY(!db.selectNoteById(syncedId));
+        auto pending = db.selectHaveDeleteNoteWithBookId(555, 42);
+        QCOMPARE(pending.size(), 1);
+        QCOMPARE(pending.at(0)->noteServerID, 900);
+        QCOMPARE(pending.at(0)->noteStatus, 2);
+
+        // A note the server never saw leaves no trace.
+        m_view->showMenuBarForSpan({{"id", ids[1]}, {"x", "0"}, {"y", "0"}});
+        m_view->deleteSelectNote();
+        QTRY_COMPARE(underlined(), QString());
+        QCOMPARE(db.selectHaveDeleteNoteWithBookId(555, 42).size(), 1);
+
+        // The note editor's "REFRESHWEBVIEW" draws a note saved meanwhile.
+        stored(2, 0, 5, 0, 0);
+        platform::NotificationCenter::defaultCenter().post("REFRESHWEBVIEW");
+        QTRY_COMPARE(underlined(), QString("Local"));
+        m_view->menuWillDismiss();
     }
 
 private:

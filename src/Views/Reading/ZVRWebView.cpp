@@ -11,10 +11,7 @@
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/web/ScriptText.h"
 #include "Utils/ZVRChapter.h"
-#if __has_include("Utils/ZVRDBAction.h")
 #include "Utils/ZVRDBAction.h"
-#define ZVR_HAVE_STORE 1
-#endif
 #include "Utils/ZVRLayoutMath.h"
 
 #include <QContextMenuEvent>
@@ -544,11 +541,7 @@ void ZVRWebView::showAddNoteBtn(std::function<void(bool)> done) {
 std::shared_ptr<ZVRNote> ZVRWebView::storedNote(int noteId) const {
     if (noteId < 0)
         return nullptr;
-#ifdef ZVR_HAVE_STORE
     return ZVRDBAction::sharedDBAction().selectNoteById(noteId);
-#else
-    return nullptr;
-#endif
 }
 
 QString ZVRWebView::subSelection(const QString &text) {
@@ -690,7 +683,6 @@ void ZVRWebView::createNote() {
 void ZVRWebView::deleteSelectNote() {
     if (m_selectedNoteId == -1)
         return;
-#ifdef ZVR_HAVE_STORE
     ZVRDBAction &db = ZVRDBAction::sharedDBAction();
     std::shared_ptr<ZVRNote> note = db.selectHaveNoteServerIdNoteById(m_selectedNoteId);
     if (!note)
@@ -702,7 +694,6 @@ void ZVRWebView::deleteSelectNote() {
         db.insertDeleteNote(*note);
     }
     db.deleteNoteById(m_selectedNoteId);
-#endif
     refreshView();
 }
 
@@ -796,12 +787,8 @@ void ZVRWebView::drawNotes(const NoteList &all) {
 void ZVRWebView::showWebNotes() {
     if (!m_book || !m_page)
         return;
-#ifdef ZVR_HAVE_STORE
     const NoteList notes = ZVRDBAction::sharedDBAction().selectNotesByBookID(
         m_book->bookServerId, accountId(), m_page->chapterId, m_langType);
-#else
-    const NoteList notes;
-#endif
     if (!notes.isEmpty())
         drawNotes(notes);
 }
@@ -809,12 +796,8 @@ void ZVRWebView::showWebNotes() {
 void ZVRWebView::showNotes() {
     if (!m_book || !m_page)
         return;
-#ifdef ZVR_HAVE_STORE
     const NoteList notes = ZVRDBAction::sharedDBAction().selectNotesByBookID(
         m_book->bookServerId, accountId(), m_page->chapterId, m_langType);
-#else
-    const NoteList notes;
-#endif
     if (!notes.isEmpty())
         drawNotes(notes);
 }

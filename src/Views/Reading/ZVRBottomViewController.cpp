@@ -1,0 +1,481 @@
+#include "Views/Reading/ZVRBottomViewController.h"
+
+#include "Models/ZVRAccount.h"
+#include "Models/ZVRBook.h"
+#include "Models/ZVRBookEdition.h"
+#include "Platform/Log.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Screen.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/ui/Button.h"
+#include "Platform/ui/ImageView.h"
+#include "Platform/ui/Label.h"
+#include "Platform/ui/View.h"
+#include "Utils/ZVRChapter.h"
+#include "Utils/ZVRDBAction.h"
+#include "Views/Reading/ZVRBookmarkView.h"
+#include "Views/Reading/ZVRSlider.h"
+#include "Views/Reading/ZVRSwitchView.h"
+
+#include <QMouseEvent>
+
+using namespace platform::ui;
+
+namespace {
+constexpr qreal kPanelHeight = 60;
+constexpr qreal kBrightnessHeight = 48;
+
+QColor rgb(int r, int g, int b) {
+    return QColor(r, g, b);
+}
+} // namespace
+
+ZVRBottomViewController::ZVRBottomViewController(QObject *parent) : ViewController(parent) {}
+
+ZVRBottomViewController::~ZVRBottomViewController() {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void ZVRBottomViewController::viewDidLoad() {
+    screenHeight = float(platform::Screen::height() - 44);
+    QWidget *root = view();
+    root->setObjectName(QStringLiteral("bottomBarView"));
+    setFrame(root, QRectF(0, 0, 320, screenHeight));
+    root->installEventFilter(this);
+    buildDrawer();
+    buildPanels();
+    buildStrip();
+    fillContents();
+    // The bar follows where the page view is, whoever moved it.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, QStringLiteral("pushWebViewToRight"), [this](const platform::Notification &n) {
+            m_pushedAside = n.object.isValid() && n.object.toString() == QLatin1String("0");
+        });
+    sendHidden();
+}
+
+void ZVRBottomViewController::buildStrip() {
+    const qreal sh = screenHeight;
+    bottomView = new View(QRectF(0, sh - m_stripHeight, 320, m_stripHeight), view());
+    bottomView->setObjectName(QStringLiteral("bottomView"));
+    bottomBGView = new ImageView(bottomView);
+    bottomBGView->setFrame(QRectF(0, 0, 320, m_stripHeight));
+    bottomBGView->setObjectName(QStringLiteral("bottomBGView"));
+    for (int tag = 0; tag < 5; ++tag) {
+        auto *b = new Button(QRectF(tag * 64, 0, 64, m_stripHeight), bottomView);
+        b->setTag(tag);
+        b->setObjectName(QStringLiteral("menuButton%1").arg(tag));
+        connect(b, &Button::touchUpInside, this, [this, tag] { menuSelected(tag); });
+    }
+    bookMarkImageView = new ImageView(Image::named(QStringLiteral("bookmark.png")), view());
+    bookMarkImageView->setObjectName(QStringLiteral("bookMarkImageView"));
+    bookMarkImageView->setFrame(QRectF(280, 0, 20, 30));
+    bookMarkImageView->setHidden(!isShowBookMark);
+}
+
+void ZVRBottomViewController::buildDrawer() {
+    const qreal sh = screenHeight;
+    const qreal drawerH = sh - m_stripHeight;
+    menuBGView = new View(QRectF(0, 0, 320, sh), view());
+    menuBGView->setObjectName(QStringLiteral("menuBGView"));
+    menuBGView->setUserInteractionEnabled(false);
+    contentBGView = new ImageView(view());
+    contentBGView->setObjectName(QStringLiteral("contentBGView"));
+    contentBGView->setFrame(QRectF(0, sh, 320, drawerH));
+    contentView = new View(QRectF(0, sh - 20, 284, drawerH), view());
+    contentView->setObjectName(QStringLiteral("contentView"));
+    contentMenuView = new View(QRectF(9, drawerH - 30, 268, 30), contentView);
+    contentMenuView->setObjectName(QStringLiteral("contentMenuView"));
+    const QStringList names{QStringLiteral("contentsBtn"), QStringLiteral("bookMarkBtn"),
+                            QStringLiteral("noteBtn")};
+    const QStringList titles{QStringLiteral("目录"), QStringLiteral("书签"),
+                             QStringLiteral("笔记")};
+    QList<Button *> tabs;
+    for (int i = 0; i < 3; ++i) {
+        auto *b = new Button(QRectF(i * 89, 0, 89, 30), contentMenuView);
+        b->setTag(10 + i);
+        b->setObjectName(names[i]);
+        b->setTitle(titles[i]);
+        b->setTitleColor(rgb(115, 99, 87));
+        b->setTitleColor(rgb(230, 126, 34), StateSelected);
+        const int tag = 10 + i;
+        connect(b, &Button::touchUpInside, this, [this, tag] { contentMenuSelected(tag); });
+        tabs << b;
+    }
+    contentsBtn = tabs[0];
+    bookMarkBtn = tabs[1];
+    noteBtn = tabs[2];
+
+    ctView = new View(QRectF(9, 0, 268, drawerH - 30), contentView);
+    ctView->setObjectName(QStringLiteral("ctView"));
+    tableView = new TableView(ctView->bounds(), ctView);
+    tableView->setObjectName(QStringLiteral("tableView"));
+    tableView->setSeparatorStyle(SeparatorStyle::None);
+    tableView->setRowHeight(50);
+    tableView->setDataSource(this);
+    tableView->setDelegate(this);
+
+    bmView = new ZVRBookmarkView(QRectF(3, 0, 268, drawerH - 30), contentView);
+    bmView->accountId = accountId;
+    bmView->bookId = bookId;
+    bmView->edition = edition;
+    bmView->bgImageView->setHidden(true);
+    bmView->getBookmark();
+    bmView->setHidden(true);
+    // The notes list is filled by the notes part; until then its place stays empty.
+    notesView = new View(QRectF(3, 0, 264, drawerH - 30), contentView);
+    notesView->setObjectName(QStringLiteral("notesView"));
+    notesView->setHidden(true);
+    ctView->raise();
+    contentBGView->setImageNamed(
+        platform::UserDefaults::standard().boolForKey(QStringLiteral("nightMode"))
+            ? QStringLiteral("nig_muluback.png")
+            : QStringLiteral("day_muluback.png"));
+}
+
+void ZVRBottomViewController::buildPanels() {
+    const qreal sh = screenHeight;
+    // Page panel.
+    percentView = new View(QRectF(0, sh, 320, kPanelHeight), view());
+    percentView->setObjectName(QStringLiteral("percentView"));
+    percentView->setBackgroundColor(QColor(40, 36, 32, 230));
+    slider = new ZVRSlider(QRectF(15, 30, 220, 22), percentView);
+    slider->setObjectName(QStringLiteral("slider"));
+    connect(slider, &ZVRSlider::valueChanged, this, &ZVRBottomViewController::sliderChanged);
+    connect(slider, &ZVRSlider::released, this, &ZVRBottomViewController::sliderReleased);
+    pageLabel = new Label(QRectF(15, 6, 220, 20), percentView);
+    pageLabel->setObjectName(QStringLiteral("pageLabel"));
+    pageLabel->setTextColor(Qt::white);
+    backReadButton = new Button(QRectF(248, 18, 60, 28), percentView);
+    backReadButton->setObjectName(QStringLiteral("backReadButton"));
+    backReadButton->setTitle(QStringLiteral("返回"));
+    backReadButton->setTitleColor(Qt::white);
+    backReadButton->setBackgroundColor(QColor(90, 80, 70));
+    backReadButton->setShadow(Qt::black, QPointF(0, 2), 3, 0.7);
+    connect(backReadButton, &Button::touchUpInside, this, &ZVRBottomViewController::backRead);
+
+    // Brightness panel.
+    nightModeView = new View(QRectF(0, sh - kBrightnessHeight, 320, kBrightnessHeight), view());
+    nightModeView->setObjectName(QStringLiteral("nightModeView"));
+    nightModeBGView = new ImageView(nightModeView);
+    nightModeBGView->setFrame(nightModeView->bounds());
+    nightModeBGView->setBackgroundColor(QColor(40, 36, 32, 230));
+    nightModeSlider = new ZVRSlider(QRectF(35, 10, 150, 10), nightModeView);
+    nightModeSlider->setObjectName(QStringLiteral("nightModeSlider"));
+    nightModeSlider->setMinimumValue(0.2f);
+    nightModeSlider->setMaximumValue(1.0f);
+    const double stored = platform::UserDefaults::standard().doubleForKey("brightness");
+    nightModeSlider->setValue(stored < 0.1 ? 1.0f : float(stored));
+
+    nightModeSwitch =
+        new ZVRSwitchView(QRectF(230, sh - m_stripHeight - kBrightnessHeight + 7, 76, 28), view());
+    nightModeSwitch->setObjectName(QStringLiteral("nightModeSwitch"));
+    nightModeSwitch->setTitle(QStringLiteral("夜间"), 1);
+    nightModeSwitch->setTitle(QStringLiteral("日间"), 0);
+    nightModeSwitch->setOn(
+        platform::UserDefaults::standard().boolForKey(QStringLiteral("nightMode")));
+    nightModeSwitch->setHidden(true);
+    connect(nightModeSwitch, &ZVRSwitchView::valueChanged, this,
+            &ZVRBottomViewController::applyNightMode);
+
+    // Font panel: the picture of the three sizes with a button over each.
+    fontView = new View(QRectF(0, sh, 320, kPanelHeight), view());
+    fontView->setObjectName(QStringLiteral("fontView"));
+    fontView->setBackgroundColor(QColor(40, 36, 32, 230));
+    fontMenuBar = new ImageView(fontView);
+    fontMenuBar->setObjectName(QStringLiteral("fontMenuBar"));
+    fontMenuBar->setFrame(QRectF(40, 10, 240, 40));
+    for (int tag = 1; tag <= 3; ++tag) {
+        auto *b = new Button(QRectF(40 + (tag - 1) * 80, 10, 80, 40), fontView);
+        b->setTag(tag);
+        b->setObjectName(QStringLiteral("fontButton%1").arg(tag));
+        b->setTitle(QStringLiteral("A"));
+        QFont f;
+        f.setPixelSize(2 * tag + 14);
+        b->setTitleFont(f);
+        b->setTitleColor(Qt::white);
+        connect(b, &Button::touchUpInside, this, [this, tag] { fontSizeChanged(tag); });
+    }
+}
+
+void ZVRBottomViewController::fillContents() {
+    auto titles = [](const std::shared_ptr<ZVRBookEdition> &ed) {
+        QStringList out;
+        if (ed)
+            for (const auto &c : ed->chapters)
+                out << (c ? c->title() : QString());
+        return out;
+    };
+    if (readingBook) {
+        if (chineseContents.isEmpty())
+            chineseContents = titles(readingBook->chineseBookEdition);
+        if (englishContents.isEmpty())
+            englishContents = titles(readingBook->englishBookEdition);
+    }
+}
+
+void ZVRBottomViewController::moveTo(QWidget *w, qreal y) {
+    if (w) {
+        const QRectF f = frame(w);
+        setFrame(w, QRectF(f.x(), y, f.width(), f.height()));
+    }
+}
+
+void ZVRBottomViewController::setStrip(const QString &image) {
+    m_strip = image;
+    if (bottomBGView)
+        bottomBGView->setImageNamed(image);
+}
+
+QString ZVRBottomViewController::stripImageName() const {
+    return m_strip;
+}
+
+void ZVRBottomViewController::sendHidden() {
+    setStrip(QStringLiteral("readingMenu00.png"));
+    nightModeSwitch->setHidden(true);
+    closePanels();
+}
+
+void ZVRBottomViewController::openPanel(QWidget *panel) {
+    moveTo(panel, screenHeight - m_stripHeight - frame(panel).height());
+    setUserInteractionEnabled(panel, canClicked);
+    panel->raise();
+}
+
+void ZVRBottomViewController::postMenu(const QString &which) {
+    m_pushedAside = which == QLatin1String("0");
+    platform::NotificationCenter::defaultCenter().post(QStringLiteral("pushWebViewToRight"), which);
+}
+
+void ZVRBottomViewController::closePanels() {
+    for (QWidget *w : {static_cast<QWidget *>(nightModeView), static_cast<QWidget *>(contentView),
+                       static_cast<QWidget *>(contentBGView), static_cast<QWidget *>(percentView),
+                       static_cast<QWidget *>(fontView)})
+        moveTo(w, screenHeight);
+}
+
+void ZVRBottomViewController::menuSelected(int tag) {
+    view();
+    nightModeSwitch->setHidden(true);
+    switch (tag) {
+    case 0:
+        setStrip(QStringLiteral("readingMenu11.png"));
+        moveTo(nightModeView, screenHeight);
+        moveTo(percentView, screenHeight);
+        bmView->edition = edition;
+        bmView->getBookmark();
+        setFrame(contentView, QRectF(QPointF(0, 0), frame(contentView).size()));
+        setFrame(contentBGView, QRectF(QPointF(0, 0), frame(contentBGView).size()));
+        contentBGView->raise();
+        contentView->raise();
+        setUserInteractionEnabled(ctView, canClicked);
+        postMenu(QStringLiteral("0"));
+        break;
+    case 1:
+        setStrip(QStringLiteral("readingMenu22.png"));
+        closePanels();
+        openPanel(nightModeView);
+        nightModeSwitch->setHidden(false);
+        nightModeSwitch->raise();
+        postMenu(QStringLiteral("1"));
+        break;
+    case 2:
+        setStrip(QStringLiteral("readingMenu33.png"));
+        closePanels();
+        openPanel(percentView);
+        postMenu(QStringLiteral("2"));
+        break;
+    case 3:
+        setStrip(QStringLiteral("readingMenu44.png"));
+        closePanels();
+        openPanel(fontView);
+        changeFontSizeMenu(fontSizeOfCurrentAccount());
+        postMenu(QStringLiteral("3"));
+        break;
+    case 4:
+        if (!canClicked || m_pushedAside) {
+            setStrip(QStringLiteral("readingMenu11.png"));
+            return;
+        }
+        setStrip(QStringLiteral("readingMenu00.png"));
+        isShowBookMark = !isShowBookMark;
+        bookMarkImageView->setHidden(!isShowBookMark);
+        closePanels();
+        if (auto *d = delegate.get())
+            d->updateBookMarkState(isShowBookMark);
+        postMenu(QStringLiteral("4"));
+        break;
+    default:
+        break;
+    }
+}
+
+void ZVRBottomViewController::contentMenuSelected(int tag) {
+    bmView->setHidden(true);
+    ctView->setHidden(true);
+    notesView->setHidden(true);
+    QWidget *shown = nullptr;
+    if (tag == 10)
+        shown = ctView;
+    else if (tag == 11)
+        shown = bmView;
+    else if (tag == 12)
+        shown = notesView;
+    if (!shown)
+        return;
+    contentsBtn->setSelected(tag == 10);
+    bookMarkBtn->setSelected(tag == 11);
+    noteBtn->setSelected(tag == 12);
+    shown->setHidden(false);
+    shown->raise();
+    setUserInteractionEnabled(shown, canClicked);
+}
+
+int ZVRBottomViewController::fontSizeOfCurrentAccount() const {
+    const QString account =
+        platform::UserDefaults::standard().stringForKey(QStringLiteral("accountID"));
+    const auto record = ZVRDBAction::sharedDBAction().queryAccountByAccountID(
+        account.isEmpty() ? QStringLiteral("0") : account);
+    if (record && record->fontSize > 15 && record->fontSize <= 20)
+        return record->fontSize;
+    return 18;
+}
+
+void ZVRBottomViewController::changeFontSizeMenu(int size) {
+    if (size == 16 || size == 18 || size == 20)
+        fontMenuBar->setImageNamed(QStringLiteral("fontSize%1.png").arg((size - 14) / 2));
+}
+
+void ZVRBottomViewController::fontSizeChanged(int tag) {
+    if (tag < 1 || tag > 3) {
+        ZVRLOG(QStringLiteral("change font size error:%1").arg(tag));
+        return;
+    }
+    const int size = 2 * tag + 14;
+    if (size == fontSizeOfCurrentAccount())
+        return;
+    changeFontSizeMenu(size);
+    platform::NotificationCenter::defaultCenter().post(
+        QStringLiteral("FONTSIZECHANGED"), QVariant(),
+        QVariantMap{{QStringLiteral("fontSize"), size}});
+}
+
+void ZVRBottomViewController::setBookMarkState(bool state) {
+    isShowBookMark = state;
+    if (bookMarkImageView)
+        bookMarkImageView->setHidden(!state);
+}
+
+void ZVRBottomViewController::applyNightMode(bool night) {
+    platform::UserDefaults::standard().setObject(QStringLiteral("nightMode"), night);
+    if (nightModeSwitch && nightModeSwitch->isOn() != night)
+        nightModeSwitch->setOn(night);
+    contentBGView->setImageNamed(night ? QStringLiteral("nig_muluback.png")
+                                       : QStringLiteral("day_muluback.png"));
+    tableView->reloadData();
+    bmView->bookmarkTable->reloadData();
+}
+
+void ZVRBottomViewController::touchAt(const QPointF &point) {
+    if (m_pushedAside) {
+        if ((point.x() < 20 || point.x() > 289) && point.y() < screenHeight - 50) {
+            platform::NotificationCenter::defaultCenter().post(
+                QStringLiteral("pushWebViewToRight"));
+            m_pushedAside = false;
+            sendHidden();
+            emit barsShouldHide();
+        }
+        return;
+    }
+    emit barsShouldHide();
+}
+
+bool ZVRBottomViewController::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == view() && event->type() == QEvent::MouseButtonRelease) {
+        touchAt(static_cast<QMouseEvent *>(event)->position());
+        return true;
+    }
+    return ViewController::eventFilter(watched, event);
+}
+
+// ---- Page slider ----
+
+void ZVRBottomViewController::setPages(int openingIndex, int pageCount) {
+    view();
+    m_pageCount = qMax(0, pageCount);
+    slider->setMinimumValue(1);
+    slider->setMaximumValue(float(qMax(1, m_pageCount)));
+    slider->setValue(float(openingIndex + 1));
+    m_prevValue = m_saveValue = int(slider->value());
+    updatePageLabel(int(slider->value()) - 1);
+}
+
+void ZVRBottomViewController::updatePageLabel(int index) {
+    pageLabel->setText(QStringLiteral("Page %1/%2").arg(index + 1).arg(m_pageCount));
+}
+
+void ZVRBottomViewController::sliderChanged(float value) {
+    const int index = int(value - 1);
+    updatePageLabel(index);
+    emit pageChosen(index, false);
+}
+
+void ZVRBottomViewController::sliderReleased() {
+    const int value = int(slider->value());
+    if (m_saveValue != value) {
+        m_prevValue = m_saveValue;
+        m_saveValue = value;
+    }
+    emit pageChosen(value - 1, true);
+}
+
+void ZVRBottomViewController::backRead() {
+    slider->setValue(float(m_prevValue));
+    const int index = m_prevValue - 1;
+    m_prevValue = m_saveValue;
+    m_saveValue = int(slider->value());
+    updatePageLabel(index);
+    emit pageChosen(index, true);
+}
+
+// ---- Contents table ----
+
+int ZVRBottomViewController::numberOfRowsInSection(TableView *, int) {
+    return int(chineseContents.isEmpty() ? englishContents.size() : chineseContents.size());
+}
+
+TableViewCell *ZVRBottomViewController::cellForRowAtIndexPath(TableView *tv, const IndexPath &ip) {
+    static const QString kId = QStringLiteral("ContentTableViewCell");
+    TableViewCell *cell = tv->dequeueReusableCellWithIdentifier(kId);
+    if (!cell) {
+        cell = new TableViewCell(kId);
+        cell->setSelectionStyle(CellSelectionStyle::None);
+        cell->setBackgroundColor(Qt::transparent);
+        auto *label = new Label(QRectF(10, 3, 250, 44), cell->contentView());
+        label->setTag(7);
+        QFont f;
+        f.setPixelSize(15);
+        label->setFont(f);
+    }
+    fillContents();
+    auto *label = qobject_cast<Label *>(platform::ui::viewWithTag(cell->contentView(), 7));
+    const QStringList &list = currentLanguage == 1 ? chineseContents : englishContents;
+    if (label) {
+        label->setText(list.value(ip.row));
+        const bool night =
+            platform::UserDefaults::standard().boolForKey(QStringLiteral("nightMode"));
+        if (ip.row == currentChapterId)
+            label->setTextColor(night ? rgb(56, 56, 56) : rgb(204, 204, 204));
+        else
+            label->setTextColor(rgb(115, 99, 87));
+    }
+    setUserInteractionEnabled(cell, ip.row != currentChapterId);
+    return cell;
+}
+
+void ZVRBottomViewController::didSelectRowAtIndexPath(TableView *, const IndexPath &ip) {
+    if (!canClicked || ip.row == currentChapterId)
+        return;
+    platform::NotificationCenter::defaultCenter().post(QStringLiteral("jumpToContent"), ip.row);
+}

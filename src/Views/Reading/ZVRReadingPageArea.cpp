@@ -1,0 +1,21 @@
+#include "Views/Reading/ZVRReadingPageArea.h"
+
+#include "Views/Reading/ZVRPageViewArea.h"
+
+namespace {
+ZVRReadingPageArea::Factory &factory() {
+    static ZVRReadingPageArea::Factory f;
+    return f;
+}
+} // namespace
+
+std::unique_ptr<ZVRReadingPageArea> ZVRReadingPageArea::create(ZVRReadingViewController *screen) {
+    if (factory())
+        return factory()(screen);
+    Q_UNUSED(screen);
+    return std::make_unique<ZVRPageViewArea>();
+}
+
+void ZVRReadingPageArea::setFactory(Factory f) {
+    factory() = std::move(f);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Platform/NotificationCenter.h"
+#include "Platform/ui/AlertCenter.h"
+#include "Platform/ui/ViewController.h"
+#include "Utils/ZVRDataDelegate.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class ZVRAccount;
+class ZVRBook;
+class ZVRCurrentBookState;
+class ZVRData;
+class ZVRReadingViewController;
+class ZVRUpdateBook;
+
+namespace platform::ui {
+class ProgressHUD;
+}
+
+// The navigation hub: the root of the application's navigation controller and the one place
+// that switches between the main screens. Here: opening a book. A request ("StartReadingEvent")
+// passes a guard against a second opening, makes sure the account has a settings record,
+// offers to adopt a newer position kept from the server, unpacks the book's archive, starts
+// pagination of the edition of the reading position and, when the start chapter's pages
+// arrive, pushes a reading screen; a font change ("FONTSIZECHANGED") reopens the book 0.1 s
+// later at the saved position. Main thread only.
+class ZVRRootViewController : public platform::ui::ViewController,
+                              public ZVRDataDelegate,
+                              public platform::ui::AlertViewDelegate {
+    Q_OBJECT
+public:
+    explicit ZVRRootViewController(QObject *parent = nullptr);
+    ~ZVRRootViewController() override;
+
+    // ---- Book opening ----
+    void startReadingBook(const platform::Notification &n);
+    void popOutAlertToCover();
+    void updateLocalBookStateAndRead();
+    void readBookByReadSchedule();
+    void startUnZipReadingBook();
+    // The edition file names of the unpacked book, in listing order; empty when none.
+    QStringList operateBookZipFile(qint64 bookId);
+    void openBook(const QList<std::shared_ptr<ZVRPage>> &pages, int languageType) override;
+    int shouldJumpToPage() const;
+    void addWaitingHud();
+    void showAlertPage(const QString &message);
+    void exitReadingBook();
+    void stopPaging();
+    void fontSizeChanged(const platform::Notification &n);
+
+    void alertViewClickedButtonAtIndex(platform::ui::AlertView *alert, int buttonIndex) override;
+
+    // ---- State ----
+    bool isReading() const { return m_isReading; }
+    qint64 bookID() const { return m_bookID; }
+    std::shared_ptr<ZVRAccount> account() const { return m_account; }
+    std::shared_ptr<ZVRBook> readingBook() const { return m_readingBook; }
+    std::shared_ptr<ZVRCurrentBookState> bookState() const { return m_bookState; }
+    int editionNumber() const { return m_editionNumber; }
+    ZVRData *dataChinese() const { return m_dataChinese.get(); }
+    ZVRData *dataEnglish() const { return m_dataEnglish.get(); }
+    ZVRReadingViewController *readingViewController() const { return m_readingViewController; }
+    bool isRefreshByFont() const { return m_isRefreshByFont; }
+    // The messages shown by showAlertPage (tests).
+    QStringList messages() const { return m_messages; }
+
+    // The alert tag of the newer-progress question.
+    static constexpr int kProgressAlertTag = 2;
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    QWidget *overlayHost();
+    void releaseDrivers();
+
+    bool m_isReading = false;
+    qint64 m_bookID = 0;
+    std::shared_ptr<ZVRAccount> m_account;
+    std::shared_ptr<ZVRUpdateBook> m_updateBook;
+    std::shared_ptr<ZVRCurrentBookState> m_bookState;
+    std::shared_ptr<ZVRBook> m_readingBook;
+    QString m_epubPath;
+    int m_editionNumber = 0;
+    QString m_chEPath, m_enEPath;
+    std::unique_ptr<ZVRData> m_dataChinese;
+    std::unique_ptr<ZVRData> m_dataEnglish;
+    QPointer<ZVRReadingViewController> m_readingViewController;
+    bool m_isRefreshByFont = false;
+    QPointer<platform::ui::ProgressHUD> m_hud;
+    QStringList m_messages;
+};

@@ -1,0 +1,288 @@
+// The reader's bottom bar used as a reader would: clicks on its named buttons, the page slider
+// and "back", font sizes, night mode, the bookmark button and the bookmark list.
+#include "Models/ZVRAccount.h"
+#include "Models/ZVRBookMark.h"
+#include "Models/ZVRParagraph.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/ui/Button.h"
+#include "Platform/ui/ImageView.h"
+#include "Platform/ui/Label.h"
+#include "Utils/ZVRDBAction.h"
+#include "Views/Reading/ZVRBookmarkCellView.h"
+#include "Views/Reading/ZVRBookmarkLogic.h"
+#include "Views/Reading/ZVRBookmarkView.h"
+#include "Views/Reading/ZVRBottomViewController.h"
+#include "Views/Reading/ZVRSlider.h"
+#include "Views/Reading/ZVRSwitchView.h"
+#include "support/TestEnvironment.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace platform::ui;
+
+namespace {
+// Stands in for the reading screen's side of the bookmark button.
+class Reader : public QObject, public ZVRBottomViewDelegate {
+public:
+    QList<bool> states;
+    void updateBookMarkState(bool state) override { states << state; }
+};
+
+// Every post of the names the bar sends, in order.
+class Recorder : public QObject {
+public:
+    QList<platform::Notification> posts;
+    Recorder() {
+        for (const char *name :
+             {"pushWebViewToRight", "jumpToContent", "FONTSIZECHANGED", "gotoBookMark"})
+            platform::NotificationCenter::defaultCenter().addObserver(
+                this, QString::fromLatin1(name),
+                [this](const platform::Notification &n) { posts << n; });
+    }
+    QStringList names() const {
+        QStringList out;
+        for (const auto &p : posts)
+            out << p.name;
+        return out;
+    }
+};
+
+template <typename T> T *child(QWidget *root, const char *name) {
+    auto *w = root->findChild<T *>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("no widget %s", name);
+    return w;
+}
+
+void click(QWidget *w, QPoint at = QPoint(-1, -1)) {
+    if (at.x() < 0)
+        at = w->rect().center();
+    QTest::mouseClick(w, Qt::LeftButton, {}, at);
+}
+} // namespace
+
+class TestBottomBar : public QObject {
+    Q_OBJECT
+    std::unique_ptr<zvrtest::TestEnvironment> m_env;
+    std::unique_ptr<ZVRBottomViewController> m_bar;
+    std::unique_ptr<Reader> m_reader;
+    std::unique_ptr<Recorder> m_rec;
+
+    QWidget *root() { return m_bar->view(); }
+    Button *menu(int tag) {
+        return root()->findChild<Button *>(QStringLiteral("menuButton%1").arg(tag));
+    }
+
+private slots:
+    void init() {
+        m_env = std::make_unique<zvrtest::TestEnvironment>();
+        ZVRDBAction::sharedDBAction().startMergeData();
+        platform::UserDefaults::standard().setObject("accountID", "0");
+        ZVRAccount account;
+        account.accountID = "0";
+        account.fontSize = 18;
+        QVERIFY(ZVRDBAction::sharedDBAction().saveAccount(account));
+        m_reader = std::make_unique<Reader>();
+        m_rec = std::make_unique<Recorder>();
+        m_bar = std::make_unique<ZVRBottomViewController>();
+        m_bar->delegate = m_reader.get();
+        m_bar->bookId = 7;
+        m_bar->accountId = "0";
+        m_bar->edition = 1;
+        m_bar->chineseContents = QStringList{"第一章", "第二章", "第三章"};
+        m_bar->currentChapterId = 1;
+        root()->show();
+    }
+    void cleanup() {
+        m_bar.reset();
+        m_rec.reset();
+        m_reader.reset();
+        m_env.reset();
+    }
+
+    void sliderBackSwapsTheTwoLastPositions() {
+        m_bar->setPages(9, 100); // opened on page 10 of 100
+        QSignalSpy chosen(m_bar.get(), &ZVRBottomViewController::pageChosen);
+        click(menu(2));
+        auto *slider = child<ZVRSlider>(root(), "slider");
+        auto *label = child<Label>(root(), "pageLabel");
+        QCOMPARE(label->text(), QStringLiteral("Page 10/100"));
+        // Thumb radius 11 over a 220-point track: page v sits at x = 11 + (v - 1) x 2.
+        QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(11 + 49 * 2, 11));
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(11 + 49 * 2, 11));
+        QCOMPARE(label->text(), QStringLiteral("Page 50/100"));
+        QCOMPARE(chosen.last().at(0).toInt(), 49);
+        QCOMPARE(chosen.last().at(1).toBool(), true);
+
+        auto *back = child<Button>(root(), "backReadButton");
+        click(back);
+        QCOMPARE(label->text(), QStringLiteral("Page 10/100"));
+        QCOMPARE(int(slider->value()), 10);
+        QCOMPARE(chosen.last().at(0).toInt(), 9);
+        click(back);
+        QCOMPARE(label->text(), QStringLiteral("Page 50/100"));
+        QCOMPARE(chosen.last().at(0).toInt(), 49);
+    }
+
+    void fontSizes_data() {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<int>("posted"); // 0: nothing posted
+        QTest::addColumn<QString>("image");
+        QTest::newRow("16") << 1 << 16 << "fontSize1.png";
+        QTest::newRow("18 is the account's") << 2 << 0 << "fontSize2.png";
+        QTest::newRow("20") << 3 << 20 << "fontSize3.png";
+    }
+    void fontSizes() {
+        QFETCH(int, tag);
+        QFETCH(int, posted);
+        QFETCH(QString, image);
+        click(menu(3));
+        QCOMPARE(m_bar->stripImageName(), QStringLiteral("readingMenu44.png"));
+        auto *bar = child<ImageView>(root(), "fontMenuBar");
+        QCOMPARE(bar->image().name(), QStringLiteral("fontSize2.png")); // the account's size
+        m_rec->posts.clear();
+        click(child<Button>(root(), QStringLiteral("fontButton%1").arg(tag).toLatin1()));
+        const QStringList names = m_rec->names();
+        if (posted == 0) {
+            QVERIFY(!names.contains("FONTSIZECHANGED"));
+        } else {
+            QCOMPARE(names.count("FONTSIZECHANGED"), 1);
+            const auto &n = m_rec->posts[names.indexOf("FONTSIZECHANGED")];
+            QCOMPARE(n.userInfo.value("fontSize").toInt(), posted);
+        }
+        QCOMPARE(bar->image().name(), image);
+    }
+
+    void fontTagOutsideRangeIsIgnored() {
+        m_bar->fontSizeChanged(4);
+        m_bar->fontSizeChanged(0);
+        QVERIFY(m_rec->posts.isEmpty());
+    }
+
+    void nightModeSwitchToggles() {
+        click(menu(1));
+        auto *sw = child<ZVRSwitchView>(root(), "nightModeSwitch");
+        QVERIFY(sw->isVisible());
+        QCOMPARE(sw->titleForLabel(1), QStringLiteral("夜间"));
+        auto *drawerBg = child<ImageView>(root(), "contentBGView");
+        QCOMPARE(drawerBg->image().name(), QStringLiteral("day_muluback.png"));
+        click(sw);
+        QVERIFY(platform::UserDefaults::standard().boolForKey("nightMode"));
+        QCOMPARE(drawerBg->image().name(), QStringLiteral("nig_muluback.png"));
+        click(sw);
+        QVERIFY(!platform::UserDefaults::standard().boolForKey("nightMode"));
+        QCOMPARE(drawerBg->image().name(), QStringLiteral("day_muluback.png"));
+        // Another strip button hides the switch again.
+        click(menu(2));
+        QVERIFY(!sw->isVisible());
+    }
+
+    void brightnessSliderStaysAboveTwoTenths() {
+        click(menu(1));
+        auto *s = child<ZVRSlider>(root(), "nightModeSlider");
+        QCOMPARE(s->value(), 1.0f);
+        QTest::mousePress(s, Qt::LeftButton, {}, QPoint(0, 5));
+        QTest::mouseRelease(s, Qt::LeftButton, {}, QPoint(0, 5));
+        QCOMPARE(s->value(), 0.2f);
+    }
+
+    void bookmarkButton() {
+        auto *mark = child<ImageView>(root(), "bookMarkImageView");
+        // Not laid out yet: nothing happens.
+        click(menu(4));
+        QVERIFY(m_reader->states.isEmpty());
+        QCOMPARE(m_bar->stripImageName(), QStringLiteral("readingMenu11.png"));
+        m_bar->canClicked = true;
+        click(menu(4));
+        click(menu(4));
+        QCOMPARE(m_reader->states, (QList<bool>{true, false}));
+        QVERIFY(!mark->isVisible());
+        m_bar->setBookMarkState(true);
+        QVERIFY(mark->isVisible());
+        // With the contents drawer open the button changes nothing.
+        click(menu(0));
+        click(menu(4));
+        QCOMPARE(m_reader->states.size(), 2);
+        QCOMPARE(m_bar->stripImageName(), QStringLiteral("readingMenu11.png"));
+        QVERIFY(m_bar->isShowBookMark);
+    }
+
+    void touchBesideTheOpenDrawerClosesIt() {
+        m_bar->canClicked = true;
+        QSignalSpy hide(m_bar.get(), &ZVRBottomViewController::barsShouldHide);
+        click(menu(0));
+        QCOMPARE(m_rec->posts.last().object.toString(), QStringLiteral("0"));
+        m_rec->posts.clear();
+        m_bar->touchAt(QPointF(100, 100));
+        QVERIFY(m_rec->posts.isEmpty());
+        QCOMPARE(hide.count(), 0);
+        click(root(), QPoint(300, 100));
+        QCOMPARE(m_rec->names(), QStringList{"pushWebViewToRight"});
+        QVERIFY(!m_rec->posts[0].object.isValid());
+        QCOMPARE(hide.count(), 1);
+        QVERIFY(!m_bar->pushedAside());
+    }
+
+    void contentsRowOfTheChapterOnScreenCannotBeTapped() {
+        m_bar->canClicked = true;
+        click(menu(0));
+        QCoreApplication::processEvents();
+        auto *table = child<TableView>(root(), "tableView");
+        QCOMPARE(table->numberOfRowsInSection(0), 3);
+        auto *current = table->cellForRowAtIndexPath(IndexPath::forRow(1, 0));
+        QVERIFY(current);
+        QVERIFY(!isUserInteractionEnabled(current));
+        m_rec->posts.clear();
+        m_bar->didSelectRowAtIndexPath(table, IndexPath::forRow(1, 0));
+        QVERIFY(m_rec->posts.isEmpty());
+        auto *other = table->cellForRowAtIndexPath(IndexPath::forRow(2, 0));
+        QVERIFY(other);
+        click(other, QPoint(100, 20));
+        QCOMPARE(m_rec->names(), QStringList{"jumpToContent"});
+        QCOMPARE(m_rec->posts[0].object.toInt(), 2);
+    }
+
+    void bookmarkListShowsTheEditionAndJumps() {
+        auto top = std::make_shared<ZVRParagraph>();
+        top->paragraphId = 4;
+        top->paragraphStartOffset = 0;
+        top->paragraphEndOffset = 100;
+        QVERIFY(ZVRBookmarkLogic::addBookmark(
+            ZVRBookmarkLogic::makeBookmark(7, "0", 1, 2, *top, 50, 1, 0.1f, "中文书签")));
+        QVERIFY(ZVRBookmarkLogic::addBookmark(
+            ZVRBookmarkLogic::makeBookmark(7, "0", 2, 2, *top, 50, 1, 0.1f, "English mark")));
+        m_bar->canClicked = true;
+        click(menu(0));
+        click(child<Button>(root(), "bookMarkBtn"));
+        auto *panel = child<ZVRBookmarkView>(root(), "bmView");
+        QVERIFY(panel->isVisible());
+        QVERIFY(!panel->bookmarkImage->isVisible());
+        QCOMPARE(panel->bookmark.size(), 1);
+        QCoreApplication::processEvents();
+        auto *cell = panel->bookmarkTable->cellForRowAtIndexPath(IndexPath::forRow(0, 0));
+        QVERIFY(cell);
+        auto *row = qobject_cast<ZVRBookmarkCellView *>(viewWithTag(cell->contentView(), 5));
+        QVERIFY(row);
+        QCOMPARE(row->contentLabel->text(), QStringLiteral("中文书签"));
+        QVERIFY(!row->dateLabel->text().isEmpty());
+        m_rec->posts.clear();
+        click(cell, QPoint(100, 30));
+        QCOMPARE(m_rec->names(), QStringList{"gotoBookMark"});
+        const auto chosen =
+            m_rec->posts[0].object.toMap().value("bookmark").value<std::shared_ptr<ZVRBookMark>>();
+        QVERIFY(chosen);
+        QCOMPARE(chosen->log, QStringLiteral("中文书签"));
+        QCOMPARE(chosen->paragraphOffset, 0.5f);
+
+        // The English edition lists only its own bookmark.
+        m_bar->edition = 2;
+        click(menu(0));
+        QCOMPARE(panel->bookmark.size(), 1);
+        QCOMPARE(panel->bookmark[0]->log, QStringLiteral("English mark"));
+    }
+};
+
+QTEST_MAIN(TestBottomBar)
+#include "tst_bottombar.moc"

@@ -1,0 +1,224 @@
+#include "Views/Reading/ZVRReadingMath.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+using namespace ZVRReadingMath;
+
+class TestReadingMath : public QObject {
+    Q_OBJECT
+private slots:
+    void serverQuestion_data();
+    void serverQuestion();
+    void startPageChoice_data();
+    void startPageChoice();
+    void titles();
+    void tapZones_data();
+    void tapZones();
+    void targetPages();
+    void lines_data();
+    void lines();
+    void schedulesNeverNaN();
+    void excerpts();
+    void switchLandings_data();
+    void switchLandings();
+    void firstParagraph();
+    void turnKinds();
+};
+
+void TestReadingMath::serverQuestion_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("hasLocal");
+    QTest::addColumn<QString>("lastRead");
+    QTest::addColumn<QString>("lastOp");
+    QTest::addColumn<bool>("ask");
+    const QString t = QStringLiteral("2026-03-01 10:00:00");
+    QTest::newRow("timestamp 0") << "0" << false << QString() << QString() << false;
+    QTest::newRow("no local position")
+        << "2026/03/01 10:00:00" << false << QString() << QString() << true;
+    QTest::newRow("no last reading time")
+        << "2020/01/01 00:00:00" << true << QString() << t << true;
+    QTest::newRow("equal") << "2026/03/01 10:00:00" << true << t << t << false;
+    QTest::newRow("one second later") << "2026/03/01 10:00:01" << true << t << t << true;
+    QTest::newRow("older") << "2026/03/01 09:59:59" << true << t << t << false;
+    QTest::newRow("unreadable server time")
+        << "yesterday" << false << QString() << QString() << false;
+}
+
+void TestReadingMath::serverQuestion() {
+    QFETCH(QString, server);
+    QFETCH(bool, hasLocal);
+    QFETCH(QString, lastRead);
+    QFETCH(QString, lastOp);
+    QFETCH(bool, ask);
+    QCOMPARE(shouldOfferServerPosition(server, hasLocal, lastRead, lastOp), ask);
+}
+
+void TestReadingMath::startPageChoice_data() {
+    QTest::addColumn<bool>("hasTime");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("paragraphPage"); // -1: paragraph not found
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("stored page") << true << 3 << 1 << 5 << 3;
+    QTest::newRow("stored page -1 uses paragraph") << true << -1 << 2 << 5 << 2;
+    QTest::newRow("no last operation time") << false << 3 << 1 << 5 << 1;
+    QTest::newRow("past the chapter after a font change") << true << 9 << 2 << 5 << 2;
+    QTest::newRow("paragraph page past the chapter is clamped") << true << 9 << 7 << 5 << 4;
+    QTest::newRow("no paragraph found") << true << -1 << -1 << 5 << 0;
+    QTest::newRow("chapter without pages") << true << 2 << 1 << 0 << 0;
+}
+
+void TestReadingMath::startPageChoice() {
+    QFETCH(bool, hasTime);
+    QFETCH(int, stored);
+    QFETCH(int, paragraphPage);
+    QFETCH(int, pages);
+    QFETCH(int, expected);
+    const std::optional<int> para =
+        paragraphPage < 0 ? std::nullopt : std::optional<int>(paragraphPage);
+    QCOMPARE(startPage(hasTime, stored, para, pages), expected);
+}
+
+void TestReadingMath::titles() {
+    QCOMPARE(unescapeTitle(QStringLiteral("Alice\\u0027s Book")), QStringLiteral("Alice's Book"));
+    QCOMPARE(unescapeTitle(QStringLiteral("\\u0027\\u0027")), QStringLiteral("''"));
+}
+
+void TestReadingMath::tapZones_data() {
+    QTest::addColumn<double>("x");
+    QTest::addColumn<int>("zone");
+    QTest::newRow("100 turns back") << 100.0 << int(TapZone::Previous);
+    QTest::newRow("100.5 toggles") << 100.5 << int(TapZone::Middle);
+    QTest::newRow("219.5 toggles") << 219.5 << int(TapZone::Middle);
+    QTest::newRow("220 turns forward") << 220.0 << int(TapZone::Next);
+}
+
+void TestReadingMath::tapZones() {
+    QFETCH(double, x);
+    QFETCH(int, zone);
+    QCOMPARE(int(tapZone(x)), zone);
+}
+
+void TestReadingMath::targetPages() {
+    QCOMPARE(pagesBefore({3, 4, 5}, 0), 0);
+    QCOMPARE(pagesBefore({3, 4, 5}, 2), 7);
+    QCOMPARE(pagesBefore({3, 4, 5}, 9), 12);
+    // Offset exactly at a page top; 0.02 of a page of slack below it.
+    QCOMPARE(pageForOffset(7, 760.0, 380.0), 9);
+    QCOMPARE(pageForOffset(7, 752.0, 380.0), 8);
+    QCOMPARE(pageForOffset(7, 752.5, 380.0), 9);
+    QCOMPARE(pageForOffset(7, 100.0, 0.0), 7);
+    QCOMPARE(bookmarkOffset(380.0, 480.0, 0.5), 430.0);
+    QCOMPARE(bookmarkOffset(380.0, 480.0, std::nan("")), 380.0);
+    QCOMPARE(noteOffset(380.0, 480.0, 5, 10), 430.0);
+    QCOMPARE(noteOffset(380.0, 480.0, 5, 0), 380.0);
+}
+
+void TestReadingMath::lines_data() {
+    QTest::addColumn<double>("top");
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("end");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<int>("line");
+    QTest::newRow("two lines seen from the second") << 405.0 << 380.0 << 430.0 << 0.5 << 2;
+    QTest::newRow("w = 1 gives 0.9") << 430.0 << 380.0 << 430.0 << 0.9 << 3;
+    QTest::newRow("starts at the page top") << 380.0 << 380.0 << 480.0 << 0.0 << 1;
+    QTest::newRow("less than a line above") << 390.0 << 380.0 << 480.0 << 0.0 << 1;
+    QTest::newRow("paragraph shorter than a line") << 405.0 << 380.0 << 400.0 << 0.9 << 2;
+}
+
+void TestReadingMath::lines() {
+    QFETCH(double, top);
+    QFETCH(double, start);
+    QFETCH(double, end);
+    QFETCH(double, ratio);
+    QFETCH(int, line);
+    const LineInfo info = lineInfo(top, start, end);
+    QCOMPARE(info.ratio, ratio);
+    QCOMPARE(info.lineInParagraph, line);
+}
+
+void TestReadingMath::schedulesNeverNaN() {
+    QCOMPARE(paragraphSchedule(400, 380, 480), 0.2f);
+    QCOMPARE(paragraphSchedule(400, 380, 380), 0.0f);
+    QCOMPARE(readSchedule(50, 200, 3, 10), 0.25f);
+    QCOMPARE(readSchedule(50, 0, 3, 10), 0.0f);
+    QCOMPARE(readSchedule(0, 0, 9, 10), 1.0f); // last page: exactly 1
+    QCOMPARE(readSchedule(7, 1000, 9, 10), 1.0f);
+    QCOMPARE(readSchedule(0, 0, 0, 0), 0.0f);
+    QCOMPARE(characterAtRatio(0.5, 11), 5);
+    QCOMPARE(characterAtRatio(std::nan(""), 11), 0);
+}
+
+void TestReadingMath::excerpts() {
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    QCOMPARE(textFrom(QStringLiteral("abcdef"), 2), QStringLiteral("cdef"));
+    QCOMPARE(textFrom(QStringLiteral("abc"), 3), QString());
+    QCOMPARE(textFrom(QStringLiteral("a") + pair + "b", 2), pair + "b");
+
+    const QString fifty(50, QChar(u'字'));
+    QCOMPARE(shareExcerpt(fifty), fifty);
+    const QString fiftyOne(51, QChar(u'字'));
+    QCOMPARE(shareExcerpt(fiftyOne), QString(49, QChar(u'字')) + QStringLiteral("…"));
+    // Unit 49 would be the first half of a pair: the cut keeps 48 units.
+    const QString withPair = QString(48, QChar(u'a')) + pair + QString(10, QChar(u'b'));
+    const QString cut = shareExcerpt(withPair);
+    QCOMPARE(cut, QString(48, QChar(u'a')) + QStringLiteral("…"));
+    QCOMPARE(cutAt(QString(47, QChar(u'a')) + pair, 49), QString(47, QChar(u'a')) + pair);
+}
+
+void TestReadingMath::switchLandings_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<double>("pageTop");
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<bool>("relayout");
+    QTest::addColumn<float>("spacer");
+    QTest::addColumn<int>("landing");
+    QTest::newRow("10 points below the top of page S")
+        << 3 << 1140.0 << 1150.0 << 380.0 << true << 370.0f << 4;
+    QTest::newRow("at a page top: w = 0") << 3 << 1140.0 << 1140.0 << 380.0 << false << 0.0f << 3;
+    QTest::newRow("one point above the bottom") << 0 << 0.0 << 379.0 << 380.0 << true << 1.0f << 1;
+    QTest::newRow("start past the page: negative w")
+        << 1 << 380.0 << 800.0 << 380.0 << false << 0.0f << 1;
+    QTest::newRow("fractional offset truncated")
+        << 2 << 760.0 << 770.5 << 380.0 << true << 369.0f << 3;
+    QTest::newRow("page height 0") << 2 << 0.0 << 10.0 << 0.0 << false << 0.0f << 2;
+}
+
+void TestReadingMath::switchLandings() {
+    QFETCH(int, page);
+    QFETCH(double, pageTop);
+    QFETCH(double, start);
+    QFETCH(double, height);
+    QFETCH(bool, relayout);
+    QFETCH(float, spacer);
+    QFETCH(int, landing);
+    const SwitchLanding r = switchLanding(page, pageTop, start, height);
+    QCOMPARE(r.relayout, relayout);
+    QCOMPARE(r.spacer, spacer);
+    QCOMPARE(r.inChapterPage, landing);
+}
+
+void TestReadingMath::firstParagraph() {
+    QMap<QString, QList<int>> dict;
+    dict.insert(QStringLiteral("0"), {1, 2});
+    dict.insert(QStringLiteral("1"), {});
+    QCOMPARE(firstParagraphOnPage(dict, 0), std::optional<int>(1));
+    QCOMPARE(firstParagraphOnPage(dict, 1), std::nullopt);
+    QCOMPARE(firstParagraphOnPage(dict, 2), std::nullopt);
+}
+
+void TestReadingMath::turnKinds() {
+    QCOMPARE(turnKind(0), TurnKind::Fade);
+    QCOMPARE(turnKind(1), TurnKind::PageCurl);
+    QCOMPARE(turnKind(2), TurnKind::Push);
+    QCOMPARE(turnKind(3), TurnKind::Reveal);
+    QCOMPARE(turnKind(4), TurnKind::MoveIn);
+    QCOMPARE(turnKind(7), TurnKind::Fade);
+}
+
+QTEST_GUILESS_MAIN(TestReadingMath)
+#include "tst_readingmath.moc"
