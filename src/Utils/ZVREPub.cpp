@@ -1,5 +1,7 @@
 #include "Utils/ZVREPub.h"
 
+#include "Utils/ZVRCommon.h"
+
 #include "Platform/Folders.h"
 #include "Platform/Log.h"
 #include "Platform/Screen.h"
@@ -132,8 +134,7 @@ QString navLabelText(xmlNodePtr content) {
 }
 
 int accountFontSize() {
-    // TODO(reader): read the account's font size once the shared helpers are in.
-    return 18;
+    return ZVRCommon::fontSizeOfCurrentAccount();
 }
 
 void reportUnzipError() {
