@@ -11,12 +11,14 @@
 #include "support/TestEnvironment.h"
 #include "support/WebTestUtil.h"
 
+#include "Platform/ui/EditMenu.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
 #include <QtTest>
 
 using namespace zvrtest;
@@ -382,12 +384,15 @@ private slots:
         for (const auto &i : items)
             titles << i.title;
         QCOMPARE(titles, (QStringList{"分享", "搜索", "删除"}));
+        QVERIFY(platform::ui::EditMenu::shared().isMenuVisible());
+        QCOMPARE(platform::ui::EditMenu::shared().titles(), titles);
         QCOMPARE(m_view->menuTargetRect(),
                  QRectF(s.value("x").toInt(), s.value("y").toInt(), 80, 80));
         // The next touch closes the note menu.
         click(*m_view, elementCenter(*m_view, "#\\32 "));
         QTRY_VERIFY(!m_view->isSelectNote());
         QVERIFY(hide.size() >= 1);
+        QVERIFY(!platform::ui::EditMenu::shared().isMenuVisible());
     }
 
     void underlinesWrapTheNotedRangesAndKeepMarkup() {

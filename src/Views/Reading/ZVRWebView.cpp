@@ -1,5 +1,7 @@
 #include "Views/Reading/ZVRWebView.h"
 
+#include "Platform/ui/EditMenu.h"
+
 #include "Models/ZVRBook.h"
 #include "Models/ZVRNote.h"
 #include "Models/ZVRPage.h"
@@ -149,6 +151,25 @@ ZVRWebView::ZVRWebView(QWidget *parent) : platform::WebView(parent) {
     connect(this, &platform::WebView::bridgeMessage, this, &ZVRWebView::onBridgeMessage);
     connect(this, &platform::WebView::pageLoadStarted, this, &ZVRWebView::onLoadStarted);
     connect(this, &platform::WebView::pageLoadFinished, this, &ZVRWebView::onLoadFinished);
+    // The edit menu on screen: the items the page view allows, each running its action here.
+    connect(this, &ZVRWebView::menuRequested, this,
+            [this](const QRectF &rect, const QList<MenuItem> &items) {
+                QList<platform::ui::EditMenu::Item> entries;
+                QPointer<ZVRWebView> self(this);
+                for (const MenuItem &item : items) {
+                    const MenuAction action = item.action;
+                    entries.append({item.title, [self, action] {
+                                        if (self)
+                                            self->performMenuAction(action);
+                                    }});
+                }
+                auto &menu = platform::ui::EditMenu::shared();
+                menu.setMenuItems(entries);
+                menu.setTargetRect(rect, this);
+                menu.setMenuVisible(true);
+            });
+    connect(this, &ZVRWebView::menuHideRequested, this,
+            [] { platform::ui::EditMenu::shared().setMenuVisible(false); });
 
     m_fakeView = new QWidget(parent);
     m_fakeView->setObjectName(QStringLiteral("fakeView"));
