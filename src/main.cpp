@@ -1,3 +1,4 @@
+#include "Platform/Screen.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRDataBase.h"
 
@@ -16,7 +17,7 @@ int main(int argc, char *argv[]) {
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Zevrin Reader"));
-    window.resize(320, 568);
+    window.resize(platform::Screen::width(), platform::Screen::height());
     auto *layout = new QVBoxLayout(&window);
     layout->addWidget(new QLabel(QStringLiteral("Zevrin Reader"), &window), 0, Qt::AlignCenter);
     window.show();
