@@ -26,6 +26,8 @@
 #include "support/TestEnvironment.h"
 #include "support/ZipBuilder.h"
 
+#include "Platform/ui/ReferenceLibraryViewController.h"
+
 #include <QtTest>
 
 using namespace readingtest;
@@ -390,6 +392,21 @@ private slots:
                  QStringLiteral("Yes"));
         r->gotoNextPage();
         QCOMPARE(r->currentIndex, 1);
+    }
+
+    void lookUpOpensTheDictionaryScreen() {
+        storeBook(5, switchBook());
+        open(5);
+        QTRY_VERIFY(reading());
+        auto *r = reading();
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("findExplanation"),
+                                                           QStringLiteral("apple"));
+        auto *screen = qobject_cast<platform::ui::ReferenceLibraryViewController *>(
+            r->presentedViewController());
+        QVERIFY(screen);
+        QCOMPARE(screen->term(), QStringLiteral("apple"));
+        screen->dismissViewController(false);
+        QCOMPARE(r->presentedViewController(), nullptr);
     }
 
     void trialBar() {

@@ -1,5 +1,7 @@
 #include "Views/Reading/ZVRReadingViewController.h"
 
+#include "Platform/ui/ReferenceLibraryViewController.h"
+
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookEdition.h"
@@ -981,7 +983,7 @@ void ZVRReadingViewController::findExplanation(const QString &word) {
     if (dictionaryPresenter())
         dictionaryPresenter()(this, word);
     else
-        ZVRLOG(QStringLiteral("no dictionary screen for a look-up"));
+        presentViewController(new platform::ui::ReferenceLibraryViewController(word), true);
 }
 
 void ZVRReadingViewController::note(const std::shared_ptr<ZVRNote> &note, const QString &text) {
