@@ -107,8 +107,8 @@ int main(int argc, char **argv) {
     }
     server.setReceiptKey(key);
 
-    for (const QString &spec : parser.values(accountOption)) {
-        const QStringList parts = spec.split(QLatin1Char(':'));
+    for (const QString &entry : parser.values(accountOption)) {
+        const QStringList parts = entry.split(QLatin1Char(':'));
         if (parts.size() != 3 || parts[0].isEmpty() || parts[1].isEmpty()) {
             err << "an account is email:password:nickname" << Qt::endl;
             return 2;
