@@ -607,17 +607,21 @@ void ZVRReadingViewController::gotoNextPage() {
     }
     currentIndex += 1;
     const auto next = edition->pageArray.at(currentIndex);
-    exchangeAnimate(1, [this, edition, page, next] {
-        m_content->setPage(next);
-        settingOthers(edition);
-        if (page && next->chapterId == page->chapterId) {
-            m_content->jumpToPageInChapter();
-            setBookMarkStatus(readingBook ? readingBook->bookId : 0);
-        } else {
-            m_content->setAllParsed(m_allParsed);
-            m_content->webViewRefresh(next);
-        }
-    });
+    exchangeAnimate(1, [this, edition, page, next] { showTurnedPage(edition, page, next); });
+}
+
+void ZVRReadingViewController::showTurnedPage(const std::shared_ptr<ZVRBookEdition> &edition,
+                                              const std::shared_ptr<ZVRPage> &from,
+                                              const std::shared_ptr<ZVRPage> &to) {
+    m_content->setPage(to);
+    settingOthers(edition);
+    if (from && to->chapterId == from->chapterId) {
+        m_content->jumpToPageInChapter();
+        setBookMarkStatus(readingBook ? readingBook->bookId : 0);
+    } else {
+        m_content->setAllParsed(m_allParsed);
+        m_content->webViewRefresh(to);
+    }
 }
 
 void ZVRReadingViewController::gotoPrevPage() {
@@ -640,17 +644,7 @@ void ZVRReadingViewController::gotoPrevPage() {
     }
     currentIndex -= 1;
     const auto prev = edition->pageArray.at(currentIndex);
-    exchangeAnimate(0, [this, edition, page, prev] {
-        m_content->setPage(prev);
-        settingOthers(edition);
-        if (page && prev->chapterId == page->chapterId) {
-            m_content->jumpToPageInChapter();
-            setBookMarkStatus(readingBook ? readingBook->bookId : 0);
-        } else {
-            m_content->setAllParsed(m_allParsed);
-            m_content->webViewRefresh(prev);
-        }
-    });
+    exchangeAnimate(0, [this, edition, page, prev] { showTurnedPage(edition, page, prev); });
 }
 
 void ZVRReadingViewController::showPage(const std::shared_ptr<ZVRPage> &page, int index) {

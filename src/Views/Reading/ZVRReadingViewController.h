@@ -168,6 +168,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Shows `to` after a page turn from `from`: within a chapter only the column moves.
+    void showTurnedPage(const std::shared_ptr<ZVRBookEdition> &edition,
+                        const std::shared_ptr<ZVRPage> &from, const std::shared_ptr<ZVRPage> &to);
     void buildTopBar();
     void buildBottomBar();
     void buildTrialBar();
