@@ -17,6 +17,7 @@
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/NavigationController.h"
+#include "Platform/ui/ViewHelpers.h"
 #include "Platform/ui/Window.h"
 #include "Utils/ZVRChapter.h"
 #include "Utils/ZVRCommon.h"
@@ -28,6 +29,7 @@
 #include "Views/Reading/ZVRReadingMath.h"
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Reading/ZVRSlider.h"
+#include "Views/Reading/ZVRSwitchView.h"
 #include "Views/Reading/ZVRWebView.h"
 #include "ZVRRootViewController.h"
 
@@ -127,9 +129,15 @@ class TestReadingWeb : public QObject {
         zvrtest::click(*content(r)->theWebView(), QPoint(160, 150));
         return waitUntil([r] { return !r->menuHidden(); }, 5000);
     }
-    // A touch on the bottom bar's view outside its controls hides both bars.
+    // A touch on the page while the bars are shown lands on the bottom bar's view outside its
+    // controls and hides both bars.
     static bool hideBars(ZVRReadingViewController *r) {
-        QTest::mouseClick(r->bottomViewController()->view(), Qt::LeftButton, {}, QPoint(160, 60));
+        const QPoint at(160, 300);
+        QWidget *target = r->view()->childAt(at);
+        if (!target || !(target == r->bottomViewController()->view() ||
+                         r->bottomViewController()->view()->isAncestorOf(target)))
+            return false;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(r->view(), at));
         return r->menuHidden();
     }
     static void press(ZVRReadingViewController *r, const char *name) {
@@ -360,6 +368,47 @@ private slots:
         QCOMPARE(r->currentIndex, count - 1);
         QTRY_VERIFY(pageSettled(r));
         QCOMPARE(content(r)->page(), r->currentBookEdition->pageArray.last());
+        QVERIFY(hideBars(r));
+    }
+
+    // Night mode and brightness from the bottom bar reach the reading screen: the content page's
+    // labels and the page's body take the night colours and back, and the veil follows the
+    // brightness slider (never darker than 0.8).
+    void nightModeAndBrightnessThroughTheBar() {
+        auto *r = openSampleBook();
+        QVERIFY(r);
+        QVERIFY(toFirstPage(r));
+        QVERIFY(showBars(r));
+        press(r, "menuButton1");
+        auto *bar = r->bottomViewController();
+        auto *sw = named<ZVRSwitchView>(bar->view(), "nightModeSwitch");
+        QVERIFY(sw->isVisible());
+        auto *web = content(r)->theWebView();
+        const QString bodyColour =
+            QStringLiteral("getComputedStyle(document.body).backgroundColor");
+        for (bool night : {true, false}) {
+            QTest::mouseClick(sw, Qt::LeftButton);
+            QCOMPARE(platform::UserDefaults::standard().boolForKey(QStringLiteral("nightMode")),
+                     night);
+            const QColor text = night ? QColor(77, 77, 77) : QColor(165, 151, 140);
+            QCOMPARE(content(r)->pagelabel()->textColor(), text);
+            QCOMPARE(content(r)->titlelabel()->textColor(), text);
+            QCOMPARE(zvrtest::runScript(*web, bodyColour).toString(),
+                     night ? QStringLiteral("rgb(38, 38, 38)")
+                           : QStringLiteral("rgb(246, 242, 230)"));
+        }
+
+        auto *slider = named<ZVRSlider>(bar->view(), "nightModeSlider");
+        auto *veil = r->nightModeView();
+        for (const auto &[x, expected] : {std::pair{0, 0.8}, std::pair{-1, 0.0}}) {
+            const QPoint at(x < 0 ? slider->width() - 1 : 0, slider->height() / 2);
+            QTest::mousePress(slider, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(slider, Qt::LeftButton, {}, at);
+            QVERIFY2(qAbs(platform::ui::alpha(veil) - expected) < 1e-3,
+                     qPrintable(QString::number(platform::ui::alpha(veil))));
+            QVERIFY(qAbs(platform::UserDefaults::standard().doubleForKey("brightness") -
+                         (1.0 - expected)) < 1e-3);
+        }
         QVERIFY(hideBars(r));
     }
 
