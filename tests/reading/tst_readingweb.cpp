@@ -45,6 +45,7 @@ private slots:
         platform::ui::Window window;
         window.setRootViewController(nav);
         window.makeKeyAndVisible();
+        const int base = int(nav->viewControllers().size());
         platform::NotificationCenter::defaultCenter().post(
             QStringLiteral("StartReadingEvent"),
             QVariantMap{{QStringLiteral("bookID"), QStringLiteral("3")}});
@@ -98,7 +99,7 @@ private slots:
         }
         QVERIFY(sawSpacer);
         r->backAction();
-        QTRY_COMPARE(nav->viewControllers().size(), 1);
+        QTRY_COMPARE(nav->viewControllers().size(), base);
         delete nav;
     }
 };
