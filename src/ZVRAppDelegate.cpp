@@ -11,6 +11,7 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/LifeCycle.h"
+#include "Platform/ui/View.h"
 #include "Platform/ui/ViewHelpers.h"
 #include "Platform/ui/Window.h"
 #include "Services/ZVRCheckUpDateService.h"
@@ -358,6 +359,11 @@ void ZVRAppDelegate::navigationControllerDidShowViewController(NavigationControl
     if (!nav)
         return;
     QWidget *bar = nav->navigationBar();
+    // Our bar takes a background picture; a bar that does not gets the picture beneath.
+    if (auto *view = qobject_cast<View *>(bar)) {
+        view->setBackgroundPattern(Image::named(QStringLiteral("titleBar.png")));
+        return;
+    }
     if (!bar || viewWithTag(bar, kTitleBarImageTag))
         return;
     auto *image = new ImageView(bar);
