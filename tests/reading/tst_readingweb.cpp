@@ -69,6 +69,7 @@ class TestReadingWeb : public QObject {
     std::unique_ptr<zvrtest::TestEnvironment> m_env;
     std::unique_ptr<platform::ui::Window> m_window;
     QPointer<platform::ui::NavigationController> m_nav;
+    int m_base = 1; // the screens the hub keeps under the reader
 
     ZVRReadingViewController *reading() const {
         return m_nav ? qobject_cast<ZVRReadingViewController *>(m_nav->topViewController())
@@ -109,6 +110,7 @@ class TestReadingWeb : public QObject {
         m_window = std::make_unique<platform::ui::Window>();
         m_window->setRootViewController(m_nav);
         m_window->makeKeyAndVisible();
+        m_base = int(m_nav->viewControllers().size());
         platform::NotificationCenter::defaultCenter().post(
             QStringLiteral("StartReadingEvent"),
             QVariantMap{{QStringLiteral("bookID"), QStringLiteral("0")}});
@@ -156,7 +158,7 @@ private slots:
     void cleanupTestCase() {
         if (auto *r = reading()) {
             r->backAction();
-            QTRY_COMPARE(m_nav->viewControllers().size(), 1);
+            QTRY_COMPARE(m_nav->viewControllers().size(), m_base);
         }
         m_window.reset();
         delete m_nav;
@@ -183,6 +185,7 @@ private slots:
         platform::ui::Window window;
         window.setRootViewController(nav);
         window.makeKeyAndVisible();
+        const int base = int(nav->viewControllers().size());
         platform::NotificationCenter::defaultCenter().post(
             QStringLiteral("StartReadingEvent"),
             QVariantMap{{QStringLiteral("bookID"), QStringLiteral("3")}});
@@ -236,7 +239,7 @@ private slots:
         }
         QVERIFY(sawSpacer);
         r->backAction();
-        QTRY_COMPARE(nav->viewControllers().size(), 1);
+        QTRY_COMPARE(nav->viewControllers().size(), base);
         delete nav;
     }
 
