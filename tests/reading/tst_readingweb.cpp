@@ -119,11 +119,20 @@ class TestReadingWeb : public QObject {
         return reading();
     }
 
-    // The first page of the first chapter, loaded and set up.
+    // The first page of the first chapter, loaded and set up (its touch relay included).
     static bool toFirstPage(ZVRReadingViewController *r) {
+        bool ready = false;
+        const auto c = QObject::connect(content(r)->theWebView(), &ZVRWebView::pageReady,
+                                        [&ready](quint64) { ready = true; });
         r->jumpToContent(0);
-        return waitUntil(
-            [r] { return pageSettled(r) && content(r)->page() && r->currentIndex == 0; }, 15000);
+        QElapsedTimer t;
+        t.start();
+        const bool ok = waitUntil([&] { return ready && r->currentIndex == 0; }, 15000);
+        QObject::disconnect(c);
+        if (!ok)
+            qWarning("first page not set up after %lld ms: ready %d, index %d, loading %d",
+                     t.elapsed(), ready, r->currentIndex, content(r)->theWebView()->isLoading());
+        return ok && pageSettled(r);
     }
     // A tap in the middle of the page, as a user gives it: the page reports plain text and the
     // bars come in.
@@ -424,7 +433,9 @@ private slots:
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(r->view(), Qt::Key_Right);
         QTRY_COMPARE(r->currentIndex, 3);
-        QVERIFY(showBars(r));
+        // The bars come in through the screen's own operation here; taps on the page are
+        // covered above.
+        r->showTopAndBottomMenu();
         press(r, "menuButton3");
         const int before = ZVRCommon::fontSizeOfCurrentAccount();
         const char *button = before == 20 ? "fontButton1" : "fontButton3";
