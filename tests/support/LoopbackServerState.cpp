@@ -62,6 +62,19 @@ template <typename T> QList<T> page(const QList<T> &all, qint64 start, qint64 ma
     return all.mid(first, count);
 }
 
+// A success answer with one page of `all` under `listKey` and the full count as "total"; the
+// page starts at the body's "start" (1-based) and holds at most its `sizeKey` entries.
+QJsonObject pagedReply(const QList<QJsonObject> &all, const QJsonObject &body, const char *listKey,
+                       const char *sizeKey = "maximumSize") {
+    QJsonArray list;
+    for (const QJsonObject &o : page(all, toId(body.value("start"), 1), toId(body.value(sizeKey))))
+        list.append(o);
+    QJsonObject r = code(0);
+    r["total"] = all.size();
+    r[listKey] = list;
+    return r;
+}
+
 bool matchesWords(const ServerBook &b, const QString &words, bool anyWord) {
     const QString haystack =
         QStringList{b.title, b.englishTitle, b.author, b.abstract, b.englishAbstract, b.publisher}
@@ -344,14 +357,7 @@ QJsonObject LoopbackServer::State::answerJson(const QString &path, const QJsonOb
             e["languagetype"] = s.contains("languagetype") ? s.value("languagetype").toInt() : 1;
             entries.append(e);
         }
-        QJsonArray list;
-        for (const QJsonObject &e :
-             page(entries, toId(b.value("start"), 1), toId(b.value("maximumSize"))))
-            list.append(e);
-        QJsonObject r = code(0);
-        r["total"] = entries.size();
-        r["bookStateList"] = list;
-        return r;
+        return pagedReply(entries, b, "bookStateList");
     }
     if (path == "/Congradient.svc/GetBookBuy") {
         const qint64 bookId = toId(b.value("bookId"));
@@ -519,14 +525,7 @@ QJsonObject LoopbackServer::State::answerJson(const QString &path, const QJsonOb
             if (ok)
                 found.append(bookRecord(book));
         }
-        QJsonArray list;
-        for (const QJsonObject &o :
-             page(found, toId(b.value("start"), 1), toId(b.value("maximumSize"))))
-            list.append(o);
-        QJsonObject r = code(0);
-        r["total"] = found.size();
-        r["bookList"] = list;
-        return r;
+        return pagedReply(found, b, "bookList");
     }
     if (path == "/Page/Home") {
         auto section = [this](const QString &name, qint64 node) {
@@ -550,13 +549,7 @@ QJsonObject LoopbackServer::State::answerJson(const QString &path, const QJsonOb
         QList<QJsonObject> all;
         for (qint64 id : listedBooks(nodes.value(node)))
             all.append(bookRecord(books[id]));
-        QJsonArray list;
-        for (const QJsonObject &o : page(all, toId(b.value("start"), 1), toId(b.value("rows"))))
-            list.append(o);
-        QJsonObject r = code(0);
-        r["total"] = all.size();
-        r["books"] = list;
-        return r;
+        return pagedReply(all, b, "books", "rows");
     }
     if (path == "/Search/FrequencyKeywords") {
         QJsonObject r = code(0);
@@ -605,14 +598,7 @@ QJsonObject LoopbackServer::State::answerJson(const QString &path, const QJsonOb
         if (!books.contains(bookId))
             return code(6);
         const QList<QJsonObject> all = reviews.value(bookId);
-        QJsonArray list;
-        for (const QJsonObject &o :
-             page(all, toId(b.value("start"), 1), toId(b.value("maximumSize"))))
-            list.append(o);
-        QJsonObject r = code(0);
-        r["total"] = all.size();
-        r["bookReviewList"] = list;
-        return r;
+        return pagedReply(all, b, "bookReviewList");
     }
     if (path == "/BookReview.svc/UploadBookReview") {
         const qint64 bookId = toId(b.value("bookId"));

@@ -60,6 +60,27 @@ private slots:
         QCOMPARE(m_server->requestCount("/images/a.png"), 1);
     }
 
+    // Pictures go through the program's HTTP client rules: nothing is requested for these.
+    void refusedUrls_data() {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("plain http to an outside host") << "http://example.com/a.png";
+        QTest::newRow("file") << "file:///etc/hostname";
+        QTest::newRow("other scheme") << "ftp://127.0.0.1/a.png";
+        QTest::newRow("no host") << "https:///a.png";
+    }
+    void refusedUrls() {
+        QFETCH(QString, url);
+        bool called = false;
+        Image got = Image::named("defaultCover.png");
+        ImageCache::shared().load(QUrl(url), nullptr, [&](const Image &image) {
+            called = true;
+            got = image;
+        });
+        QVERIFY(called);
+        QVERIFY(got.isNull());
+        QCOMPARE(ImageCache::shared().pendingDownloads(), 0);
+    }
+
     void failuresKeepThePlaceholder_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("path");

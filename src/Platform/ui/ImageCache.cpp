@@ -2,6 +2,7 @@
 
 #include "Platform/Folders.h"
 #include "Platform/Log.h"
+#include "Platform/net/HttpClient.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,19 +20,11 @@ ImageCache &ImageCache::shared() {
 }
 
 bool ImageCache::isAllowedUrl(const QUrl &url) {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !url.host().isEmpty();
+    return platform::HttpClient::isAllowedUrl(url);
 }
 
 QNetworkAccessManager *ImageCache::nam() {
-    if (!m_nam)
-        m_nam = new QNetworkAccessManager(this);
-    return m_nam;
-}
-
-void ImageCache::setNetworkAccessManager(QNetworkAccessManager *nam) {
-    m_nam = nam;
+    return &platform::HttpClient::shared().manager();
 }
 
 QString ImageCache::diskPath(const QUrl &url) const {
@@ -71,11 +64,19 @@ quint64 ImageCache::load(const QUrl &url, QObject *receiver,
     if (m_downloads.value(key))
         return ticket;
     QNetworkRequest request(url);
+    platform::HttpClient::shared().prepare(request);
+    // Picture hosts may redirect; each hop must be a URL we would fetch ourselves.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setTransferTimeout(30000);
     QNetworkReply *reply = nam()->get(request);
     m_downloads.insert(key, reply);
+    connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &to) {
+        if (isAllowedUrl(reply->url().resolved(to)))
+            emit reply->redirectAllowed();
+        else
+            reply->abort();
+    });
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
         if (received > kMaxBytes || total > kMaxBytes)
             reply->abort();

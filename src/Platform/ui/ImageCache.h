@@ -15,7 +15,8 @@ class QNetworkReply;
 namespace platform::ui {
 
 // Pictures from the web service by URL: kept in memory and in the caches folder, downloaded
-// once however many views ask. Only http and https URLs are fetched; a download above
+// once however many views ask, through the program's HTTP client (https anywhere, http only to
+// loopback hosts, certificates checked, every redirect hop held to the same rule); a download above
 // kMaxBytes or a picture above the decoding limits fails (the view keeps its placeholder).
 class ImageCache : public QObject {
     Q_OBJECT
@@ -31,7 +32,6 @@ public:
     void cancel(quint64 ticket);
     Image cachedImage(const QUrl &url);
 
-    void setNetworkAccessManager(QNetworkAccessManager *nam);
     // Test hook: forgets the memory cache and every waiting request.
     void reset();
     int pendingDownloads() const { return int(m_downloads.size()); }
@@ -47,7 +47,6 @@ private:
     void finished(const QUrl &url, QNetworkReply *reply);
     QString diskPath(const QUrl &url) const;
     QNetworkAccessManager *nam();
-    QPointer<QNetworkAccessManager> m_nam;
     QHash<QString, Image> m_memory;
     QHash<QString, QList<Waiter>> m_waiters;
     QHash<QString, QPointer<QNetworkReply>> m_downloads;

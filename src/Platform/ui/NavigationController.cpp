@@ -147,7 +147,7 @@ void NavigationController::addTransition(Transition::Kind kind, Transition::Dire
 }
 
 bool NavigationController::onScreen() const {
-    return m_appeared;
+    return isVisible();
 }
 
 void NavigationController::pushViewController(ViewController *vc, bool animated) {
@@ -270,30 +270,6 @@ void NavigationController::transitionTo(const QList<ViewController *> &newStack,
         seconds = pending.seconds;
     }
     Transition::perform(view(), kind, dir, seconds, change, finish);
-}
-
-void NavigationController::viewWillAppear(bool animated) {
-    if (ViewController *top = topViewController())
-        top->beginAppearanceTransition(true, animated);
-}
-
-void NavigationController::viewDidAppear(bool animated) {
-    Q_UNUSED(animated);
-    m_appeared = true;
-    if (ViewController *top = topViewController())
-        top->endAppearanceTransition();
-}
-
-void NavigationController::viewWillDisappear(bool animated) {
-    m_appeared = false;
-    if (ViewController *top = topViewController())
-        top->beginAppearanceTransition(false, animated);
-}
-
-void NavigationController::viewDidDisappear(bool animated) {
-    Q_UNUSED(animated);
-    if (ViewController *top = topViewController())
-        top->endAppearanceTransition();
 }
 
 } // namespace platform::ui

@@ -67,11 +67,7 @@ public:
 
 protected:
     void loadView() override;
-    void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
-    bool forwardsAppearanceToChildren() const override { return false; }
+    ViewController *appearanceChild() const override { return topViewController(); }
 
 private:
     void transitionTo(const QList<ViewController *> &newStack, bool animated, bool forward);
@@ -86,7 +82,6 @@ private:
     QPointer<Label> m_barTitle;
     QPointer<Button> m_barBack;
     WeakDelegate<NavigationControllerDelegate> m_delegate;
-    bool m_appeared = false;
 };
 
 } // namespace platform::ui

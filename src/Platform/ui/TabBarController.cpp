@@ -53,7 +53,7 @@ void TabBarController::setPlatformTabBarHidden(bool hidden) {
 
 void TabBarController::setViewControllers(const QList<ViewController *> &vcs) {
     ViewController *old = selectedViewController();
-    const bool wasAppeared = m_appeared;
+    const bool wasAppeared = isVisible();
     if (old && wasAppeared) {
         old->beginAppearanceTransition(false, false);
         old->endAppearanceTransition();
@@ -109,14 +109,14 @@ void TabBarController::setSelectedIndex(int index) {
         layoutTabs();
         return;
     }
-    if (m_appeared && old)
+    if (isVisible() && old)
         old->beginAppearanceTransition(false, false);
-    if (m_appeared)
+    if (isVisible())
         now->beginAppearanceTransition(true, false);
     layoutTabs();
-    if (m_appeared && old)
+    if (isVisible() && old)
         old->endAppearanceTransition();
-    if (m_appeared)
+    if (isVisible())
         now->endAppearanceTransition();
 }
 
@@ -170,30 +170,6 @@ void TabBarController::rebuildBar() {
                 m_delegate->tabBarControllerDidSelectViewController(this, list.at(i));
         });
     }
-}
-
-void TabBarController::viewWillAppear(bool animated) {
-    if (ViewController *vc = selectedViewController())
-        vc->beginAppearanceTransition(true, animated);
-}
-
-void TabBarController::viewDidAppear(bool animated) {
-    Q_UNUSED(animated);
-    m_appeared = true;
-    if (ViewController *vc = selectedViewController())
-        vc->endAppearanceTransition();
-}
-
-void TabBarController::viewWillDisappear(bool animated) {
-    m_appeared = false;
-    if (ViewController *vc = selectedViewController())
-        vc->beginAppearanceTransition(false, animated);
-}
-
-void TabBarController::viewDidDisappear(bool animated) {
-    Q_UNUSED(animated);
-    if (ViewController *vc = selectedViewController())
-        vc->endAppearanceTransition();
 }
 
 } // namespace platform::ui

@@ -50,11 +50,7 @@ public:
 
 protected:
     void loadView() override;
-    void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
-    bool forwardsAppearanceToChildren() const override { return false; }
+    ViewController *appearanceChild() const override { return selectedViewController(); }
     void layoutTabs();
 
 private:
@@ -63,7 +59,6 @@ private:
     int m_selected = 0;
     QPointer<View> m_bar;
     bool m_barHidden = false;
-    bool m_appeared = false;
     WeakDelegate<TabBarControllerDelegate> m_delegate;
 };
 

@@ -112,11 +112,13 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
         m_pendingAnimated = animated;
         viewWillDisappear(animated);
     }
-    if (forwardsAppearanceToChildren()) {
-        for (ViewController *c : childViewControllers())
-            if (c->isViewLoaded() && c->view()->parentWidget())
-                c->beginAppearanceTransition(appearing, animated);
+    if (ViewController *only = appearanceChild()) {
+        only->beginAppearanceTransition(appearing, animated);
+        return;
     }
+    for (ViewController *c : childViewControllers())
+        if (c->isViewLoaded() && c->view()->parentWidget())
+            c->beginAppearanceTransition(appearing, animated);
 }
 
 void ViewController::endAppearanceTransition() {
@@ -130,10 +132,12 @@ void ViewController::endAppearanceTransition() {
     } else {
         return;
     }
-    if (forwardsAppearanceToChildren()) {
-        for (ViewController *c : childViewControllers())
-            c->endAppearanceTransition();
+    if (ViewController *only = appearanceChild()) {
+        only->endAppearanceTransition();
+        return;
     }
+    for (ViewController *c : childViewControllers())
+        c->endAppearanceTransition();
 }
 
 void ViewController::presentViewController(ViewController *vc, bool animated,

@@ -70,9 +70,10 @@ protected:
     virtual void viewDidAppear(bool animated) { Q_UNUSED(animated); }
     virtual void viewWillDisappear(bool animated) { Q_UNUSED(animated); }
     virtual void viewDidDisappear(bool animated) { Q_UNUSED(animated); }
-    // Whether appearance hooks go on to the children automatically (containers that choose
-    // which child is on screen answer false and forward themselves).
-    virtual bool forwardsAppearanceToChildren() const { return true; }
+    // The one child that appears and disappears with this controller, for containers that
+    // show one child at a time (the top of a stack, the selected tab). Without one, the
+    // appearance hooks go on to every child whose view is shown inside this one.
+    virtual ViewController *appearanceChild() const { return nullptr; }
 
 private:
     friend class NavigationController;
