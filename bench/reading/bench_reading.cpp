@@ -14,7 +14,7 @@
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRFileManager.h"
 #include "Utils/ZVRWebLayoutEngine.h"
-#include "Views/Reading/ZVRPageViewArea.h"
+#include "Views/Reading/ZVRContentViewController.h"
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Reading/ZVRWebView.h"
 #include "ZVRRootViewController.h"
@@ -158,16 +158,16 @@ int main(int argc, char **argv) {
     for (int page = 1; page < 6 && switchMs < 0; ++page) {
         r->jumpToContent(0);
         waitFor([&] {
-            return !static_cast<ZVRPageViewArea *>(r->contentViewController())
-                        ->webView()
+            return !static_cast<ZVRContentViewController *>(r->contentViewController())
+                        ->theWebView()
                         ->isLoading();
         });
         for (int i = 0; i < page; ++i)
             r->gotoNextPage();
         QTest::qWait(50);
-        auto *area = static_cast<ZVRPageViewArea *>(r->contentViewController());
+        auto *area = static_cast<ZVRContentViewController *>(r->contentViewController());
         bool ready = false;
-        auto c = QObject::connect(area->webView(), &ZVRWebView::pageReady,
+        auto c = QObject::connect(area->theWebView(), &ZVRWebView::pageReady,
                                   [&ready](quint64) { ready = true; });
         QElapsedTimer s;
         s.start();

@@ -2,14 +2,15 @@
 // books, against the same statements run through SQLite's C API with the same columns read, in
 // the same run. Prints the median of several runs of each and their ratio (target: <= 1.2).
 //
-//   bench_store_shelf                      the allocator as the program runs it
-//   bench_store_shelf --keep-freed-memory  the allocator keeps freed memory for reuse instead
-//                                          of returning it to the system after each run, which
-//                                          shows the cost of the records without the cost of
-//                                          the page faults that fresh memory brings
+//   bench_store_shelf                  the allocator as the program sets it at start (freed
+//                                      memory kept for reuse, platform::Memory)
+//   bench_store_shelf --libc-defaults  the C library's defaults, which hand freed memory back
+//                                      after each run, so every run pays page faults for fresh
+//                                      memory on top of building the records
 #include "Models/ZVRBook.h"
 #include "Platform/Folders.h"
 #include "Platform/Log.h"
+#include "Platform/Memory.h"
 #include "Platform/UserDefaults.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRDataBase.h"
@@ -21,7 +22,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <malloc.h>
 #include <sqlite3.h>
 #include <vector>
 
@@ -126,11 +126,11 @@ qint64 median(std::vector<qint64> v) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const bool keepFreed = argc > 1 && std::strcmp(argv[1], "--keep-freed-memory") == 0;
-    if (keepFreed)
-        mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    const bool libcDefaults = argc > 1 && std::strcmp(argv[1], "--libc-defaults") == 0;
+    if (!libcDefaults)
+        platform::Memory::keepFreedMemoryForReuse();
     std::printf("shelf query, %s\n",
-                keepFreed ? "freed memory kept by the allocator" : "default allocator");
+                libcDefaults ? "C library allocator defaults" : "the program's allocator settings");
     QTemporaryDir root;
     qputenv("ZEVRIN_HOME", root.path().toLocal8Bit());
     platform::Folders::reset();

@@ -1,30 +1,159 @@
-// The edition switch on the real web engine: the paragraph at the top of the page before the
-// switch starts at the top of the page shown after it.
+// The reading screen on the real web engine: the edition switch lands with the paragraph at the
+// top of the page before it at the top of the page after it; the bottom bar's bookmark button,
+// page slider with "back" and font sizes, driven by clicks and keys, against the real store.
 
+#include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookEdition.h"
+#include "Models/ZVRBookMark.h"
+#include "Models/ZVRCurrentBookState.h"
 #include "Models/ZVRPage.h"
 #include "Models/ZVRParagraph.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/Animation.h"
+#include "Platform/ui/Button.h"
+#include "Platform/ui/ImageView.h"
+#include "Platform/ui/Label.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/Window.h"
 #include "Utils/ZVRChapter.h"
+#include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRFileManager.h"
+#include "Views/Reading/ZVRBottomViewController.h"
+#include "Views/Reading/ZVRContentViewController.h"
 #include "Views/Reading/ZVRReadingMath.h"
 #include "Views/Reading/ZVRReadingViewController.h"
+#include "Views/Reading/ZVRSlider.h"
+#include "Views/Reading/ZVRWebView.h"
 #include "ZVRRootViewController.h"
 
 #include "support/EpubBuilder.h"
 #include "support/TestEnvironment.h"
+#include "support/WebTestUtil.h"
 
 #include <QtTest>
 
+namespace {
+// Waits while the event loop runs (QTest::qWaitFor sleeps between passes, which makes the many
+// round trips to the web engine slow).
+bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+template <typename T> T *named(QWidget *root, const char *name) {
+    auto *w = root->findChild<T *>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("no widget %s", name);
+    return w;
+}
+} // namespace
+
 class TestReadingWeb : public QObject {
     Q_OBJECT
+
+    // The sample book (local id 0, pages in Base64), opened through the hub once for the cases
+    // after the switch test and kept open between them.
+    std::unique_ptr<zvrtest::TestEnvironment> m_env;
+    std::unique_ptr<platform::ui::Window> m_window;
+    QPointer<platform::ui::NavigationController> m_nav;
+
+    ZVRReadingViewController *reading() const {
+        return m_nav ? qobject_cast<ZVRReadingViewController *>(m_nav->topViewController())
+                     : nullptr;
+    }
+    static ZVRContentViewController *content(ZVRReadingViewController *r) {
+        return dynamic_cast<ZVRContentViewController *>(r->contentViewController());
+    }
+    static bool pageSettled(ZVRReadingViewController *r) {
+        auto *c = content(r);
+        return c && c->theWebView() && !c->theWebView()->isLoading() &&
+               c->theWebView()->focusProxy() != nullptr;
+    }
+
+    ZVRReadingViewController *openSampleBook() {
+        if (reading())
+            return reading();
+        m_env = std::make_unique<zvrtest::TestEnvironment>();
+        ZVRDBAction::sharedDBAction().startMergeData();
+        platform::ui::Animation::setInstant(true);
+        platform::UserDefaults::standard().setObject(QStringLiteral("firstRead"),
+                                                     QStringLiteral("Yes"));
+        ZVRBook book;
+        book.bookId = 0;
+        book.bookServerId = 900;
+        book.bookType = 1;
+        book.bookChineseTitle = QStringLiteral("样书");
+        book.bookEnglishTitle = QStringLiteral("Sample");
+        if (!ZVRDBAction::sharedDBAction().saveBook(book))
+            return nullptr;
+        auto fixture = zvrtest::EpubBuilder::plainBook(2, 24, 150);
+        fixture.zh.base64Pages = fixture.en.base64Pages = true;
+        if (!fixture.writeBook(ZVRFileManager::getBookSavePath(0) + QStringLiteral("/0.zip"),
+                               QStringLiteral("0")))
+            return nullptr;
+        auto *hub = new ZVRRootViewController();
+        m_nav = new platform::ui::NavigationController(hub);
+        m_window = std::make_unique<platform::ui::Window>();
+        m_window->setRootViewController(m_nav);
+        m_window->makeKeyAndVisible();
+        platform::NotificationCenter::defaultCenter().post(
+            QStringLiteral("StartReadingEvent"),
+            QVariantMap{{QStringLiteral("bookID"), QStringLiteral("0")}});
+        if (!waitUntil([this] { return reading() && reading()->allParsed(); }, 60000))
+            return nullptr;
+        return reading();
+    }
+
+    // The first page of the first chapter, loaded and set up.
+    static bool toFirstPage(ZVRReadingViewController *r) {
+        r->jumpToContent(0);
+        return waitUntil(
+            [r] { return pageSettled(r) && content(r)->page() && r->currentIndex == 0; }, 15000);
+    }
+    // A tap in the middle of the page, as a user gives it: the page reports plain text and the
+    // bars come in.
+    static bool showBars(ZVRReadingViewController *r) {
+        zvrtest::click(*content(r)->theWebView(), QPoint(160, 150));
+        return waitUntil([r] { return !r->menuHidden(); }, 5000);
+    }
+    // A touch on the bottom bar's view outside its controls hides both bars.
+    static bool hideBars(ZVRReadingViewController *r) {
+        QTest::mouseClick(r->bottomViewController()->view(), Qt::LeftButton, {}, QPoint(160, 60));
+        return r->menuHidden();
+    }
+    static void press(ZVRReadingViewController *r, const char *name) {
+        QTest::mouseClick(named<platform::ui::Button>(r->bottomViewController()->view(), name),
+                          Qt::LeftButton);
+    }
+    static bool marked(ZVRReadingViewController *r) {
+        const bool page = content(r)->bookMarkShown();
+        const bool bar = !r->bottomViewController()->bookMarkImageView->isHidden();
+        if (page != bar)
+            qWarning("the page's mark and the bar's mark differ");
+        return page && bar;
+    }
+
 private slots:
+    void cleanupTestCase() {
+        if (auto *r = reading()) {
+            r->backAction();
+            QTRY_COMPARE(m_nav->viewControllers().size(), 1);
+        }
+        m_window.reset();
+        delete m_nav;
+        m_env.reset();
+    }
+
     void switchKeepsTheTopParagraph() {
         zvrtest::TestEnvironment env;
         ZVRDBAction::sharedDBAction().startMergeData();
@@ -100,6 +229,143 @@ private slots:
         r->backAction();
         QTRY_COMPARE(nav->viewControllers().size(), 1);
         delete nav;
+    }
+
+    // The bookmark button of the bottom bar, pressed after a tap showed the bars: the page's
+    // bookmark goes into the store, both marks show, they follow page turns, and a second press
+    // removes it.
+    void bookmarkButton_data() {
+        QTest::addColumn<int>("turns"); // pages turned from the first page
+        QTest::addColumn<QString>("account");
+        QTest::newRow("first page, nobody signed in") << 0 << "0";
+        QTest::newRow("inside the chapter, nobody signed in") << 2 << "0";
+        QTest::newRow("signed-in account") << 1 << "57";
+    }
+    void bookmarkButton() {
+        QFETCH(int, turns);
+        QFETCH(QString, account);
+        auto *r = openSampleBook();
+        QVERIFY(r);
+        auto &db = ZVRDBAction::sharedDBAction();
+        r->readingBook->bookAccount->accountID = account;
+        QVERIFY(toFirstPage(r));
+        for (int i = 0; i < turns; ++i)
+            QTest::keyClick(r->view(), Qt::Key_Right);
+        QTRY_COMPARE(content(r)->page()->pageId, turns);
+        QVERIFY(!marked(r));
+
+        QVERIFY(showBars(r));
+        auto *bar = r->bottomViewController();
+        QVERIFY(bar->canClicked); // the edition on screen is laid out
+        press(r, "menuButton4");
+        QVERIFY(marked(r));
+        const auto stored = db.queryBookmark(0, account, 1);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0]->chapterId, 0);
+        QCOMPARE(stored[0]->edition, 1);
+        QVERIFY(r->topParagraph());
+        QCOMPARE(stored[0]->paragraphId, int(r->topParagraph()->paragraphId));
+        QVERIFY(!stored[0]->log.isEmpty());
+        // Nobody else sees it.
+        QCOMPARE(db.queryBookmark(0, account == "0" ? "57" : "0", 1).size(), 0);
+        QCOMPARE(db.queryBookmark(0, account, 2).size(), 0);
+        QVERIFY(hideBars(r));
+
+        QTest::keyClick(r->view(), Qt::Key_Right);
+        QTRY_COMPARE(content(r)->page()->pageId, turns + 1);
+        QVERIFY(!marked(r));
+        QTest::keyClick(r->view(), Qt::Key_Left);
+        QTRY_COMPARE(content(r)->page()->pageId, turns);
+        QVERIFY(marked(r));
+
+        QVERIFY(showBars(r));
+        press(r, "menuButton4");
+        QVERIFY(!marked(r));
+        QCOMPARE(db.queryBookmark(0, account, 1).size(), 0);
+        QVERIFY(hideBars(r));
+        r->readingBook->bookAccount->accountID = QStringLiteral("0");
+    }
+
+    // The page slider of the bottom bar moves to the last page, "back" returns to the position
+    // remembered before, and a second "back" goes to the last page again.
+    void sliderAndBackThroughTheBar() {
+        auto *r = openSampleBook();
+        QVERIFY(r);
+        QVERIFY(toFirstPage(r));
+        QTest::keyClick(r->view(), Qt::Key_Right);
+        QTRY_COMPARE(r->currentIndex, 1);
+        QVERIFY(showBars(r));
+        auto *bar = r->bottomViewController();
+        const int count = int(r->currentBookEdition->pageArray.size());
+        QCOMPARE(bar->pageLabel->text(), QStringLiteral("Page 2/%1").arg(count));
+        const int remembered = bar->saveValue() - 1;
+        press(r, "menuButton2");
+        auto *slider = named<ZVRSlider>(bar->view(), "slider");
+        QCOMPARE(int(slider->value()), 2);
+        QCOMPARE(int(slider->maximumValue()), count);
+        const QPoint end(slider->width() - 1, slider->height() / 2);
+        QTest::mousePress(slider, Qt::LeftButton, {}, end);
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, end);
+        QCOMPARE(r->currentIndex, count - 1);
+        QTRY_VERIFY(pageSettled(r));
+        QCOMPARE(content(r)->page(), r->currentBookEdition->pageArray.last());
+        QCOMPARE(content(r)->pagelabel()->text(), QString::number(count));
+        QCOMPARE(bar->pageLabel->text(), QStringLiteral("Page %1/%1").arg(count));
+        QCOMPARE(bar->currentChapterId, content(r)->page()->chapterId);
+
+        auto *back = named<platform::ui::Button>(bar->view(), "backReadButton");
+        QTest::mouseClick(back, Qt::LeftButton);
+        QCOMPARE(r->currentIndex, remembered);
+        QTRY_VERIFY(pageSettled(r));
+        QCOMPARE(content(r)->page(), r->currentBookEdition->pageArray.at(remembered));
+        QCOMPARE(int(slider->value()), remembered + 1);
+        QTest::mouseClick(back, Qt::LeftButton);
+        QCOMPARE(r->currentIndex, count - 1);
+        QTRY_VERIFY(pageSettled(r));
+        QCOMPARE(content(r)->page(), r->currentBookEdition->pageArray.last());
+        QVERIFY(hideBars(r));
+    }
+
+    // A font size chosen on the bottom bar: the hub stores it, reopens the book and shows a page
+    // holding the paragraph that was at the top of the page before.
+    void fontSizeFromTheBarReopensAtTheParagraph() {
+        auto *r = openSampleBook();
+        QVERIFY(r);
+        QVERIFY(toFirstPage(r));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(r->view(), Qt::Key_Right);
+        QTRY_COMPARE(r->currentIndex, 3);
+        QVERIFY(showBars(r));
+        press(r, "menuButton3");
+        const int before = ZVRCommon::fontSizeOfCurrentAccount();
+        const char *button = before == 20 ? "fontButton1" : "fontButton3";
+        const int chosen = before == 20 ? 16 : 20;
+        QPointer<ZVRReadingViewController> first = r;
+        press(r, button);
+        QCOMPARE(ZVRDBAction::sharedDBAction().queryAccountByAccountID("0")->fontSize, chosen);
+        const auto saved = ZVRDBAction::sharedDBAction().queryBookState(0, "0");
+        QVERIFY(saved);
+        QTRY_VERIFY_WITH_TIMEOUT(reading() && reading() != first, 30000);
+        QTRY_VERIFY(!first);
+        auto *again = reading();
+        QTRY_VERIFY_WITH_TIMEOUT(pageSettled(again), 15000);
+        QCOMPARE(again->readingBook->bookAccount->fontSize, chosen);
+        const auto page = content(again)->page();
+        const auto chapter = again->currentBookEdition->chapters.at(page->chapterId);
+        std::shared_ptr<ZVRParagraph> top;
+        for (const auto &p : chapter->paragraphArray())
+            if (p->paragraphId == saved->paragraphNo)
+                top = p;
+        QVERIFY(top);
+        const double h = double(platform::Screen::pageHeight());
+        QVERIFY2(top->paragraphStartOffset < page->pageOffsetH + h &&
+                     top->paragraphEndOffset > page->pageOffsetH,
+                 qPrintable(QStringLiteral("paragraph %1 (%2..%3) not on the page at %4")
+                                .arg(top->paragraphId)
+                                .arg(top->paragraphStartOffset)
+                                .arg(top->paragraphEndOffset)
+                                .arg(page->pageOffsetH)));
+        QTRY_VERIFY_WITH_TIMEOUT(again->allParsed(), 60000);
     }
 };
 

@@ -328,6 +328,7 @@ int main(int argc, char *argv[]) {
     save("recommendLine.png", line(320, 3, QColor(200, 188, 168)));
     save("cut-line.png", line(320, 2, QColor(190, 178, 158)));
     save("dot-line.png", line(320, 1, QColor(170, 160, 140), true));
+    save("bookmark-line.png", line(268, 1, QColor(170, 160, 140), true));
     save("upArrow.png", arrow(20, 12, kBrown, 0));
     save("downArrow.png", arrow(20, 12, kBrown, 1));
     save("settingRightArrow.png", arrow(10, 14, QColor(150, 140, 130), 3));
@@ -381,6 +382,7 @@ int main(int argc, char *argv[]) {
     save("sinaweibo.png", icon(47, 47, QColor(220, 60, 50), QStringLiteral("S")));
     save("tencentweibo.png", icon(47, 47, QColor(40, 140, 210), QStringLiteral("T")));
     save("marked.png", ribbon(20, 30, kRed));
+    save("bookmark.png", ribbon(20, 30, kRed));
     save("progressbar_bg.png", button(30, 12, QColor(200, 196, 188), QString(), 6));
     save("progressbar_item.png", button(30, 12, QColor(90, 170, 80), QString(), 6));
     save("nightMode_tumb.png", icon(28, 28, QColor(245, 245, 245), QString()));

@@ -85,6 +85,28 @@ bool ZVRBookmarkLogic::pageHasBookmark(const QList<std::shared_ptr<ZVRParagraph>
     return false;
 }
 
+QList<int>
+ZVRBookmarkLogic::paragraphsMarkedOnPage(const QList<std::shared_ptr<ZVRParagraph>> &paragraphs,
+                                         int topParagraphId, double pageOffsetH, double pageHeight,
+                                         qint64 bookId, const QString &accountId, int edition) {
+    QList<int> ids;
+    auto &db = ZVRDBAction::sharedDBAction();
+    for (const auto &g : paragraphs) {
+        if (!g || g->paragraphId < topParagraphId)
+            continue;
+        const auto marks = db.queryBookmarkBy(g->paragraphId, bookId, accountId, edition);
+        for (const auto &m : marks) {
+            if (m && isOnPage(markOffset(g->paragraphStartOffset, g->paragraphEndOffset,
+                                         m->paragraphOffset),
+                              pageOffsetH, pageHeight)) {
+                ids << g->paragraphId;
+                break;
+            }
+        }
+    }
+    return ids;
+}
+
 int ZVRBookmarkLogic::pageInChapter(const QList<std::shared_ptr<ZVRParagraph>> &paragraphs,
                                     const ZVRBookMark &mark, double pageHeight) {
     if (!(pageHeight > 0.0))

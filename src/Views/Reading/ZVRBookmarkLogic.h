@@ -54,6 +54,13 @@ public:
                                 int topParagraphId, double pageOffsetH, double pageHeight,
                                 qint64 bookId, const QString &accountId, int edition);
 
+    // The ids of the paragraphs (same walk as pageHasBookmark) that hold a bookmark lying on the
+    // page, in list order.
+    static QList<int> paragraphsMarkedOnPage(const QList<std::shared_ptr<ZVRParagraph>> &paragraphs,
+                                             int topParagraphId, double pageOffsetH,
+                                             double pageHeight, qint64 bookId,
+                                             const QString &accountId, int edition);
+
     // The page of the chapter (from 0) that shows a bookmark: int(w / H + 0.02). A paragraph
     // not in the list, or a page height of 0, gives the chapter's first page.
     static int pageInChapter(const QList<std::shared_ptr<ZVRParagraph>> &paragraphs,

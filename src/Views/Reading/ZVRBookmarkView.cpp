@@ -59,7 +59,8 @@ TableViewCell *ZVRBookmarkView::cellForRowAtIndexPath(TableView *tv, const Index
         auto *v = new ZVRBookmarkCellView(QRectF(0, 0, 268, 60), cell->contentView());
         v->setTag(5);
     }
-    auto *v = qobject_cast<ZVRBookmarkCellView *>(platform::ui::viewWithTag(cell->contentView(), 5));
+    auto *v =
+        qobject_cast<ZVRBookmarkCellView *>(platform::ui::viewWithTag(cell->contentView(), 5));
     const auto mark = bookmark.value(ip.row);
     if (!v || !mark)
         return cell;

@@ -12,7 +12,7 @@
 #include "Platform/ui/Label.h"
 #include "Platform/ui/View.h"
 #include "Utils/ZVRChapter.h"
-#include "Utils/ZVRDBAction.h"
+#include "Utils/ZVRCommon.h"
 #include "Views/Reading/ZVRBookmarkView.h"
 #include "Views/Reading/ZVRSlider.h"
 #include "Views/Reading/ZVRSwitchView.h"
@@ -290,7 +290,7 @@ void ZVRBottomViewController::menuSelected(int tag) {
         setStrip(QStringLiteral("readingMenu44.png"));
         closePanels();
         openPanel(fontView);
-        changeFontSizeMenu(fontSizeOfCurrentAccount());
+        changeFontSizeMenu(ZVRCommon::fontSizeOfCurrentAccount());
         postMenu(QStringLiteral("3"));
         break;
     case 4:
@@ -332,16 +332,6 @@ void ZVRBottomViewController::contentMenuSelected(int tag) {
     setUserInteractionEnabled(shown, canClicked);
 }
 
-int ZVRBottomViewController::fontSizeOfCurrentAccount() const {
-    const QString account =
-        platform::UserDefaults::standard().stringForKey(QStringLiteral("accountID"));
-    const auto record = ZVRDBAction::sharedDBAction().queryAccountByAccountID(
-        account.isEmpty() ? QStringLiteral("0") : account);
-    if (record && record->fontSize > 15 && record->fontSize <= 20)
-        return record->fontSize;
-    return 18;
-}
-
 void ZVRBottomViewController::changeFontSizeMenu(int size) {
     if (size == 16 || size == 18 || size == 20)
         fontMenuBar->setImageNamed(QStringLiteral("fontSize%1.png").arg((size - 14) / 2));
@@ -353,7 +343,7 @@ void ZVRBottomViewController::fontSizeChanged(int tag) {
         return;
     }
     const int size = 2 * tag + 14;
-    if (size == fontSizeOfCurrentAccount())
+    if (size == ZVRCommon::fontSizeOfCurrentAccount())
         return;
     changeFontSizeMenu(size);
     platform::NotificationCenter::defaultCenter().post(
@@ -409,6 +399,14 @@ void ZVRBottomViewController::setPages(int openingIndex, int pageCount) {
     slider->setValue(float(openingIndex + 1));
     m_prevValue = m_saveValue = int(slider->value());
     updatePageLabel(int(slider->value()) - 1);
+}
+
+void ZVRBottomViewController::showPage(int index, int pageCount) {
+    view();
+    m_pageCount = qMax(0, pageCount);
+    slider->setMaximumValue(float(qMax(1, m_pageCount)));
+    slider->setValue(float(index + 1));
+    updatePageLabel(index);
 }
 
 void ZVRBottomViewController::updatePageLabel(int index) {

@@ -97,12 +97,12 @@ public:
     // Sets the range (1 .. page count) and the opening position (page index from 0); both
     // remembered positions start there.
     void setPages(int openingIndex, int pageCount);
+    // Shows the page on screen on the slider (range 1 .. page count) and its label, leaving the
+    // two remembered positions as they are.
+    void showPage(int index, int pageCount);
     void backRead();
     int prevValue() const { return m_prevValue; }
     int saveValue() const { return m_saveValue; }
-
-    // The reading font size of the account: 16 to 20, else 18.
-    int fontSizeOfCurrentAccount() const;
 
     // The strip picture shown now (tests and night-mode checks).
     QString stripImageName() const;

@@ -97,6 +97,34 @@ void ZVRContentViewController::setBookMarkState(bool marked) {
         m_bookMarkView->setHidden(!marked);
 }
 
+bool ZVRContentViewController::bookMarkShown() const {
+    return m_bookMarkView && !m_bookMarkView->isHidden();
+}
+
+QWidget *ZVRContentViewController::pageView() {
+    return m_webView;
+}
+
+void ZVRContentViewController::setDelegate(ZVRWebRefreshDelegate *delegate) {
+    if (m_webView)
+        m_webView->setMyDelegate(delegate);
+}
+
+void ZVRContentViewController::setPageLabelText(const QString &text) {
+    view();
+    if (m_pageLabel)
+        m_pageLabel->setText(text);
+}
+
+QString ZVRContentViewController::pageLabelText() const {
+    return m_pageLabel ? m_pageLabel->text() : QString();
+}
+
+void ZVRContentViewController::holdTapGesture(const QPointF &point) {
+    if (m_webView)
+        m_webView->holdTapGesture(point);
+}
+
 std::shared_ptr<ZVRChapter> ZVRContentViewController::chapterAt(int language, int index) const {
     if (!m_book)
         return nullptr;
@@ -113,7 +141,9 @@ void ZVRContentViewController::setTitleForLanguage() {
                                               : m_book->bookEnglishTitle);
 }
 
-void ZVRContentViewController::applyColours() {
+void ZVRContentViewController::refreshColours() {
+    if (!isViewLoaded())
+        return;
     const bool night = nightMode();
     if (auto *v = qobject_cast<platform::ui::View *>(view()))
         v->setBackgroundColor(night ? kNightBackground : kDayBackground);
@@ -123,6 +153,8 @@ void ZVRContentViewController::applyColours() {
     if (m_line)
         m_line->setImageNamed(night ? QStringLiteral("reading-steped.png")
                                     : QStringLiteral("reading-step.png"));
+    if (m_webView && !m_webView->isLoading())
+        m_webView->setBodyColours(); // a page still loading takes them when it is set up
 }
 
 void ZVRContentViewController::viewDidLoad() {
@@ -154,7 +186,7 @@ void ZVRContentViewController::viewDidLoad() {
     m_pageLabel->setText(QString::number(m_pageNum + 1));
 
     setTitleForLanguage();
-    applyColours();
+    refreshColours();
 
     // The first page: the page view's own loading rules scroll it to the page's column.
     if (m_page) {

@@ -1,6 +1,6 @@
 #include "Views/Reading/ZVRReadingPageArea.h"
 
-#include "Views/Reading/ZVRPageViewArea.h"
+#include "Views/Reading/ZVRContentViewController.h"
 
 namespace {
 ZVRReadingPageArea::Factory &factory() {
@@ -13,7 +13,7 @@ std::unique_ptr<ZVRReadingPageArea> ZVRReadingPageArea::create(ZVRReadingViewCon
     if (factory())
         return factory()(screen);
     Q_UNUSED(screen);
-    return std::make_unique<ZVRPageViewArea>();
+    return std::make_unique<ZVRContentViewController>();
 }
 
 void ZVRReadingPageArea::setFactory(Factory f) {

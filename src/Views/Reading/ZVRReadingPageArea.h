@@ -14,14 +14,16 @@ class ZVRReadingViewController;
 class ZVRWebRefreshDelegate;
 
 // What the reading screen asks of the area that shows one page (title, page view, page number,
-// bookmark mark): the content page. The reading screen sets its fields, hands it pages and
-// listens to its page view through ZVRWebRefreshDelegate.
+// bookmark mark): the content page ZVRContentViewController. The reading screen sets its fields
+// and the first page, takes its view (which loads that page), hands it further pages and listens
+// to its page view through ZVRWebRefreshDelegate.
 class ZVRReadingPageArea {
 public:
     virtual ~ZVRReadingPageArea() = default;
 
-    // The area's view (added to the reading screen's view) and the page view inside it, whose
-    // frame the reading screen moves for the contents drawer.
+    // The area's view (added to the reading screen's view; made on first use, when it loads the
+    // page set before) and the page view inside it, whose frame the reading screen moves for the
+    // contents drawer.
     virtual QWidget *view() = 0;
     virtual QWidget *pageView() = 0;
 
@@ -46,6 +48,8 @@ public:
     // A tap inside the page view: the page decides whether it hit a note underline
     // (tapSpan) or plain text (revertTapGesture with this point).
     virtual void holdTapGesture(const QPointF &point) = 0;
+    // Takes the day or night colours after the user default "nightMode" changed.
+    virtual void refreshColours() {}
 
     // The area the reading screen builds: the content page, or what a test installed.
     using Factory = std::function<std::unique_ptr<ZVRReadingPageArea>(ZVRReadingViewController *)>;

@@ -2,6 +2,7 @@
 
 #include "Platform/ui/ReferenceLibraryViewController.h"
 
+#include "Models/Requests/ZVRUpdateBook.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookEdition.h"
@@ -23,13 +24,18 @@
 #include "Platform/ui/View.h"
 #include "Platform/ui/ViewHelpers.h"
 #include "Utils/ZVRChapter.h"
+#include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRData.h"
 #include "Utils/ZVREPub.h"
 #include "Utils/ZVREventManager.h"
 #include "Utils/ZVRFileManager.h"
 #include "Utils/ZVRSharedValues.h"
+#include "Views/Reading/ZVRBookmarkLogic.h"
+#include "Views/Reading/ZVRBottomViewController.h"
 #include "Views/Reading/ZVRReadingMath.h"
+#include "Views/Reading/ZVRSlider.h"
+#include "Views/Reading/ZVRSwitchView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -106,7 +112,6 @@ void ZVRReadingViewController::viewDidLoad() {
     changeEditionTimes = 0;
     m_changeChapterOffset = 0;
     m_changeChapterIndex = -1;
-    m_prevValue = m_saveValue = currentIndex + 1;
     m_jumpToPageID = 0;
     pushedToRight = false;
     swipeGestureType =
@@ -134,11 +139,10 @@ void ZVRReadingViewController::viewDidLoad() {
         m_content->setCanChange(canChange);
         m_content->setPage(page);
         m_content->setPageNum(currentIndex);
+        // Taking the view loads the first page.
         addSubview(v, m_content->view());
         if (m_content->pageView())
             m_settedWebViewFrame = frame(m_content->pageView());
-        if (page)
-            m_content->webViewRefresh(page);
     }
 
     // Taps and swipes come from the mouse anywhere inside the screen's view (the page view
@@ -148,15 +152,18 @@ void ZVRReadingViewController::viewDidLoad() {
 
     m_nightModeView =
         new View(QRectF(0, 0, platform::Screen::width(), platform::Screen::height()), v);
+    m_nightModeView->setObjectName(QStringLiteral("nightModeView"));
     m_nightModeView->setBackgroundColor(Qt::black);
-    const float brightness =
-        readingBook && readingBook->bookAccount ? readingBook->bookAccount->brightness : 1.0f;
-    setAlpha(m_nightModeView, qBound(0.0, 1.0 - double(brightness), 1.0));
+    setAlpha(m_nightModeView, 0.0);
     setUserInteractionEnabled(m_nightModeView, false);
     m_nightModeView->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     buildTopBar();
     buildBottomBar();
+    // The veil follows the brightness slider, which starts at the stored brightness.
+    if (m_bottomViewController && m_bottomViewController->nightModeSlider)
+        setAlpha(m_nightModeView,
+                 qBound(0.0, 1.0 - double(m_bottomViewController->nightModeSlider->value()), 1.0));
     buildFirstReadGuide();
     buildTrialBar();
     m_menuHidden = true;
@@ -270,14 +277,99 @@ void ZVRReadingViewController::setSegmentImage(int lang) {
     }
 }
 
+ZVRBottomViewController *ZVRReadingViewController::bottomViewController() const {
+    return m_bottomViewController;
+}
+
+QString ZVRReadingViewController::bookAccountId() const {
+    if (readingBook && readingBook->bookAccount && !readingBook->bookAccount->accountID.isEmpty())
+        return readingBook->bookAccount->accountID;
+    return QStringLiteral("0");
+}
+
 void ZVRReadingViewController::buildBottomBar() {
     // The bottom bar (contents, brightness, page slider, font sizes, night mode, bookmark button)
-    // goes in this slot, just below the screen; until it is there the slot is an empty view.
+    // waits just below the screen until the bars are shown.
     const int h = platform::Screen::height();
-    auto *slot = new View(QRectF(0, h, 320, h - 44), view());
-    slot->setObjectName(QStringLiteral("bottomView"));
-    slot->setBackgroundColor(QColor(40, 30, 20, 235));
-    m_bottomView = slot;
+    const auto page = m_content ? m_content->page() : nullptr;
+    auto *bar = new ZVRBottomViewController(this);
+    bar->readingVC = this;
+    bar->delegate = this;
+    bar->readingBook = readingBook;
+    bar->currentLanguage = currentLang;
+    bar->edition = currentLang;
+    bar->currentChapterId = page ? page->chapterId : 0;
+    bar->bookId = readingBook ? readingBook->bookId : 0;
+    bar->accountId = bookAccountId();
+    bar->canClicked = false;
+    m_bottomViewController = bar;
+    QWidget *barView = bar->view();
+    barView->setParent(view());
+    setFrame(barView, QRectF(0, h, 320, h - 44));
+    barView->show();
+    m_bottomView = barView;
+
+    bar->setPages(currentIndex, currentBookEdition ? int(currentBookEdition->pageArray.size()) : 0);
+    if (m_content)
+        m_content->setPageLabelText(QString());
+
+    connect(bar, &ZVRBottomViewController::pageChosen, this, [this](int index, bool final) {
+        if (final)
+            sliderValueChangeEnd(index);
+        else
+            sliderValueChanged(index);
+    });
+    connect(bar, &ZVRBottomViewController::barsShouldHide, this,
+            [this] { triggerMenu(std::nullopt); });
+    if (bar->nightModeSlider)
+        connect(bar->nightModeSlider, &ZVRSlider::valueChanged, this,
+                &ZVRReadingViewController::nightModeSliderValueChanged);
+    if (bar->nightModeSwitch)
+        connect(bar->nightModeSwitch, &ZVRSwitchView::valueChanged, this,
+                &ZVRReadingViewController::nightModeSwitchValueChanged);
+}
+
+std::shared_ptr<ZVRPage> ZVRReadingViewController::takeSliderPage(int index) {
+    if (!m_content || !currentBookEdition || currentBookEdition->pageArray.isEmpty())
+        return nullptr;
+    index = qBound(0, index, int(currentBookEdition->pageArray.size()) - 1);
+    const auto page = currentBookEdition->pageArray.at(index);
+    currentIndex = index;
+    m_content->setPage(page);
+    m_content->setPageNum(index);
+    m_content->setPageLabelText(QString::number(index + 1));
+    if (m_bottomViewController)
+        m_bottomViewController->edition = currentLang;
+    return page;
+}
+
+void ZVRReadingViewController::sliderValueChanged(int index) {
+    takeSliderPage(index);
+}
+
+void ZVRReadingViewController::sliderValueChangeEnd(int index) {
+    const auto page = takeSliderPage(index);
+    if (!page)
+        return;
+    settingOthers(currentBookEdition);
+    m_content->setAllParsed(m_allParsed);
+    m_content->webViewRefresh(page);
+}
+
+void ZVRReadingViewController::nightModeSliderValueChanged(float value) {
+    if (m_nightModeView) {
+        setAlpha(m_nightModeView, qBound(0.0, 1.0 - double(value), 1.0));
+        m_nightModeView->raise();
+    }
+    platform::UserDefaults::standard().setObject(QStringLiteral("brightness"), double(value));
+}
+
+void ZVRReadingViewController::nightModeSwitchValueChanged(bool night) {
+    // The bar has stored the mode and recoloured its drawer and lists.
+    Q_UNUSED(night);
+    applyBackground();
+    if (m_content)
+        m_content->refreshColours();
 }
 
 void ZVRReadingViewController::buildTrialBar() {
@@ -415,6 +507,11 @@ void ZVRReadingViewController::revertTapGesture(const QPointF &point) {
 void ZVRReadingViewController::applyTapZone(const std::optional<QPointF> &point) {
     // The bottom bar becomes clickable once the edition on screen is laid out, and closes its
     // open panel on any tap.
+    if (m_bottomViewController) {
+        if (currentBookEdition && currentBookEdition->allFilesParsed)
+            m_bottomViewController->canClicked = true;
+        m_bottomViewController->sendHidden();
+    }
     if (!point) {
         hideTopAndBottomMenu();
         return;
@@ -452,7 +549,11 @@ void ZVRReadingViewController::showTopAndBottomMenu() {
             setFrame(m_bottomView, QRectF(0, 44, 320, frame(m_bottomView).height()));
         if (m_content)
             currentIndex = qMax(0, indexOfPage(m_content->page()));
-        m_prevValue = currentIndex + 1;
+        if (m_bottomViewController) {
+            m_bottomViewController->showPage(
+                currentIndex, currentBookEdition ? int(currentBookEdition->pageArray.size()) : 0);
+            m_bottomViewController->edition = currentLang;
+        }
         if (m_trialView)
             setFrame(m_trialView, QRectF(0, 64, 320, 28));
     });
@@ -478,6 +579,8 @@ void ZVRReadingViewController::hideTopAndBottomMenu() {
         if (m_trialView)
             setFrame(m_trialView, QRectF(0, -28, 320, 28));
     });
+    if (m_bottomViewController)
+        m_bottomViewController->edition = currentLang;
     pushedToRight = false;
     m_menuHidden = true;
     m_recognizersActive = true;
@@ -577,7 +680,12 @@ void ZVRReadingViewController::settingOthers(const std::shared_ptr<ZVRBookEditio
     const auto page = m_content ? m_content->page() : nullptr;
     if (page && page->chapterId != m_oldChapterID) {
         m_oldChapterID = page->chapterId;
-        // The bottom bar learns the chapter on screen and reloads its contents table.
+        if (m_bottomViewController) {
+            m_bottomViewController->currentChapterId = page->chapterId;
+            m_bottomViewController->edition = currentLang;
+            if (m_bottomViewController->tableView)
+                m_bottomViewController->tableView->reloadData();
+        }
     }
     if (!m_content || !edition)
         return;
@@ -763,8 +871,65 @@ void ZVRReadingViewController::refreshFinished() {
 }
 
 void ZVRReadingViewController::setBookMarkStatus(qint64 bookId) {
-    Q_UNUSED(bookId);
-    // The bookmarks part decides the mark of the page on screen here.
+    const auto page = m_content ? m_content->page() : nullptr;
+    if (!page || !currentBookEdition)
+        return;
+    const QString account = bookAccountId();
+    if (!ZVRBookmarkLogic::accountCanHoldMarks(account))
+        return; // the marks keep their state
+    makeSureTopParagraph();
+    const auto chapter = chapterOfPage(currentBookEdition, page);
+    const bool marked = chapter && m_topParagraph &&
+                        ZVRBookmarkLogic::pageHasBookmark(
+                            chapter->paragraphArray(), int(m_topParagraph->paragraphId),
+                            page->pageOffsetH, pageHeight(), bookId, account, currentLang);
+    m_content->setBookMarkState(marked);
+    if (m_bottomViewController)
+        m_bottomViewController->setBookMarkState(marked);
+}
+
+void ZVRReadingViewController::updateBookMarkState(bool state) {
+    if (m_content)
+        m_content->setBookMarkState(state);
+    doFavorite(state);
+}
+
+void ZVRReadingViewController::doFavorite(bool favorite) {
+    const auto page = m_content ? m_content->page() : nullptr;
+    const auto chapter = chapterOfPage(currentBookEdition, page);
+    if (!page || !chapter || !readingBook)
+        return;
+    const qint64 bookId = readingBook->bookId;
+    const QString account = bookAccountId();
+    if (favorite) {
+        // Also determines the top paragraph, its line and the excerpt.
+        const qint64 progress = calculateParaProgress();
+        if (!m_topParagraph || !paragraphWithId(chapter, m_topParagraph->paragraphId)) {
+            // The chapter's paragraphs are not measured yet: a bookmark stored now could never
+            // be found again. Nothing is stored and the marks show that.
+            ZVRLOG(QStringLiteral("no paragraph map for chapter %1: bookmark not added")
+                       .arg(page->chapterId));
+            setBookMarkStatus(bookId);
+            return;
+        }
+        const auto mark = ZVRBookmarkLogic::makeBookmark(
+            bookId, account, currentLang, page->chapterId, *m_topParagraph, page->pageOffsetH,
+            m_lineInParagraph, float(progress), bookMarkString);
+        if (!ZVRBookmarkLogic::addBookmark(mark))
+            ZVRLOG(QStringLiteral("the bookmark was not stored"));
+        return;
+    }
+    makeSureTopParagraph();
+    // The bookmarks that make this page marked go, whichever paragraph of the page they are on;
+    // the top paragraph's own bookmarks go in any case.
+    QList<int> paragraphs = ZVRBookmarkLogic::paragraphsMarkedOnPage(
+        chapter->paragraphArray(), m_topParagraph ? int(m_topParagraph->paragraphId) : 0,
+        page->pageOffsetH, pageHeight(), bookId, account, currentLang);
+    if (m_topParagraph && !paragraphs.contains(int(m_topParagraph->paragraphId)))
+        paragraphs.prepend(int(m_topParagraph->paragraphId));
+    for (int id : paragraphs)
+        if (!ZVRBookmarkLogic::removeBookmark(bookId, account, currentLang, id))
+            ZVRLOG(QStringLiteral("the bookmark was not removed"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -851,12 +1016,25 @@ void ZVRReadingViewController::saveReadingProgress() {
         return;
     if (!ZVRDBAction::sharedDBAction().saveCurrentState(*state))
         ZVRLOG(QStringLiteral("the reading position was not saved"));
-    // The account's reading states go up to the server here once the shared helpers are in.
+    // Only for a signed-in account.
+    ZVRCommon::sharedCommon().updateUserInfoFromServer();
 }
 
 void ZVRReadingViewController::saveReadingProgressByOne() {
-    saveReadingProgress();
-    // The single position goes up to the server here once the shared helpers are in.
+    const auto state = currentState();
+    if (!state || !readingBook)
+        return;
+    if (!ZVRDBAction::sharedDBAction().saveCurrentState(*state))
+        ZVRLOG(QStringLiteral("the reading position was not saved"));
+    auto one = ZVRUpdateBook::init();
+    one->bookId = readingBook->bookServerId;
+    one->paragraphNo = state->paragraphNo;
+    one->chapterNo = state->chapterNo;
+    one->timestamp = nowText();
+    one->readShedule = state->readSchedule;
+    one->languageType = state->languageType;
+    // Only for a signed-in account.
+    ZVRCommon::sharedCommon().updateUserInfoFromServerByOne(one);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1112,7 +1290,11 @@ void ZVRReadingViewController::changeLanguageEdition(int language) {
     hud->setLabelText(QStringLiteral("请稍等"));
     currentLang = language;
     m_oldSegmentTag = language == 2 ? 2 : 1;
-    // The bottom bar takes the new language and reloads its contents table.
+    if (m_bottomViewController) {
+        m_bottomViewController->currentLanguage = language;
+        if (m_bottomViewController->tableView)
+            m_bottomViewController->tableView->reloadData();
+    }
     locateAndLand(language);
 }
 

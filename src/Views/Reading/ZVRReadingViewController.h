@@ -7,6 +7,7 @@
 #include "Platform/ui/ViewController.h"
 #include "Utils/ZVRChapterDelegate.h"
 #include "Utils/ZVRDataDelegate.h"
+#include "Views/Reading/ZVRBottomViewDelegate.h"
 #include "Views/Reading/ZVRReadingPageArea.h"
 #include "Views/Reading/ZVRWebRefreshDelegate.h"
 
@@ -22,6 +23,7 @@
 class QLabel;
 class ZVRBook;
 class ZVRBookEdition;
+class ZVRBottomViewController;
 class ZVRBookMark;
 class ZVRChapter;
 class ZVRCurrentBookState;
@@ -41,6 +43,7 @@ class ZVRReadingViewController : public platform::ui::ViewController,
                                  public ZVRDataDelegate,
                                  public ZVRChapterDelegate,
                                  public ZVRWebRefreshDelegate,
+                                 public ZVRBottomViewDelegate,
                                  public platform::ui::AlertViewDelegate {
     Q_OBJECT
 public:
@@ -121,8 +124,20 @@ public:
     // The passage the sharing screen gets (set by ShareView).
     QString sharedExcerpt() const { return m_sharedExcerpt; }
 
-    // The bookmark mark of the page on screen (the bookmarks part decides it).
+    // ---- Bookmarks ----
+    // Decides the bookmark mark of the content page and of the bottom bar for the page on screen
+    // (bookmarks of the book with local id `bookId`, the book's account and the edition shown).
     void setBookMarkStatus(qint64 bookId);
+    // Adds (true) or removes (false) the bookmark of the page on screen.
+    void doFavorite(bool favorite);
+
+    // ---- Bottom bar controls ----
+    // The page slider moved to the page at `index` (shown, not loaded yet).
+    void sliderValueChanged(int index);
+    // The slider was released on, or "back" chose, the page at `index`: its chapter is loaded.
+    void sliderValueChangeEnd(int index);
+    void nightModeSliderValueChanged(float value);
+    void nightModeSwitchValueChanged(bool night);
 
     // ---- Protocols ----
     void openBook(const QList<std::shared_ptr<ZVRPage>> &pages, int languageType) override;
@@ -134,11 +149,14 @@ public:
     void revertTapGesture(const QPointF &point) override;
     void alertViewClickedButtonAtIndex(platform::ui::AlertView *alert, int buttonIndex) override;
     void note(const std::shared_ptr<ZVRNote> &note, const QString &text);
+    // The bottom bar's bookmark button: marks the content page, then adds or removes.
+    void updateBookMarkState(bool state) override;
 
     // ---- Parts for the bottom bar, bookmarks and tests ----
     ZVRReadingPageArea *contentViewController() const { return m_content.get(); }
     QWidget *topView() const { return m_topView; }
     QWidget *bottomView() const { return m_bottomView; }
+    ZVRBottomViewController *bottomViewController() const;
     QWidget *trialView() const { return m_trialView; }
     QWidget *nightModeView() const { return m_nightModeView; }
     QWidget *btnRead() const { return m_btnRead; }
@@ -151,8 +169,7 @@ public:
     QRectF settedWebViewFrame() const { return m_settedWebViewFrame; }
     ZVRData *dataChinese() const { return m_dataChinese.get(); }
     ZVRData *dataEnglish() const { return m_dataEnglish.get(); }
-    // The slider range and value the bottom bar shows ("Page %d/%d").
-    int sliderValue() const { return currentIndex + 1; }
+    // The page label the bottom bar shows for the page on screen ("Page %d/%d").
     QString pageLabel() const;
     // Number of page-turn transitions run (tests).
     int transitionCount() const { return m_transitions; }
@@ -180,6 +197,9 @@ private:
     void exchangeAnimate(int direction, const std::function<void()> &change);
     void settingOthers(const std::shared_ptr<ZVRBookEdition> &edition);
     void showPage(const std::shared_ptr<ZVRPage> &page, int index);
+    // Puts the page at `index` of the edition on screen into the content page, without loading.
+    std::shared_ptr<ZVRPage> takeSliderPage(int index);
+    QString bookAccountId() const;
     void switchToPageInChapter();
     int indexOfPage(const std::shared_ptr<ZVRPage> &page) const;
     std::shared_ptr<ZVRChapter> chapterOfPage(const std::shared_ptr<ZVRBookEdition> &edition,
@@ -199,6 +219,7 @@ private:
     std::unique_ptr<ZVRReadingPageArea> m_content;
     QPointer<platform::ui::View> m_topView;
     QPointer<QWidget> m_bottomView;
+    QPointer<ZVRBottomViewController> m_bottomViewController;
     QPointer<platform::ui::View> m_trialView;
     QPointer<platform::ui::View> m_nightModeView;
     QPointer<platform::ui::Button> m_btnRead;
@@ -224,7 +245,6 @@ private:
     bool m_recognizersActive = false;
     QRectF m_settedWebViewFrame;
     int m_oldSegmentTag = 1;
-    int m_prevValue = 0, m_saveValue = 0;
     std::shared_ptr<ZVRNote> m_noteToSwitch;
     std::shared_ptr<ZVRBookMark> m_bookMarkToSwitch;
     bool m_isDeleteNote = false;
