@@ -12,12 +12,15 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/Animation.h"
+#include "Platform/ui/Button.h"
+#include "Platform/ui/ImageView.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/Window.h"
 #include "Utils/ZVRChapter.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRData.h"
 #include "Utils/ZVRFileManager.h"
+#include "Views/Reading/ZVRBottomViewController.h"
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "ZVRRootViewController.h"
 
@@ -425,6 +428,38 @@ private slots:
         QVERIFY(AlertCenter::shared().answer(QStringLiteral("确认")));
         QCOMPARE(asked, 5);
         QTRY_COMPARE(m_nav->viewControllers().size(), 1);
+    }
+
+    // ---- Bookmarks ----
+
+    // The bookmark button stores the page's bookmark only where the chapter's paragraphs are
+    // known; elsewhere a bookmark could never be found again, so nothing is stored and the bar's
+    // mark goes off again.
+    void bookmarkButtonNeedsTheChaptersParagraphs_data() {
+        QTest::addColumn<int>("chapter");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("start chapter, paragraphs measured") << 0 << 1;
+        QTest::newRow("later chapter, no paragraphs") << 1 << 0;
+    }
+    void bookmarkButtonNeedsTheChaptersParagraphs() {
+        QFETCH(int, chapter);
+        QFETCH(int, stored);
+        storeBook(5, switchBook());
+        open(5);
+        QTRY_VERIFY(reading());
+        auto *r = reading();
+        QTRY_VERIFY(r->currentBookEdition->allFilesParsed);
+        r->jumpToContent(chapter);
+        QTRY_COMPARE(ScriptedPageArea::last()->page()->chapterId, chapter);
+        r->triggerMenu(QPointF(160, 300)); // a tap in the middle shows the bars
+        QVERIFY(!r->menuHidden());
+        auto *bar = r->bottomViewController();
+        QVERIFY(bar->canClicked);
+        QTest::mouseClick(bar->view()->findChild<platform::ui::Button *>("menuButton4"),
+                          Qt::LeftButton);
+        QCOMPARE(ZVRDBAction::sharedDBAction().queryBookmark(5, "0", 1).size(), stored);
+        QCOMPARE(bar->isShowBookMark, stored == 1);
+        QCOMPARE(platform::ui::isHidden(bar->bookMarkImageView), stored == 0);
     }
 
     // ---- Edition switching ----

@@ -22,6 +22,7 @@
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRFileManager.h"
+#include "Views/Reading/ZVRBookmarkLogic.h"
 #include "Views/Reading/ZVRBottomViewController.h"
 #include "Views/Reading/ZVRContentViewController.h"
 #include "Views/Reading/ZVRReadingMath.h"
@@ -284,6 +285,42 @@ private slots:
         QCOMPARE(db.queryBookmark(0, account, 1).size(), 0);
         QVERIFY(hideBars(r));
         r->readingBook->bookAccount->accountID = QStringLiteral("0");
+    }
+
+    // A bookmark that lies on the page but belongs to a later paragraph than the top one (made
+    // with another layout): the page shows it marked, and the button removes that bookmark.
+    void removingTakesTheBookmarkThatMarksThePage() {
+        auto *r = openSampleBook();
+        QVERIFY(r);
+        auto &db = ZVRDBAction::sharedDBAction();
+        QVERIFY(toFirstPage(r));
+        QTest::keyClick(r->view(), Qt::Key_Right);
+        QTRY_COMPARE(content(r)->page()->pageId, 1);
+        const auto page = content(r)->page();
+        r->makeSureTopParagraph();
+        const int top = int(r->topParagraph()->paragraphId);
+        const double h = double(platform::Screen::pageHeight());
+        std::shared_ptr<ZVRParagraph> later;
+        for (const auto &p : r->currentBookEdition->chapters.at(0)->paragraphArray())
+            if (p->paragraphId > top && p->paragraphStartOffset > page->pageOffsetH + 1 &&
+                p->paragraphStartOffset < page->pageOffsetH + h - 1) {
+                later = p;
+                break;
+            }
+        QVERIFY(later);
+        QVERIFY(ZVRBookmarkLogic::addBookmark(ZVRBookmarkLogic::makeBookmark(
+            0, QStringLiteral("0"), 1, 0, *later, later->paragraphStartOffset, 1, 0.0f,
+            QStringLiteral("later paragraph"))));
+        r->setBookMarkStatus(0);
+        QVERIFY(marked(r));
+
+        QVERIFY(showBars(r));
+        press(r, "menuButton4");
+        QVERIFY(!marked(r));
+        QCOMPARE(db.queryBookmark(0, QStringLiteral("0"), 1).size(), 0);
+        QVERIFY(hideBars(r));
+        r->setBookMarkStatus(0);
+        QVERIFY(!marked(r));
     }
 
     // The page slider of the bottom bar moves to the last page, "back" returns to the position
