@@ -8,11 +8,14 @@
 #include "Models/ZVRPage.h"
 #include "Models/ZVRParagraph.h"
 #include "Platform/Log.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/Clock.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ProgressHUD.h"
+#include "Platform/ui/Transition.h"
 #include "Utils/ZVRChapter.h"
+#include "Utils/ZVRCheckNetwork.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRData.h"
 #include "Utils/ZVREPub.h"
@@ -21,6 +24,7 @@
 #include "Utils/ZVRZipArchive.h"
 #include "Views/Reading/ZVRReadingMath.h"
 #include "Views/Reading/ZVRReadingViewController.h"
+#include "Views/Store/Tabbar/ALTabBarController.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -46,13 +50,29 @@ ZVRRootViewController::~ZVRRootViewController() {
 }
 
 void ZVRRootViewController::viewDidLoad() {
+    // 1. No book is being opened; the bar stays hidden over a white background.
     m_isReading = false;
     m_bookState.reset();
     m_updateBook.reset();
-    if (auto *nav = navigationController())
+    auto *nav = navigationController();
+    if (nav) {
         nav->setNavigationBarHidden(true);
+        QPalette pal = nav->view()->palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        nav->view()->setPalette(pal);
+        nav->view()->setAutoFillBackground(true);
+    }
+
+    // 2. The notifications the hub answers.
     ZVREventManager::Register(this, &ZVRRootViewController::startReadingBook,
                               QStringLiteral("StartReadingEvent"));
+    ZVREventManager::Register(this, &ZVRRootViewController::tabBarChanged,
+                              QStringLiteral("exitBookshelf"));
+    ZVREventManager::Register(this, &ZVRRootViewController::goBookshelfView,
+                              QStringLiteral("goBookshelfView"));
+    ZVREventManager::Register(
+        this, [this](const platform::Notification &) { updateUIWithNetWorkState(); },
+        QStringLiteral("updateStore"));
     ZVREventManager::Register(
         this, [this](const platform::Notification &) { exitReadingBook(); },
         QStringLiteral("ExitReadingEvent"));
@@ -61,6 +81,130 @@ void ZVRRootViewController::viewDidLoad() {
     ZVREventManager::Register(
         this, [this](const platform::Notification &) { stopPaging(); },
         QStringLiteral("STOPPAGING"));
+
+    // 3. The network as it is now.
+    m_networkStatusAtLoad = int(ZVRCheckNetwork::curNetworkStatus());
+
+    // 4.-6. The bookshelf and the store's tab controller.
+    m_bookshelfViewController = makeBookshelf();
+    m_storeTabBarController = new ALTabBarController(this);
+    m_storeTabBarController->setDelegate(this);
+    reloadBookshelfList();
+
+    // 8. The store at the bottom of the stack.
+    if (nav)
+        nav->pushViewController(m_storeTabBarController, false);
+
+    // 9.-10. First-run bookkeeping.
+    auto &defaults = platform::UserDefaults::standard();
+    if (defaults.stringForKey(QStringLiteral("firstLoad")) != QLatin1String("Yes"))
+        defaults.setObject(QStringLiteral("firstLoad"), QStringLiteral("Yes"));
+    if (m_networkStatusAtLoad != 0 && !defaults.hasKey(QStringLiteral("isFirst")))
+        writeFirstRunDefaults();
+
+    // 11. The bookshelf over the store: the first screen the user sees.
+    platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
+}
+
+void ZVRRootViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    if (auto *nav = navigationController())
+        nav->setNavigationBarHidden(true);
+}
+
+void ZVRRootViewController::writeFirstRunDefaults() {
+    auto &defaults = platform::UserDefaults::standard();
+    defaults.setObject(QStringLiteral("isFirst"), QStringLiteral("Yes"));
+    defaults.setObject(QStringLiteral("autoPush"), true);
+    defaults.setObject(QStringLiteral("autoSync"), true);
+    defaults.setObject(QStringLiteral("gestureType"), 0);
+    defaults.synchronize();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Switching between the bookshelf and the store
+
+ViewController *ZVRRootViewController::makeBookshelf() {
+    auto *shelf = new ViewController(this);
+    shelf->setObjectName(QStringLiteral("bookshelf"));
+    return shelf;
+}
+
+void ZVRRootViewController::reloadBookshelfList() {}
+
+void ZVRRootViewController::reloadBookshelfTable() {}
+
+void ZVRRootViewController::goBookshelfView(const platform::Notification &n) {
+    auto *nav = navigationController();
+    if (!nav || !m_bookshelfViewController)
+        return;
+    nav->addTransition(Transition::Kind::Cube, Transition::Direction::FromRight, 0.5);
+    reloadBookshelfList();
+    const QString home = n.userInfo.value(QStringLiteral("home")).toString();
+    const bool onStack = nav->viewControllers().contains(m_bookshelfViewController.data());
+    if (home == QLatin1String("10") || home == QLatin1String("20")) {
+        reloadBookshelfTable();
+        if (onStack) {
+            nav->popToViewController(m_bookshelfViewController, false);
+            return;
+        }
+        nav->pushViewController(m_bookshelfViewController, false);
+        return;
+    }
+    reloadBookshelfTable();
+    // Shown once: a second request while the bookshelf is on the stack goes back to it.
+    if (onStack)
+        nav->popToViewController(m_bookshelfViewController, true);
+    else
+        nav->pushViewController(m_bookshelfViewController, true);
+}
+
+void ZVRRootViewController::tabBarChanged(const platform::Notification &n) {
+    auto *nav = navigationController();
+    if (!nav)
+        return;
+    QPointer<ViewController> leaving = m_bookshelfViewController;
+    m_bookshelfViewController = makeBookshelf();
+    nav->addTransition(Transition::Kind::Cube, Transition::Direction::FromLeft, 0.5);
+    if (n.userInfo.value(QStringLiteral("tab")).toString() == QLatin1String("10")) {
+        const auto stack = nav->viewControllers();
+        if (stack.size() > 1)
+            nav->popToViewController(stack.at(1), true);
+        if (m_storeTabBarController) {
+            m_storeTabBarController->setSelectedIndex(0);
+            m_currentTab = 0;
+        }
+    } else {
+        nav->popViewController(true);
+    }
+    // The screen that left goes once it is off the stack.
+    if (leaving && !nav->viewControllers().contains(leaving.data()))
+        leaving->deleteLater();
+}
+
+void ZVRRootViewController::updateUIWithNetWorkState() {
+    if (m_storeTabBarController)
+        m_storeTabBarController->setTabBarEnable(ZVRCheckNetwork::curNetworkStatus() != 0 ? 1 : 0);
+}
+
+bool ZVRRootViewController::tabBarControllerShouldSelectViewController(TabBarController *tbc,
+                                                                       ViewController *vc) {
+    Q_UNUSED(vc);
+    auto *store = qobject_cast<ALTabBarController *>(tbc);
+    if (store && store->willSelectIndex() == kBookshelfTabIndex) {
+        goBookshelfView(platform::Notification{});
+        store->setSelectedIndex(m_currentTab);
+    }
+    return true;
+}
+
+void ZVRRootViewController::tabBarControllerDidSelectViewController(TabBarController *tbc,
+                                                                    ViewController *vc) {
+    Q_UNUSED(vc);
+    if (!tbc)
+        return;
+    if (tbc->selectedIndex() != kBookshelfTabIndex)
+        m_currentTab = tbc->selectedIndex();
 }
 
 QWidget *ZVRRootViewController::overlayHost() {

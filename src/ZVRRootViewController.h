@@ -2,8 +2,11 @@
 
 #include "Platform/NotificationCenter.h"
 #include "Platform/ui/AlertCenter.h"
+#include "Platform/ui/TabBarController.h"
 #include "Platform/ui/ViewController.h"
 #include "Utils/ZVRDataDelegate.h"
+#include "Views/Reading/ZVRReadingViewController.h"
+#include "Views/Store/Tabbar/ALTabBarController.h"
 
 #include <QPointer>
 #include <QString>
@@ -15,7 +18,6 @@ class ZVRAccount;
 class ZVRBook;
 class ZVRCurrentBookState;
 class ZVRData;
-class ZVRReadingViewController;
 class ZVRUpdateBook;
 
 namespace platform::ui {
@@ -23,7 +25,14 @@ class ProgressHUD;
 }
 
 // The navigation hub: the root of the application's navigation controller and the one place
-// that switches between the main screens. Here: opening a book. A request ("StartReadingEvent")
+// that switches between the main screens. Screens never push each other across these borders:
+// they post named notifications ("goBookshelfView", "exitBookshelf", "updateStore") and the
+// hub builds and shows the target. At load it builds the bookshelf and the store's tab
+// controller, pushes the store, writes the first-run defaults and posts "goBookshelfView", so
+// the bookshelf is the first screen; changes between the bookshelf and the store use the
+// 0.5 s cube.
+//
+// Opening a book: A request ("StartReadingEvent")
 // passes a guard against a second opening, makes sure the account has a settings record,
 // offers to adopt a newer position kept from the server, unpacks the book's archive, starts
 // pagination of the edition of the reading position and, when the start chapter's pages
@@ -31,11 +40,38 @@ class ProgressHUD;
 // later at the saved position. Main thread only.
 class ZVRRootViewController : public platform::ui::ViewController,
                               public ZVRDataDelegate,
-                              public platform::ui::AlertViewDelegate {
+                              public platform::ui::AlertViewDelegate,
+                              public platform::ui::TabBarControllerDelegate {
     Q_OBJECT
 public:
     explicit ZVRRootViewController(QObject *parent = nullptr);
     ~ZVRRootViewController() override;
+
+    // ---- Screen switching ----
+    // "goBookshelfView": user info {"home": "10" or "20"} pops back to the bookshelf without
+    // animation; anything else pushes it, animated, above the store.
+    void goBookshelfView(const platform::Notification &n);
+    // "exitBookshelf": a fresh bookshelf replaces the one leaving; user info {"tab": "10"}
+    // goes back to the store at tab 0, anything else pops one screen.
+    void tabBarChanged(const platform::Notification &n);
+    // "updateStore": the store's tab buttons other than the first need the network.
+    void updateUIWithNetWorkState();
+
+    bool tabBarControllerShouldSelectViewController(platform::ui::TabBarController *tbc,
+                                                    platform::ui::ViewController *vc) override;
+    void tabBarControllerDidSelectViewController(platform::ui::TabBarController *tbc,
+                                                 platform::ui::ViewController *vc) override;
+
+    ALTabBarController *storeTabBarController() const { return m_storeTabBarController; }
+    platform::ui::ViewController *bookshelfViewController() const {
+        return m_bookshelfViewController;
+    }
+    // The last store tab really selected.
+    int currentTab() const { return m_currentTab; }
+    // The live network status when the hub was built.
+    int networkStatusAtLoad() const { return m_networkStatusAtLoad; }
+    // The tab index that stands for the bookshelf.
+    static constexpr int kBookshelfTabIndex = 4;
 
     // ---- Book opening ----
     void startReadingBook(const platform::Notification &n);
@@ -74,8 +110,14 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
 
 private:
+    platform::ui::ViewController *makeBookshelf();
+    void reloadBookshelfList();
+    void reloadBookshelfTable();
+    void writeFirstRunDefaults();
+
     QWidget *overlayHost();
     void releaseDrivers();
 
@@ -94,4 +136,9 @@ private:
     bool m_isRefreshByFont = false;
     QPointer<platform::ui::ProgressHUD> m_hud;
     QStringList m_messages;
+
+    QPointer<ALTabBarController> m_storeTabBarController;
+    QPointer<platform::ui::ViewController> m_bookshelfViewController;
+    int m_currentTab = 0;
+    int m_networkStatusAtLoad = 0;
 };

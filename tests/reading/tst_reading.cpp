@@ -111,6 +111,7 @@ class TestReading : public QObject {
     std::unique_ptr<platform::ui::Window> m_window;
     QPointer<platform::ui::NavigationController> m_nav;
     QPointer<ZVRRootViewController> m_hub;
+    int m_base = 1;
 
     ZVRReadingViewController *reading() const {
         return m_nav ? qobject_cast<ZVRReadingViewController *>(m_nav->topViewController())
@@ -146,6 +147,8 @@ private slots:
         m_window = std::make_unique<platform::ui::Window>();
         m_window->setRootViewController(m_nav);
         m_window->makeKeyAndVisible();
+        // The screens the hub puts under any book it opens.
+        m_base = int(m_nav->viewControllers().size());
     }
     void cleanup() {
         m_window.reset();
@@ -190,7 +193,7 @@ private slots:
         QCOMPARE(ScriptedPageArea::last()->page(),
                  r->currentBookEdition->pageArray.at(expectedIndex));
         QVERIFY(m_hub->isReading());
-        QCOMPARE(m_nav->viewControllers().size(), 2);
+        QCOMPARE(m_nav->viewControllers().size(), m_base + 1);
     }
 
     void englishOnlyBookOpensInEnglish() {
@@ -265,12 +268,12 @@ private slots:
         open(5);
         open(5);
         QTRY_VERIFY(reading());
-        QCOMPARE(m_nav->viewControllers().size(), 2);
+        QCOMPARE(m_nav->viewControllers().size(), m_base + 1);
         open(5);
         QTest::qWait(20);
-        QCOMPARE(m_nav->viewControllers().size(), 2);
+        QCOMPARE(m_nav->viewControllers().size(), m_base + 1);
         reading()->backAction();
-        QTRY_COMPARE(m_nav->viewControllers().size(), 1);
+        QTRY_COMPARE(m_nav->viewControllers().size(), m_base);
         QVERIFY(!m_hub->isReading());
         open(5);
         QTRY_VERIFY(reading());
@@ -311,7 +314,7 @@ private slots:
         QCOMPARE(saved->paragraphNo, 4); // paragraph 4 ends first on page 2 (760..1140)
         QTRY_VERIFY(reading() && reading() != first);
         QTRY_VERIFY(!first);
-        QCOMPARE(m_nav->viewControllers().size(), 2);
+        QCOMPARE(m_nav->viewControllers().size(), m_base + 1);
         QCOMPARE(reading()->currentIndex, 2);
         QCOMPARE(reading()->readingBook->bookAccount->fontSize, 20);
     }
@@ -341,7 +344,7 @@ private slots:
         QCOMPARE(s->paragraphNo, 2); // paragraph 2 (200..400) ends first on page 1
         QCOMPARE(s->lineNo, 8);      // (380 - 200) / 25 = 7 lines above the page top
         QVERIFY(qAbs(s->paragraphSchedule - 0.9f) < 1e-6);
-        QTRY_COMPARE(m_nav->viewControllers().size(), 1);
+        QTRY_COMPARE(m_nav->viewControllers().size(), m_base);
     }
 
     void pageTurningAndTaps() {
@@ -427,7 +430,7 @@ private slots:
         QCOMPARE(AlertCenter::shared().topAlert()->message(), QStringLiteral("确认下载全书吗？"));
         QVERIFY(AlertCenter::shared().answer(QStringLiteral("确认")));
         QCOMPARE(asked, 5);
-        QTRY_COMPARE(m_nav->viewControllers().size(), 1);
+        QTRY_COMPARE(m_nav->viewControllers().size(), m_base);
     }
 
     // ---- Bookmarks ----

@@ -67,6 +67,7 @@ class TestReadingWeb : public QObject {
     std::unique_ptr<zvrtest::TestEnvironment> m_env;
     std::unique_ptr<platform::ui::Window> m_window;
     QPointer<platform::ui::NavigationController> m_nav;
+    int m_base = 1; // the screens the hub keeps under the reader
 
     ZVRReadingViewController *reading() const {
         return m_nav ? qobject_cast<ZVRReadingViewController *>(m_nav->topViewController())
@@ -107,6 +108,7 @@ class TestReadingWeb : public QObject {
         m_window = std::make_unique<platform::ui::Window>();
         m_window->setRootViewController(m_nav);
         m_window->makeKeyAndVisible();
+        m_base = int(m_nav->viewControllers().size());
         platform::NotificationCenter::defaultCenter().post(
             QStringLiteral("StartReadingEvent"),
             QVariantMap{{QStringLiteral("bookID"), QStringLiteral("0")}});
@@ -148,7 +150,7 @@ private slots:
     void cleanupTestCase() {
         if (auto *r = reading()) {
             r->backAction();
-            QTRY_COMPARE(m_nav->viewControllers().size(), 1);
+            QTRY_COMPARE(m_nav->viewControllers().size(), m_base);
         }
         m_window.reset();
         delete m_nav;
@@ -175,6 +177,7 @@ private slots:
         platform::ui::Window window;
         window.setRootViewController(nav);
         window.makeKeyAndVisible();
+        const int base = int(nav->viewControllers().size());
         platform::NotificationCenter::defaultCenter().post(
             QStringLiteral("StartReadingEvent"),
             QVariantMap{{QStringLiteral("bookID"), QStringLiteral("3")}});
@@ -228,7 +231,7 @@ private slots:
         }
         QVERIFY(sawSpacer);
         r->backAction();
-        QTRY_COMPARE(nav->viewControllers().size(), 1);
+        QTRY_COMPARE(nav->viewControllers().size(), base);
         delete nav;
     }
 

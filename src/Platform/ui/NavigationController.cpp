@@ -61,7 +61,9 @@ void NavigationController::loadView() {
     m_barBack->setBackgroundImage(Image::named(QStringLiteral("settingBack.png")));
     connect(m_barBack, &Button::touchUpInside, this, [this]() { popViewController(true); });
     m_bar->setHidden(m_barHidden);
-    for (const auto &vc : m_stack) {
+    // A copy: a root screen may push others while its view loads here.
+    const QList<QPointer<ViewController>> stack = m_stack;
+    for (const auto &vc : stack) {
         if (vc) {
             QWidget *cv = vc->view();
             cv->setParent(v);

@@ -1,0 +1,700 @@
+// The program's start, its life cycle, the network handler, the version check, the push token
+// and the hub's switching between the bookshelf and the store: the real delegate with its real
+// window, against the loopback web service over real HTTP.
+
+#include "Models/ZVRBook.h"
+#include "Models/ZVRBookDownload.h"
+#include "Platform/Analytics.h"
+#include "Platform/Folders.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/PushNotifications.h"
+#include "Platform/Reachability.h"
+#include "Platform/Screen.h"
+#include "Platform/Strings.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/ui/AlertCenter.h"
+#include "Platform/ui/Button.h"
+#include "Platform/ui/Clock.h"
+#include "Platform/ui/LifeCycle.h"
+#include "Platform/ui/NavigationController.h"
+#include "Platform/ui/Toast.h"
+#include "Platform/ui/ViewHelpers.h"
+#include "Platform/ui/Window.h"
+#include "Utils/ZVRDBAction.h"
+#include "Utils/ZVRDataBase.h"
+#include "Utils/ZVREventManager.h"
+#include "Utils/ZVRFileManager.h"
+#include "Utils/ZVRPlistUtil.h"
+#include "Utils/ZVRSharedValues.h"
+#include "Utils/ZVRURLUtil.h"
+#include "Views/Store/Tabbar/ALTabBarController.h"
+#include "ZVRAppDelegate.h"
+#include "ZVRDownloadManager.h"
+#include "ZVRRootViewController.h"
+
+#include "support/LoopbackServer.h"
+#include "support/TestEnvironment.h"
+#include "support/ZipBuilder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using zvrtest::Fault;
+using zvrtest::LoopbackServer;
+using namespace platform::ui;
+
+namespace {
+
+const QString kVersionPath = QStringLiteral("/Version.svc/VersionController");
+const QString kApnsPath = QStringLiteral("/APNSService.svc/UploadApnsToken");
+const QString kAppUrl = QStringLiteral("https://store.zevrin.test/app/1");
+
+// Notifications of the given names, in the order they were posted.
+class Recorder : public QObject {
+public:
+    explicit Recorder(const QStringList &names) {
+        for (const QString &name : names)
+            platform::NotificationCenter::defaultCenter().addObserver(
+                this, name, [this](const platform::Notification &n) { posted << n.name; });
+    }
+    QStringList posted;
+};
+
+// The user's configuration file: overrides of the built-in keys.
+void writeUserConfig(const QVariantMap &values) {
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
+                                 "version=\"1.0\">\n<dict>\n");
+    for (auto it = values.begin(); it != values.end(); ++it)
+        xml += QStringLiteral("<key>%1</key><string>%2</string>\n")
+                   .arg(it.key().toHtmlEscaped(), it.value().toString().toHtmlEscaped());
+    xml += QStringLiteral("</dict>\n</plist>\n");
+    QFile f(ZVRPlistUtil::userPlistPath(QStringLiteral("Info")));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(xml.toUtf8());
+}
+
+QString samplePath(const QString &name) {
+    return ZVRFileManager::getBookCoverFilePath(0, name);
+}
+
+QByteArray resourceBytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestApp : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<zvrtest::TestEnvironment> m_env;
+    std::unique_ptr<LoopbackServer> m_server;
+    std::unique_ptr<ZVRAppDelegate> m_delegate;
+    QList<QUrl> m_opened;
+
+    ZVRDBAction &db() { return ZVRDBAction::sharedDBAction(); }
+    NavigationController *nav() { return m_delegate->navigationController(); }
+    ZVRRootViewController *hub() { return m_delegate->rootViewController(); }
+
+    // The whole program: main interface, launch, window on screen, the activation sequence.
+    void startProgram() {
+        m_delegate = std::make_unique<ZVRAppDelegate>();
+        QVERIFY(m_delegate->run());
+        m_delegate->lifeCycle()->settleNow();
+        QVERIFY(m_delegate->lifeCycle()->isActive());
+    }
+
+    // A free book on the server and its stored record (waiting).
+    void addBook(qint64 localId, qint64 serverId) {
+        zvrtest::ServerBook serverBook;
+        serverBook.id = serverId;
+        serverBook.title = QStringLiteral("书%1").arg(serverId);
+        serverBook.englishTitle = QStringLiteral("Book %1").arg(serverId);
+        m_server->addBook(serverBook);
+        zvrtest::ZipBuilder zip;
+        zip.addFile(QStringLiteral("bzh.epub"), QByteArray(200000, 'z'));
+        zip.addFile(QStringLiteral("ben.epub"), QByteArray(200000, 'e'));
+        m_server->setBookArchive(serverId, zip.toBytes());
+        ZVRBook book;
+        book.bookId = localId;
+        book.bookServerId = serverId;
+        book.bookType = 1;
+        book.bookChineseTitle = serverBook.title;
+        book.bookEnglishTitle = serverBook.englishTitle;
+        QVERIFY(db().saveBook(book));
+    }
+    int stateOf(qint64 bookId) {
+        const auto book = db().queryBookByID(bookId);
+        return book && book->bookDownload ? book->bookDownload->downloadState : -1;
+    }
+    // Starts the book's download and holds it mid-way on the server.
+    void holdDownloadOf(qint64 bookId) {
+        m_server->inject(LoopbackServer::DownloadPath, Fault::stallMidBody(1000),
+                         LoopbackServer::Always);
+        ZVRDownloadManager::share().startDownloadBook(bookId);
+        QVERIFY(m_server->waitForRequests(LoopbackServer::DownloadPath, 1));
+        QCOMPARE(ZVRDownloadManager::share().downloadingBookID(), bookId);
+    }
+    // A reachability report with the given status, as the watch posts it.
+    void report(int status) {
+        platform::Reachability::setFakeStatus(status);
+        platform::NotificationCenter::defaultCenter().post(
+            ZVREventManager::NetworkReachabilityChangedNotification);
+    }
+
+private slots:
+    void initTestCase() {
+        ZVRAppDelegate::setUrlOpener([this](const QUrl &url) {
+            m_opened << url;
+            return true;
+        });
+    }
+
+    void init() {
+        m_env = std::make_unique<zvrtest::TestEnvironment>();
+        m_server = std::make_unique<LoopbackServer>();
+        QVERIFY(m_server->start());
+        ZVRURLUtil::setHostOverride(m_server->baseUrl());
+        m_server->setVersionInfo(QStringLiteral("1.0"), QStringLiteral("1.0"), QString());
+        m_opened.clear();
+    }
+
+    void cleanup() {
+        m_delegate.reset();
+        ZVRDownloadManager::reset();
+        m_server.reset();
+        ZVRURLUtil::setHostOverride(QString());
+        Clock::setCurrent(nullptr);
+        m_env.reset();
+    }
+
+    // ---- launch and start ----
+
+    void launchStartsTheKitsBeforeAnythingIsShown() {
+        Recorder recorder({QStringLiteral("hangUp"), QStringLiteral("goBookshelfView"),
+                           QStringLiteral("updateStore")});
+        ZVRAppDelegate delegate;
+        QVERIFY(delegate.didFinishLaunchingWithOptions({}));
+
+        QCOMPARE(platform::PushNotifications::shared().registeredTypes(),
+                 platform::PushNotifications::Badge | platform::PushNotifications::Sound |
+                     platform::PushNotifications::Alert);
+        QVERIFY(platform::Analytics::shared().isStarted());
+        QCOMPARE(platform::Analytics::shared().appVersion(), QStringLiteral("1.0"));
+        // The store is in place and upgraded: the sample book's record is there.
+        QVERIFY(db().queryBookByID(0));
+        // Nothing is shown or announced by the launch itself.
+        QVERIFY(recorder.posted.isEmpty());
+        QCOMPARE(AlertCenter::shared().count(), 0);
+
+        // The delegate hears the network watch from now on.
+        report(platform::Reachability::ReachableViaWWAN);
+        QCOMPARE(ZVRSharedValues::shared().currentNetworkStatus, 1);
+        QCOMPARE(recorder.posted, QStringList{QStringLiteral("updateStore")});
+    }
+
+    void startShowsTheBookshelfAboveTheStoreThenBecomesActive() {
+        Recorder recorder({QStringLiteral("goBookshelfView"), QStringLiteral("hangUp"),
+                           QStringLiteral("updateStore"), QStringLiteral("EnterForeground")});
+        startProgram();
+
+        // The hub's build comes first, then the activation; the watch's first report later.
+        QCOMPARE(recorder.posted,
+                 (QStringList{QStringLiteral("goBookshelfView"), QStringLiteral("hangUp")}));
+        QTRY_COMPARE(recorder.posted.size(), 3);
+        QCOMPARE(recorder.posted.last(), QStringLiteral("updateStore"));
+        QCOMPARE(ZVRSharedValues::shared().currentNetworkStatus, 2);
+
+        Window *window = m_delegate->window();
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->size(), QSize(320, platform::Screen::height()));
+        const auto stack = nav()->viewControllers();
+        QCOMPARE(stack.size(), 3);
+        QCOMPARE(stack.at(0), hub());
+        QCOMPARE(stack.at(1), hub()->storeTabBarController());
+        QCOMPARE(stack.at(2), hub()->bookshelfViewController());
+        QVERIFY(hub()->bookshelfViewController()->isVisible());
+        QVERIFY(nav()->isNavigationBarHidden());
+        QVERIFY(m_delegate->hostReach());
+        QVERIFY(m_delegate->hostReach()->isNotifying());
+    }
+
+    // ---- life cycle ----
+
+    void becomingActiveCopiesTheSampleBookBackWhenMissing() {
+        ManualClock clock;
+        Clock::setCurrent(&clock);
+        m_delegate = std::make_unique<ZVRAppDelegate>();
+        Recorder recorder({QStringLiteral("Inactive"), QStringLiteral("Enterbackground"),
+                           QStringLiteral("EnterForeground"), QStringLiteral("hangUp")});
+        QVERIFY(m_delegate->run());
+        clock.advance(LifeCycle::kSettleMs);
+        QCOMPARE(recorder.posted, QStringList{QStringLiteral("hangUp")});
+        QCOMPARE(resourceBytes(samplePath(QStringLiteral("0.zip"))),
+                 resourceBytes(QStringLiteral(":/samplebook/0.zip")));
+        QCOMPARE(resourceBytes(samplePath(QStringLiteral("0Image"))),
+                 resourceBytes(QStringLiteral(":/samplebook/0Image")));
+
+        QVERIFY(QFile::remove(samplePath(QStringLiteral("0.zip"))));
+        QVERIFY(QFile::remove(samplePath(QStringLiteral("0Image"))));
+        recorder.posted.clear();
+
+        // A focus change is no life-cycle change.
+        Window *window = m_delegate->window();
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(window, &deactivate);
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(window, &activate);
+        clock.advance(LifeCycle::kSettleMs);
+        QVERIFY(recorder.posted.isEmpty());
+        QVERIFY(!QFileInfo::exists(samplePath(QStringLiteral("0.zip"))));
+
+        // Minimised and restored within the settling time: nothing happened.
+        window->setWindowState(Qt::WindowMinimized);
+        clock.advance(LifeCycle::kSettleMs / 2);
+        window->setWindowState(Qt::WindowNoState);
+        clock.advance(LifeCycle::kSettleMs);
+        QVERIFY(recorder.posted.isEmpty());
+
+        // Minimised: the background; restored: the foreground, active again, files back.
+        window->setWindowState(Qt::WindowMinimized);
+        clock.advance(LifeCycle::kSettleMs);
+        QCOMPARE(recorder.posted,
+                 (QStringList{QStringLiteral("Inactive"), QStringLiteral("Enterbackground")}));
+        window->setWindowState(Qt::WindowNoState);
+        clock.advance(LifeCycle::kSettleMs);
+        QCOMPARE(recorder.posted,
+                 (QStringList{QStringLiteral("Inactive"), QStringLiteral("Enterbackground"),
+                              QStringLiteral("EnterForeground"), QStringLiteral("hangUp")}));
+        QVERIFY(QFileInfo::exists(samplePath(QStringLiteral("0.zip"))));
+        QVERIFY(QFileInfo::exists(samplePath(QStringLiteral("0Image"))));
+
+        // Hidden and shown again counts the same way.
+        recorder.posted.clear();
+        QVERIFY(QFile::remove(samplePath(QStringLiteral("0Image"))));
+        window->hide();
+        clock.advance(LifeCycle::kSettleMs);
+        window->show();
+        clock.advance(LifeCycle::kSettleMs);
+        QCOMPARE(recorder.posted.last(), QStringLiteral("hangUp"));
+        QVERIFY(QFileInfo::exists(samplePath(QStringLiteral("0Image"))));
+    }
+
+    void becomingActiveKeepsSampleFilesThatArePresent() {
+        const QByteArray mine("the reader's own copy");
+        QVERIFY(platform::Folders::writeFileAtomically(samplePath(QStringLiteral("0Image")), mine));
+        startProgram();
+        QCOMPARE(resourceBytes(samplePath(QStringLiteral("0Image"))), mine);
+        QVERIFY(QFileInfo::exists(samplePath(QStringLiteral("0.zip"))));
+    }
+
+    void terminationClosesTheDatabase() {
+        startProgram();
+        QVERIFY(ZVRDataBase::share().isOpen());
+        m_delegate->applicationWillTerminate();
+        QVERIFY(!ZVRDataBase::share().isOpen());
+    }
+
+    // ---- network handler ----
+
+    void networkHandler_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("downloading");
+        QTest::addColumn<bool>("toast");
+        QTest::addColumn<bool>("question");
+        QTest::addColumn<bool>("versionCheck");
+        QTest::addColumn<qint64>("downloadingAfter");
+        QTest::addColumn<int>("stateAfter");
+        QTest::newRow("offline while downloading: toast, paused")
+            << 0 << true << true << false << false << qint64(-1) << 3;
+        QTest::newRow("offline, idle: toast only")
+            << 0 << false << true << false << false << qint64(-1) << 1;
+        QTest::newRow("mobile data while downloading: paused and asked")
+            << 1 << true << false << true << true << qint64(-1) << 3;
+        QTest::newRow("mobile data, idle: nothing asked, version checked")
+            << 1 << false << false << false << true << qint64(-1) << 1;
+        QTest::newRow("Wi-Fi: the waiting book resumes")
+            << 2 << false << false << false << true << qint64(7) << 2;
+    }
+
+    void networkHandler() {
+        QFETCH(int, status);
+        QFETCH(bool, downloading);
+        QFETCH(bool, toast);
+        QFETCH(bool, question);
+        QFETCH(bool, versionCheck);
+        QFETCH(qint64, downloadingAfter);
+        QFETCH(int, stateAfter);
+
+        ZVRAppDelegate delegate;
+        QVERIFY(delegate.didFinishLaunchingWithOptions({}));
+        addBook(7, 1007);
+        if (downloading)
+            holdDownloadOf(7);
+        QSignalSpy answered(&delegate, &ZVRAppDelegate::versionCheckAnswered);
+        Recorder recorder({QStringLiteral("updateStore")});
+        Toast::reset();
+
+        report(status);
+
+        QCOMPARE(ZVRSharedValues::shared().currentNetworkStatus, status);
+        QCOMPARE(recorder.posted, QStringList{QStringLiteral("updateStore")});
+        QCOMPARE(Toast::history().contains(ZVRAppDelegate::OfflineMessage), toast);
+        QCOMPARE(ZVRDownloadManager::share().downloadingBookID(), downloadingAfter);
+        QCOMPARE(stateOf(7), stateAfter);
+        if (question) {
+            AlertBase *alert = AlertCenter::shared().topAlert();
+            QVERIFY(alert);
+            QCOMPARE(alert->title(), QString());
+            QCOMPARE(alert->message(), platform::Strings::localizedString(
+                                           QStringLiteral("OP_Network_3G_Download_Message")));
+            QCOMPARE(
+                alert->buttonTitles(),
+                (QStringList{platform::Strings::localizedString(QStringLiteral("QP_Continue")),
+                             platform::Strings::localizedString(QStringLiteral("QP_Cancel"))}));
+            QCOMPARE(alert->tag(), 7);
+        } else {
+            QCOMPARE(AlertCenter::shared().count(), 0);
+        }
+        if (versionCheck) {
+            QTRY_COMPARE(answered.size(), 1);
+            QCOMPARE(m_server->requestCount(kVersionPath), 1);
+        } else {
+            QTest::qWait(50);
+            QCOMPARE(m_server->requestCount(kVersionPath), 0);
+        }
+    }
+
+    void mobileDataQuestionAnswers_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<qint64>("downloadingAfter");
+        QTest::addColumn<int>("stateAfter");
+        QTest::newRow("continue resumes that book") << 0 << qint64(7) << 2;
+        QTest::newRow("cancel leaves it paused") << 1 << qint64(-1) << 3;
+    }
+
+    void mobileDataQuestionAnswers() {
+        QFETCH(int, button);
+        QFETCH(qint64, downloadingAfter);
+        QFETCH(int, stateAfter);
+        ZVRAppDelegate delegate;
+        QVERIFY(delegate.didFinishLaunchingWithOptions({}));
+        addBook(7, 1007);
+        holdDownloadOf(7);
+        report(platform::Reachability::ReachableViaWWAN);
+        QCOMPARE(stateOf(7), 3);
+        // The book id in the tag may equal a version alert's tag: the question is told apart
+        // as the alert itself, and its answer opens no store page.
+        QVERIFY(AlertCenter::shared().answer(button));
+        QCOMPARE(ZVRDownloadManager::share().downloadingBookID(), downloadingAfter);
+        QCOMPARE(stateOf(7), stateAfter);
+        QVERIFY(m_opened.isEmpty());
+    }
+
+    // ---- version check ----
+
+    void versionCheck_data() {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("latest");
+        QTest::addColumn<QString>("minimum");
+        QTest::addColumn<int>("alertTag"); // 0: no alert
+        QTest::newRow("1.10 is newer than 1.9") << "1.10"
+                                                << "1.9"
+                                                << "1.0" << 0;
+        QTest::newRow("1.9 is older than 1.10") << "1.9"
+                                                << "1.10"
+                                                << "1.0" << 4;
+        QTest::newRow("equal to the latest, below the minimum") << "1.0"
+                                                                << "1.0"
+                                                                << "2.0" << 0;
+        QTest::newRow("newer than the latest") << "2.0"
+                                               << "1.5"
+                                               << "1.0" << 0;
+        QTest::newRow("behind the latest") << "1.0"
+                                           << "1.2"
+                                           << "1.0" << 4;
+        QTest::newRow("below the minimum") << "1.0"
+                                           << "2.0"
+                                           << "1.5" << 5;
+        QTest::newRow("below a minimum of 1.10") << "1.9"
+                                                 << "1.11"
+                                                 << "1.10" << 5;
+    }
+
+    void versionCheck() {
+        QFETCH(QString, current);
+        QFETCH(QString, latest);
+        QFETCH(QString, minimum);
+        QFETCH(int, alertTag);
+        writeUserConfig({{QStringLiteral("CFBundleShortVersionString"), current},
+                         {QStringLiteral("App URL"), kAppUrl}});
+        m_server->setVersionInfo(latest, minimum, QStringLiteral("新版本的说明"));
+        ZVRAppDelegate delegate;
+        QSignalSpy answered(&delegate, &ZVRAppDelegate::versionCheckAnswered);
+        delegate.checkUpDate();
+        QTRY_COMPARE(answered.size(), 1);
+        if (alertTag == 0) {
+            QCOMPARE(AlertCenter::shared().count(), 0);
+            return;
+        }
+        AlertBase *alert = AlertCenter::shared().topAlert();
+        QVERIFY(alert);
+        QCOMPARE(alert->tag(), alertTag);
+        QCOMPARE(alert->title(), QStringLiteral("更新提示"));
+        QCOMPARE(alert->message(), QStringLiteral("新版本的说明"));
+        QCOMPARE(alert->buttonTitles(),
+                 alertTag == ZVRAppDelegate::kForcedUpdateTag
+                     ? QStringList{QStringLiteral("立刻更新")}
+                     : (QStringList{QStringLiteral("以后再说"), QStringLiteral("立刻更新")}));
+    }
+
+    void versionAlertAnswers_data() {
+        QTest::addColumn<QString>("minimum");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("optional: later") << "1.0"
+                                         << "以后再说" << false;
+        QTest::newRow("optional: update") << "1.0"
+                                          << "立刻更新" << true;
+        QTest::newRow("forced: update") << "1.5"
+                                        << "立刻更新" << true;
+    }
+
+    void versionAlertAnswers() {
+        QFETCH(QString, minimum);
+        QFETCH(QString, button);
+        QFETCH(bool, opened);
+        writeUserConfig({{QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.0")},
+                         {QStringLiteral("App URL"), kAppUrl}});
+        m_server->setVersionInfo(QStringLiteral("2.0"), minimum, QStringLiteral("说明"));
+        ZVRAppDelegate delegate;
+        QSignalSpy answered(&delegate, &ZVRAppDelegate::versionCheckAnswered);
+        delegate.checkUpDate();
+        QTRY_COMPARE(answered.size(), 1);
+        QVERIFY(AlertCenter::shared().answer(button));
+        QCOMPARE(m_opened, opened ? QList<QUrl>{QUrl(kAppUrl)} : QList<QUrl>{});
+    }
+
+    void failedVersionCheckShowsNothing() {
+        m_server->inject(kVersionPath, Fault::status(500));
+        ZVRAppDelegate delegate;
+        QSignalSpy answered(&delegate, &ZVRAppDelegate::versionCheckAnswered);
+        delegate.checkUpDate();
+        QTRY_COMPARE(answered.size(), 1);
+        QCOMPARE(AlertCenter::shared().count(), 0);
+    }
+
+    // ---- push token ----
+
+    void pushTokenIsStoredAfterItsUploadAndNotSentAgain() {
+        const QString token = platform::PushNotifications::tokenText(
+            platform::PushNotifications::shared().deviceToken());
+        QVERIFY(!token.isEmpty());
+        {
+            ZVRAppDelegate delegate;
+            QVERIFY(delegate.didFinishLaunchingWithOptions({}));
+            QVERIFY(m_server->waitForRequests(kApnsPath, 1));
+            QCOMPARE(m_server->lastRequest(kApnsPath).json().value(QStringLiteral("apnsToken")),
+                     token);
+            QCOMPARE(delegate.ApnsToken(), token);
+            QTRY_COMPARE(platform::UserDefaults::standard().stringForKey(QStringLiteral("token")),
+                         token);
+            QCOMPARE(platform::Analytics::shared().events().size(), 1);
+            QCOMPARE(platform::Analytics::shared().events().first().name,
+                     QStringLiteral("deviceToken"));
+            QVERIFY(!platform::Analytics::shared().events().first().label.contains(token));
+        }
+        // The next launch gets the same token: nothing is reported or uploaded.
+        ZVRAppDelegate delegate;
+        QSignalSpy registered(&platform::PushNotifications::shared(),
+                              &platform::PushNotifications::didRegisterForRemoteNotifications);
+        QVERIFY(delegate.didFinishLaunchingWithOptions({}));
+        QTRY_COMPARE(registered.size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(m_server->requestCount(kApnsPath), 1);
+        QCOMPARE(platform::Analytics::shared().events().size(), 1);
+    }
+
+    void failedPushTokenUploadIsTriedAgainAtTheNextLaunch() {
+        m_server->inject(kApnsPath, Fault::errorCode(5));
+        {
+            ZVRAppDelegate delegate;
+            QVERIFY(delegate.didFinishLaunchingWithOptions({}));
+            QVERIFY(m_server->waitForRequests(kApnsPath, 1));
+            QTest::qWait(50);
+            QVERIFY(!platform::UserDefaults::standard().hasKey(QStringLiteral("token")));
+        }
+        ZVRAppDelegate delegate;
+        QVERIFY(delegate.didFinishLaunchingWithOptions({}));
+        QVERIFY(m_server->waitForRequests(kApnsPath, 2));
+        QTRY_VERIFY(platform::UserDefaults::standard().hasKey(QStringLiteral("token")));
+    }
+
+    void remoteNotificationShowsItsAlertText() {
+        ZVRAppDelegate delegate;
+        QVERIFY(delegate.didFinishLaunchingWithOptions({}));
+        platform::PushNotifications::shared().receiveRemoteNotification(
+            {{QStringLiteral("aps"),
+              QVariantMap{{QStringLiteral("alert"), QStringLiteral("新书上架")}}}});
+        QTRY_COMPARE(AlertCenter::shared().count(), 1);
+        AlertBase *alert = AlertCenter::shared().topAlert();
+        QCOMPARE(alert->title(), QStringLiteral("通知"));
+        QCOMPARE(alert->message(), QStringLiteral("新书上架"));
+        QCOMPARE(alert->buttonTitles(), QStringList{QStringLiteral("取消")});
+    }
+
+    // ---- the hub ----
+
+    void firstRunDefaults_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("reachable") << int(platform::Reachability::ReachableViaWiFi);
+        QTest::newRow("offline") << int(platform::Reachability::NotReachable);
+    }
+
+    void firstRunDefaults() {
+        QFETCH(int, status);
+        platform::Reachability::setFakeStatus(status);
+        auto &defaults = platform::UserDefaults::standard();
+        startProgram();
+        QCOMPARE(hub()->networkStatusAtLoad(), status);
+        QCOMPARE(defaults.stringForKey(QStringLiteral("firstLoad")), QStringLiteral("Yes"));
+        for (const QString &key : {QStringLiteral("isFirst"), QStringLiteral("autoPush"),
+                                   QStringLiteral("autoSync"), QStringLiteral("gestureType")})
+            QCOMPARE(defaults.hasKey(key), status != 0);
+
+        // A later start with a network writes them when the first did not.
+        m_delegate.reset();
+        platform::Reachability::setFakeStatus(platform::Reachability::ReachableViaWiFi);
+        startProgram();
+        QCOMPARE(defaults.stringForKey(QStringLiteral("isFirst")), QStringLiteral("Yes"));
+        QVERIFY(defaults.boolForKey(QStringLiteral("autoPush")));
+        QVERIFY(defaults.boolForKey(QStringLiteral("autoSync")));
+        QCOMPARE(defaults.integerForKey(QStringLiteral("gestureType")), 0);
+    }
+
+    void firstRunDefaultsAreNotWrittenTwice() {
+        auto &defaults = platform::UserDefaults::standard();
+        defaults.setObject(QStringLiteral("isFirst"), QStringLiteral("Yes"));
+        defaults.setObject(QStringLiteral("gestureType"), 2);
+        defaults.setObject(QStringLiteral("autoSync"), false);
+        startProgram();
+        QCOMPARE(defaults.integerForKey(QStringLiteral("gestureType")), 2);
+        QVERIFY(!defaults.boolForKey(QStringLiteral("autoSync")));
+    }
+
+    void goBookshelfView_data() {
+        QTest::addColumn<QVariantMap>("userInfo");
+        QTest::newRow("home 10") << QVariantMap{{QStringLiteral("home"), QStringLiteral("10")}};
+        QTest::newRow("home 20") << QVariantMap{{QStringLiteral("home"), QStringLiteral("20")}};
+        QTest::newRow("nothing") << QVariantMap();
+    }
+
+    void goBookshelfView() {
+        QFETCH(QVariantMap, userInfo);
+        startProgram();
+        ViewController *shelf = hub()->bookshelfViewController();
+        // A screen above the bookshelf, as the start menu is.
+        auto *above = new ViewController();
+        nav()->pushViewController(above, false);
+        QCOMPARE(nav()->topViewController(), above);
+
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"),
+                                                           QVariant(), userInfo);
+        QCOMPARE(nav()->topViewController(), shelf);
+        QCOMPARE(nav()->viewControllers().count(shelf), 1);
+        QCOMPARE(nav()->viewControllers().size(), 3);
+    }
+
+    void exitBookshelf_data() {
+        QTest::addColumn<QVariantMap>("userInfo");
+        QTest::newRow("store button") << QVariantMap{{QStringLiteral("tab"), QStringLiteral("10")}};
+        QTest::newRow("back or swipe") << QVariantMap();
+    }
+
+    void exitBookshelf() {
+        QFETCH(QVariantMap, userInfo);
+        startProgram();
+        ALTabBarController *store = hub()->storeTabBarController();
+        QPointer<ViewController> leaving = hub()->bookshelfViewController();
+
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("exitBookshelf"),
+                                                           QVariant(), userInfo);
+        QCOMPARE(nav()->topViewController(), store);
+        QCOMPARE(store->selectedIndex(), 0);
+        QVERIFY(hub()->bookshelfViewController());
+        QVERIFY(hub()->bookshelfViewController() != leaving.data());
+        QTRY_VERIFY(leaving.isNull()); // the screen that left is gone
+
+        // Coming back pushes the fresh bookshelf above the store.
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
+        QCOMPARE(nav()->topViewController(), hub()->bookshelfViewController());
+        QCOMPARE(nav()->viewControllers().size(), 3);
+    }
+
+    void bookshelfTabShowsTheBookshelfOnce() {
+        startProgram();
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("exitBookshelf"));
+        ALTabBarController *store = hub()->storeTabBarController();
+        QCOMPARE(nav()->topViewController(), store);
+        store->tabWillSelect(ZVRRootViewController::kBookshelfTabIndex);
+        store->tabWasSelected(ZVRRootViewController::kBookshelfTabIndex);
+        QCOMPARE(nav()->topViewController(), hub()->bookshelfViewController());
+        QCOMPARE(nav()->viewControllers().size(), 3);
+        QCOMPARE(hub()->currentTab(), 0);
+    }
+
+    void updateStoreEnablesTheTabsThatNeedTheNetwork_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("offline") << 0 << false;
+        QTest::newRow("mobile data") << 1 << true;
+        QTest::newRow("Wi-Fi") << 2 << true;
+    }
+
+    void updateStoreEnablesTheTabsThatNeedTheNetwork() {
+        QFETCH(int, status);
+        QFETCH(bool, enabled);
+        startProgram();
+        report(status);
+        ALTabBarView *bar = hub()->storeTabBarController()->customTabBarView();
+        QVERIFY(bar->firstButton()->isEnabled());
+        QCOMPARE(bar->secondButton()->isEnabled(), enabled);
+        QCOMPARE(bar->thirdButton()->isEnabled(), enabled);
+        QCOMPARE(bar->SpecialButton()->isEnabled(), enabled);
+    }
+
+    // ---- the string table ----
+
+    void stringTable_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariantMap>("expected");
+        QTest::newRow("entries and comments") << "/* c */\n\"a\" = \"一\";\n// line\n\"b\"=\"two\";"
+                                              << QVariantMap{{"a", "一"}, {"b", "two"}};
+        QTest::newRow("escapes") << "\"q\" = \"say \\\"hi\\\"\\n\";"
+                                 << QVariantMap{{"q", "say \"hi\"\n"}};
+        QTest::newRow("a broken line is skipped")
+            << "\"x\" = ;\n\"y\" = \"ok\";" << QVariantMap{{"y", "ok"}};
+    }
+
+    void stringTable() {
+        QFETCH(QString, text);
+        QFETCH(QVariantMap, expected);
+        const auto table = platform::Strings::parse(text);
+        QVariantMap got;
+        for (auto it = table.begin(); it != table.end(); ++it)
+            got.insert(it.key(), it.value());
+        QCOMPARE(got, expected);
+        // The built-in table has the mobile-data question's texts.
+        for (const QString &key : {QStringLiteral("OP_Network_3G_Download_Message"),
+                                   QStringLiteral("QP_Continue"), QStringLiteral("QP_Cancel")})
+            QVERIFY(platform::Strings::localizedString(key) != key);
+    }
+};
+
+QTEST_MAIN(TestApp)
+#include "tst_app.moc"
