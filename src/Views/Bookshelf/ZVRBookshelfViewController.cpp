@@ -22,8 +22,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-
-#include <thread>
+#include <QThreadPool>
 
 using namespace platform::ui;
 
@@ -245,7 +244,8 @@ void ZVRBookshelfViewController::startLoadMore() {
     // The worker only reads the store (which serialises its own statements); everything the
     // screen shows changes on the main thread. A screen that went in the meantime hears nothing.
     QPointer<ZVRBookshelfViewController> guard(this);
-    std::thread([guard]() {
+    // The global pool waits for its tasks when the program ends, so no read outlives the store.
+    QThreadPool::globalInstance()->start([guard]() {
         auto &db = ZVRDBAction::sharedDBAction();
         const int total = db.queryBooks();
         const BookList books = db.queryBooks(0, total);
@@ -256,7 +256,7 @@ void ZVRBookshelfViewController::startLoadMore() {
                     guard->finishLoadMore(total, books);
             },
             Qt::QueuedConnection);
-    }).detach();
+    });
 }
 
 void ZVRBookshelfViewController::finishLoadMore(int total, const BookList &books) {
