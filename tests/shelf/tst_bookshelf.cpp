@@ -257,6 +257,7 @@ private slots:
         QApplication::setActiveWindow(m_window.get());
         QVERIFY(vc.searchBar()->becomeFirstResponder());
         QTRY_VERIFY(vc.isSearching());
+        QCOMPARE(table()->contentOffset(), QPointF(0, 0)); // the bar in sight
         QVERIFY(!shown(vc.navView()));
         QCOMPARE(table()->frame(), QRectF(0, 0, 320, platform::Screen::height()));
         QCOMPARE(vc.searchBar()->cancelButton()->currentTitle(), QString());
@@ -309,7 +310,9 @@ private slots:
         QCOMPARE(table()->numberOfRowsInSection(0), 2);
         QCOMPARE(table()->frame(), before.translated(0, -44));
         QCOMPARE(table()->contentOffset(), QPointF(0, 0));
-        QVERIFY(!shown(table()->tableHeaderView()));
+        QVERIFY(!shown(vc.searchBar()));
+        // The first grid row starts right below the title bar.
+        QCOMPARE(table()->rectForRowAtIndexPath(IndexPath::forRow(0, 0)).top(), 44.0);
         QVERIFY(vc.itemViewForBook(1));
         QVERIFY(vc.itemViewForBook(1)->isEditeState());
 
@@ -321,7 +324,7 @@ private slots:
         QCOMPARE(table()->numberOfSections(), 2);
         QCOMPARE(table()->frame(), before);
         QCOMPARE(table()->contentOffset(), QPointF(0, 44));
-        QVERIFY(shown(table()->tableHeaderView()));
+        QVERIFY(shown(vc.searchBar()));
     }
 
     void longPressEntersEditModeWithoutRedrawing() {
