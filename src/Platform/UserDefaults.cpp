@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QMutex>
+#include <QRecursiveMutex>
 #include <QSettings>
 
 namespace platform {
@@ -12,6 +13,11 @@ namespace platform {
 namespace {
 QMutex g_mutex;
 std::unique_ptr<UserDefaults> g_instance;
+// One QSettings object is not safe to use from two threads at once, and the store's worker
+// threads read "accountID" while the main thread may write: every access to the settings and
+// the registered defaults goes through this lock (recursive: setting an invalid value removes
+// the key, and both write the file).
+QRecursiveMutex g_access;
 
 bool textToBool(const QVariant &v) {
     if (v.typeId() == QMetaType::Bool)
@@ -47,6 +53,7 @@ UserDefaults::UserDefaults() {
 }
 
 QVariant UserDefaults::value(const QString &key) const {
+    QMutexLocker lock(&g_access);
     const QVariant v = m_settings->value(key);
     if (v.isValid())
         return v;
@@ -54,6 +61,7 @@ QVariant UserDefaults::value(const QString &key) const {
 }
 
 void UserDefaults::registerDefaults(const QVariantMap &defaults) {
+    QMutexLocker lock(&g_access);
     for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
         m_registered.insert(it.key(), it.value());
 }
@@ -63,6 +71,7 @@ UserDefaults::~UserDefaults() {
 }
 
 QString UserDefaults::filePath() const {
+    QMutexLocker lock(&g_access);
     return m_settings->fileName();
 }
 
@@ -111,10 +120,12 @@ QVariantMap UserDefaults::dictionaryForKey(const QString &key) const {
 }
 
 bool UserDefaults::hasKey(const QString &key) const {
+    QMutexLocker lock(&g_access);
     return m_settings->contains(key) || m_registered.contains(key);
 }
 
 void UserDefaults::setObject(const QString &key, const QVariant &value) {
+    QMutexLocker lock(&g_access);
     if (!value.isValid()) {
         removeObjectForKey(key);
         return;
@@ -124,11 +135,13 @@ void UserDefaults::setObject(const QString &key, const QVariant &value) {
 }
 
 void UserDefaults::removeObjectForKey(const QString &key) {
+    QMutexLocker lock(&g_access);
     m_settings->remove(key);
     synchronize();
 }
 
 bool UserDefaults::synchronize() {
+    QMutexLocker lock(&g_access);
     m_settings->sync();
     // QSettings replaces the file through a temporary one created under the umask.
     QFile::setPermissions(m_settings->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);

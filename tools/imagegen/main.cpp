@@ -311,6 +311,11 @@ int main(int argc, char *argv[]) {
     save("bookshelf_headBg.png",
          gradientBar(320, 150, QColor(222, 198, 160), QColor(196, 164, 120), false));
     save("bookshelf_step.png", shelfStep(320, 10));
+    save("bookshelf_store.png", icon(28, 26, kBrown, QStringLiteral("书")));
+    save("bookshelf_home.png", icon(28, 26, kBrown, QStringLiteral("⌂")));
+    save("bookshelf_navBtn.png", button(55, 28, kBrown));
+    save("bookshelf_deleteBtn.png", button(55, 28, kRed));
+    save("bookshelf_badge.png", icon(22, 22, kRed, QStringLiteral("×")));
     save("day_muluback.png", page(284, 568, QColor(250, 246, 238), QColor(240, 232, 218)));
     save("nig_muluback.png", page(284, 568, QColor(40, 40, 44), QColor(24, 24, 28)));
     save("lastPageContents.png",
