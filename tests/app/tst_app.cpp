@@ -219,6 +219,8 @@ private slots:
         QCOMPARE(stack.at(1), hub()->storeTabBarController());
         QCOMPARE(stack.at(2), hub()->bookshelfViewController());
         QVERIFY(hub()->bookshelfViewController()->isVisible());
+        // The shelf lists the sample book.
+        QVERIFY(hub()->bookshelfViewController()->itemViewForBook(0));
         QVERIFY(nav()->isNavigationBarHidden());
         QVERIFY(m_delegate->hostReach());
         QVERIFY(m_delegate->hostReach()->isNotifying());
@@ -620,7 +622,7 @@ private slots:
         QFETCH(QVariantMap, userInfo);
         startProgram();
         ALTabBarController *store = hub()->storeTabBarController();
-        QPointer<ViewController> leaving = hub()->bookshelfViewController();
+        QPointer<ZVRBookshelfViewController> leaving = hub()->bookshelfViewController();
 
         platform::NotificationCenter::defaultCenter().post(QStringLiteral("exitBookshelf"),
                                                            QVariant(), userInfo);
@@ -630,10 +632,12 @@ private slots:
         QVERIFY(hub()->bookshelfViewController() != leaving.data());
         QTRY_VERIFY(leaving.isNull()); // the screen that left is gone
 
-        // Coming back pushes the fresh bookshelf above the store.
+        // Coming back pushes the fresh bookshelf above the store, with the list read afresh.
+        addBook(8, 1008);
         platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
         QCOMPARE(nav()->topViewController(), hub()->bookshelfViewController());
         QCOMPARE(nav()->viewControllers().size(), 3);
+        QVERIFY(hub()->bookshelfViewController()->itemViewForBook(8));
     }
 
     void bookshelfTabShowsTheBookshelfOnce() {
