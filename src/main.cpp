@@ -1,8 +1,10 @@
+#include "Platform/Memory.h"
 #include "ZVRAppDelegate.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[]) {
+    platform::Memory::keepFreedMemoryForReuse();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zevrin Reader"));
 

@@ -8,6 +8,7 @@
 #include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/AlertCenter.h"
+#include "Platform/ui/Clock.h"
 #include "Platform/ui/Window.h"
 #include "Utils/ZVREventManager.h"
 #include "Utils/ZVRURLUtil.h"
@@ -24,6 +25,9 @@
 
 #include <QJsonArray>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 using namespace platform::ui;
 using namespace shelftest;
@@ -116,6 +120,36 @@ private slots:
         m_env.reset();
     }
 
+    // ---- touches on the rows ----
+
+    // A click on an item opens its book; a long press enters edit mode (badges shown), and a
+    // click on a badge asks before deleting.
+    void clicksAndLongPressOnItems() {
+        QVERIFY(addBooks(4));
+        QVERIFY(writeCover(2));
+        auto &vc = showShelf();
+        Posts opens(QStringLiteral("StartReadingEvent"));
+        ZVRBookshelfItemView *item = vc.itemViewForBook(2);
+        QVERIFY(item);
+        QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(39, 50));
+        QCOMPARE(opens.seen.size(), 1);
+        QCOMPARE(opens.seen[0].object.toMap(),
+                 (QVariantMap{{QStringLiteral("bookID"), QStringLiteral("2")}}));
+
+        ManualClock clock;
+        Clock::setCurrent(&clock);
+        QTest::mousePress(item, Qt::LeftButton, {}, QPoint(39, 50));
+        clock.advance(600);
+        QTest::mouseRelease(item, Qt::LeftButton, {}, QPoint(39, 50));
+        Clock::setCurrent(nullptr);
+        QVERIFY(vc.isEditeState());
+        QVERIFY(shown(item->deleteButton()));
+        QCOMPARE(opens.seen.size(), 1);
+        QTest::mouseClick(item->deleteButton(), Qt::LeftButton);
+        QCOMPARE(AlertCenter::shared().count(), 1);
+        QCOMPARE(AlertCenter::shared().topAlert()->message(), QStringLiteral("确定要删除么？"));
+    }
+
     // ---- loading the shelf ----
 
     void emptyShelf() {
@@ -175,6 +209,30 @@ private slots:
         QCOMPARE(table()->numberOfRowsInSection(1), 7);
     }
 
+    // The pull-up load reads the store, and so the signed-in account, on a worker thread while
+    // the main thread may sign in or out: the user defaults take both sides in turn.
+    void accountReadOnAWorkerWhileItChanges() {
+        auto &defaults = platform::UserDefaults::standard();
+        const QStringList accounts{QStringLiteral("0"), QStringLiteral("12"),
+                                   QStringLiteral("345")};
+        std::atomic<bool> stop{false};
+        std::atomic<bool> strange{false};
+        std::thread reader([&]() {
+            while (!stop) {
+                const QString a = defaults.stringForKey(QStringLiteral("accountID"));
+                if (!accounts.contains(a))
+                    strange = true;
+                db().queryBooks();
+            }
+        });
+        for (int i = 0; i < 300; ++i)
+            defaults.setObject(QStringLiteral("accountID"), accounts[i % 3]);
+        stop = true;
+        reader.join();
+        QVERIFY(!strange);
+        QCOMPARE(defaults.stringForKey(QStringLiteral("accountID")), accounts[299 % 3]);
+    }
+
     // ---- search ----
 
     void searchByTitle_data() {
@@ -199,6 +257,7 @@ private slots:
         QApplication::setActiveWindow(m_window.get());
         QVERIFY(vc.searchBar()->becomeFirstResponder());
         QTRY_VERIFY(vc.isSearching());
+        QCOMPARE(table()->contentOffset(), QPointF(0, 0)); // the bar in sight
         QVERIFY(!shown(vc.navView()));
         QCOMPARE(table()->frame(), QRectF(0, 0, 320, platform::Screen::height()));
         QCOMPARE(vc.searchBar()->cancelButton()->currentTitle(), QString());
@@ -251,7 +310,9 @@ private slots:
         QCOMPARE(table()->numberOfRowsInSection(0), 2);
         QCOMPARE(table()->frame(), before.translated(0, -44));
         QCOMPARE(table()->contentOffset(), QPointF(0, 0));
-        QVERIFY(!shown(table()->tableHeaderView()));
+        QVERIFY(!shown(vc.searchBar()));
+        // The first grid row starts right below the title bar.
+        QCOMPARE(table()->rectForRowAtIndexPath(IndexPath::forRow(0, 0)).top(), 44.0);
         QVERIFY(vc.itemViewForBook(1));
         QVERIFY(vc.itemViewForBook(1)->isEditeState());
 
@@ -263,7 +324,7 @@ private slots:
         QCOMPARE(table()->numberOfSections(), 2);
         QCOMPARE(table()->frame(), before);
         QCOMPARE(table()->contentOffset(), QPointF(0, 44));
-        QVERIFY(shown(table()->tableHeaderView()));
+        QVERIFY(shown(vc.searchBar()));
     }
 
     void longPressEntersEditModeWithoutRedrawing() {
@@ -454,6 +515,29 @@ private slots:
         }
         QCOMPARE(posts.seen.size(), 1);
         QCOMPARE(posts.seen[0].userInfo, userInfo);
+    }
+
+    // While the list scrolls the store and home buttons slide 25 points towards the edges, and
+    // come back when it rests; a second slide the same way does nothing.
+    void storeAndHomeButtonsSlideAwayWhileScrolling() {
+        QVERIFY(addBooks(19));
+        auto &vc = showShelf();
+        const QRectF store = vc.storeButton()->frame();
+        const QRectF home = vc.homeButton()->frame();
+        QVERIFY(store.x() >= 0);
+        const QPointF finger = table()->mapToGlobal(QPointF(160, 300));
+        table()->beginDrag(finger);
+        table()->dragTo(finger + QPointF(0, -40));
+        table()->dragTo(finger + QPointF(0, -80));
+        QCOMPARE(vc.storeButton()->frame(), store.translated(-25, 0));
+        QCOMPARE(vc.storeLabel()->frame().x(), 4 - 25.0);
+        QCOMPARE(vc.homeButton()->frame(), home.translated(25, 0));
+        table()->endDrag(finger + QPointF(0, -80), QPointF());
+        QCOMPARE(vc.storeButton()->frame(), store);
+        QCOMPARE(vc.homeButton()->frame(), home);
+        // Offsets the screen sets itself slide nothing.
+        table()->setContentOffset(QPointF(0, 200));
+        QCOMPARE(vc.storeButton()->frame(), store);
     }
 
     // ---- reading states from the web service ----

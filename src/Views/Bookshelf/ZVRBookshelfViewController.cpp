@@ -22,8 +22,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-
-#include <thread>
+#include <QThreadPool>
 
 using namespace platform::ui;
 
@@ -180,9 +179,8 @@ void ZVRBookshelfViewController::viewWillAppear(bool animated) {
     m_tableView->reloadData();
     queryReadingStates();
     ZVRDownloadManager::share().resetProgressDelegate(this);
-    setHidden(m_headerView, false);
+    setHidden(m_searchBar, false);
     m_tableView->setFrame(QRectF(0, 44, 320, screenHeight() - 64));
-    m_tableView->setTableHeaderView(m_headerView);
 }
 
 void ZVRBookshelfViewController::viewWillDisappear(bool animated) {
@@ -245,7 +243,8 @@ void ZVRBookshelfViewController::startLoadMore() {
     // The worker only reads the store (which serialises its own statements); everything the
     // screen shows changes on the main thread. A screen that went in the meantime hears nothing.
     QPointer<ZVRBookshelfViewController> guard(this);
-    std::thread([guard]() {
+    // The global pool waits for its tasks when the program ends, so no read outlives the store.
+    QThreadPool::globalInstance()->start([guard]() {
         auto &db = ZVRDBAction::sharedDBAction();
         const int total = db.queryBooks();
         const BookList books = db.queryBooks(0, total);
@@ -256,7 +255,7 @@ void ZVRBookshelfViewController::startLoadMore() {
                     guard->finishLoadMore(total, books);
             },
             Qt::QueuedConnection);
-    }).detach();
+    });
 }
 
 void ZVRBookshelfViewController::finishLoadMore(int total, const BookList &books) {
@@ -444,6 +443,8 @@ void ZVRBookshelfViewController::beginSearching() {
     m_tableView->reloadData();
     setHidden(m_navView, true);
     m_tableView->setFrame(QRectF(0, 0, 320, screenHeight()));
+    // The search bar comes into sight at the top while the user searches.
+    m_tableView->setContentOffset(QPointF(0, 0));
 }
 
 void ZVRBookshelfViewController::filterSearch(const QString &text) {
@@ -485,8 +486,8 @@ void ZVRBookshelfViewController::editeButtonPressed() {
             if (!guard || !guard->m_tableView)
                 return;
             moveBy(guard->m_tableView, 0, 106);
-            setHidden(guard->m_headerView, true);
-            guard->m_tableView->setTableHeaderView(guard->m_headerView);
+            // The bar goes but its place stays, so the grid starts below the title bar.
+            setHidden(guard->m_searchBar, true);
             guard->m_tableView->setContentOffset(QPointF(0, 0));
             guard->m_tableView->reloadData();
         });
@@ -506,8 +507,7 @@ void ZVRBookshelfViewController::cancelButtonPressed() {
     moveBy(m_tableView, 0, -150);
     Animation::animate(kEditAnimationSeconds, [this]() {
         moveBy(m_tableView, 0, 194);
-        setHidden(m_headerView, false);
-        m_tableView->setTableHeaderView(m_headerView);
+        setHidden(m_searchBar, false);
         m_tableView->setContentOffset(QPointF(0, 44));
     });
 }
