@@ -233,10 +233,13 @@ private slots:
         Clock::setCurrent(&clock);
         m_delegate = std::make_unique<ZVRAppDelegate>();
         Recorder recorder({QStringLiteral("Inactive"), QStringLiteral("Enterbackground"),
-                           QStringLiteral("EnterForeground"), QStringLiteral("hangUp")});
+                           QStringLiteral("EnterForeground"), QStringLiteral("hangUp"),
+                           QStringLiteral("RefreshBook")});
         QVERIFY(m_delegate->run());
         clock.advance(LifeCycle::kSettleMs);
-        QCOMPARE(recorder.posted, QStringList{QStringLiteral("hangUp")});
+        // The shelf drawn before the copy is told to read the book again.
+        QCOMPARE(recorder.posted,
+                 (QStringList{QStringLiteral("hangUp"), QStringLiteral("RefreshBook")}));
         QCOMPARE(resourceBytes(samplePath(QStringLiteral("0.zip"))),
                  resourceBytes(QStringLiteral(":/samplebook/0.zip")));
         QCOMPARE(resourceBytes(samplePath(QStringLiteral("0Image"))),
@@ -272,7 +275,8 @@ private slots:
         clock.advance(LifeCycle::kSettleMs);
         QCOMPARE(recorder.posted,
                  (QStringList{QStringLiteral("Inactive"), QStringLiteral("Enterbackground"),
-                              QStringLiteral("EnterForeground"), QStringLiteral("hangUp")}));
+                              QStringLiteral("EnterForeground"), QStringLiteral("hangUp"),
+                              QStringLiteral("RefreshBook")}));
         QVERIFY(QFileInfo::exists(samplePath(QStringLiteral("0.zip"))));
         QVERIFY(QFileInfo::exists(samplePath(QStringLiteral("0Image"))));
 
@@ -283,14 +287,18 @@ private slots:
         clock.advance(LifeCycle::kSettleMs);
         window->show();
         clock.advance(LifeCycle::kSettleMs);
-        QCOMPARE(recorder.posted.last(), QStringLiteral("hangUp"));
+        QCOMPARE(recorder.posted.last(), QStringLiteral("RefreshBook"));
         QVERIFY(QFileInfo::exists(samplePath(QStringLiteral("0Image"))));
     }
 
     void becomingActiveKeepsSampleFilesThatArePresent() {
         const QByteArray mine("the reader's own copy");
         QVERIFY(platform::Folders::writeFileAtomically(samplePath(QStringLiteral("0Image")), mine));
+        QVERIFY(platform::Folders::writeFileAtomically(samplePath(QStringLiteral("0.zip")),
+                                                       resourceBytes(":/samplebook/0.zip")));
+        Recorder recorder({QStringLiteral("RefreshBook")});
         startProgram();
+        QVERIFY(recorder.posted.isEmpty()); // nothing new to show
         QCOMPARE(resourceBytes(samplePath(QStringLiteral("0Image"))), mine);
         QVERIFY(QFileInfo::exists(samplePath(QStringLiteral("0.zip"))));
     }
