@@ -55,16 +55,20 @@ QString currentVersion() {
 }
 
 // Copies a built-in file to `target` unless it is there; the copy appears whole or not at all.
-void copyResourceIfMissing(const QString &resource, const QString &target) {
+// True when it was copied now.
+bool copyResourceIfMissing(const QString &resource, const QString &target) {
     if (QFileInfo::exists(target))
-        return;
+        return false;
     QFile source(resource);
     if (!source.open(QIODevice::ReadOnly)) {
         ZVRLOG(QStringLiteral("the sample book's file %1 is not built in").arg(resource));
-        return;
+        return false;
     }
-    if (!platform::Folders::writeFileAtomically(target, source.readAll(), true))
+    if (!platform::Folders::writeFileAtomically(target, source.readAll(), true)) {
         ZVRLOG(QStringLiteral("could not copy %1 into place").arg(resource));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -171,7 +175,10 @@ void ZVRAppDelegate::applicationWillEnterForeground() {
 
 void ZVRAppDelegate::applicationDidBecomeActive() {
     platform::NotificationCenter::defaultCenter().post(QStringLiteral("hangUp"));
-    copySampleBookIfMissing();
+    // The shelf was drawn before the files came: it shows the sample book's cover once they are
+    // in place.
+    if (copySampleBookIfMissing())
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshBook"));
 
     m_hostReach =
         platform::Reachability::reachabilityWithHostName(ZVRCheckNetwork::reachabilityHost());
@@ -189,13 +196,16 @@ void ZVRAppDelegate::applicationWillTerminate() {
     ZVRDataBase::share().close();
 }
 
-void ZVRAppDelegate::copySampleBookIfMissing() {
+bool ZVRAppDelegate::copySampleBookIfMissing() {
     const QString folder = ZVRFileManager::getBookSavePath(0); // created when missing
     Q_UNUSED(folder);
-    copyResourceIfMissing(QStringLiteral(":/samplebook/0.zip"),
-                          ZVRFileManager::getBookCoverFilePath(0, QStringLiteral("0.zip")));
-    copyResourceIfMissing(QStringLiteral(":/samplebook/0Image"),
-                          ZVRFileManager::getBookCoverFilePath(0, QStringLiteral("0Image")));
+    const bool archive =
+        copyResourceIfMissing(QStringLiteral(":/samplebook/0.zip"),
+                              ZVRFileManager::getBookCoverFilePath(0, QStringLiteral("0.zip")));
+    const bool cover =
+        copyResourceIfMissing(QStringLiteral(":/samplebook/0Image"),
+                              ZVRFileManager::getBookCoverFilePath(0, QStringLiteral("0Image")));
+    return archive || cover;
 }
 
 bool ZVRAppDelegate::handleOpenURL(const QUrl &url) {

@@ -89,8 +89,9 @@ public:
     // Asks the web service for the latest version; the answer may ask the user to update.
     void checkUpDate();
 
-    // Copies the sample book's archive and cover into book 0's folder when they are missing.
-    static void copySampleBookIfMissing();
+    // Copies the sample book's archive and cover into book 0's folder when they are missing;
+    // true when something was copied.
+    static bool copySampleBookIfMissing();
 
     // ---- hooks of kits this program does not carry yet ----
     // The social-sharing kit: registering the application and connecting the social networks.

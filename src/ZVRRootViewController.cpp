@@ -124,15 +124,19 @@ void ZVRRootViewController::writeFirstRunDefaults() {
 // ---------------------------------------------------------------------------------------------
 // Switching between the bookshelf and the store
 
-ViewController *ZVRRootViewController::makeBookshelf() {
-    auto *shelf = new ViewController(this);
-    shelf->setObjectName(QStringLiteral("bookshelf"));
-    return shelf;
+ZVRBookshelfViewController *ZVRRootViewController::makeBookshelf() {
+    return new ZVRBookshelfViewController(this);
 }
 
-void ZVRRootViewController::reloadBookshelfList() {}
+void ZVRRootViewController::reloadBookshelfList() {
+    if (m_bookshelfViewController)
+        m_bookshelfViewController->getLocalBooks();
+}
 
-void ZVRRootViewController::reloadBookshelfTable() {}
+void ZVRRootViewController::reloadBookshelfTable() {
+    if (m_bookshelfViewController)
+        m_bookshelfViewController->updateTableView();
+}
 
 void ZVRRootViewController::goBookshelfView(const platform::Notification &n) {
     auto *nav = navigationController();
@@ -163,7 +167,7 @@ void ZVRRootViewController::tabBarChanged(const platform::Notification &n) {
     auto *nav = navigationController();
     if (!nav)
         return;
-    QPointer<ViewController> leaving = m_bookshelfViewController;
+    QPointer<ZVRBookshelfViewController> leaving = m_bookshelfViewController;
     m_bookshelfViewController = makeBookshelf();
     nav->addTransition(Transition::Kind::Cube, Transition::Direction::FromLeft, 0.5);
     if (n.userInfo.value(QStringLiteral("tab")).toString() == QLatin1String("10")) {

@@ -5,6 +5,7 @@
 #include "Platform/ui/TabBarController.h"
 #include "Platform/ui/ViewController.h"
 #include "Utils/ZVRDataDelegate.h"
+#include "Views/Bookshelf/ZVRBookshelfViewController.h"
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 
@@ -63,7 +64,7 @@ public:
                                                  platform::ui::ViewController *vc) override;
 
     ALTabBarController *storeTabBarController() const { return m_storeTabBarController; }
-    platform::ui::ViewController *bookshelfViewController() const {
+    ZVRBookshelfViewController *bookshelfViewController() const {
         return m_bookshelfViewController;
     }
     // The last store tab really selected.
@@ -113,7 +114,7 @@ protected:
     void viewWillAppear(bool animated) override;
 
 private:
-    platform::ui::ViewController *makeBookshelf();
+    ZVRBookshelfViewController *makeBookshelf();
     void reloadBookshelfList();
     void reloadBookshelfTable();
     void writeFirstRunDefaults();
@@ -138,7 +139,7 @@ private:
     QStringList m_messages;
 
     QPointer<ALTabBarController> m_storeTabBarController;
-    QPointer<platform::ui::ViewController> m_bookshelfViewController;
+    QPointer<ZVRBookshelfViewController> m_bookshelfViewController;
     int m_currentTab = 0;
     int m_networkStatusAtLoad = 0;
 };

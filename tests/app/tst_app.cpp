@@ -219,6 +219,8 @@ private slots:
         QCOMPARE(stack.at(1), hub()->storeTabBarController());
         QCOMPARE(stack.at(2), hub()->bookshelfViewController());
         QVERIFY(hub()->bookshelfViewController()->isVisible());
+        // The shelf lists the sample book.
+        QVERIFY(hub()->bookshelfViewController()->itemViewForBook(0));
         QVERIFY(nav()->isNavigationBarHidden());
         QVERIFY(m_delegate->hostReach());
         QVERIFY(m_delegate->hostReach()->isNotifying());
@@ -231,10 +233,13 @@ private slots:
         Clock::setCurrent(&clock);
         m_delegate = std::make_unique<ZVRAppDelegate>();
         Recorder recorder({QStringLiteral("Inactive"), QStringLiteral("Enterbackground"),
-                           QStringLiteral("EnterForeground"), QStringLiteral("hangUp")});
+                           QStringLiteral("EnterForeground"), QStringLiteral("hangUp"),
+                           QStringLiteral("RefreshBook")});
         QVERIFY(m_delegate->run());
         clock.advance(LifeCycle::kSettleMs);
-        QCOMPARE(recorder.posted, QStringList{QStringLiteral("hangUp")});
+        // The shelf drawn before the copy is told to read the book again.
+        QCOMPARE(recorder.posted,
+                 (QStringList{QStringLiteral("hangUp"), QStringLiteral("RefreshBook")}));
         QCOMPARE(resourceBytes(samplePath(QStringLiteral("0.zip"))),
                  resourceBytes(QStringLiteral(":/samplebook/0.zip")));
         QCOMPARE(resourceBytes(samplePath(QStringLiteral("0Image"))),
@@ -270,7 +275,8 @@ private slots:
         clock.advance(LifeCycle::kSettleMs);
         QCOMPARE(recorder.posted,
                  (QStringList{QStringLiteral("Inactive"), QStringLiteral("Enterbackground"),
-                              QStringLiteral("EnterForeground"), QStringLiteral("hangUp")}));
+                              QStringLiteral("EnterForeground"), QStringLiteral("hangUp"),
+                              QStringLiteral("RefreshBook")}));
         QVERIFY(QFileInfo::exists(samplePath(QStringLiteral("0.zip"))));
         QVERIFY(QFileInfo::exists(samplePath(QStringLiteral("0Image"))));
 
@@ -281,14 +287,18 @@ private slots:
         clock.advance(LifeCycle::kSettleMs);
         window->show();
         clock.advance(LifeCycle::kSettleMs);
-        QCOMPARE(recorder.posted.last(), QStringLiteral("hangUp"));
+        QCOMPARE(recorder.posted.last(), QStringLiteral("RefreshBook"));
         QVERIFY(QFileInfo::exists(samplePath(QStringLiteral("0Image"))));
     }
 
     void becomingActiveKeepsSampleFilesThatArePresent() {
         const QByteArray mine("the reader's own copy");
         QVERIFY(platform::Folders::writeFileAtomically(samplePath(QStringLiteral("0Image")), mine));
+        QVERIFY(platform::Folders::writeFileAtomically(samplePath(QStringLiteral("0.zip")),
+                                                       resourceBytes(":/samplebook/0.zip")));
+        Recorder recorder({QStringLiteral("RefreshBook")});
         startProgram();
+        QVERIFY(recorder.posted.isEmpty()); // nothing new to show
         QCOMPARE(resourceBytes(samplePath(QStringLiteral("0Image"))), mine);
         QVERIFY(QFileInfo::exists(samplePath(QStringLiteral("0.zip"))));
     }
@@ -620,7 +630,7 @@ private slots:
         QFETCH(QVariantMap, userInfo);
         startProgram();
         ALTabBarController *store = hub()->storeTabBarController();
-        QPointer<ViewController> leaving = hub()->bookshelfViewController();
+        QPointer<ZVRBookshelfViewController> leaving = hub()->bookshelfViewController();
 
         platform::NotificationCenter::defaultCenter().post(QStringLiteral("exitBookshelf"),
                                                            QVariant(), userInfo);
@@ -630,10 +640,12 @@ private slots:
         QVERIFY(hub()->bookshelfViewController() != leaving.data());
         QTRY_VERIFY(leaving.isNull()); // the screen that left is gone
 
-        // Coming back pushes the fresh bookshelf above the store.
+        // Coming back pushes the fresh bookshelf above the store, with the list read afresh.
+        addBook(8, 1008);
         platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
         QCOMPARE(nav()->topViewController(), hub()->bookshelfViewController());
         QCOMPARE(nav()->viewControllers().size(), 3);
+        QVERIFY(hub()->bookshelfViewController()->itemViewForBook(8));
     }
 
     void bookshelfTabShowsTheBookshelfOnce() {

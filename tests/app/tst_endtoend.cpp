@@ -3,17 +3,23 @@
 // book; a click on it opens the reader; a page is turned, the edition switched, the reader
 // left; the shelf then shows how far the book was read.
 
+#include "Models/ZVRAccount.h"
+#include "Models/ZVRBook.h"
 #include "Models/ZVRBookEdition.h"
 #include "Models/ZVRCurrentBookState.h"
+#include "Models/ZVRPage.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Reachability.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/Button.h"
+#include "Platform/ui/Label.h"
 #include "Platform/ui/LifeCycle.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/Window.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRURLUtil.h"
+#include "Views/Bookshelf/ZVRBookshelfItemView.h"
+#include "Views/Bookshelf/ZVRBookshelfViewController.h"
 #include "Views/Reading/ZVRContentViewController.h"
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Reading/ZVRWebView.h"
@@ -96,12 +102,20 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_delegate->window()));
         QTRY_VERIFY(m_delegate->lifeCycle()->isActive());
         ZVRRootViewController *hub = m_delegate->rootViewController();
-        QCOMPARE(nav()->topViewController(), hub->bookshelfViewController());
+        ZVRBookshelfViewController *shelf = hub->bookshelfViewController();
+        QCOMPARE(nav()->topViewController(), shelf);
 
-        // Open the sample book.
-        platform::NotificationCenter::defaultCenter().post(
-            QStringLiteral("StartReadingEvent"),
-            QVariantMap{{QStringLiteral("bookID"), QStringLiteral("0")}});
+        // The shelf shows the sample book, not yet read.
+        ZVRBookshelfItemView *item = shelf->itemViewForBook(0);
+        QVERIFY(item);
+        QVERIFY(item->isVisible());
+        const auto record = ZVRDBAction::sharedDBAction().queryBookByID(0);
+        QVERIFY(record);
+        QCOMPARE(item->bookName()->text(), record->bookChineseTitle);
+        QVERIFY(item->readProcess()->isHidden() || item->readProcess()->text() == "0%");
+
+        // A click on it opens the reader.
+        QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
         QVERIFY(waitUntil([this] { return reading() && pageSettled(reading()); }, 60000));
         ZVRReadingViewController *r = reading();
         QCOMPARE(r->currentLang, 1);
@@ -114,14 +128,17 @@ private slots:
                         !named<platform::ui::Button>(r->view(), "btnRead")->isVisible());
         }
 
-        // Turn a page: a tap near the right edge.
-        const int before = r->currentIndex;
-        tapPage(r, 300);
-        QVERIFY(waitUntil([r, before] { return r->currentIndex == before + 1 && pageSettled(r); },
-                          15000));
-
-        // Switch to the English edition from the top bar, once both editions are laid out.
+        // Turn pages, into the second chapter, once the book is laid out: taps near the right
+        // edge.
         QVERIFY(waitUntil([r] { return r->allParsed(); }, 60000));
+        for (int turn = 0; turn < 3; ++turn) {
+            const int before = r->currentIndex;
+            tapPage(r, 300);
+            QVERIFY(waitUntil(
+                [r, before] { return r->currentIndex == before + 1 && pageSettled(r); }, 15000));
+        }
+
+        // Switch to the English edition from the top bar.
         tapPage(r, 160);
         QVERIFY(waitUntil([r] { return !r->menuHidden(); }, 5000));
         auto *english = named<platform::ui::Button>(r->view(), "englishButton");
@@ -147,11 +164,22 @@ private slots:
             10000));
         QVERIFY(!hub->isReading());
 
-        // The stored position of the sample book is past its start.
+        // The shelf, read afresh, shows how far the book was read.
+        shelf = hub->bookshelfViewController();
+        QVERIFY(waitUntil(
+            [shelf] {
+                auto *i = shelf->itemViewForBook(0);
+                return i && !i->readProcess()->isHidden() &&
+                       i->readProcess()->text() != QLatin1String("0%");
+            },
+            10000));
         const auto state = ZVRDBAction::sharedDBAction().queryBookState(
             0, platform::UserDefaults::standard().stringForKey(QStringLiteral("accountID")));
         QVERIFY(state);
         QCOMPARE(state->languageType, 2);
+        QVERIFY(state->readSchedule > 0);
+        QCOMPARE(shelf->itemViewForBook(0)->readProcess()->text(),
+                 QString::asprintf("%.0f%%", double(state->readSchedule) * 100));
     }
 };
 

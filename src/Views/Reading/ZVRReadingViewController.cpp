@@ -1056,13 +1056,15 @@ void ZVRReadingViewController::leave(bool animated) {
         return;
     isBack = true;
     StopTime();
+    // The position first: its progress counts the characters of chapter files that may not
+    // have been read yet, and they go with the unpacked folder.
+    saveReadingProgress();
     if (readingBook) {
         const QString unpacked = ZVRFileManager::getBookSavePath(readingBook->bookId) + u'/' +
                                  QString::number(readingBook->bookId);
         QDir(unpacked).removeRecursively();
     }
     detachDrivers();
-    saveReadingProgress();
     auto &nc = platform::NotificationCenter::defaultCenter();
     nc.removeObserver(this, QStringLiteral("hangUp"));
     nc.post(QStringLiteral("RefreshBook"));
