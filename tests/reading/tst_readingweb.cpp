@@ -433,9 +433,7 @@ private slots:
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(r->view(), Qt::Key_Right);
         QTRY_COMPARE(r->currentIndex, 3);
-        // The bars come in through the screen's own operation here; taps on the page are
-        // covered above.
-        r->showTopAndBottomMenu();
+        QVERIFY(showBars(r));
         press(r, "menuButton3");
         const int before = ZVRCommon::fontSizeOfCurrentAccount();
         const char *button = before == 20 ? "fontButton1" : "fontButton3";

@@ -147,6 +147,28 @@ private slots:
         QVERIFY(ready.wait(15000));
     }
 
+    // Another page asked for while the other edition's chapter is still being measured: the
+    // measurement is dropped, so it cannot load the earlier page over the later one when it ends.
+    void aLaterPageDropsARunningMeasurement() {
+        ZVRChapter &english0 = *m_book->englishBookEdition->chapters.at(0);
+        QVERIFY(english0.paragraphArray().isEmpty());
+        m_vc->setAllParsed(true);
+        QSignalSpy started(m_vc->theWebView(), &platform::WebView::pageLoadStarted);
+        QSignalSpy ready(m_vc->theWebView(), &ZVRWebView::pageReady);
+        m_vc->webViewRefresh(pageOf(1, 0, 0));
+        QPointer<platform::WebView> measuring = m_vc->measuringView();
+        QVERIFY(measuring);
+        m_vc->webViewRefresh(pageOf(1, 1, 1)); // its other-edition chapter is measured
+        QVERIFY(!m_vc->measuringView());
+        QTRY_VERIFY(!measuring);
+        QVERIFY(ready.wait(15000));
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(m_vc->page()->chapterId, 1);
+        QCOMPARE(runScript(*m_vc->theWebView(), "window.scrollX").toInt(), 320);
+        QVERIFY(english0.paragraphArray().isEmpty());
+        m_vc->setAllParsed(false);
+    }
+
     void swipeDownAsksForTheOtherEdition() {
         QList<int> posted;
         QObject observer;

@@ -219,6 +219,9 @@ void ZVRContentViewController::loadPageFile(const QString &path, const QString &
 void ZVRContentViewController::webViewRefresh(const std::shared_ptr<ZVRPage> &page) {
     if (!page)
         return;
+    // A measurement still running for an earlier page would load that page over this one when
+    // it ends: it is dropped.
+    cancelMeasuring();
     setPage(page);
     m_refreshUrl = page->pageUrl;
     m_chapter2.reset();
@@ -234,9 +237,17 @@ void ZVRContentViewController::webViewRefresh(const std::shared_ptr<ZVRPage> &pa
     loadPageFile(m_refreshUrl, page->baseURL);
 }
 
+void ZVRContentViewController::cancelMeasuring() {
+    if (platform::WebView *measuring = m_measuringView) {
+        m_measuringView = nullptr;
+        QObject::disconnect(measuring, nullptr, this, nullptr);
+        measuring->deleteLater();
+    }
+}
+
 void ZVRContentViewController::measureOtherEdition() {
     const std::shared_ptr<ZVRChapter> other = m_chapter2;
-    delete m_measuringView.data();
+    cancelMeasuring();
     auto *measuring = new platform::WebView();
     m_measuringView = measuring;
     measuring->resize(m_webView->size());
@@ -248,13 +259,15 @@ void ZVRContentViewController::measureOtherEdition() {
     });
     QObject::connect(measuring, &platform::WebView::pageLoadFinished, this,
                      [this, measuring, other, otherLanguage](quint64, bool ok) {
+                         if (m_measuringView != measuring)
+                             return; // dropped for a later page
                          if (m_webView)
                              m_webView->setBodyColours();
                          auto loadShown = [this, measuring] {
-                             if (m_measuringView == measuring) {
-                                 m_measuringView = nullptr;
-                                 measuring->deleteLater();
-                             }
+                             if (m_measuringView != measuring)
+                                 return; // dropped for a later page while measuring
+                             m_measuringView = nullptr;
+                             measuring->deleteLater();
                              const std::shared_ptr<ZVRChapter> shown =
                                  m_webView ? m_webView->nChapter() : nullptr;
                              loadPageFile(m_refreshUrl,

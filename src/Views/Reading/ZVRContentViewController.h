@@ -92,6 +92,7 @@ protected:
 private:
     void loadPageFile(const QString &path, const QString &baseFolder);
     void measureOtherEdition();
+    void cancelMeasuring();
     std::shared_ptr<ZVRChapter> chapterAt(int language, int index) const;
     void setTitleForLanguage();
 
