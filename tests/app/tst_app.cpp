@@ -643,6 +643,12 @@ private slots:
         QVERIFY(hub()->bookshelfViewController() != leaving.data());
         QTRY_VERIFY(leaving.isNull()); // the screen that left is gone
 
+        // A second request, with the bookshelf already gone, leaves the store in place.
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("exitBookshelf"),
+                                                           QVariant(), userInfo);
+        QCOMPARE(nav()->topViewController(), store);
+        QCOMPARE(nav()->viewControllers().size(), 2);
+
         // Coming back pushes the fresh bookshelf above the store, with the list read afresh.
         addBook(8, 1008);
         platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
