@@ -165,7 +165,10 @@ void ZVRRootViewController::goBookshelfView(const platform::Notification &n) {
 
 void ZVRRootViewController::tabBarChanged(const platform::Notification &n) {
     auto *nav = navigationController();
-    if (!nav)
+    // A request from a bookshelf that has already left (a second touch while it goes) would
+    // take the store off the stack too.
+    if (!nav || !m_bookshelfViewController ||
+        !nav->viewControllers().contains(m_bookshelfViewController.data()))
         return;
     QPointer<ZVRBookshelfViewController> leaving = m_bookshelfViewController;
     m_bookshelfViewController = makeBookshelf();

@@ -97,5 +97,5 @@ CREATE TABLE englishDict (
 INSERT INTO ZVRBook (bookID, bookServerID, bookType, downloadState, createTime, title, author,
                      englishTitle, englishAuthor, bookThumbnailURL, bookSize, downloadSize,
                      downloadTime)
-VALUES (0, 0, 1, 4, '2026-01-01 00:00:00', '双语小书', '泽文', 'A Little Bilingual Book',
-        'Zevrin', '', 0.1, 0.1, '2026-01-01 00:00:00');
+VALUES (0, 0, 1, 4, '2026-01-01 00:00:00', '灯塔与小船', '泽文编辑部',
+        'The Lighthouse and the Little Boat', 'Zevrin Editors', '', 0.1, 0.1, '2026-01-01 00:00:00');

@@ -13,11 +13,13 @@
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/AlertCenter.h"
+#include "Platform/ui/Animation.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Clock.h"
 #include "Platform/ui/LifeCycle.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/Toast.h"
+#include "Platform/ui/Transition.h"
 #include "Platform/ui/ViewHelpers.h"
 #include "Platform/ui/Window.h"
 #include "Utils/ZVRDBAction.h"
@@ -36,6 +38,7 @@
 #include "support/TestEnvironment.h"
 #include "support/ZipBuilder.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -640,12 +643,35 @@ private slots:
         QVERIFY(hub()->bookshelfViewController() != leaving.data());
         QTRY_VERIFY(leaving.isNull()); // the screen that left is gone
 
+        // A second request, with the bookshelf already gone, leaves the store in place.
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("exitBookshelf"),
+                                                           QVariant(), userInfo);
+        QCOMPARE(nav()->topViewController(), store);
+        QCOMPARE(nav()->viewControllers().size(), 2);
+
         // Coming back pushes the fresh bookshelf above the store, with the list read afresh.
         addBook(8, 1008);
         platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
         QCOMPARE(nav()->topViewController(), hub()->bookshelfViewController());
         QCOMPARE(nav()->viewControllers().size(), 3);
         QVERIFY(hub()->bookshelfViewController()->itemViewForBook(8));
+    }
+
+    void bookshelfAndStoreChangeWithTheHalfSecondCube() {
+        startProgram();
+        Animation::setInstant(false);
+        for (const QString &name :
+             {QStringLiteral("exitBookshelf"), QStringLiteral("goBookshelfView")}) {
+            platform::NotificationCenter::defaultCenter().post(name);
+            QCOMPARE(Transition::running(), 1);
+            QElapsedTimer elapsed;
+            elapsed.start();
+            QTRY_COMPARE(Transition::running(), 0);
+            // Longer than the 0.35 s slide of a plain push or pop.
+            QVERIFY2(elapsed.elapsed() >= 450, qPrintable(name));
+        }
+        Animation::setInstant(true);
+        QCOMPARE(nav()->topViewController(), hub()->bookshelfViewController());
     }
 
     void bookshelfTabShowsTheBookshelfOnce() {
