@@ -24,13 +24,19 @@
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "ZVRRootViewController.h"
 
+#include "Utils/ZVRCommon.h"
+#include "Utils/ZVRURLUtil.h"
+
 #include "ScriptedReading.h"
 #include "support/EpubBuilder.h"
+#include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"
 #include "support/ZipBuilder.h"
 
 #include "Platform/ui/ReferenceLibraryViewController.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QtTest>
 
 using namespace readingtest;
@@ -345,6 +351,52 @@ private slots:
         QCOMPARE(s->lineNo, 8);      // (380 - 200) / 25 = 7 lines above the page top
         QVERIFY(qAbs(s->paragraphSchedule - 0.9f) < 1e-6);
         QTRY_COMPARE(m_nav->viewControllers().size(), m_base);
+    }
+
+    // Leaving saves the position and, for a signed-in account only, uploads the account's
+    // reading states to the web service.
+    void leavingUploadsThePositionWhenSignedIn_data() {
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("signed in") << true;
+        QTest::newRow("nobody signed in") << false;
+    }
+    void leavingUploadsThePositionWhenSignedIn() {
+        QFETCH(bool, signedIn);
+        const QString upload = QStringLiteral("/Congradient.svc/UplodadUserInfo");
+        zvrtest::LoopbackServer server;
+        QVERIFY(server.start());
+        ZVRURLUtil::setHostOverride(server.baseUrl());
+        QString account = QStringLiteral("0");
+        if (signedIn) {
+            account = server.addAccount("reader@zevrin.test", "secret", "读者");
+            platform::UserDefaults::standard().setObject("accountID", account);
+            platform::UserDefaults::standard().setObject("sessionID",
+                                                         server.createSession(account));
+        }
+        storeBook(5, switchBook());
+        open(5);
+        QTRY_VERIFY(reading());
+        reading()->gotoNextPage();
+        reading()->backAction();
+        const auto saved = ZVRDBAction::sharedDBAction().queryBookState(5, account);
+        QVERIFY(saved);
+        QCOMPARE(saved->paragraphNo, 2);
+        if (signedIn) {
+            QVERIFY(server.waitForRequests(upload, 1));
+            const QJsonObject body = server.lastRequest(upload).json();
+            QCOMPARE(body.value("accountId").toString(), account);
+            const QJsonArray list = body.value("bookList").toArray();
+            QCOMPARE(list.size(), 1);
+            const QJsonObject entry = list.at(0).toObject();
+            QCOMPARE(entry.value("bookId").toInt(), 705);
+            QCOMPARE(entry.value("chapterNo").toInt(), 1001);
+            QCOMPARE(entry.value("paragraphNo").toInt(), 2);
+        } else {
+            QVERIFY(!server.waitForRequests(upload, 1, 500));
+        }
+        QTRY_VERIFY(!reading());
+        QTRY_COMPARE_WITH_TIMEOUT(ZVRCommon::sharedCommon().pendingUploads(), 0, 5000);
+        ZVRURLUtil::setHostOverride(QString());
     }
 
     void pageTurningAndTaps() {
