@@ -120,8 +120,12 @@ private:
         serverBook.englishTitle = QStringLiteral("Book %1").arg(serverId);
         m_server->addBook(serverBook);
         zvrtest::ZipBuilder zip;
-        zip.addFile(QStringLiteral("bzh.epub"), QByteArray(200000, 'z'));
-        zip.addFile(QStringLiteral("ben.epub"), QByteArray(200000, 'e'));
+        // Stored, so the archive is as large as its entries and a stall after the first
+        // kilobyte really holds the download mid-way.
+        zip.addFile(QStringLiteral("bzh.epub"), QByteArray(200000, 'z'),
+                    zvrtest::ZipBuilder::Method::Stored);
+        zip.addFile(QStringLiteral("ben.epub"), QByteArray(200000, 'e'),
+                    zvrtest::ZipBuilder::Method::Stored);
         m_server->setBookArchive(serverId, zip.toBytes());
         ZVRBook book;
         book.bookId = localId;
