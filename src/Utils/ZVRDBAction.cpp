@@ -694,6 +694,12 @@ bool ZVRDBAction::deleteBookmarkByAccount(const QString &accountId, int paragrap
                          {orEmpty(accountId), paragraphId, bookId, edition});
 }
 
+bool ZVRDBAction::deleteBookmarkById(int markId, qint64 bookId, const QString &accountId) {
+    return db().updateDB(QStringLiteral("DELETE FROM ZVRBookMark WHERE bookMarkID = ? AND "
+                                        "bookID = ? AND accountID = ?"),
+                         {markId, bookId, orEmpty(accountId)});
+}
+
 ZVRDBAction::BookMarkList ZVRDBAction::queryBookmarkBy(int paragraphId, qint64 bookId,
                                                        const QString &accountId, int edition) {
     return queryList(QStringLiteral("SELECT * FROM ZVRBookMark WHERE paragraphID = ? AND "

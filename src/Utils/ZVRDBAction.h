@@ -98,6 +98,8 @@ public:
     int getMaxBookMark();
     bool deleteBookmarkByAccount(const QString &accountId, int paragraphId, qint64 bookId,
                                  int edition);
+    // Deletes one bookmark of the book and account by its id.
+    bool deleteBookmarkById(int markId, qint64 bookId, const QString &accountId);
     BookMarkList queryBookmarkBy(int paragraphId, qint64 bookId, const QString &accountId,
                                  int edition);
     BookMarkList queryBookmark(qint64 bookId, const QString &accountId, int edition);

@@ -5,6 +5,7 @@
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookEdition.h"
+#include "Models/ZVRBookMark.h"
 #include "Models/ZVRCurrentBookState.h"
 #include "Models/ZVRPage.h"
 #include "Platform/NotificationCenter.h"
@@ -515,6 +516,31 @@ private slots:
         QCOMPARE(ZVRDBAction::sharedDBAction().queryBookmark(5, "0", 1).size(), stored);
         QCOMPARE(bar->isShowBookMark, stored == 1);
         QCOMPARE(platform::ui::isHidden(bar->bookMarkImageView), stored == 0);
+    }
+
+    // A paragraph longer than a page holds one bookmark per page; removing the bookmark of one
+    // page leaves the other page's bookmark (and its mark) in place.
+    void removingABookmarkKeepsThoseOfOtherPagesOfItsParagraph() {
+        zvrtest::EpubBuilder b;
+        b.addChapter(1001, body({{1, 1200}, {2, 200}}), body({{1, 1200}, {2, 200}}));
+        storeBook(5, b);
+        open(5);
+        QTRY_VERIFY(reading());
+        auto *r = reading();
+        QTRY_VERIFY(r->currentBookEdition->allFilesParsed);
+        auto &db = ZVRDBAction::sharedDBAction();
+        r->updateBookMarkState(true); // page 0
+        r->gotoNextPage();
+        QCOMPARE(r->currentIndex, 1);
+        r->updateBookMarkState(true); // page 1, the same paragraph at the top
+        QCOMPARE(db.queryBookmark(5, "0", 1).size(), 2);
+        r->updateBookMarkState(false);
+        const auto left = db.queryBookmark(5, "0", 1);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first()->paragraphId, 1);
+        r->gotoPrevPage();
+        QCOMPARE(r->currentIndex, 0);
+        QVERIFY(r->bottomViewController()->isShowBookMark);
     }
 
     // ---- Edition switching ----

@@ -5,6 +5,7 @@
 #include "Utils/ZVRDBAction.h"
 
 #include <cmath>
+#include <functional>
 
 float ZVRBookmarkLogic::paragraphOffset(double pageOffsetH, double paragraphStart,
                                         double paragraphEnd) {
@@ -65,46 +66,54 @@ bool ZVRBookmarkLogic::removeBookmark(qint64 bookId, const QString &accountId, i
                                                                  edition);
 }
 
+namespace {
+// Calls `visit` for each stored bookmark lying on the page, walking the paragraphs whose id is
+// not smaller than the top paragraph id in list order; `visit` answers false to stop.
+void forEachMarkOnPage(const QList<std::shared_ptr<ZVRParagraph>> &paragraphs, int topParagraphId,
+                       double pageOffsetH, double pageHeight, qint64 bookId,
+                       const QString &accountId, int edition,
+                       const std::function<bool(const std::shared_ptr<ZVRBookMark> &)> &visit) {
+    auto &db = ZVRDBAction::sharedDBAction();
+    for (const auto &g : paragraphs) {
+        if (!g || g->paragraphId < topParagraphId)
+            continue;
+        const auto marks = db.queryBookmarkBy(g->paragraphId, bookId, accountId, edition);
+        for (const auto &m : marks) {
+            if (m &&
+                ZVRBookmarkLogic::isOnPage(ZVRBookmarkLogic::markOffset(g->paragraphStartOffset,
+                                                                        g->paragraphEndOffset,
+                                                                        m->paragraphOffset),
+                                           pageOffsetH, pageHeight) &&
+                !visit(m))
+                return;
+        }
+    }
+}
+} // namespace
+
 bool ZVRBookmarkLogic::pageHasBookmark(const QList<std::shared_ptr<ZVRParagraph>> &paragraphs,
                                        int topParagraphId, double pageOffsetH, double pageHeight,
                                        qint64 bookId, const QString &accountId, int edition) {
-    auto &db = ZVRDBAction::sharedDBAction();
-    for (const auto &g : paragraphs) {
-        if (!g || g->paragraphId < topParagraphId)
-            continue;
-        const auto marks = db.queryBookmarkBy(g->paragraphId, bookId, accountId, edition);
-        for (const auto &m : marks) {
-            if (!m)
-                continue;
-            const double w =
-                markOffset(g->paragraphStartOffset, g->paragraphEndOffset, m->paragraphOffset);
-            if (isOnPage(w, pageOffsetH, pageHeight))
-                return true;
-        }
-    }
-    return false;
+    bool found = false;
+    forEachMarkOnPage(paragraphs, topParagraphId, pageOffsetH, pageHeight, bookId, accountId,
+                      edition, [&found](const std::shared_ptr<ZVRBookMark> &) {
+                          found = true;
+                          return false;
+                      });
+    return found;
 }
 
-QList<int>
-ZVRBookmarkLogic::paragraphsMarkedOnPage(const QList<std::shared_ptr<ZVRParagraph>> &paragraphs,
-                                         int topParagraphId, double pageOffsetH, double pageHeight,
-                                         qint64 bookId, const QString &accountId, int edition) {
-    QList<int> ids;
-    auto &db = ZVRDBAction::sharedDBAction();
-    for (const auto &g : paragraphs) {
-        if (!g || g->paragraphId < topParagraphId)
-            continue;
-        const auto marks = db.queryBookmarkBy(g->paragraphId, bookId, accountId, edition);
-        for (const auto &m : marks) {
-            if (m && isOnPage(markOffset(g->paragraphStartOffset, g->paragraphEndOffset,
-                                         m->paragraphOffset),
-                              pageOffsetH, pageHeight)) {
-                ids << g->paragraphId;
-                break;
-            }
-        }
-    }
-    return ids;
+QList<std::shared_ptr<ZVRBookMark>>
+ZVRBookmarkLogic::marksOnPage(const QList<std::shared_ptr<ZVRParagraph>> &paragraphs,
+                              int topParagraphId, double pageOffsetH, double pageHeight,
+                              qint64 bookId, const QString &accountId, int edition) {
+    QList<std::shared_ptr<ZVRBookMark>> marks;
+    forEachMarkOnPage(paragraphs, topParagraphId, pageOffsetH, pageHeight, bookId, accountId,
+                      edition, [&marks](const std::shared_ptr<ZVRBookMark> &m) {
+                          marks << m;
+                          return true;
+                      });
+    return marks;
 }
 
 int ZVRBookmarkLogic::pageInChapter(const QList<std::shared_ptr<ZVRParagraph>> &paragraphs,

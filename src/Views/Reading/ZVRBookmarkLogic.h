@@ -54,12 +54,11 @@ public:
                                 int topParagraphId, double pageOffsetH, double pageHeight,
                                 qint64 bookId, const QString &accountId, int edition);
 
-    // The ids of the paragraphs (same walk as pageHasBookmark) that hold a bookmark lying on the
-    // page, in list order.
-    static QList<int> paragraphsMarkedOnPage(const QList<std::shared_ptr<ZVRParagraph>> &paragraphs,
-                                             int topParagraphId, double pageOffsetH,
-                                             double pageHeight, qint64 bookId,
-                                             const QString &accountId, int edition);
+    // The stored bookmarks lying on the page (same walk as pageHasBookmark), in list order.
+    static QList<std::shared_ptr<ZVRBookMark>>
+    marksOnPage(const QList<std::shared_ptr<ZVRParagraph>> &paragraphs, int topParagraphId,
+                double pageOffsetH, double pageHeight, qint64 bookId, const QString &accountId,
+                int edition);
 
     // The page of the chapter (from 0) that shows a bookmark: int(w / H + 0.02). A paragraph
     // not in the list, or a page height of 0, gives the chapter's first page.

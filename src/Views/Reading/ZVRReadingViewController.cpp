@@ -920,16 +920,21 @@ void ZVRReadingViewController::doFavorite(bool favorite) {
         return;
     }
     makeSureTopParagraph();
-    // The bookmarks that make this page marked go, whichever paragraph of the page they are on;
-    // the top paragraph's own bookmarks go in any case.
-    QList<int> paragraphs = ZVRBookmarkLogic::paragraphsMarkedOnPage(
+    // Exactly the bookmarks that make this page marked go, whichever paragraph of the page they
+    // are on; a bookmark on another page of a long paragraph stays. Only when none lies on the
+    // page (a mark shown from another layout) do the top paragraph's bookmarks go.
+    const auto marks = ZVRBookmarkLogic::marksOnPage(
         chapter->paragraphArray(), m_topParagraph ? int(m_topParagraph->paragraphId) : 0,
         page->pageOffsetH, pageHeight(), bookId, account, currentLang);
-    if (m_topParagraph && !paragraphs.contains(int(m_topParagraph->paragraphId)))
-        paragraphs.prepend(int(m_topParagraph->paragraphId));
-    for (int id : paragraphs)
-        if (!ZVRBookmarkLogic::removeBookmark(bookId, account, currentLang, id))
-            ZVRLOG(QStringLiteral("the bookmark was not removed"));
+    bool removed = true;
+    for (const auto &m : marks)
+        removed =
+            ZVRDBAction::sharedDBAction().deleteBookmarkById(m->markId, bookId, account) && removed;
+    if (marks.isEmpty() && m_topParagraph)
+        removed = ZVRBookmarkLogic::removeBookmark(bookId, account, currentLang,
+                                                   int(m_topParagraph->paragraphId));
+    if (!removed)
+        ZVRLOG(QStringLiteral("the bookmark was not removed"));
 }
 
 // ---------------------------------------------------------------------------------------------
