@@ -37,18 +37,6 @@
 
 namespace {
 
-// Waits while the event loop runs (round trips to the web engine are many and short).
-bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
 template <typename T> T *named(QWidget *root, const char *name) {
     return root ? root->findChild<T *>(QString::fromLatin1(name)) : nullptr;
 }
@@ -116,7 +104,7 @@ private slots:
 
         // A click on it opens the reader.
         QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
-        QVERIFY(waitUntil([this] { return reading() && pageSettled(reading()); }, 60000));
+        QVERIFY(zvrtest::waitUntil([this] { return reading() && pageSettled(reading()); }, 60000));
         ZVRReadingViewController *r = reading();
         QCOMPARE(r->currentLang, 1);
 
@@ -130,21 +118,21 @@ private slots:
 
         // Turn pages, into the second chapter, once the book is laid out: taps near the right
         // edge.
-        QVERIFY(waitUntil([r] { return r->allParsed(); }, 60000));
+        QVERIFY(zvrtest::waitUntil([r] { return r->allParsed(); }, 60000));
         for (int turn = 0; turn < 3; ++turn) {
             const int before = r->currentIndex;
             tapPage(r, 300);
-            QVERIFY(waitUntil(
+            QVERIFY(zvrtest::waitUntil(
                 [r, before] { return r->currentIndex == before + 1 && pageSettled(r); }, 15000));
         }
 
         // Switch to the English edition from the top bar.
         tapPage(r, 160);
-        QVERIFY(waitUntil([r] { return !r->menuHidden(); }, 5000));
+        QVERIFY(zvrtest::waitUntil([r] { return !r->menuHidden(); }, 5000));
         auto *english = named<platform::ui::Button>(r->view(), "englishButton");
         QVERIFY(english);
         QTest::mouseClick(english, Qt::LeftButton);
-        QVERIFY(waitUntil(
+        QVERIFY(zvrtest::waitUntil(
             [r] {
                 return r->currentLang == 2 && r->currentBookEdition->languageType == 2 &&
                        pageSettled(r);
@@ -154,19 +142,19 @@ private slots:
         // Leave the reader with the back button.
         if (r->menuHidden()) {
             tapPage(r, 160);
-            QVERIFY(waitUntil([r] { return !r->menuHidden(); }, 5000));
+            QVERIFY(zvrtest::waitUntil([r] { return !r->menuHidden(); }, 5000));
         }
         auto *back = named<platform::ui::Button>(r->view(), "backButton");
         QVERIFY(back);
         QTest::mouseClick(back, Qt::LeftButton);
-        QVERIFY(waitUntil(
+        QVERIFY(zvrtest::waitUntil(
             [this, hub] { return nav()->topViewController() == hub->bookshelfViewController(); },
             10000));
         QVERIFY(!hub->isReading());
 
         // The shelf, read afresh, shows how far the book was read.
         shelf = hub->bookshelfViewController();
-        QVERIFY(waitUntil(
+        QVERIFY(zvrtest::waitUntil(
             [shelf] {
                 auto *i = shelf->itemViewForBook(0);
                 return i && !i->readProcess()->isHidden() &&

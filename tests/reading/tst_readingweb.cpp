@@ -40,19 +40,6 @@
 #include <QtTest>
 
 namespace {
-// Waits while the event loop runs (QTest::qWaitFor sleeps between passes, which makes the many
-// round trips to the web engine slow).
-bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
 template <typename T> T *named(QWidget *root, const char *name) {
     auto *w = root->findChild<T *>(QString::fromLatin1(name));
     if (!w)
@@ -114,7 +101,7 @@ class TestReadingWeb : public QObject {
         platform::NotificationCenter::defaultCenter().post(
             QStringLiteral("StartReadingEvent"),
             QVariantMap{{QStringLiteral("bookID"), QStringLiteral("0")}});
-        if (!waitUntil([this] { return reading() && reading()->allParsed(); }, 60000))
+        if (!zvrtest::waitUntil([this] { return reading() && reading()->allParsed(); }, 60000))
             return nullptr;
         return reading();
     }
@@ -127,7 +114,7 @@ class TestReadingWeb : public QObject {
         r->jumpToContent(0);
         QElapsedTimer t;
         t.start();
-        const bool ok = waitUntil([&] { return ready && r->currentIndex == 0; }, 15000);
+        const bool ok = zvrtest::waitUntil([&] { return ready && r->currentIndex == 0; }, 15000);
         QObject::disconnect(c);
         if (!ok)
             qWarning("first page not set up after %lld ms: ready %d, index %d, loading %d",
@@ -138,7 +125,7 @@ class TestReadingWeb : public QObject {
     // bars come in.
     static bool showBars(ZVRReadingViewController *r) {
         zvrtest::click(*content(r)->theWebView(), QPoint(160, 150));
-        return waitUntil([r] { return !r->menuHidden(); }, 5000);
+        return zvrtest::waitUntil([r] { return !r->menuHidden(); }, 5000);
     }
     // A touch on the page while the bars are shown lands on the bottom bar's view outside its
     // controls and hides both bars.

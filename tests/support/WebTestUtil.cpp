@@ -17,6 +17,17 @@
 
 namespace zvrtest {
 
+bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
 bool waitForLoad(platform::WebView &view, quint64 loadId, int timeoutMs) {
     auto done = std::make_shared<int>(-1);
     QEventLoop loop;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 namespace platform {
 class WebView;
 }
@@ -12,6 +14,11 @@ class WebView;
 namespace zvrtest {
 
 // Helpers for tests on the real web engine (test code only: they wait in local event loops).
+
+// Runs the event loop until `done` answers true (false after `timeoutMs`). It checks every
+// 20 ms and keeps events flowing between checks (QTest::qWaitFor sleeps between passes, which
+// makes the many short round trips to the web engine slow).
+bool waitUntil(const std::function<bool()> &done, int timeoutMs);
 
 // Waits until `view` reports the end of load `loadId`; gives the load's outcome (false on
 // time-out too).
