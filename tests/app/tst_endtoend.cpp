@@ -30,7 +30,6 @@
 #include "support/TestEnvironment.h"
 #include "support/WebTestUtil.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 #include <functional>
