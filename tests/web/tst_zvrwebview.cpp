@@ -338,6 +338,75 @@ private slots:
         m_view->setNChapter(nullptr);
     }
 
+    // A second page asked for while the first page is still being set up: the first page's late
+    // script results must not touch the second one, and the second load is reported (and set
+    // up) once, leaving its page on screen.
+    void newLoadDuringSetUpWins_data() {
+        QTest::addColumn<bool>("fromEventLoop");
+        QTest::newRow("at once") << false;
+        QTest::newRow("next turn of the event loop") << true;
+    }
+    void newLoadDuringSetUpWins() {
+        QFETCH(bool, fromEventLoop);
+        auto chapter = ZVRChapter::initWithPath(oebps() + "/c.2048.html", "Two", 4, 1);
+        auto page = std::make_shared<ZVRPage>();
+        page->chapterId = 4;
+        page->pageOffset = 320;
+        m_view->setPage(page);
+        m_view->setNChapter(chapter); // no paragraphs yet: the set-up measures them too
+        m_view->setChangeChapterIndex(4);
+        m_view->setChangeChapterOffset(30);
+        m_recorder.clear();
+        QSignalSpy ready(m_view, &ZVRWebView::pageReady);
+        QSignalSpy finished(m_view, &platform::WebView::pageLoadFinished);
+        quint64 second = 0;
+        const QString secondHtml =
+            QStringLiteral("<html><head><link rel='stylesheet' href='stylesheet.css'></head>"
+                           "<body id='2'><p id='1'>The second page.</p></body></html>");
+        auto startSecond = [&] {
+            if (second == 0)
+                second = m_view->loadHtml(secondHtml, base());
+        };
+        QMetaObject::Connection c =
+            connect(m_view, &platform::WebView::pageLoadFinished, this, [&](quint64, bool) {
+                QObject::disconnect(c);
+                // The view's own set-up has just been issued (it is connected first).
+                if (fromEventLoop)
+                    QTimer::singleShot(0, this, startSecond);
+                else
+                    startSecond();
+            });
+        const quint64 first = m_view->loadHtml(longChapterHtml(), base());
+        QTRY_VERIFY_WITH_TIMEOUT(second != 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty() && ready.last().at(0).toULongLong() == second,
+                                 15000);
+        QTest::qWait(300); // late results of the first page would show by now
+        QList<quint64> finishedIds, readyIds;
+        for (const auto &args : finished)
+            finishedIds << args.at(0).toULongLong();
+        for (const auto &args : ready)
+            readyIds << args.at(0).toULongLong();
+        QCOMPARE(finishedIds, (QList<quint64>{first, second}));
+        QCOMPARE(readyIds.count(second), 1);
+        QVERIFY(!readyIds.contains(first));
+        QCOMPARE(m_recorder.names.count("HoldPage"), 2);
+        QCOMPARE(m_recorder.names.last(), QString("ContinueToPage"));
+        QVERIFY(!m_view->isLoading());
+        QVERIFY(!m_view->fakeView()->isVisible());
+        const QJsonObject r =
+            runJson(*m_view, "return {body: document.body.id,"
+                             " first: document.body.firstElementChild.id, n: "
+                             "document.querySelectorAll(\"#aaa\").length, h: "
+                             "document.body.firstElementChild.getBoundingClientRect().height};")
+                .toObject();
+        QCOMPARE(r.value("body").toString(), QString("2"));
+        QCOMPARE(r.value("first").toString(), QString("aaa"));
+        QCOMPARE(r.value("n").toInt(), 1);
+        QCOMPARE(r.value("h").toDouble(), 30.0);
+        m_view->setNChapter(nullptr);
+        m_view->setChangeChapterIndex(-1);
+    }
+
     void bridgeTapsReachTheReadingScreen() {
         auto page = std::make_shared<ZVRPage>();
         page->chapterId = 0;
