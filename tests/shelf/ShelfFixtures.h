@@ -18,7 +18,7 @@ inline ZVRDBAction &db() {
     return ZVRDBAction::sharedDBAction();
 }
 
-struct BookSpec {
+struct ShelfBook {
     qint64 id = 1;
     QString title;
     QString englishTitle;
@@ -29,21 +29,21 @@ struct BookSpec {
 };
 
 // Stores the book; every book created "now" in insertion order.
-inline bool addBook(const BookSpec &spec) {
+inline bool addBook(const ShelfBook &entry) {
     ZVRBook book;
-    book.bookId = spec.id;
-    book.bookServerId = spec.serverId ? spec.serverId : 1000 + spec.id;
+    book.bookId = entry.id;
+    book.bookServerId = entry.serverId ? entry.serverId : 1000 + entry.id;
     book.bookType = 1;
-    book.bookChineseTitle = spec.title;
-    book.bookEnglishTitle = spec.englishTitle;
-    return db().saveBook(book) && db().updateBookSize(spec.id, spec.size) &&
-           db().updateBookDownloadSize(spec.id, spec.downloadSize) &&
-           db().updateBookDownloadState(spec.id, spec.state);
+    book.bookChineseTitle = entry.title;
+    book.bookEnglishTitle = entry.englishTitle;
+    return db().saveBook(book) && db().updateBookSize(entry.id, entry.size) &&
+           db().updateBookDownloadSize(entry.id, entry.downloadSize) &&
+           db().updateBookDownloadState(entry.id, entry.state);
 }
 
 inline bool addBook(qint64 id, const QString &title, const QString &englishTitle = QString(),
                     int state = 4, double size = 1.0, double downloadSize = 1.0) {
-    BookSpec s;
+    ShelfBook s;
     s.id = id;
     s.title = title;
     s.englishTitle = englishTitle;
@@ -56,7 +56,7 @@ inline bool addBook(qint64 id, const QString &title, const QString &englishTitle
 // `count` downloaded books with ids from `firstId`.
 inline bool addBooks(int count, qint64 firstId = 1) {
     for (int i = 0; i < count; ++i) {
-        BookSpec s;
+        ShelfBook s;
         s.id = firstId + i;
         s.title = QStringLiteral("书%1").arg(s.id);
         if (!addBook(s))

@@ -279,13 +279,13 @@ private slots:
         QFETCH(QString, percentage);
         QFETCH(QString, caption);
         QFETCH(QString, reading);
-        BookSpec spec;
-        spec.id = 5;
-        spec.title = title;
-        spec.state = state;
-        spec.size = size;
-        spec.downloadSize = downloaded;
-        QVERIFY(addBook(spec));
+        ShelfBook entry;
+        entry.id = 5;
+        entry.title = title;
+        entry.state = state;
+        entry.size = size;
+        entry.downloadSize = downloaded;
+        QVERIFY(addBook(entry));
         if (progress > 0)
             QVERIFY(addReadingState(5, QStringLiteral("0"), progress));
         if (partialBytes)
@@ -328,12 +328,12 @@ private slots:
         QFETCH(qint64, bytes);
         QFETCH(QString, percentage);
         QFETCH(bool, finished);
-        BookSpec spec;
-        spec.id = 5;
-        spec.state = 2;
-        spec.size = size;
-        spec.downloadSize = 0;
-        QVERIFY(addBook(spec));
+        ShelfBook entry;
+        entry.id = 5;
+        entry.state = 2;
+        entry.size = size;
+        entry.downloadSize = 0;
+        QVERIFY(addBook(entry));
         ZVRBookshelfItemView item(QRectF(15, 15, 78, 145));
         item.updateViewContext(stored(5), false);
         QVERIFY(writePartial(5, bytes));
