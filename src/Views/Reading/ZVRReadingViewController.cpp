@@ -401,9 +401,16 @@ void ZVRReadingViewController::buildTrialBar() {
         setHidden(m_trialView, true);
 }
 
+namespace {
+// Whether the first-read guide has been taken away once.
+bool firstReadDone() {
+    return platform::UserDefaults::standard().stringForKey(QStringLiteral("firstRead")) ==
+           QLatin1String("Yes");
+}
+} // namespace
+
 void ZVRReadingViewController::buildFirstReadGuide() {
-    if (platform::UserDefaults::standard().stringForKey(QStringLiteral("firstRead")) ==
-        QLatin1String("Yes"))
+    if (firstReadDone())
         return;
     const int h = platform::Screen::height();
     m_btnRead = new Button(QRectF(0, 0, 320, h), view());
@@ -695,15 +702,18 @@ void ZVRReadingViewController::settingOthers(const std::shared_ptr<ZVRBookEditio
     m_content->setLangType(edition->languageType);
 }
 
+bool ZVRReadingViewController::readyToTurn() {
+    if (!firstReadDone() || !m_content || !currentBookEdition)
+        return false;
+    currentIndex = qMax(0, indexOfPage(m_content->page()));
+    return true;
+}
+
 void ZVRReadingViewController::gotoNextPage() {
-    if (platform::UserDefaults::standard().stringForKey(QStringLiteral("firstRead")) !=
-        QLatin1String("Yes"))
-        return;
-    if (!m_content || !currentBookEdition)
+    if (!readyToTurn())
         return;
     const auto edition = currentBookEdition;
     const auto page = m_content->page();
-    currentIndex = qMax(0, indexOfPage(page));
     if (currentIndex >= edition->pageArray.size() - 1) {
         if (page && page->chapterId >= edition->chapters.size() - 1) {
             showLastView();
@@ -733,14 +743,10 @@ void ZVRReadingViewController::showTurnedPage(const std::shared_ptr<ZVRBookEditi
 }
 
 void ZVRReadingViewController::gotoPrevPage() {
-    if (platform::UserDefaults::standard().stringForKey(QStringLiteral("firstRead")) !=
-        QLatin1String("Yes"))
-        return;
-    if (!m_content || !currentBookEdition)
+    if (!readyToTurn())
         return;
     const auto edition = currentBookEdition;
     const auto page = m_content->page();
-    currentIndex = qMax(0, indexOfPage(page));
     if (currentIndex == 0) {
         if (!page || page->chapterId == 0) {
             showAlertPage(QStringLiteral("您已翻到第一页"));

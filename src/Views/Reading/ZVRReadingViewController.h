@@ -186,6 +186,9 @@ protected:
 
 private:
     // Shows `to` after a page turn from `from`: within a chapter only the column moves.
+    // Whether a page may turn now (the first-read guide gone, a book on screen); sets
+    // currentIndex to the page on screen.
+    bool readyToTurn();
     void showTurnedPage(const std::shared_ptr<ZVRBookEdition> &edition,
                         const std::shared_ptr<ZVRPage> &from, const std::shared_ptr<ZVRPage> &to);
     void buildTopBar();
