@@ -58,14 +58,25 @@ void HttpCall::setTimeout(int milliseconds) {
     m_timeoutMs = milliseconds;
 }
 
+void HttpCall::setMethod(const QByteArray &method) {
+    m_method = method.toUpper();
+}
+
+void HttpCall::setContentType(const QByteArray &contentType) {
+    m_contentType = contentType;
+}
+
 void HttpCall::start() {
     if (m_started)
         return;
     m_started = true;
     m_running = true;
     if (!HttpClient::isAllowedUrl(m_url)) {
+        // Without query or fragment: they may carry codes or tokens.
         ZVRLOG(QStringLiteral("refused to request %1: only https, or http to loopback")
-                   .arg(m_url.toString()));
+                   .arg(m_url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                       QUrl::RemoveUserInfo)
+                            .toString()));
         HttpResponse response;
         response.url = m_url;
         response.error = HttpError::Refused;
@@ -80,11 +91,12 @@ void HttpCall::start() {
     HttpClient &client = HttpClient::shared();
     QNetworkRequest request(m_url);
     client.prepare(request);
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/json; charset=utf-8"));
+    const bool get = m_method == "GET";
+    if (!get)
+        request.setHeader(QNetworkRequest::ContentTypeHeader, m_contentType);
     for (const auto &h : m_headers)
         request.setRawHeader(h.first, h.second);
-    m_reply = client.manager().post(request, m_body);
+    m_reply = get ? client.manager().get(request) : client.manager().post(request, m_body);
     QNetworkReply *reply = m_reply;
     connect(reply, &QNetworkReply::finished, this, &HttpCall::onFinished);
     auto restart = [this] {

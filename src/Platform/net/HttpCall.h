@@ -15,8 +15,10 @@ class QNetworkReply;
 
 namespace platform {
 
-// One POST of a JSON body, answered once through `finished` on the main thread.
-//  - "Content-Type: application/json; charset=utf-8"; the body is sent exactly as given.
+// One POST of a JSON body (or, when asked, another body type or a GET), answered once through
+// `finished` on the main thread.
+//  - "Content-Type: application/json; charset=utf-8" unless set; the body is sent exactly as
+//    given. A GET sends no body and no Content-Type.
 //  - The time-out (15 s unless set) counts time without any data moving; when it runs out the
 //    call finishes with HttpError::Timeout.
 //  - `abort()` (or destroying the call) cancels it silently: `finished` is not emitted.
@@ -37,6 +39,10 @@ public:
     void setCookie(const QByteArray &value);
     void setTimeout(int milliseconds);
     int timeout() const { return m_timeoutMs; }
+    // "POST" (the default) or "GET".
+    void setMethod(const QByteArray &method);
+    QByteArray method() const { return m_method; }
+    void setContentType(const QByteArray &contentType);
 
     void start();
     void abort();
@@ -53,6 +59,8 @@ private:
     QUrl m_url;
     QByteArray m_body;
     HttpHeaders m_headers;
+    QByteArray m_method = QByteArrayLiteral("POST");
+    QByteArray m_contentType = QByteArrayLiteral("application/json; charset=utf-8");
     int m_timeoutMs;
     bool m_running = false;
     bool m_started = false;
