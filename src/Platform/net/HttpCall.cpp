@@ -25,10 +25,11 @@ HttpError classify(QNetworkReply::NetworkError error) {
 }
 
 bool isHttpStatusError(QNetworkReply::NetworkError error) {
-    // Errors that only restate an HTTP status (4xx content errors, 5xx server errors): the
-    // answer itself is there.
+    // Errors that only restate an HTTP status (4xx content errors, 5xx server errors, and 400,
+    // which Qt reports as an invalid operation): the answer itself is there.
     const int code = int(error);
-    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499) ||
+           error == QNetworkReply::ProtocolInvalidOperationError;
 }
 } // namespace
 

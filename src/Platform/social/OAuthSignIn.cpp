@@ -79,8 +79,10 @@ void OAuthSignIn::setPageBusy(bool busy) {
 
 void OAuthSignIn::closePage() {
     // The page may be the caller (its close button): let it go on the next turn.
-    if (std::unique_ptr<SignInPage> page = std::move(m_page))
+    if (std::unique_ptr<SignInPage> page = std::move(m_page)) {
+        page->detachClient();
         QTimer::singleShot(0, [p = page.release()] { delete p; });
+    }
 }
 
 bool OAuthSignIn::shouldLoad(const QUrl &url, bool isMainFrame) {

@@ -29,6 +29,9 @@ public:
     virtual ~SignInPage() = default;
     // An overlay over the page while the program works for it (a token exchange, a login).
     virtual void setBusy(bool busy) = 0;
+    // The sign-in is over: from now on the page asks its client nothing (it may still be on
+    // screen until it is destroyed).
+    virtual void detachClient() = 0;
 
     // Makes a page that shows `url` over `host` (a view of the screen that asks; null: over the
     // program's window) and reports to `client`. Set by the user-interface layer at start and by

@@ -105,6 +105,10 @@ public:
         if (m_view)
             m_view->setBusy(busy);
     }
+    void detachClient() override {
+        if (m_view)
+            m_view->detachClient();
+    }
 
 private:
     QPointer<SignInWebView> m_view;

@@ -1,0 +1,59 @@
+#pragma once
+
+// Helpers of the social-network suites: the user's configuration file and the log captured.
+#include "Utils/ZVRPlistUtil.h"
+
+#include <QFile>
+#include <QTemporaryFile>
+#include <QVariantMap>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace zvrtest {
+
+// Writes the user's configuration file (overrides of the built-in keys).
+inline bool writeUserConfig(const QVariantMap &values) {
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
+                                 "version=\"1.0\">\n<dict>\n");
+    for (auto it = values.begin(); it != values.end(); ++it)
+        xml += QStringLiteral("<key>%1</key><string>%2</string>\n")
+                   .arg(it.key().toHtmlEscaped(), it.value().toString().toHtmlEscaped());
+    xml += QStringLiteral("</dict>\n</plist>\n");
+    QFile f(ZVRPlistUtil::userPlistPath(QStringLiteral("Info")));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(xml.toUtf8()) > 0;
+}
+
+// Everything the program writes to the log (standard error) while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = dup(STDERR_FILENO);
+        dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~LogCapture() { release(); }
+    QString text() {
+        release();
+        QFile f(m_file.fileName());
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
+    }
+
+private:
+    void release() {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+} // namespace zvrtest
