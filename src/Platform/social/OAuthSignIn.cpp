@@ -143,6 +143,9 @@ void OAuthSignIn::handleRedirect(const QUrl &url) {
         setPageBusy(true);
     else
         closePage();
+    emit codeReceived(code);
+    if (!m_running)
+        return; // cancelled by the owner meanwhile
     exchange(code);
 }
 
@@ -167,7 +170,8 @@ void OAuthSignIn::exchange(const QString &code) {
         if (!token) {
             ZVRLOG(QStringLiteral("token exchange at %1 failed: %2")
                        .arg(loggable(m_config.tokenUrl), error.description));
-            finishFailed(error);
+            setPageBusy(false);
+            finishFailed(error, !m_keepPage);
             return;
         }
         m_running = false;
@@ -184,9 +188,10 @@ void OAuthSignIn::finishCancelled() {
     emit cancelled();
 }
 
-void OAuthSignIn::finishFailed(const SocialError &error) {
+void OAuthSignIn::finishFailed(const SocialError &error, bool closesPage) {
     m_running = false;
-    closePage();
+    if (closesPage)
+        closePage();
     emit failed(error);
 }
 

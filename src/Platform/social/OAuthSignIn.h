@@ -32,9 +32,9 @@ class HttpCall;
 //     non-empty "access_token" is a token.
 //
 // Exactly one of `succeeded`, `cancelled` (the user denied access or closed the page) and
-// `failed` follows a successful `start`. The page closes when the sign-in ends, except after
-// success when `setKeepsPageAfterCode(true)` asked to keep it (the owner closes it). Nothing of a
-// code, token, secret or an authorisation address's query is ever logged.
+// `failed` follows a successful `start`. The page closes when the sign-in ends, except once a
+// code has arrived when `setKeepsPageAfterCode(true)` asked to keep it (the owner closes it).
+// Nothing of a code, token, secret or an authorisation address's query is ever logged.
 class OAuthSignIn : public QObject, public SignInPageClient {
     Q_OBJECT
 public:
@@ -84,6 +84,8 @@ public:
     static QString loggable(const QUrl &url);
 
 signals:
+    // The redirect brought a code with the right state; the exchange starts.
+    void codeReceived(const QString &code);
     void succeeded(const platform::OAuthToken &token);
     void cancelled();
     void failed(const platform::SocialError &error);
@@ -92,7 +94,7 @@ private:
     void handleRedirect(const QUrl &url);
     void exchange(const QString &code);
     void finishCancelled();
-    void finishFailed(const SocialError &error);
+    void finishFailed(const SocialError &error, bool closesPage = true);
 
     OAuthConfig m_config;
     QString m_state;
