@@ -1,9 +1,12 @@
 #pragma once
 
-// Helpers of the social-network suites: the user's configuration file and the log captured.
+// Helpers of the social-network suites: the user's configuration file, the log captured, and a
+// presenter that records what the logic asks of its screen.
+#include "Logic/Setting/ZVRSocialPresenter.h"
 #include "Utils/ZVRPlistUtil.h"
 
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryFile>
 #include <QVariantMap>
 
@@ -54,6 +57,26 @@ private:
     }
     QTemporaryFile m_file;
     int m_saved = -1;
+};
+
+// What the social-network logic asked of its screen.
+class RecordingPresenter : public ZVRSocialPresenter {
+public:
+    QList<QStringList> alerts; // {title, message, button}
+    bool progressShown = false;
+    int progressShows = 0;
+
+    void showAlert(const QString &title, const QString &message, const QString &button) override {
+        alerts.append({title, message, button});
+    }
+    void showProgress() override {
+        progressShown = true;
+        ++progressShows;
+    }
+    void hideProgress() override { progressShown = false; }
+    QObject *signInHost() override { return nullptr; }
+
+    QStringList lastAlert() const { return alerts.isEmpty() ? QStringList() : alerts.last(); }
 };
 
 } // namespace zvrtest
