@@ -95,6 +95,7 @@ struct LoopbackSocialProvider::Impl {
     std::thread thread, redirectThread;
     quint16 port = 0, redirectPort = 0;
     bool running = false;
+    bool embedRedirect = false;
 
     mutable std::mutex mutex;
     QMap<Network, NetworkState> networks;
@@ -303,6 +304,11 @@ void LoopbackSocialProvider::setTokenLifetime(Network network, int seconds) {
 void LoopbackSocialProvider::setRedirectFault(Network network, RedirectFault fault) {
     std::lock_guard lock(d->mutex);
     d->networks[network].redirectFault = fault;
+}
+
+void LoopbackSocialProvider::setPageEmbedsRedirectPicture(bool embeds) {
+    std::lock_guard lock(d->mutex);
+    d->embedRedirect = embeds;
 }
 
 void LoopbackSocialProvider::expireTokens(Network network) {
@@ -540,8 +546,12 @@ void LoopbackSocialProvider::answerAuthorize(Network network, const httplib::Req
                            "</button></form>")
                 .arg(networkName(network).toHtmlEscaped(), clientId(network).toHtmlEscaped(),
                      ns.userName.toHtmlEscaped(), path(network, Endpoint::Authorize), hidden);
+        QString page = body;
+        if (d->embedRedirect)
+            page += QStringLiteral("<img id=\"probe\" src=\"%1/probe.png\" width=\"1\" height=\"1\">")
+                        .arg(redirectBaseUrl());
         res.status = 200;
-        res.set_content(htmlPage(QStringLiteral("授权"), body).toStdString(),
+        res.set_content(htmlPage(QStringLiteral("授权"), page).toStdString(),
                         "text/html; charset=utf-8");
         return;
     }

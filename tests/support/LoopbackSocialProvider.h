@@ -82,6 +82,8 @@ public:
     void setUser(Network network, const QString &id, const QString &name);
     void setTokenLifetime(Network network, int seconds);
     void setRedirectFault(Network network, RedirectFault fault);
+    // The authorisation page shows a picture from the redirect host (a page must never load it).
+    void setPageEmbedsRedirectPicture(bool embeds);
     // Every token of the network issued so far is refused as expired.
     void expireTokens(Network network);
     // Texts posted (Sina status, Tencent content, RenRen status or photo description), in order.

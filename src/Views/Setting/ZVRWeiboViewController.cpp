@@ -46,6 +46,10 @@ void ZVRWeiboViewController::setReadingVC(ZVRReadingViewController *reading) {
         m_session->setBook(reading->readingBook);
 }
 
+ZVRReadingViewController *ZVRWeiboViewController::readingVC() const {
+    return static_cast<ZVRReadingViewController *>(m_reading.data());
+}
+
 void ZVRWeiboViewController::setBook(const std::shared_ptr<ZVRBook> &book) {
     m_session->setBook(book);
 }
@@ -162,8 +166,8 @@ void ZVRWeiboViewController::tencentWeiboButtonClicked() {
 }
 
 void ZVRWeiboViewController::backButtonPressed() {
-    if (m_reading)
-        m_reading->refreshViews();
+    if (ZVRReadingViewController *reading = readingVC())
+        reading->refreshViews();
     if (m_onClose)
         m_onClose();
     dismissViewController(true);

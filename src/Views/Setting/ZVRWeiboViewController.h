@@ -41,7 +41,7 @@ public:
 
     // The reading screen gives the book's title and is redrawn when this screen closes.
     void setReadingVC(ZVRReadingViewController *reading);
-    ZVRReadingViewController *readingVC() const { return m_reading; }
+    ZVRReadingViewController *readingVC() const;
     // The same without a reading screen: the book, and what to do on closing.
     void setBook(const std::shared_ptr<ZVRBook> &book);
     void setOnClose(std::function<void()> onClose) { m_onClose = std::move(onClose); }
@@ -84,7 +84,7 @@ private:
     void resetScrollContent();
 
     ZVRWeiboSession *m_session;
-    QPointer<ZVRReadingViewController> m_reading;
+    QPointer<platform::ui::ViewController> m_reading; // a ZVRReadingViewController
     std::function<void()> m_onClose;
     platform::ui::ScrollView *m_scrollView = nullptr;
     platform::ui::TextView *m_contentText = nullptr;
