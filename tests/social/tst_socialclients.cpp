@@ -8,10 +8,10 @@
 #include "Platform/social/SinaWeibo.h"
 #include "Platform/social/SinaWeiboRequest.h"
 #include "Platform/social/TencentWeibo.h"
+#include "SocialTestUtil.h"
 #include "support/HeadlessSignInPage.h"
 #include "support/LoopbackSocialProvider.h"
 #include "support/TestEnvironment.h"
-#include "SocialTestUtil.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -113,18 +113,39 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("found");
-        QTest::newRow("escape decoded") << "http://cb/x?code=ab%20c&state=1" << "code" << "ab c"
-                                        << true;
-        QTest::newRow("bare query") << "code=ab%20c&state=1" << "code" << "ab c" << true;
-        QTest::newRow("not after a letter") << "xcode=1&code=2" << "code" << "2" << true;
-        QTest::newRow("first of two") << "http://cb/?code=1&code=2" << "code" << "1" << true;
-        QTest::newRow("only inside a name") << "http://cb/?xcode=1" << "code" << "" << false;
-        QTest::newRow("in the fragment") << "http://cb/#code=5" << "code" << "5" << true;
-        QTest::newRow("ends at the fragment") << "http://cb/?code=x#y=1" << "code" << "x" << true;
-        QTest::newRow("empty value") << "http://cb/?code=&state=s" << "code" << "" << true;
-        QTest::newRow("name with =") << "http://cb/?code=z" << "code=" << "z" << true;
-        QTest::newRow("utf-8") << "http://cb/?name=%E4%B8%AD%E6%96%87" << "name" << "中文" << true;
-        QTest::newRow("plus kept") << "http://cb/?code=a+b" << "code" << "a+b" << true;
+        QTest::newRow("escape decoded") << "http://cb/x?code=ab%20c&state=1"
+                                        << "code"
+                                        << "ab c" << true;
+        QTest::newRow("bare query") << "code=ab%20c&state=1"
+                                    << "code"
+                                    << "ab c" << true;
+        QTest::newRow("not after a letter") << "xcode=1&code=2"
+                                            << "code"
+                                            << "2" << true;
+        QTest::newRow("first of two") << "http://cb/?code=1&code=2"
+                                      << "code"
+                                      << "1" << true;
+        QTest::newRow("only inside a name") << "http://cb/?xcode=1"
+                                            << "code"
+                                            << "" << false;
+        QTest::newRow("in the fragment") << "http://cb/#code=5"
+                                         << "code"
+                                         << "5" << true;
+        QTest::newRow("ends at the fragment") << "http://cb/?code=x#y=1"
+                                              << "code"
+                                              << "x" << true;
+        QTest::newRow("empty value") << "http://cb/?code=&state=s"
+                                     << "code"
+                                     << "" << true;
+        QTest::newRow("name with =") << "http://cb/?code=z"
+                                     << "code="
+                                     << "z" << true;
+        QTest::newRow("utf-8") << "http://cb/?name=%E4%B8%AD%E6%96%87"
+                               << "name"
+                               << "中文" << true;
+        QTest::newRow("plus kept") << "http://cb/?code=a+b"
+                                   << "code"
+                                   << "a+b" << true;
     }
     void parameterValue() {
         QFETCH(QString, url);
@@ -141,18 +162,18 @@ private slots:
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("matches");
         QTest::addColumn<bool>("sameOrigin");
-        QTest::newRow("exact, with query") << "https://zevrin.example/oauth/cb?code=1" << true
-                                           << true;
+        QTest::newRow("exact, with query")
+            << "https://zevrin.example/oauth/cb?code=1" << true << true;
         QTest::newRow("host in capitals") << "https://ZEVRIN.example/oauth/cb" << true << true;
-        QTest::newRow("default port named") << "https://zevrin.example:443/oauth/cb" << true
-                                            << true;
+        QTest::newRow("default port named")
+            << "https://zevrin.example:443/oauth/cb" << true << true;
         QTest::newRow("other path") << "https://zevrin.example/oauth/other" << false << true;
         QTest::newRow("trailing slash") << "https://zevrin.example/oauth/cb/" << false << true;
         QTest::newRow("other port") << "https://zevrin.example:8443/oauth/cb" << false << false;
         QTest::newRow("plain http") << "http://zevrin.example/oauth/cb" << false << false;
         QTest::newRow("sub-domain") << "https://a.zevrin.example/oauth/cb" << false << false;
-        QTest::newRow("host in the path") << "https://evil.example/zevrin.example/oauth/cb"
-                                          << false << false;
+        QTest::newRow("host in the path")
+            << "https://evil.example/zevrin.example/oauth/cb" << false << false;
     }
     void matchesRedirect() {
         QFETCH(QString, url);
@@ -197,8 +218,8 @@ private slots:
         QVERIFY(!sina.refreshToken().isEmpty());
         QVERIFY(sina.expirationDate() > QDateTime::currentDateTime().addSecs(7000));
         // The code went to the token address as a form, every value escaped.
-        const RecordedRequest token = provider().lastRequest(provider().path(Network::Sina,
-                                                                             Endpoint::Token));
+        const RecordedRequest token =
+            provider().lastRequest(provider().path(Network::Sina, Endpoint::Token));
         QVERIFY(token.header("Content-Type").startsWith("application/x-www-form-urlencoded"));
         const QString body = QString::fromUtf8(token.body);
         QCOMPARE(OAuthSignIn::parameterValue(body, "client_secret"),
@@ -220,14 +241,14 @@ private slots:
         using RF = LoopbackSocialProvider::RedirectFault;
         QTest::newRow("denied") << Action::Deny << RF::None << "cancel"
                                 << int(SocialError::Kind::Cancelled);
-        QTest::newRow("page closed") << Action::Close << RF::None << "cancel"
-                                     << int(SocialError::Kind::Cancelled);
-        QTest::newRow("foreign state") << Action::Approve << RF::ForeignState << "fail"
-                                       << int(SocialError::Kind::State);
+        QTest::newRow("page closed")
+            << Action::Close << RF::None << "cancel" << int(SocialError::Kind::Cancelled);
+        QTest::newRow("foreign state")
+            << Action::Approve << RF::ForeignState << "fail" << int(SocialError::Kind::State);
         QTest::newRow("no state") << Action::Approve << RF::NoState << "fail"
                                   << int(SocialError::Kind::State);
-        QTest::newRow("redirect on another path") << Action::Approve << RF::OtherPath << "fail"
-                                                  << int(SocialError::Kind::State);
+        QTest::newRow("redirect on another path")
+            << Action::Approve << RF::OtherPath << "fail" << int(SocialError::Kind::State);
     }
     void signInEndsWithoutToken() {
         QFETCH(Action, action);
@@ -324,13 +345,13 @@ private slots:
         SinaRecorder rec;
         SinaWeibo sina(provider().config(Network::Sina), &rec);
         signIn(sina, rec);
-        SinaWeiboRequest *lookup = sina.requestWithURL(
-            "users/show.json", {{"uid", sina.userID()}}, "GET", &rec);
+        SinaWeiboRequest *lookup =
+            sina.requestWithURL("users/show.json", {{"uid", sina.userID()}}, "GET", &rec);
         QVERIFY(lookup->url().toString().endsWith("users/show.json"));
         QTRY_COMPARE(rec.events, QStringList{"result"});
         QCOMPARE(rec.lastResult.value("screen_name").toString(), QStringLiteral("读者乙"));
-        const RecordedRequest get = provider().lastRequest(provider().path(Network::Sina,
-                                                                           Endpoint::UserInfo));
+        const RecordedRequest get =
+            provider().lastRequest(provider().path(Network::Sina, Endpoint::UserInfo));
         QCOMPARE(get.header("Authorization"), "Bearer " + sina.accessToken().toUtf8());
 
         rec.events.clear();
@@ -345,8 +366,8 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::newRow("server error") << Fault::status(500) << int(SocialError::Kind::Refused);
         QTest::newRow("not JSON") << Fault::nonJson() << int(SocialError::Kind::BadAnswer);
-        QTest::newRow("network error code") << Fault::errorCode(20019)
-                                            << int(SocialError::Kind::Refused);
+        QTest::newRow("network error code")
+            << Fault::errorCode(20019) << int(SocialError::Kind::Refused);
         QTest::newRow("time-out") << Fault::delay(3000) << int(SocialError::Kind::Transport);
     }
     void sinaCallFails() {
@@ -410,7 +431,8 @@ private slots:
         QTRY_VERIFY(tencent.isRestored());
         QVERIFY(!tencent.isLoggedIn());
         bool ok = false;
-        tencent.logIn(this, [&] { ok = true; }, [](const SocialError &) { QFAIL("failed"); });
+        tencent.logIn(
+            this, [&] { ok = true; }, [](const SocialError &) { QFAIL("failed"); });
         QTRY_VERIFY(ok);
         QVERIFY(tencent.isLoggedIn());
         QVERIFY(!tencent.isAuthorizeExpired());
@@ -428,14 +450,14 @@ private slots:
         QJsonObject info;
         again.getUserInfo("json", this, [&](const QJsonObject &o) { info = o; }, {});
         QTRY_VERIFY(!info.isEmpty());
-        QCOMPARE(info.value("data").toObject().value("name").toString(),
-                 QStringLiteral("qq_name"));
+        QCOMPARE(info.value("data").toObject().value("name").toString(), QStringLiteral("qq_name"));
         QJsonObject posted;
         again.postTextTweet("json", "腾讯 text", "127.0.0.1", this,
                             [&](const QJsonObject &o) { posted = o; }, {});
         QTRY_VERIFY(!posted.isEmpty());
         QCOMPARE(provider().posts(Network::Tencent), QStringList{"腾讯 text"});
-        QCOMPARE(provider().lastRequest(provider().path(Network::Tencent, Endpoint::Post))
+        QCOMPARE(provider()
+                     .lastRequest(provider().path(Network::Tencent, Endpoint::Post))
                      .body.contains("clientip=127.0.0.1"),
                  true);
 
@@ -496,10 +518,9 @@ private slots:
 
         // A second time needs no sign-in.
         done = false;
-        kit.getUserInfo(ShareType::RenRen, AuthOptions{}, this,
-                        [&](bool result, const ShareUserInfo &, const SocialError &) {
-                            done = result;
-                        });
+        kit.getUserInfo(
+            ShareType::RenRen, AuthOptions{}, this,
+            [&](bool result, const ShareUserInfo &, const SocialError &) { done = result; });
         QTRY_VERIFY(done);
         QCOMPARE(HeadlessSignInPage::openedCount(), 1);
 
@@ -624,8 +645,7 @@ private slots:
             }
             for (const RecordedRequest &r :
                  provider().requests(provider().path(Network::Sina, Endpoint::Token))) {
-                const QString code =
-                    OAuthSignIn::parameterValue(QString::fromUtf8(r.body), "code");
+                const QString code = OAuthSignIn::parameterValue(QString::fromUtf8(r.body), "code");
                 QVERIFY(!code.isEmpty());
                 QVERIFY2(!text.contains(code), "no code in the log");
             }

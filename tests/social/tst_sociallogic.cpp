@@ -34,8 +34,7 @@ namespace {
 const QString kThirdParty = QStringLiteral("/AccountService.svc/ThirdPartyLogin");
 
 QHash<QString, QString> keychain() {
-    return static_cast<platform::MemoryKeychainBackend *>(
-               platform::Keychain::shared().backend())
+    return static_cast<platform::MemoryKeychainBackend *>(platform::Keychain::shared().backend())
         ->contents();
 }
 
@@ -117,12 +116,18 @@ private slots:
         // 138 - 32 (suffix) - 10 (tag) = 96 before title and quoted passage.
         QTest::newRow("10-character title, 20-character passage")
             << repeat("书", 10) << "" << repeat("字", 20) << 96 - 10 - 22;
-        QTest::newRow("no title") << "" << "" << repeat("字", 20) << 96 - 22;
-        QTest::newRow("English title only") << "" << "Walden" << "abc" << 96 - 6 - 5;
-        QTest::newRow("Chinese title first") << "瓦尔登湖" << "Walden" << "abc" << 96 - 4 - 5;
-        QTest::newRow("long title") << repeat("书", 60) << "" << repeat("字", 50)
-                                    << 96 - 60 - 52;
-        QTest::newRow("emoji counts two") << "书" << "" << "😀" << 96 - 1 - 4;
+        QTest::newRow("no title") << ""
+                                  << "" << repeat("字", 20) << 96 - 22;
+        QTest::newRow("English title only") << ""
+                                            << "Walden"
+                                            << "abc" << 96 - 6 - 5;
+        QTest::newRow("Chinese title first") << "瓦尔登湖"
+                                             << "Walden"
+                                             << "abc" << 96 - 4 - 5;
+        QTest::newRow("long title") << repeat("书", 60) << "" << repeat("字", 50) << 96 - 60 - 52;
+        QTest::newRow("emoji counts two") << "书"
+                                          << ""
+                                          << "😀" << 96 - 1 - 4;
     }
     void budget() {
         QFETCH(QString, chinese);
@@ -153,21 +158,21 @@ private slots:
         QTest::newRow("typing") << 81 << "abcd" << 4 << 0 << "e" << true << "";
         QTest::newRow("line break when full") << 81 << repeat("x", 10) << 10 << 0 << "\n"
                                               << true << "";
-        QTest::newRow("one too many") << 81 << repeat("x", 10) << 10 << 0 << "y" << false
-                                      << repeat("x", 10);
-        QTest::newRow("paste cut to the budget") << 81 << "ab" << 2 << 0 << repeat("z", 20)
-                                                 << false << "ab" + repeat("z", 8);
+        QTest::newRow("one too many")
+            << 81 << repeat("x", 10) << 10 << 0 << "y" << false << repeat("x", 10);
+        QTest::newRow("paste cut to the budget")
+            << 81 << "ab" << 2 << 0 << repeat("z", 20) << false << "ab" + repeat("z", 8);
         QTest::newRow("emoji fits") << 81 << repeat("x", 8) << 8 << 0 << "😀" << true << "";
-        QTest::newRow("emoji across the limit") << 81 << repeat("x", 9) << 9 << 0 << "😀"
-                                                << false << repeat("x", 9);
-        QTest::newRow("cut never halves an emoji") << 81 << "" << 0 << 0 << "x😀😀😀😀😀"
-                                                   << false << "x😀😀😀😀";
-        QTest::newRow("replacing a selection") << 81 << repeat("x", 10) << 2 << 3 << "yyy"
-                                               << true << "";
+        QTest::newRow("emoji across the limit")
+            << 81 << repeat("x", 9) << 9 << 0 << "😀" << false << repeat("x", 9);
+        QTest::newRow("cut never halves an emoji")
+            << 81 << "" << 0 << 0 << "x😀😀😀😀😀" << false << "x😀😀😀😀";
+        QTest::newRow("replacing a selection")
+            << 81 << repeat("x", 10) << 2 << 3 << "yyy" << true << "";
         QTest::newRow("budget 0") << 91 << "" << 0 << 0 << "a" << false << "";
         QTest::newRow("budget negative") << 120 << "" << 0 << 0 << "a" << false << "";
-        QTest::newRow("line break at a negative budget") << 120 << "" << 0 << 0 << "\n" << true
-                                                         << "";
+        QTest::newRow("line break at a negative budget") << 120 << "" << 0 << 0 << "\n"
+                                                         << true << "";
     }
     void editing() {
         QFETCH(int, titleLength);
@@ -449,8 +454,7 @@ private slots:
         model.chooseAction(ZVRSettingWeiBoModel::Change);
         QVERIFY(!model.row(0).bound);
         QTRY_COMPARE(model.row(0).text, QStringLiteral("另一个"));
-        QTRY_COMPARE(ZVRSinaWeiboAuthData::fromText(keychain().value("SinaWeiboAuthData"))
-                         ->userId,
+        QTRY_COMPARE(ZVRSinaWeiboAuthData::fromText(keychain().value("SinaWeiboAuthData"))->userId,
                      QStringLiteral("9010"));
     }
 
@@ -511,11 +515,14 @@ private slots:
         QTest::addColumn<QString>("userId");
         QTest::addColumn<QString>("userName");
         QTest::newRow("sina") << int(ZVRThirdPartLoginSession::Network::Sina) << "sina"
-                              << "1904178193" << "新浪读者";
+                              << "1904178193"
+                              << "新浪读者";
         QTest::newRow("renren") << int(ZVRThirdPartLoginSession::Network::RenRen) << "RenRen"
-                                << "290331105" << "人人读者";
+                                << "290331105"
+                                << "人人读者";
         QTest::newRow("douban") << int(ZVRThirdPartLoginSession::Network::Douban) << "douban"
-                                << "58613244" << "豆瓣读者";
+                                << "58613244"
+                                << "豆瓣读者";
     }
     void socialLoginRoads() {
         QFETCH(int, network);
@@ -577,19 +584,18 @@ private slots:
         QTest::addColumn<bool>("alert");
         QTest::newRow("denied") << Action::Deny << RedirectFault::None << Fault() << false;
         QTest::newRow("closed") << Action::Close << RedirectFault::None << Fault() << false;
-        QTest::newRow("foreign state") << Action::Approve << RedirectFault::ForeignState
-                                       << Fault() << false;
-        QTest::newRow("no state") << Action::Approve << RedirectFault::NoState << Fault()
-                                  << false;
-        QTest::newRow("redirect on another path") << Action::Approve << RedirectFault::OtherPath
-                                                  << Fault() << false;
+        QTest::newRow("foreign state")
+            << Action::Approve << RedirectFault::ForeignState << Fault() << false;
+        QTest::newRow("no state") << Action::Approve << RedirectFault::NoState << Fault() << false;
+        QTest::newRow("redirect on another path")
+            << Action::Approve << RedirectFault::OtherPath << Fault() << false;
         QTest::newRow("token refused")
             << Action::Approve << RedirectFault::None
             << Fault::status(400, R"({"error":"invalid_grant"})", "application/json") << true;
-        QTest::newRow("token 500") << Action::Approve << RedirectFault::None
-                                   << Fault::status(500) << true;
-        QTest::newRow("token not JSON") << Action::Approve << RedirectFault::None
-                                        << Fault::nonJson() << true;
+        QTest::newRow("token 500")
+            << Action::Approve << RedirectFault::None << Fault::status(500) << true;
+        QTest::newRow("token not JSON")
+            << Action::Approve << RedirectFault::None << Fault::nonJson() << true;
         QTest::newRow("token without user")
             << Action::Approve << RedirectFault::None
             << Fault::replyWith({{"access_token", "t"}, {"douban_user_name", "x"}}) << true;
@@ -611,8 +617,8 @@ private slots:
         login.loginToDouban();
         if (alert) {
             QTRY_COMPARE(p.alerts.size(), 1);
-            QCOMPARE(p.lastAlert(), (QStringList{"登录失败", "请您检查网络状态或稍后重试。",
-                                                 "好的"}));
+            QCOMPARE(p.lastAlert(),
+                     (QStringList{"登录失败", "请您检查网络状态或稍后重试。", "好的"}));
             // The page stays and can be closed with its button.
             QVERIFY(login.isDoubanPageOpen());
             QVERIFY(!HeadlessSignInPage::lastBusy());
@@ -656,7 +662,8 @@ private slots:
     }
 
     void socialLoginNotConfigured() {
-        configure({{"DoubanOAuthServer", ""}, {"RenRenSecretKey", ""}, {"SinaOAuthRedirectURI", ""}});
+        configure(
+            {{"DoubanOAuthServer", ""}, {"RenRenSecretKey", ""}, {"SinaOAuthRedirectURI", ""}});
         QVERIFY(!ZVRThirdPartLoginSession::isConfigured(ZVRThirdPartLoginSession::Network::Douban));
         RecordingPresenter p;
         ZVRThirdPartLoginSession login(&p);
@@ -672,8 +679,10 @@ private slots:
     void getParamValueFromUrl_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("code");
-        QTest::newRow("escape") << "https://zevrin.example/cb?code=ab%20c&state=1" << "ab c";
-        QTest::newRow("xcode") << "https://zevrin.example/cb?xcode=1&code=2" << "2";
+        QTest::newRow("escape") << "https://zevrin.example/cb?code=ab%20c&state=1"
+                                << "ab c";
+        QTest::newRow("xcode") << "https://zevrin.example/cb?xcode=1&code=2"
+                               << "2";
     }
     void getParamValueFromUrl() {
         QFETCH(QString, url);

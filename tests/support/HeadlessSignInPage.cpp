@@ -25,11 +25,10 @@ Record &record() {
 void HeadlessSignInPage::install(Action action) {
     record() = Record();
     record().action = action;
-    platform::SignInPage::setFactory(
-        [](const QUrl &url, platform::SignInPageClient *client,
-           QObject *) -> std::unique_ptr<platform::SignInPage> {
-            return std::make_unique<HeadlessSignInPage>(url, client);
-        });
+    platform::SignInPage::setFactory([](const QUrl &url, platform::SignInPageClient *client,
+                                        QObject *) -> std::unique_ptr<platform::SignInPage> {
+        return std::make_unique<HeadlessSignInPage>(url, client);
+    });
 }
 
 void HeadlessSignInPage::setAction(Action action) {
@@ -88,8 +87,8 @@ void HeadlessSignInPage::navigate(const QUrl &url, bool first) {
         case Action::Approve:
         case Action::Deny: {
             const QByteArray press =
-                url.toEncoded() + (record().action == Action::Approve ? "&decision=approve"
-                                                                      : "&decision=deny");
+                url.toEncoded() +
+                (record().action == Action::Approve ? "&decision=approve" : "&decision=deny");
             navigate(QUrl::fromEncoded(press), false);
             break;
         }

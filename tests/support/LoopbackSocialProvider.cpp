@@ -10,9 +10,9 @@
 #include <QSet>
 #include <QUrlQuery>
 
-#include <csignal>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
 #include <thread>
 
@@ -122,15 +122,34 @@ struct LoopbackSocialProvider::Impl {
 };
 
 LoopbackSocialProvider::LoopbackSocialProvider() : d(std::make_unique<Impl>()) {
-    d->networks[Network::Sina] = {QStringLiteral("1904178193"), QStringLiteral("新浪读者"),
-                                  7200, RedirectFault::None, {}, {}, 0};
+    d->networks[Network::Sina] = {QStringLiteral("1904178193"),
+                                  QStringLiteral("新浪读者"),
+                                  7200,
+                                  RedirectFault::None,
+                                  {},
+                                  {},
+                                  0};
     d->networks[Network::Tencent] = {QStringLiteral("B5C1A0D0E0F0A1B2C3D4E5F6A7B8C9D0"),
-                                     QStringLiteral("qq_reader"), 7200, RedirectFault::None,
-                                     {}, {}, 0};
-    d->networks[Network::RenRen] = {QStringLiteral("290331105"), QStringLiteral("人人读者"),
-                                    7200, RedirectFault::None, {}, {}, 0};
-    d->networks[Network::Douban] = {QStringLiteral("58613244"), QStringLiteral("豆瓣读者"),
-                                    7200, RedirectFault::None, {}, {}, 0};
+                                     QStringLiteral("qq_reader"),
+                                     7200,
+                                     RedirectFault::None,
+                                     {},
+                                     {},
+                                     0};
+    d->networks[Network::RenRen] = {QStringLiteral("290331105"),
+                                    QStringLiteral("人人读者"),
+                                    7200,
+                                    RedirectFault::None,
+                                    {},
+                                    {},
+                                    0};
+    d->networks[Network::Douban] = {QStringLiteral("58613244"),
+                                    QStringLiteral("豆瓣读者"),
+                                    7200,
+                                    RedirectFault::None,
+                                    {},
+                                    {},
+                                    0};
 }
 
 LoopbackSocialProvider::~LoopbackSocialProvider() {
@@ -278,8 +297,7 @@ QVariantMap LoopbackSocialProvider::configuration() const {
         {QStringLiteral("RenRenAppKey"), clientId(Network::RenRen)},
         {QStringLiteral("RenRenSecretKey"), clientSecret(Network::RenRen)},
         {QStringLiteral("RenRenOAuthRedirectURI"), s(redirectUri(Network::RenRen))},
-        {QStringLiteral("RenRenOAuthAuthorizeURL"),
-         s(url(Network::RenRen, Endpoint::Authorize))},
+        {QStringLiteral("RenRenOAuthAuthorizeURL"), s(url(Network::RenRen, Endpoint::Authorize))},
         {QStringLiteral("RenRenOAuthTokenURL"), s(url(Network::RenRen, Endpoint::Token))},
         {QStringLiteral("RenRenAPIURL"), s(apiBase(Network::RenRen))},
         {QStringLiteral("DoubanOAuthConsumerKey"), clientId(Network::Douban)},
@@ -548,8 +566,9 @@ void LoopbackSocialProvider::answerAuthorize(Network network, const httplib::Req
                      ns.userName.toHtmlEscaped(), path(network, Endpoint::Authorize), hidden);
         QString page = body;
         if (d->embedRedirect)
-            page += QStringLiteral("<img id=\"probe\" src=\"%1/probe.png\" width=\"1\" height=\"1\">")
-                        .arg(redirectBaseUrl());
+            page +=
+                QStringLiteral("<img id=\"probe\" src=\"%1/probe.png\" width=\"1\" height=\"1\">")
+                    .arg(redirectBaseUrl());
         res.status = 200;
         res.set_content(htmlPage(QStringLiteral("授权"), page).toStdString(),
                         "text/html; charset=utf-8");
@@ -579,7 +598,8 @@ void LoopbackSocialProvider::answerAuthorize(Network network, const httplib::Req
         query = QStringLiteral("error=access_denied");
     }
     if (!sentState.isEmpty())
-        query += QStringLiteral("&state=") + QString::fromLatin1(QUrl::toPercentEncoding(sentState));
+        query +=
+            QStringLiteral("&state=") + QString::fromLatin1(QUrl::toPercentEncoding(sentState));
     res.status = 302;
     res.set_header("Location", (target + u'?' + query).toStdString());
     res.set_content("", "text/plain");
@@ -591,13 +611,13 @@ void LoopbackSocialProvider::answerToken(Network network, const httplib::Request
     const QMultiMap<QString, QString> f = parseForm(QByteArray::fromStdString(req.body));
     std::lock_guard lock(d->mutex);
     const QString code = f.value("code");
-    const bool good = req.method == "POST" &&
-                      type.startsWith("application/x-www-form-urlencoded") &&
-                      f.value("grant_type") == "authorization_code" &&
-                      f.value("client_id") == clientId(network) &&
-                      f.value("client_secret") == clientSecret(network) &&
-                      f.value("redirect_uri") == redirectUri(network).toString(QUrl::FullyEncoded) &&
-                      d->codes.contains(code) && d->codes.value(code).network == network;
+    const bool good =
+        req.method == "POST" && type.startsWith("application/x-www-form-urlencoded") &&
+        f.value("grant_type") == "authorization_code" &&
+        f.value("client_id") == clientId(network) &&
+        f.value("client_secret") == clientSecret(network) &&
+        f.value("redirect_uri") == redirectUri(network).toString(QUrl::FullyEncoded) &&
+        d->codes.contains(code) && d->codes.value(code).network == network;
     if (!good) {
         sendJson(res, 400, {{"error", "invalid_grant"}, {"error_description", "refused"}});
         return;
@@ -607,9 +627,8 @@ void LoopbackSocialProvider::answerToken(Network network, const httplib::Request
     const QString token = randomText();
     d->tokens.insert(token, {network, ns.userId, false});
     ++ns.issued;
-    QJsonObject o{{"access_token", token},
-                  {"expires_in", ns.lifetime},
-                  {"refresh_token", randomText()}};
+    QJsonObject o{
+        {"access_token", token}, {"expires_in", ns.lifetime}, {"refresh_token", randomText()}};
     switch (network) {
     case Network::Sina:
         o["uid"] = ns.userId;
@@ -640,19 +659,22 @@ void LoopbackSocialProvider::answerApi(Network network, const QString &call,
         switch (network) {
         case Network::Sina:
             sendJson(res, 401,
-                     expired ? QJsonObject{{"error", "expired_token"}, {"error_code", 21327}}
-                             : QJsonObject{{"error", "invalid_access_token"},
-                                           {"error_code", 21332}});
+                     expired
+                         ? QJsonObject{{"error", "expired_token"}, {"error_code", 21327}}
+                         : QJsonObject{{"error", "invalid_access_token"}, {"error_code", 21332}});
             return;
         case Network::Tencent:
-            sendJson(res, 200, {{"ret", 3}, {"errcode", expired ? 37 : 36},
-                                {"msg", expired ? "token expired" : "token invalid"}});
+            sendJson(res, 200,
+                     {{"ret", 3},
+                      {"errcode", expired ? 37 : 36},
+                      {"msg", expired ? "token expired" : "token invalid"}});
             return;
         default:
-            sendJson(res, 401, {{"error", QJsonObject{{"code", expired
-                                                                   ? "invalid_authorization.EXPIRED-TOKEN"
-                                                                   : "invalid_authorization.INVALID-TOKEN"},
-                                                      {"message", "token refused"}}}});
+            sendJson(
+                res, 401,
+                {{"error", QJsonObject{{"code", expired ? "invalid_authorization.EXPIRED-TOKEN"
+                                                        : "invalid_authorization.INVALID-TOKEN"},
+                                       {"message", "token refused"}}}});
             return;
         }
     }
@@ -674,8 +696,11 @@ void LoopbackSocialProvider::answerApi(Network network, const QString &call,
                 sendJson(res, 400, {{"error", "User does not exists!"}, {"error_code", 20003}});
                 return;
             }
-            sendJson(res, 200, {{"id", ns.userId.toLongLong()}, {"idstr", ns.userId},
-                                {"screen_name", ns.userName}, {"name", ns.userName}});
+            sendJson(res, 200,
+                     {{"id", ns.userId.toLongLong()},
+                      {"idstr", ns.userId},
+                      {"screen_name", ns.userName},
+                      {"name", ns.userName}});
         } else if (call == "statuses/update.json" && req.method == "POST") {
             const QString status = params.value("status");
             if (!type.startsWith("application/x-www-form-urlencoded") || status.isEmpty()) {
@@ -701,10 +726,13 @@ void LoopbackSocialProvider::answerApi(Network network, const QString &call,
     }
     if (network == Network::Tencent) {
         if (call == "user/info" && req.method == "GET") {
-            sendJson(res, 200, {{"ret", 0}, {"errcode", 0}, {"msg", "ok"},
-                                {"data", QJsonObject{{"name", ns.userName},
-                                                     {"nick", ns.userName},
-                                                     {"openid", ns.userId}}}});
+            sendJson(res, 200,
+                     {{"ret", 0},
+                      {"errcode", 0},
+                      {"msg", "ok"},
+                      {"data", QJsonObject{{"name", ns.userName},
+                                           {"nick", ns.userName},
+                                           {"openid", ns.userId}}}});
         } else if (call == "t/add" && req.method == "POST") {
             const QString content = params.value("content");
             if (content.isEmpty() || params.value("format") != "json") {
@@ -712,8 +740,11 @@ void LoopbackSocialProvider::answerApi(Network network, const QString &call,
                 return;
             }
             ns.posts.append(content);
-            sendJson(res, 200, {{"ret", 0}, {"errcode", 0}, {"msg", "ok"},
-                                {"data", QJsonObject{{"id", QString::number(ns.posts.size())}}}});
+            sendJson(res, 200,
+                     {{"ret", 0},
+                      {"errcode", 0},
+                      {"msg", "ok"},
+                      {"data", QJsonObject{{"id", QString::number(ns.posts.size())}}}});
         } else {
             notFound();
         }
@@ -721,13 +752,14 @@ void LoopbackSocialProvider::answerApi(Network network, const QString &call,
     }
     // RenRen
     if (call == "user/login/get" && req.method == "GET") {
-        sendJson(res, 200, {{"response", QJsonObject{{"id", ns.userId.toLongLong()},
-                                                     {"name", ns.userName}}}});
+        sendJson(
+            res, 200,
+            {{"response", QJsonObject{{"id", ns.userId.toLongLong()}, {"name", ns.userName}}}});
     } else if (call == "photo/upload" && req.method == "POST") {
         const auto file = fileField("file");
         if (file.content.empty()) {
-            sendJson(res, 400, {{"error", QJsonObject{{"code", "invalid_request"},
-                                                      {"message", "no file"}}}});
+            sendJson(res, 400,
+                     {{"error", QJsonObject{{"code", "invalid_request"}, {"message", "no file"}}}});
             return;
         }
         ns.posts.append(QString::fromStdString(fileField("description").content));

@@ -17,9 +17,9 @@ public:
     enum Choice { Release = 0, Change = 1, Cancel = 2 };
     struct Row {
         QString text;
-        QString icon;   // "sinaweibo.png", "tencentweibo.png"
+        QString icon; // "sinaweibo.png", "tencentweibo.png"
         bool bound = false;
-        QColor color;   // black when bound, else rgb(153, 153, 153) at 0.6
+        QColor color; // black when bound, else rgb(153, 153, 153) at 0.6
     };
 
     static inline const QStringList RowTitles = {QStringLiteral("绑定新浪微博"),

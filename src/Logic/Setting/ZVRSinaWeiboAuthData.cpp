@@ -24,8 +24,8 @@ std::optional<ZVRSinaWeiboAuthData> ZVRSinaWeiboAuthData::fromText(const QString
     const QJsonObject o = doc.object();
     ZVRSinaWeiboAuthData d;
     d.accessToken = o.value(QStringLiteral("AccessTokenKey")).toString();
-    d.expirationDate = QDateTime::fromString(o.value(QStringLiteral("ExpirationDateKey")).toString(),
-                                             Qt::ISODateWithMs);
+    d.expirationDate = QDateTime::fromString(
+        o.value(QStringLiteral("ExpirationDateKey")).toString(), Qt::ISODateWithMs);
     d.userId = o.value(QStringLiteral("UserIDKey")).toString();
     d.refreshToken = o.value(QStringLiteral("refresh_token")).toString();
     return d;

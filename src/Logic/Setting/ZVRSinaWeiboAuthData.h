@@ -32,7 +32,8 @@ struct ZVRSinaWeiboAuthData {
     static ZVRSinaWeiboAuthData of(const platform::SinaWeibo &client);
 
     // The stored record (nullopt when none), later, unless `context` is gone.
-    static void read(QObject *context, std::function<void(std::optional<ZVRSinaWeiboAuthData>)> done);
+    static void read(QObject *context,
+                     std::function<void(std::optional<ZVRSinaWeiboAuthData>)> done);
     static void write(const ZVRSinaWeiboAuthData &data);
     static void remove();
     // Gives the client the stored authorisation when the record is complete; `done` follows.

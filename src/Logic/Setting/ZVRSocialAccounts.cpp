@@ -23,8 +23,7 @@ void ZVRSocialAccounts::load() {
         return;
     m_sina = new platform::SinaWeibo(ZVRSocialConfig::sinaWeibo(), this, this);
     m_tencent = new platform::TencentWeibo(ZVRSocialConfig::tencentWeibo(),
-                                           m_presenter ? m_presenter->signInHost() : nullptr,
-                                           this);
+                                           m_presenter ? m_presenter->signInHost() : nullptr, this);
     connect(m_tencent, &platform::OAuthClient::authorizationChanged, this,
             &ZVRSocialAccounts::changed);
     ZVRSinaWeiboAuthData::restore(m_sina, this, [this] {
@@ -145,7 +144,8 @@ void ZVRSocialAccounts::postToTencent(const QString &text) {
         [this](const QJsonObject &) {
             if (m_presenter) {
                 m_presenter->hideProgress();
-                m_presenter->showAlert(QStringLiteral("分享成功"), QStringLiteral("成功分享至腾讯微博"),
+                m_presenter->showAlert(QStringLiteral("分享成功"),
+                                       QStringLiteral("成功分享至腾讯微博"),
                                        QStringLiteral("确定"));
             }
             emit tencentPosted();

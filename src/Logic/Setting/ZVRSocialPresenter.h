@@ -10,8 +10,7 @@ class ZVRSocialPresenter {
 public:
     virtual ~ZVRSocialPresenter() = default;
     // An alert with one button; an empty title shows none.
-    virtual void showAlert(const QString &title, const QString &message,
-                           const QString &button) = 0;
+    virtual void showAlert(const QString &title, const QString &message, const QString &button) = 0;
     virtual void showProgress() = 0;
     // Takes down every progress overlay of the screen.
     virtual void hideProgress() = 0;

@@ -33,8 +33,7 @@ void ZVRWeiboSession::setBook(const std::shared_ptr<ZVRBook> &book) {
 QString ZVRWeiboSession::bookTitle() const {
     if (!m_book)
         return QString();
-    return m_book->bookChineseTitle.isEmpty() ? m_book->bookEnglishTitle
-                                              : m_book->bookChineseTitle;
+    return m_book->bookChineseTitle.isEmpty() ? m_book->bookEnglishTitle : m_book->bookChineseTitle;
 }
 
 void ZVRWeiboSession::setSelectedStr(const QString &passage) {
@@ -50,8 +49,7 @@ void ZVRWeiboSession::load() {
 }
 
 int ZVRWeiboSession::budget(const QString &title, const QString &labelText) {
-    return 138 - int(Suffix.size()) - int(Tag.size()) - int(title.size()) -
-           int(labelText.size());
+    return 138 - int(Suffix.size()) - int(Tag.size()) - int(title.size()) - int(labelText.size());
 }
 
 void ZVRWeiboSession::computeBudget() {

@@ -16,7 +16,8 @@ class ZVRSocialPresenter;
 class ZVRWeiboSession : public QObject {
     Q_OBJECT
 public:
-    static inline const QString Suffix = QStringLiteral(" (分享自@Zevrin网 Zevrin阅读-权威双语阅读软件)");
+    static inline const QString Suffix =
+        QStringLiteral(" (分享自@Zevrin网 Zevrin阅读-权威双语阅读软件)");
     static inline const QString Tag = QStringLiteral("#Zevrin笔记#");
     static inline const QString TooLongMessage = QStringLiteral("超过最大字数不能输入了");
 

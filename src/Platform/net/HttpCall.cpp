@@ -74,10 +74,10 @@ void HttpCall::start() {
     m_running = true;
     if (!HttpClient::isAllowedUrl(m_url)) {
         // Without query or fragment: they may carry codes or tokens.
-        ZVRLOG(QStringLiteral("refused to request %1: only https, or http to loopback")
-                   .arg(m_url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment |
-                                       QUrl::RemoveUserInfo)
-                            .toString()));
+        ZVRLOG(
+            QStringLiteral("refused to request %1: only https, or http to loopback")
+                .arg(m_url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                         .toString()));
         HttpResponse response;
         response.url = m_url;
         response.error = HttpError::Refused;

@@ -131,12 +131,11 @@ void OAuthClient::call(const QString &path, const QByteArray &method, const QVar
                        Result result, Failure failure) {
     const QUrl url = m_config.apiUrl(path);
     if (!isAuthValid() || !HttpClient::isAllowedUrl(url)) {
-        const SocialError error =
-            !HttpClient::isAllowedUrl(url)
-                ? SocialError{SocialError::Kind::NotConfigured, 0,
-                              QStringLiteral("%1未配置。").arg(m_name)}
-                : SocialError{SocialError::Kind::NotAuthorized, 0,
-                              QStringLiteral("尚未关联%1账号。").arg(m_name)};
+        const SocialError error = !HttpClient::isAllowedUrl(url)
+                                      ? SocialError{SocialError::Kind::NotConfigured, 0,
+                                                    QStringLiteral("%1未配置。").arg(m_name)}
+                                      : SocialError{SocialError::Kind::NotAuthorized, 0,
+                                                    QStringLiteral("尚未关联%1账号。").arg(m_name)};
         later(this, context, [failure, error] {
             if (failure)
                 failure(error);
@@ -217,9 +216,8 @@ QString OAuthClient::tokenToText(const OAuthToken &token) {
                   {QStringLiteral("refresh_token"), token.refreshToken},
                   {QStringLiteral("user_id"), token.userId},
                   {QStringLiteral("expiration_date"),
-                   token.expirationDate.isValid()
-                       ? token.expirationDate.toString(Qt::ISODateWithMs)
-                       : QString()}};
+                   token.expirationDate.isValid() ? token.expirationDate.toString(Qt::ISODateWithMs)
+                                                  : QString()}};
     // The answer's other keys (the user's name and the like), without its tokens.
     QJsonObject answer = token.answer;
     answer.remove(QStringLiteral("access_token"));

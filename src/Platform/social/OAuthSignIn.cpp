@@ -16,8 +16,9 @@ namespace platform {
 namespace {
 int effectivePort(const QUrl &url) {
     const QString scheme = url.scheme().toLower();
-    return url.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80
-                                                                                            : -1);
+    return url.port(scheme == QLatin1String("https")  ? 443
+                    : scheme == QLatin1String("http") ? 80
+                                                      : -1);
 }
 
 QString pathOf(const QUrl &url) {
@@ -37,12 +38,13 @@ OAuthSignIn::~OAuthSignIn() = default;
 QUrl OAuthSignIn::authorizationUrl() const {
     QUrl url = m_config.authorizeUrl;
     QString query = url.query(QUrl::FullyEncoded);
-    const QByteArray extra = formEncode({{QStringLiteral("response_type"), QStringLiteral("code")},
-                                         {QStringLiteral("client_id"), m_config.clientId},
-                                         {QStringLiteral("redirect_uri"),
-                                          m_config.redirectUri.toString(QUrl::FullyEncoded)},
-                                         {QStringLiteral("state"), m_state}});
-    query = query.isEmpty() ? QString::fromLatin1(extra) : query + u'&' + QString::fromLatin1(extra);
+    const QByteArray extra = formEncode(
+        {{QStringLiteral("response_type"), QStringLiteral("code")},
+         {QStringLiteral("client_id"), m_config.clientId},
+         {QStringLiteral("redirect_uri"), m_config.redirectUri.toString(QUrl::FullyEncoded)},
+         {QStringLiteral("state"), m_state}});
+    query =
+        query.isEmpty() ? QString::fromLatin1(extra) : query + u'&' + QString::fromLatin1(extra);
     url.setQuery(query, QUrl::StrictMode);
     return url;
 }
@@ -51,7 +53,8 @@ bool OAuthSignIn::start(QObject *host) {
     if (m_running)
         return false;
     if (!m_config.isComplete()) {
-        ZVRLOG(QStringLiteral("sign-in at %1 is not configured").arg(loggable(m_config.authorizeUrl)));
+        ZVRLOG(
+            QStringLiteral("sign-in at %1 is not configured").arg(loggable(m_config.authorizeUrl)));
         return false;
     }
     m_state = newState();
@@ -98,8 +101,7 @@ bool OAuthSignIn::shouldLoad(const QUrl &url, bool isMainFrame) {
         m_codeTaken = true;
         QTimer::singleShot(0, this, [this, url] {
             ZVRLOG(QStringLiteral("sign-in refused a redirect to %1").arg(loggable(url)));
-            finishFailed({SocialError::Kind::State, 0,
-                          QStringLiteral("授权被转到了其他地址。")});
+            finishFailed({SocialError::Kind::State, 0, QStringLiteral("授权被转到了其他地址。")});
         });
         return false;
     }
@@ -128,8 +130,7 @@ void OAuthSignIn::handleRedirect(const QUrl &url) {
     if (state.isEmpty() || state != m_state) {
         ZVRLOG(QStringLiteral("sign-in at %1: the redirect did not carry the state sent")
                    .arg(loggable(m_config.authorizeUrl)));
-        finishFailed({SocialError::Kind::State, 0,
-                      QStringLiteral("授权回答与本次登录不符。")});
+        finishFailed({SocialError::Kind::State, 0, QStringLiteral("授权回答与本次登录不符。")});
         return;
     }
     const QString code = parameterValue(text, QStringLiteral("code"));
@@ -150,12 +151,12 @@ void OAuthSignIn::handleRedirect(const QUrl &url) {
 }
 
 void OAuthSignIn::exchange(const QString &code) {
-    const QByteArray body =
-        formEncode({{QStringLiteral("client_id"), m_config.clientId},
-                    {QStringLiteral("client_secret"), m_config.clientSecret},
-                    {QStringLiteral("redirect_uri"), m_config.redirectUri.toString(QUrl::FullyEncoded)},
-                    {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
-                    {QStringLiteral("code"), code}});
+    const QByteArray body = formEncode(
+        {{QStringLiteral("client_id"), m_config.clientId},
+         {QStringLiteral("client_secret"), m_config.clientSecret},
+         {QStringLiteral("redirect_uri"), m_config.redirectUri.toString(QUrl::FullyEncoded)},
+         {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
+         {QStringLiteral("code"), code}});
     m_call = std::make_unique<HttpCall>(m_config.tokenUrl, body);
     m_call->setContentType(QByteArrayLiteral("application/x-www-form-urlencoded"));
     m_call->setHeader("Accept", "application/json");
@@ -206,8 +207,8 @@ QString OAuthSignIn::parameterValue(const QString &url, const QString &name) {
         const qsizetype at = url.indexOf(key, from);
         if (at < 0)
             return QString();
-        const bool standsAlone = at == 0 || url.at(at - 1) == u'?' || url.at(at - 1) == u'&' ||
-                                 url.at(at - 1) == u'#';
+        const bool standsAlone =
+            at == 0 || url.at(at - 1) == u'?' || url.at(at - 1) == u'&' || url.at(at - 1) == u'#';
         if (standsAlone) {
             const qsizetype start = at + key.size();
             qsizetype end = start;
@@ -261,8 +262,7 @@ QString OAuthSignIn::idText(const QJsonValue &value) {
 }
 
 QString OAuthSignIn::loggable(const QUrl &url) {
-    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-        .toString();
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
 
 std::optional<OAuthToken> OAuthSignIn::readTokenAnswer(const HttpResponse &response,
@@ -270,8 +270,7 @@ std::optional<OAuthToken> OAuthSignIn::readTokenAnswer(const HttpResponse &respo
     SocialError e;
     if (!response.answered()) {
         e = {SocialError::Kind::Transport, 0,
-             QStringLiteral("无法连接到网络（%1）。")
-                 .arg(httpErrorName(response.error))};
+             QStringLiteral("无法连接到网络（%1）。").arg(httpErrorName(response.error))};
     } else {
         const QJsonDocument doc = QJsonDocument::fromJson(response.body);
         const QJsonObject o = doc.object();

@@ -164,42 +164,47 @@ void SharingKit::getUserInfo(ShareType type, const AuthOptions &options, QObject
     };
     QPointer<QObject> guard(context);
     const bool hadContext = context != nullptr;
-    ensureAuthorized(type, options.autoAuth, context, [=, this] {
-        if (hadContext && !guard)
-            return;
-        auto succeed = [callback, type](const QString &uid, const QString &nickname,
-                                        const QJsonObject &source) {
-            ShareUserInfo user;
-            user.type = type;
-            user.uid = uid;
-            user.nickname = nickname;
-            user.sourceData = source;
-            if (callback)
-                callback(true, user, SocialError());
-        };
-        if (type == ShareType::RenRen) {
-            renRen()->getLoggedInUser(
-                context,
-                [succeed](const QJsonObject &answer) {
-                    const QJsonObject user = answer.value(QStringLiteral("response")).toObject();
-                    succeed(OAuthSignIn::idText(user.value(QStringLiteral("id"))),
-                            user.value(QStringLiteral("name")).toString(), user);
-                },
-                fail);
-        } else {
-            SinaWeibo *sina = sinaWeibo();
-            sina->call(
-                QStringLiteral("users/show.json"), QByteArrayLiteral("GET"),
-                {{QStringLiteral("uid"), sina->userID()}}, std::nullopt, context,
-                [succeed](const QJsonObject &answer) {
-                    QString uid = answer.value(QStringLiteral("idstr")).toString();
-                    if (uid.isEmpty())
-                        uid = OAuthSignIn::idText(answer.value(QStringLiteral("id")));
-                    succeed(uid, answer.value(QStringLiteral("screen_name")).toString(), answer);
-                },
-                fail);
-        }
-    }, fail);
+    ensureAuthorized(
+        type, options.autoAuth, context,
+        [=, this] {
+            if (hadContext && !guard)
+                return;
+            auto succeed = [callback, type](const QString &uid, const QString &nickname,
+                                            const QJsonObject &source) {
+                ShareUserInfo user;
+                user.type = type;
+                user.uid = uid;
+                user.nickname = nickname;
+                user.sourceData = source;
+                if (callback)
+                    callback(true, user, SocialError());
+            };
+            if (type == ShareType::RenRen) {
+                renRen()->getLoggedInUser(
+                    context,
+                    [succeed](const QJsonObject &answer) {
+                        const QJsonObject user =
+                            answer.value(QStringLiteral("response")).toObject();
+                        succeed(OAuthSignIn::idText(user.value(QStringLiteral("id"))),
+                                user.value(QStringLiteral("name")).toString(), user);
+                    },
+                    fail);
+            } else {
+                SinaWeibo *sina = sinaWeibo();
+                sina->call(
+                    QStringLiteral("users/show.json"), QByteArrayLiteral("GET"),
+                    {{QStringLiteral("uid"), sina->userID()}}, std::nullopt, context,
+                    [succeed](const QJsonObject &answer) {
+                        QString uid = answer.value(QStringLiteral("idstr")).toString();
+                        if (uid.isEmpty())
+                            uid = OAuthSignIn::idText(answer.value(QStringLiteral("id")));
+                        succeed(uid, answer.value(QStringLiteral("screen_name")).toString(),
+                                answer);
+                    },
+                    fail);
+            }
+        },
+        fail);
 }
 
 void SharingKit::showShareActionSheet(const ShareContent &content, const ShareOptions &options,

@@ -36,9 +36,8 @@ public:
     // Makes a page that shows `url` over `host` (a view of the screen that asks; null: over the
     // program's window) and reports to `client`. Set by the user-interface layer at start and by
     // tests.
-    using Factory =
-        std::function<std::unique_ptr<SignInPage>(const QUrl &url, SignInPageClient *client,
-                                                  QObject *host)>;
+    using Factory = std::function<std::unique_ptr<SignInPage>(
+        const QUrl &url, SignInPageClient *client, QObject *host)>;
     static void setFactory(Factory factory);
     static bool hasFactory();
     // Null when no factory is set.

@@ -92,8 +92,7 @@ std::optional<SocialError> SinaWeibo::networkError(const QJsonObject &body,
 
 bool SinaWeibo::isTokenRefusal(const SocialError &error, const QJsonObject &body,
                                const HttpResponse &response) const {
-    return isTokenErrorCode(error.code) ||
-           OAuthClient::isTokenRefusal(error, body, response);
+    return isTokenErrorCode(error.code) || OAuthClient::isTokenRefusal(error, body, response);
 }
 
 SinaWeiboRequest *SinaWeibo::requestWithURL(const QString &path, const QVariantMap &params,
@@ -112,8 +111,8 @@ SinaWeiboRequest *SinaWeibo::send(const QString &path, const QVariantMap &params
                                   const QByteArray &httpMethod,
                                   const std::optional<SocialApi::Upload> &upload,
                                   SinaWeiboRequestDelegate *delegate) {
-    auto *request = new SinaWeiboRequest(config().apiUrl(path), path, params,
-                                         httpMethod.toUpper(), delegate, this);
+    auto *request = new SinaWeiboRequest(config().apiUrl(path), path, params, httpMethod.toUpper(),
+                                         delegate, this);
     call(
         path, request->httpMethod(), params, upload, request,
         [request](const QJsonObject &result) {

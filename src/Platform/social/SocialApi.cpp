@@ -24,8 +24,7 @@ QByteArray quoted(const QString &text) {
 } // namespace
 
 std::unique_ptr<HttpCall> SocialApi::makeCall(const QUrl &url, const QByteArray &method,
-                                              const QVariantMap &params,
-                                              const QString &accessToken,
+                                              const QVariantMap &params, const QString &accessToken,
                                               const std::optional<Upload> &upload) {
     const bool get = method.toUpper() == "GET";
     QUrl target = url;
@@ -70,8 +69,7 @@ std::optional<QJsonObject> SocialApi::readAnswer(const HttpResponse &response, S
     SocialError e;
     if (!response.answered()) {
         e = {SocialError::Kind::Transport, 0,
-             QStringLiteral("无法连接到网络（%1）。")
-                 .arg(httpErrorName(response.error))};
+             QStringLiteral("无法连接到网络（%1）。").arg(httpErrorName(response.error))};
     } else {
         const QJsonDocument doc = QJsonDocument::fromJson(response.body);
         if (json)

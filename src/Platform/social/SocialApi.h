@@ -32,8 +32,7 @@ public:
     // A GET with the parameters in the query, or a POST with them as a form (multipart when
     // there is an upload). Not started.
     static std::unique_ptr<HttpCall> makeCall(const QUrl &url, const QByteArray &method,
-                                              const QVariantMap &params,
-                                              const QString &accessToken,
+                                              const QVariantMap &params, const QString &accessToken,
                                               const std::optional<Upload> &upload = std::nullopt);
     // The answer's JSON object, or why there is none: no answer, a body that is not a JSON
     // object, or a status other than 2xx (then `json` still holds the body's object, if any).

@@ -4,8 +4,7 @@
 
 namespace platform {
 
-TencentWeibo::TencentWeibo(const OAuthConfig &config, QObject *rootViewController,
-                           QObject *parent)
+TencentWeibo::TencentWeibo(const OAuthConfig &config, QObject *rootViewController, QObject *parent)
     : OAuthClient(config, parent), m_root(rootViewController) {
     setDisplayName(QStringLiteral("腾讯微博"));
     setKeychainKey(KeychainKey);

@@ -29,8 +29,7 @@ public:
     // unless `context` is gone; a cancelled sign-in is a failure of kind Cancelled.
     void logIn(QObject *context, Done onSuccess, Failure onFailure, QObject *view = nullptr);
     // The signed-in user's information; the answer's "data" holds "name".
-    void getUserInfo(const QString &format, QObject *context, Result onSuccess,
-                     Failure onFailure);
+    void getUserInfo(const QString &format, QObject *context, Result onSuccess, Failure onFailure);
     // Posts a text. No position is sent.
     void postTextTweet(const QString &format, const QString &content, const QString &clientIP,
                        QObject *context, Result onSuccess, Failure onFailure);

@@ -8,8 +8,8 @@
 namespace platform::ui {
 
 void ShareSheet::presentShareSheet(const QStringList &titles, std::function<void(int)> done) {
-    auto *sheet =
-        new ActionSheet(QStringLiteral("分享到"), nullptr, QStringLiteral("取消"), QString(), titles);
+    auto *sheet = new ActionSheet(QStringLiteral("分享到"), nullptr, QStringLiteral("取消"),
+                                  QString(), titles);
     const int count = int(titles.size());
     sheet->onClicked = [done, count](int index) {
         if (done)

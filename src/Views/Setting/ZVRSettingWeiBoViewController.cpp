@@ -44,7 +44,7 @@ void ZVRSettingWeiBoViewController::viewDidLoad() {
     bar->titleLabel()->setText(QStringLiteral("社交账户绑定"));
     bar->setDelegate(this);
 
-    m_table = new TableView(QRectF(0, 54, v->width(), v->height() - 54), v);
+    m_table = new TableView(QRectF(0, 44, v->width(), v->height() - 44), v);
     m_table->setObjectName(QStringLiteral("table"));
     m_table->setSeparatorStyle(SeparatorStyle::SingleLine);
     m_table->setDataSource(this);

@@ -5,6 +5,7 @@
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Font.h"
 #include "Platform/ui/GestureRecognizer.h"
+#include "Platform/ui/ImageView.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/ProgressHUD.h"
 #include "Platform/ui/ScrollView.h"
@@ -27,11 +28,11 @@ QString ZVRWeiboViewController::excerpt(const QString &passage) {
 }
 
 ZVRWeiboViewController *ZVRWeiboViewController::presentForPassage(ZVRReadingViewController *reading,
-                                                                 const QString &passage) {
+                                                                  const QString &passage) {
     auto *vc = new ZVRWeiboViewController(reading);
     vc->setReadingVC(reading);
-    const qreal height = reading && reading->isViewLoaded() ? reading->view()->height()
-                                                            : platform::Screen::height();
+    const qreal height =
+        reading && reading->isViewLoaded() ? reading->view()->height() : platform::Screen::height();
     setFrame(vc->view(), QRectF(0, 20, 320, height - 20));
     vc->setSelectedStr(excerpt(passage));
     vc->totalWorldLabel()->setText(QStringLiteral("已输入0字"));
@@ -110,25 +111,25 @@ void ZVRWeiboViewController::viewDidLoad() {
         auto *b = new Button(QRectF(20, y, 280, 40), content);
         b->setObjectName(name);
         b->setBackgroundImage(Image::named(QStringLiteral("pricebtn.png")));
-        b->setImage(Image::named(icon));
-        b->setImageEdgeInsets(QMarginsF(0, 0, 12, 0));
+        // The network's icon at the left, the title centred.
+        auto *mark = new ImageView(Image::named(icon), b);
+        mark->setFrame(QRectF(16, 7, 26, 26));
+        mark->setUserInteractionEnabled(false);
         b->setTitleFont(Font::boldSystemFont(15));
         b->setTitleColor(Qt::white);
         b->setTitleColor(grey(0.85), StateDisabled);
         return b;
     };
-    m_sinaButton = makeButton(QStringLiteral("sinaWeiboButton"), QStringLiteral("sinaweibo.png"),
-                              236);
-    m_tencentButton = makeButton(QStringLiteral("tencentWeiboButton"),
-                                 QStringLiteral("tencentweibo.png"), 288);
+    m_sinaButton =
+        makeButton(QStringLiteral("sinaWeiboButton"), QStringLiteral("sinaweibo.png"), 236);
+    m_tencentButton =
+        makeButton(QStringLiteral("tencentWeiboButton"), QStringLiteral("tencentweibo.png"), 288);
     connect(m_sinaButton, &Button::touchUpInside, this, [this] { sinaWeiboButtonClicked(); });
-    connect(m_tencentButton, &Button::touchUpInside, this,
-            [this] { tencentWeiboButtonClicked(); });
+    connect(m_tencentButton, &Button::touchUpInside, this, [this] { tencentWeiboButtonClicked(); });
 
     // A touch on the background puts the keyboard away.
-    new TapGestureRecognizer(content, [this](GestureRecognizer *) {
-        m_contentText->resignFirstResponder();
-    });
+    new TapGestureRecognizer(
+        content, [this](GestureRecognizer *) { m_contentText->resignFirstResponder(); });
 
     m_session->load();
     redraw();
