@@ -472,7 +472,9 @@ bool LoopbackSocialProvider::start() {
     };
     d->server.Get(".*", handler);
     d->server.Post(".*", handler);
-    d->server.set_keep_alive_timeout(1);
+    // One request per connection: nothing waits for an idle connection when the provider stops.
+    d->server.set_keep_alive_max_count(1);
+    d->redirectServer.set_keep_alive_max_count(1);
     auto redirectHandler = [p](const httplib::Request &req, httplib::Response &res) {
         {
             std::lock_guard lock(p->mutex);
