@@ -33,8 +33,8 @@ public:
     ~ZVRWeiboViewController() override;
 
     // What the reading screen does on "gotoShareView": a passage of 51 characters or more is cut
-    // to its first 49 and "…"; the screen is framed (0, 20, 320, reading screen height - 20),
-    // gets the passage and the counter "已输入0字", and is presented without animation.
+    // to its first 49 and "…"; the screen gets the passage and the counter "已输入0字" and is
+    // presented over the whole window (there is no status bar to leave free) without animation.
     static ZVRWeiboViewController *presentForPassage(ZVRReadingViewController *reading,
                                                      const QString &passage);
     static QString excerpt(const QString &passage);
