@@ -100,7 +100,6 @@ int main(int argc, char **argv) {
         auto book = std::make_shared<ZVRBook>();
         book->bookChineseTitle = QStringLiteral("瓦尔登湖");
         vc->setBook(book);
-        setFrame(vc->view(), QRectF(0, 20, 320, window.height() - 20));
         vc->setSelectedStr(ZVRWeiboViewController::excerpt(
             QStringLiteral("我到林中去，因为我希望从容不迫地生活，只面对生活的基本事实。")));
         vc->totalWorldLabel()->setText(QStringLiteral("已输入0字"));

@@ -31,9 +31,6 @@ ZVRWeiboViewController *ZVRWeiboViewController::presentForPassage(ZVRReadingView
                                                                   const QString &passage) {
     auto *vc = new ZVRWeiboViewController(reading);
     vc->setReadingVC(reading);
-    const qreal height =
-        reading && reading->isViewLoaded() ? reading->view()->height() : platform::Screen::height();
-    setFrame(vc->view(), QRectF(0, 20, 320, height - 20));
     vc->setSelectedStr(excerpt(passage));
     vc->totalWorldLabel()->setText(QStringLiteral("已输入0字"));
     if (reading)
