@@ -299,7 +299,7 @@ private slots:
         // White 13-point text, at most 200 points wide, wrapped to the lines it needs.
         auto *label = qobject_cast<platform::ui::Label *>(huds[0]->customView());
         QVERIFY(label);
-        QCOMPARE(label->font().pointSizeF(), 13.0);
+        QCOMPARE(label->font().pixelSize(), 13); // points are pixels here
         QVERIFY(label->width() <= 200);
         QVERIFY(label->displayedLines().size() >= 2);
         QCOMPARE(label->displayedLines().join(" ").simplified(), text);

@@ -11,6 +11,8 @@
 #include <QLocale>
 #include <QPointer>
 
+#include <cmath>
+
 namespace platform::ui {
 
 namespace {
@@ -104,7 +106,8 @@ Toast::Metrics Toast::metrics(const QString &text, bool tablet) {
     const auto [width, lines] = lineRule(fm.horizontalAdvance(text), m.limit);
     m.width = width;
     m.lines = lines;
-    m.height = fm.height() * m.lines;
+    // One line as a label lays its lines out (the font's line spacing).
+    m.height = std::ceil(fm.lineSpacing() * m.lines);
     return m;
 }
 

@@ -35,7 +35,7 @@ public:
         qreal pointSize = 0; // of the system font
         qreal width = 0;     // the label's width
         int lines = 0;
-        qreal height = 0; // one-line height × lines
+        qreal height = 0; // one-line height (the font's line spacing) × lines
     };
     static Metrics metrics(const QString &text, bool tablet = false);
     // The width and line count for a text `textWidth` points wide under `limit`.
