@@ -1,8 +1,8 @@
 #include "Utils/ZVRCheckNetwork.h"
 
+#include "Platform/Device.h"
+#include "Platform/Presentation.h"
 #include "Platform/Reachability.h"
-#include "Platform/ui/ProgressHUD.h"
-#include "Platform/ui/Toast.h"
 #include "Utils/ZVRPlistUtil.h"
 
 #include <QUrl>
@@ -52,14 +52,11 @@ bool ZVRCheckNetwork::isServiceAvailable() {
 }
 
 int ZVRCheckNetwork::networkStatusMessageSeconds() {
-    return platform::ui::Toast::preferredLanguage() == QLatin1String("zh-Hans") ? 3 : 5;
+    return platform::Device::preferredLanguage() == QLatin1String("zh-Hans") ? 3 : 5;
 }
 
-void ZVRCheckNetwork::showNetworkStatusMessage(const QString &text, QWidget *view) {
+void ZVRCheckNetwork::showNetworkStatusMessage(const QString &text, QObject *view) {
     if (!view)
         return;
-    platform::ui::ProgressHUD *hud = platform::ui::ProgressHUD::showHUDAddedTo(view, true);
-    hud->setMode(platform::ui::ProgressHUD::Mode::Text);
-    hud->setDetailsLabelText(text);
-    hud->hide(true, networkStatusMessageSeconds());
+    platform::Presentation::overlays().showText(view, text, networkStatusMessageSeconds());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/ui/LayerGuard.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -14,9 +16,6 @@ public:
     // Shows `text` over `host` (the key window when none).
     static void show(const QString &text, QWidget *host = nullptr);
     static int durationMs();
-    // The first preferred language: the user default "AppleLanguages" (a list or a text), else
-    // the desktop's first UI language.
-    static QString preferredLanguage();
 
     // Tests: the texts on screen now, and every text shown since the last reset.
     static QStringList visibleTexts();
