@@ -2,13 +2,15 @@
 
 // Helpers of the social-network suites: the user's configuration file, the log captured, and a
 // presenter that records what the logic asks of its screen.
-#include "Logic/Setting/ZVRSocialPresenter.h"
+#include "Platform/ui/AlertCenter.h"
+#include "Platform/ui/ProgressHUD.h"
 #include "Utils/ZVRPlistUtil.h"
 
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryFile>
 #include <QVariantMap>
+#include <QWidget>
 
 #include <cstdio>
 #include <unistd.h>
@@ -59,24 +61,25 @@ private:
     int m_saved = -1;
 };
 
-// What the social-network logic asked of its screen.
-class RecordingPresenter : public ZVRSocialPresenter {
+// What the social-network logic asked of the user interface: the alerts it showed (as the alert
+// centre recorded them: title, message, buttons joined by "|") and the progress overlay over the
+// screen's view, a plain widget here.
+class ScreenProbe {
 public:
-    QList<QStringList> alerts; // {title, message, button}
-    bool progressShown = false;
-    int progressShows = 0;
+    QWidget host;
 
-    void showAlert(const QString &title, const QString &message, const QString &button) override {
-        alerts.append({title, message, button});
+    QList<QStringList> alerts() const {
+        QList<QStringList> out;
+        for (const auto &r : platform::ui::AlertCenter::shared().history())
+            out.append({r.title, r.message, r.buttons.join(u'|')});
+        return out;
     }
-    void showProgress() override {
-        progressShown = true;
-        ++progressShows;
+    QStringList lastAlert() const {
+        const QList<QStringList> all = alerts();
+        return all.isEmpty() ? QStringList() : all.last();
     }
-    void hideProgress() override { progressShown = false; }
-    QObject *signInHost() override { return nullptr; }
-
-    QStringList lastAlert() const { return alerts.isEmpty() ? QStringList() : alerts.last(); }
+    void clearAlerts() { platform::ui::AlertCenter::shared().reset(); }
+    bool progressShown() { return !platform::ui::ProgressHUD::allHUDsForView(&host).isEmpty(); }
 };
 
 } // namespace zvrtest

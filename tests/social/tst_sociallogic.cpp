@@ -79,8 +79,8 @@ class TestSocialLogic : public QObject {
     }
 
     // A sharing session over a book and a passage, its stored authorisations read.
-    std::unique_ptr<ZVRWeiboSession> session(RecordingPresenter &p) {
-        auto s = std::make_unique<ZVRWeiboSession>(&p);
+    std::unique_ptr<ZVRWeiboSession> session(ScreenProbe &p) {
+        auto s = std::make_unique<ZVRWeiboSession>(&p.host);
         s->setBook(book(QStringLiteral("十个字的书名一二三四")));
         s->setSelectedStr(QStringLiteral("一段话"));
         s->load();
@@ -134,8 +134,8 @@ private slots:
         QFETCH(QString, english);
         QFETCH(QString, passage);
         QFETCH(int, budget);
-        RecordingPresenter p;
-        ZVRWeiboSession s(&p);
+        ScreenProbe p;
+        ZVRWeiboSession s(&p.host);
         s.setBook(book(chinese, english));
         s.setSelectedStr(passage);
         s.computeBudget();
@@ -182,8 +182,8 @@ private slots:
         QFETCH(QString, replacement);
         QFETCH(bool, accepted);
         QFETCH(QString, becomes);
-        RecordingPresenter p;
-        ZVRWeiboSession s(&p);
+        ScreenProbe p;
+        ZVRWeiboSession s(&p.host);
         s.setBook(book(repeat("书", titleLength)));
         s.setSelectedStr("abc");
         s.computeBudget();
@@ -191,17 +191,17 @@ private slots:
         QCOMPARE(s.shouldChangeText(current, position, length, replacement, &replaced), accepted);
         if (accepted) {
             QCOMPARE(replaced, QStringLiteral("untouched"));
-            QVERIFY(p.alerts.isEmpty());
+            QVERIFY(p.alerts().isEmpty());
         } else {
             QCOMPARE(replaced, becomes);
             QVERIFY(replaced.isEmpty() || !replaced.back().isHighSurrogate());
-            QCOMPARE(p.alerts, (QList<QStringList>{{"", "超过最大字数不能输入了", "确定"}}));
+            QCOMPARE(p.alerts(), (QList<QStringList>{{"", "超过最大字数不能输入了", "确定"}}));
         }
     }
 
     void postText() {
-        RecordingPresenter p;
-        ZVRWeiboSession s(&p);
+        ScreenProbe p;
+        ZVRWeiboSession s(&p.host);
         s.setBook(book("", "Walden"));
         s.setSelectedStr("湖水");
         QCOMPARE(s.postText("好句"),
@@ -221,14 +221,14 @@ private slots:
 
     void postingSignsInFirstThenPostsOnce() {
         provider().setUser(Network::Sina, "5005", "读者丙");
-        RecordingPresenter p;
+        ScreenProbe p;
         auto s = session(p);
         QTRY_VERIFY(s->accounts()->isReady());
         QCOMPARE(s->sinaButtonTitle(), QStringLiteral("新浪微博 (未关联)"));
         s->sinaWeiboButtonClicked("");
         QTRY_COMPARE(provider().posts(Network::Sina).size(), 1);
         QCOMPARE(provider().posts(Network::Sina).first(), s->postText(""));
-        QTRY_VERIFY(!p.progressShown);
+        QTRY_VERIFY(!p.progressShown());
         QCOMPARE(p.lastAlert(), (QStringList{"分享成功", "成功分享至新浪微博", "OK"}));
         QVERIFY(!s->isSinaButtonEnabled());
         QCOMPARE(s->sinaButtonTitle(), QStringLiteral("新浪微博"));
@@ -245,12 +245,12 @@ private slots:
         QVERIFY(s->isSinaButtonEnabled());
 
         // A later screen finds the account bound and posts at once.
-        RecordingPresenter p2;
+        ScreenProbe p2;
         auto s2 = session(p2);
         QTRY_VERIFY(s2->accounts()->isReady());
         QCOMPARE(s2->sinaButtonTitle(), QStringLiteral("新浪微博"));
         s2->sinaWeiboButtonClicked("评论");
-        QVERIFY(p2.progressShown);
+        QVERIFY(p2.progressShown());
         QTRY_COMPARE(provider().posts(Network::Sina).size(), 2);
         QCOMPARE(provider().posts(Network::Sina).last(), s2->postText("评论"));
         QCOMPARE(HeadlessSignInPage::openedCount(), 1);
@@ -261,7 +261,7 @@ private slots:
         ZVRSinaWeiboAuthData old{"old-token", QDateTime::currentDateTime().addSecs(-60), "5005",
                                  "r"};
         ZVRSinaWeiboAuthData::write(old);
-        RecordingPresenter p;
+        ScreenProbe p;
         auto s = session(p);
         QTRY_VERIFY(s->accounts()->isReady());
         QVERIFY(!s->accounts()->isSinaBound());
@@ -275,19 +275,19 @@ private slots:
     }
 
     void refusedTokenUnbindsWithoutMessage() {
-        RecordingPresenter p;
+        ScreenProbe p;
         auto s = session(p);
         QTRY_VERIFY(s->accounts()->isReady());
         s->sinaWeiboButtonClicked("一");
         QTRY_COMPARE(p.lastAlert().value(0), QStringLiteral("分享成功"));
         QTRY_VERIFY(keychain().contains("SinaWeiboAuthData"));
-        p.alerts.clear();
+        p.clearAlerts();
         provider().expireTokens(Network::Sina);
         QVERIFY(s->shouldChangeText("一", 1, 0, "二", nullptr));
         s->sinaWeiboButtonClicked("一二");
         QTRY_VERIFY(!keychain().contains("SinaWeiboAuthData"));
-        QTRY_VERIFY(!p.progressShown);
-        QVERIFY2(p.alerts.isEmpty(), qPrintable(p.lastAlert().join('|')));
+        QTRY_VERIFY(!p.progressShown());
+        QVERIFY2(p.alerts().isEmpty(), qPrintable(p.lastAlert().join('|')));
         QCOMPARE(s->sinaButtonTitle(), QStringLiteral("新浪微博 (未关联)"));
         QVERIFY(s->isSinaButtonEnabled());
         QCOMPARE(provider().posts(Network::Sina).size(), 1);
@@ -301,15 +301,15 @@ private slots:
     }
     void refusedPostShowsNothing() {
         QFETCH(Fault, fault);
-        RecordingPresenter p;
+        ScreenProbe p;
         auto s = session(p);
         QTRY_VERIFY(s->accounts()->isReady());
         platform::HttpClient::shared().setTimeoutOverride(400);
         provider().inject(provider().path(Network::Sina, Endpoint::Post), fault);
         s->sinaWeiboButtonClicked("");
         QTRY_VERIFY(provider().requestCount(provider().path(Network::Sina, Endpoint::Post)) == 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!p.progressShown, 5000);
-        QVERIFY(p.alerts.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!p.progressShown(), 5000);
+        QVERIFY(p.alerts().isEmpty());
         QVERIFY(s->isSinaButtonEnabled());
         QVERIFY(s->accounts()->isSinaBound()); // the account stays
     }
@@ -326,14 +326,14 @@ private slots:
         QFETCH(RedirectFault, redirect);
         HeadlessSignInPage::setAction(action);
         provider().setRedirectFault(Network::Sina, redirect);
-        RecordingPresenter p;
+        ScreenProbe p;
         auto s = session(p);
         QTRY_VERIFY(s->accounts()->isReady());
         s->sinaWeiboButtonClicked("");
         QTRY_COMPARE(HeadlessSignInPage::openedCount(), 1);
         QTRY_COMPARE(HeadlessSignInPage::openCount(), 0);
-        QVERIFY(p.alerts.isEmpty());
-        QVERIFY(!p.progressShown);
+        QVERIFY(p.alerts().isEmpty());
+        QVERIFY(!p.progressShown());
         QVERIFY(!s->accounts()->isSinaBound());
         QVERIFY(!keychain().contains("SinaWeiboAuthData"));
         QVERIFY(provider().posts(Network::Sina).isEmpty());
@@ -343,13 +343,13 @@ private slots:
 
     void tencentSignsInThenPosts() {
         provider().setUser(Network::Tencent, "OID", "qq_reader");
-        RecordingPresenter p;
+        ScreenProbe p;
         auto s = session(p);
         QTRY_VERIFY(s->accounts()->isReady());
         QCOMPARE(s->tencentButtonTitle(), QStringLiteral("腾讯微博 (未关联)"));
         s->tencentWeiboButtonClicked("腾讯");
         QTRY_COMPARE(provider().posts(Network::Tencent), QStringList{s->postText("腾讯")});
-        QTRY_VERIFY(!p.progressShown);
+        QTRY_VERIFY(!p.progressShown());
         QCOMPARE(p.lastAlert(), (QStringList{"分享成功", "成功分享至腾讯微博", "确定"}));
         QVERIFY(!s->isTencentButtonEnabled());
         QCOMPARE(defaults().stringForKey("weiboUserName"), QStringLiteral("qq_reader"));
@@ -357,43 +357,43 @@ private slots:
     }
 
     void tencentFailures() {
-        RecordingPresenter p;
+        ScreenProbe p;
         auto s = session(p);
         QTRY_VERIFY(s->accounts()->isReady());
         // A sign-in that fails shows "分享失败" with the reason.
         HeadlessSignInPage::setAction(Action::Close);
         s->tencentWeiboButtonClicked("");
-        QTRY_COMPARE(p.alerts.size(), 1);
+        QTRY_COMPARE(p.alerts().size(), 1);
         QCOMPARE(p.lastAlert().value(0), QStringLiteral("分享失败"));
         QCOMPARE(p.lastAlert().value(2), QStringLiteral("确定"));
         QVERIFY(!p.lastAlert().value(1).isEmpty());
-        QVERIFY(!p.progressShown);
+        QVERIFY(!p.progressShown());
         // A failed post removes the overlay and leaves the button enabled.
         HeadlessSignInPage::setAction(Action::Approve);
         provider().inject(provider().path(Network::Tencent, Endpoint::Post),
                           Fault::replyWith({{"ret", 4}, {"msg", "busy"}}));
-        p.alerts.clear();
+        p.clearAlerts();
         s->tencentWeiboButtonClicked("x");
         QTRY_VERIFY(provider().requestCount(provider().path(Network::Tencent, Endpoint::Post)) ==
                     1);
-        QTRY_VERIFY(!p.progressShown);
-        QVERIFY(p.alerts.isEmpty());
+        QTRY_VERIFY(!p.progressShown());
+        QVERIFY(p.alerts().isEmpty());
         QVERIFY(s->isTencentButtonEnabled());
     }
 
     void notConfiguredNetworkSaysSo() {
         configure({{"SinaOAuthConsumerSecret", ""}, {"QqAPIURL", ""}});
-        RecordingPresenter p;
+        ScreenProbe p;
         auto s = session(p);
         QTRY_VERIFY(s->accounts()->isReady());
         QCOMPARE(s->sinaButtonTitle(), QStringLiteral("新浪微博 (未配置)"));
         QCOMPARE(s->tencentButtonTitle(), QStringLiteral("腾讯微博 (未配置)"));
         s->sinaWeiboButtonClicked("");
         s->tencentWeiboButtonClicked("");
-        QCOMPARE(p.alerts.size(), 2);
-        QCOMPARE(p.alerts.first(),
+        QCOMPARE(p.alerts().size(), 2);
+        QCOMPARE(p.alerts().first(),
                  (QStringList{"提示", "新浪微博尚未配置，暂时无法使用。", "确定"}));
-        QVERIFY(!p.progressShown);
+        QVERIFY(!p.progressShown());
         QCOMPARE(HeadlessSignInPage::openedCount(), 0);
         QTest::qWait(50); // nothing may be on its way
         QVERIFY(provider().requests().isEmpty());
@@ -413,8 +413,8 @@ private slots:
     void bindReleaseAndChange() {
         provider().setUser(Network::Sina, "9009", "绑定者");
         defaults().setObject("sinaUserName", "旧名字");
-        RecordingPresenter p;
-        ZVRSettingWeiBoModel model(&p);
+        ScreenProbe p;
+        ZVRSettingWeiBoModel model(&p.host);
         int asked = 0;
         connect(&model, &ZVRSettingWeiBoModel::askForChoice, this, [&] { ++asked; });
         model.load();
@@ -429,8 +429,8 @@ private slots:
         QVERIFY(model.row(0).bound);
         QTRY_VERIFY(keychain().contains("SinaWeiboAuthData"));
         QCOMPARE(asked, 0);
-        QVERIFY(p.alerts.isEmpty());
-        QVERIFY(!p.progressShown); // the binding screen shows no overlay
+        QVERIFY(p.alerts().isEmpty());
+        QVERIFY(!p.progressShown()); // the binding screen shows no overlay
         QVERIFY(provider().posts(Network::Sina).isEmpty());
 
         // A bound row asks; "取消" does nothing.
@@ -459,8 +459,8 @@ private slots:
     }
 
     void changeWithCancelledLoginLeavesReleased() {
-        RecordingPresenter p;
-        ZVRSettingWeiBoModel model(&p);
+        ScreenProbe p;
+        ZVRSettingWeiBoModel model(&p.host);
         model.load();
         QTRY_VERIFY(model.accounts()->isReady());
         model.didSelectRow(0);
@@ -473,14 +473,14 @@ private slots:
         QVERIFY(!model.row(0).bound);
         QCOMPARE(model.row(0).text, QStringLiteral("绑定新浪微博"));
         QVERIFY(!keychain().contains("SinaWeiboAuthData"));
-        QVERIFY(p.alerts.isEmpty());
+        QVERIFY(p.alerts().isEmpty());
     }
 
     void expiredStoredAuthorisationShowsUnbound() {
         defaults().setObject("sinaUserName", "过期");
         ZVRSinaWeiboAuthData::write({"t", QDateTime::currentDateTime().addDays(-1), "1", ""});
-        RecordingPresenter p;
-        ZVRSettingWeiBoModel model(&p);
+        ScreenProbe p;
+        ZVRSettingWeiBoModel model(&p.host);
         int asked = 0;
         connect(&model, &ZVRSettingWeiBoModel::askForChoice, this, [&] { ++asked; });
         model.load();
@@ -493,8 +493,8 @@ private slots:
     }
 
     void tencentRowBindsAndReleases() {
-        RecordingPresenter p;
-        ZVRSettingWeiBoModel model(&p);
+        ScreenProbe p;
+        ZVRSettingWeiBoModel model(&p.host);
         model.load();
         QTRY_VERIFY(model.accounts()->isReady());
         QCOMPARE(model.row(1).text, QStringLiteral("绑定腾讯微博"));
@@ -534,8 +534,8 @@ private slots:
         platform::Keychain::shared().writeText(ZVRThirdPartLoginSession::ReloginPasswordKey,
                                                "secret1");
         QTRY_VERIFY(keychain().contains(ZVRThirdPartLoginSession::ReloginPasswordKey));
-        RecordingPresenter p;
-        ZVRThirdPartLoginSession login(&p);
+        ScreenProbe p;
+        ZVRThirdPartLoginSession login(&p.host);
         bool succeeded = false;
         connect(&login, &ZVRThirdPartLoginSession::loginSucceeded, this, [&] { succeeded = true; });
         switch (ZVRThirdPartLoginSession::Network(network)) {
@@ -559,7 +559,7 @@ private slots:
         QVERIFY(server().isSessionLive(defaults().stringForKey("sessionID")));
         QVERIFY(!defaults().hasKey("email"));
         QTRY_VERIFY(!keychain().contains(ZVRThirdPartLoginSession::ReloginPasswordKey));
-        QVERIFY(p.alerts.isEmpty());
+        QVERIFY(p.alerts().isEmpty());
         QVERIFY(!login.isDoubanPageOpen());
         if (source == "sina") {
             QCOMPARE(defaults().stringForKey("sinaUserName"), userName);
@@ -612,11 +612,11 @@ private slots:
         provider().setRedirectFault(Network::Douban, redirect);
         if (tokenFault.kind != Fault::Kind::None)
             provider().inject(provider().path(Network::Douban, Endpoint::Token), tokenFault);
-        RecordingPresenter p;
-        ZVRThirdPartLoginSession login(&p);
+        ScreenProbe p;
+        ZVRThirdPartLoginSession login(&p.host);
         login.loginToDouban();
         if (alert) {
-            QTRY_COMPARE(p.alerts.size(), 1);
+            QTRY_COMPARE(p.alerts().size(), 1);
             QCOMPARE(p.lastAlert(),
                      (QStringList{"登录失败", "请您检查网络状态或稍后重试。", "好的"}));
             // The page stays and can be closed with its button.
@@ -627,7 +627,7 @@ private slots:
         } else {
             QTRY_COMPARE(HeadlessSignInPage::openedCount(), 1);
             QTRY_COMPARE(HeadlessSignInPage::openCount(), 0);
-            QVERIFY(p.alerts.isEmpty());
+            QVERIFY(p.alerts().isEmpty());
         }
         QVERIFY(!login.isDoubanPageOpen());
         QCOMPARE(server().requestCount(kThirdParty), 0);
@@ -643,12 +643,12 @@ private slots:
     void serviceLoginFails() {
         QFETCH(Fault, fault);
         server().inject(kThirdParty, fault);
-        RecordingPresenter p;
-        ZVRThirdPartLoginSession login(&p);
+        ScreenProbe p;
+        ZVRThirdPartLoginSession login(&p.host);
         bool succeeded = false;
         connect(&login, &ZVRThirdPartLoginSession::loginSucceeded, this, [&] { succeeded = true; });
         login.loginToDouban();
-        QTRY_COMPARE(p.alerts.size(), 1);
+        QTRY_COMPARE(p.alerts().size(), 1);
         QCOMPARE(p.lastAlert().value(0), QStringLiteral("登录失败"));
         QVERIFY(!succeeded);
         QVERIFY(login.isDoubanPageOpen());
@@ -657,7 +657,7 @@ private slots:
         // Sina Weibo: the same alert.
         server().inject(kThirdParty, fault);
         login.loginToSina();
-        QTRY_COMPARE(p.alerts.size(), 2);
+        QTRY_COMPARE(p.alerts().size(), 2);
         QVERIFY(!defaults().hasKey("sessionID"));
     }
 
@@ -665,14 +665,14 @@ private slots:
         configure(
             {{"DoubanOAuthServer", ""}, {"RenRenSecretKey", ""}, {"SinaOAuthRedirectURI", ""}});
         QVERIFY(!ZVRThirdPartLoginSession::isConfigured(ZVRThirdPartLoginSession::Network::Douban));
-        RecordingPresenter p;
-        ZVRThirdPartLoginSession login(&p);
+        ScreenProbe p;
+        ZVRThirdPartLoginSession login(&p.host);
         login.loginToDouban();
         login.loginToRenRen();
         login.loginToSina();
-        QCOMPARE(p.alerts.size(), 3);
-        QCOMPARE(p.alerts.at(0).value(1), QStringLiteral("豆瓣尚未配置，暂时无法使用。"));
-        QCOMPARE(p.alerts.at(1).value(1), QStringLiteral("人人网尚未配置，暂时无法使用。"));
+        QCOMPARE(p.alerts().size(), 3);
+        QCOMPARE(p.alerts().at(0).value(1), QStringLiteral("豆瓣尚未配置，暂时无法使用。"));
+        QCOMPARE(p.alerts().at(1).value(1), QStringLiteral("人人网尚未配置，暂时无法使用。"));
         QCOMPARE(HeadlessSignInPage::openedCount(), 0);
     }
 

@@ -3,10 +3,14 @@
 #include "Logic/Setting/ZVRSocialAccounts.h"
 #include "Platform/UserDefaults.h"
 
-ZVRSettingWeiBoModel::ZVRSettingWeiBoModel(ZVRSocialPresenter *presenter, QObject *parent)
+ZVRSettingWeiBoModel::ZVRSettingWeiBoModel(QObject *host, QObject *parent)
     : QObject(parent),
-      m_accounts(new ZVRSocialAccounts(ZVRSocialAccounts::Role::Binding, presenter, this)) {
+      m_accounts(new ZVRSocialAccounts(ZVRSocialAccounts::Role::Binding, host, this)) {
     connect(m_accounts, &ZVRSocialAccounts::changed, this, &ZVRSettingWeiBoModel::changed);
+}
+
+void ZVRSettingWeiBoModel::setHost(QObject *host) {
+    m_accounts->setHost(host);
 }
 
 void ZVRSettingWeiBoModel::load() {

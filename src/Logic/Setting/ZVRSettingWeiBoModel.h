@@ -6,7 +6,6 @@
 #include <QStringList>
 
 class ZVRSocialAccounts;
-class ZVRSocialPresenter;
 
 // The binding screen's rules: the row of each network (the table shows the Sina Weibo row),
 // what a tap does (a bound account asks what to do, an unbound one signs in) and the choices
@@ -27,7 +26,9 @@ public:
     static inline const QStringList SheetButtons = {
         QStringLiteral("解除关联"), QStringLiteral("更换账号"), QStringLiteral("取消")};
 
-    explicit ZVRSettingWeiBoModel(ZVRSocialPresenter *presenter, QObject *parent = nullptr);
+    // `host`: the screen's view (the sign-in pages go over it).
+    explicit ZVRSettingWeiBoModel(QObject *host = nullptr, QObject *parent = nullptr);
+    void setHost(QObject *host);
 
     // Makes the clients and reads the stored authorisations; `changed` follows.
     void load();

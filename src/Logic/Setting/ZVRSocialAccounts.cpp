@@ -2,7 +2,7 @@
 
 #include "Logic/Setting/ZVRSinaWeiboAuthData.h"
 #include "Logic/Setting/ZVRSocialConfig.h"
-#include "Logic/Setting/ZVRSocialPresenter.h"
+#include "Logic/Setting/ZVRSocialHost.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/social/SinaWeibo.h"
 #include "Platform/social/SinaWeiboRequest.h"
@@ -13,8 +13,10 @@ const QString kSina = QStringLiteral("新浪微博");
 const QString kTencent = QStringLiteral("腾讯微博");
 } // namespace
 
-ZVRSocialAccounts::ZVRSocialAccounts(Role role, ZVRSocialPresenter *presenter, QObject *parent)
-    : QObject(parent), m_role(role), m_presenter(presenter) {}
+ZVRSocialAccounts::ZVRSocialAccounts(Role role, QObject *host, QObject *parent)
+    : QObject(parent), m_role(role) {
+    m_screen.setHost(host);
+}
 
 ZVRSocialAccounts::~ZVRSocialAccounts() = default;
 
@@ -22,8 +24,7 @@ void ZVRSocialAccounts::load() {
     if (m_sina)
         return;
     m_sina = new platform::SinaWeibo(ZVRSocialConfig::sinaWeibo(), this, this);
-    m_tencent = new platform::TencentWeibo(ZVRSocialConfig::tencentWeibo(),
-                                           m_presenter ? m_presenter->signInHost() : nullptr, this);
+    m_tencent = new platform::TencentWeibo(ZVRSocialConfig::tencentWeibo(), m_screen.host(), this);
     connect(m_tencent, &platform::OAuthClient::authorizationChanged, this,
             &ZVRSocialAccounts::changed);
     ZVRSinaWeiboAuthData::restore(m_sina, this, [this] {
@@ -69,9 +70,8 @@ QString ZVRSocialAccounts::notConfiguredMessage(const QString &network) {
 }
 
 void ZVRSocialAccounts::explainNotConfigured(const QString &network) {
-    if (m_presenter)
-        m_presenter->showAlert(QStringLiteral("提示"), notConfiguredMessage(network),
-                               QStringLiteral("确定"));
+    m_screen.showAlert(QStringLiteral("提示"), notConfiguredMessage(network),
+                       QStringLiteral("确定"));
 }
 
 void ZVRSocialAccounts::loginToSina() {
@@ -80,7 +80,7 @@ void ZVRSocialAccounts::loginToSina() {
         return;
     }
     m_userInfo = QJsonObject();
-    m_sina->logIn(m_presenter ? m_presenter->signInHost() : nullptr);
+    m_sina->logIn(m_screen.host());
 }
 
 void ZVRSocialAccounts::loginToTencent() {
@@ -91,8 +91,8 @@ void ZVRSocialAccounts::loginToTencent() {
     m_tencent->logIn(
         this,
         [this] {
-            if (isPosting() && m_presenter)
-                m_presenter->showProgress();
+            if (isPosting())
+                m_screen.showProgress();
             emit changed(); // the button reads "腾讯微博"
             m_tencent->getUserInfo(
                 QStringLiteral("json"), this,
@@ -107,18 +107,18 @@ void ZVRSocialAccounts::loginToTencent() {
                         emit tencentReadyToPost();
                 },
                 [this](const platform::SocialError &) {
-                    if (isPosting() && m_presenter)
-                        m_presenter->hideProgress();
+                    if (isPosting())
+                        m_screen.hideProgress();
                 });
         },
         [this](const platform::SocialError &error) {
-            if (!isPosting() || !m_presenter)
+            if (!isPosting())
                 return;
-            m_presenter->hideProgress();
-            m_presenter->showAlert(QStringLiteral("分享失败"), error.description,
-                                   QStringLiteral("确定"));
+            m_screen.hideProgress();
+            m_screen.showAlert(QStringLiteral("分享失败"), error.description,
+                               QStringLiteral("确定"));
         },
-        m_presenter ? m_presenter->signInHost() : nullptr);
+        m_screen.host());
 }
 
 void ZVRSocialAccounts::postToSina(const QString &text) {
@@ -126,8 +126,7 @@ void ZVRSocialAccounts::postToSina(const QString &text) {
         explainNotConfigured(kSina);
         return;
     }
-    if (m_presenter)
-        m_presenter->showProgress();
+    m_screen.showProgress();
     m_sina->requestWithURL(UpdatePath, {{QStringLiteral("status"), text}},
                            QByteArrayLiteral("POST"), this);
 }
@@ -137,22 +136,17 @@ void ZVRSocialAccounts::postToTencent(const QString &text) {
         explainNotConfigured(kTencent);
         return;
     }
-    if (m_presenter)
-        m_presenter->showProgress();
+    m_screen.showProgress();
     m_tencent->postTextTweet(
         QStringLiteral("json"), text, ZVRSocialConfig::tencentClientIP(), this,
         [this](const QJsonObject &) {
-            if (m_presenter) {
-                m_presenter->hideProgress();
-                m_presenter->showAlert(QStringLiteral("分享成功"),
-                                       QStringLiteral("成功分享至腾讯微博"),
-                                       QStringLiteral("确定"));
-            }
+            m_screen.hideProgress();
+            m_screen.showAlert(QStringLiteral("分享成功"), QStringLiteral("成功分享至腾讯微博"),
+                               QStringLiteral("确定"));
             emit tencentPosted();
         },
         [this](const platform::SocialError &) {
-            if (m_presenter)
-                m_presenter->hideProgress();
+            m_screen.hideProgress();
             emit changed(); // a refused token leaves the account unbound
         });
 }
@@ -172,8 +166,8 @@ void ZVRSocialAccounts::releaseTencent() {
 // ---- Sina Weibo reports
 
 void ZVRSocialAccounts::sinaweiboDidLogIn(platform::SinaWeibo *sinaweibo) {
-    if (isPosting() && m_presenter)
-        m_presenter->showProgress();
+    if (isPosting())
+        m_screen.showProgress();
     ZVRSinaWeiboAuthData::write(ZVRSinaWeiboAuthData::of(*sinaweibo));
     emit changed(); // the button reads "新浪微博"
     sinaweibo->requestWithURL(UserShowPath, {{QStringLiteral("uid"), sinaweibo->userID()}},
@@ -202,11 +196,9 @@ void ZVRSocialAccounts::requestDidFinishLoadingWithResult(platform::SinaWeiboReq
         if (isPosting())
             emit sinaReadyToPost();
     } else if (path.endsWith(UpdatePath)) {
-        if (m_presenter) {
-            m_presenter->showAlert(QStringLiteral("分享成功"), QStringLiteral("成功分享至新浪微博"),
-                                   QStringLiteral("OK"));
-            m_presenter->hideProgress();
-        }
+        m_screen.showAlert(QStringLiteral("分享成功"), QStringLiteral("成功分享至新浪微博"),
+                           QStringLiteral("OK"));
+        m_screen.hideProgress();
         emit sinaPosted();
     }
 }
@@ -215,6 +207,6 @@ void ZVRSocialAccounts::requestDidFailWithError(platform::SinaWeiboRequest *requ
                                                 const platform::SocialError &) {
     if (request->url().path().endsWith(UserShowPath))
         m_userInfo = QJsonObject();
-    if (isPosting() && m_presenter)
-        m_presenter->hideProgress();
+    if (isPosting())
+        m_screen.hideProgress();
 }

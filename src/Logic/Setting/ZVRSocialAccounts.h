@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Logic/Setting/ZVRSocialHost.h"
 #include "Platform/social/SinaWeibo.h"
 #include "Platform/social/TencentWeibo.h"
 
@@ -7,15 +8,13 @@
 #include <QObject>
 #include <QPointer>
 
-class ZVRSocialPresenter;
-
 // The social-network accounts of a screen that posts (the sharing screen, the review screen) or
 // binds (the binding screen): both clients, the stored Sina Weibo authorisation
 // ("SinaWeiboAuthData" in the keychain), the bound tests, the logins with their user-name
 // lookups ("sinaUserName", "weiboUserName" in the user defaults), the two posts and their
 // messages.
 //
-// Posting screens get the progress overlay and the messages through the presenter; once a login
+// Posting screens get the progress overlay over their view and the messages; once a login
 // and its lookup are done they hear `sinaReadyToPost` / `tencentReadyToPost` and post. The
 // binding screen only redraws (`changed`). A network whose settings are missing is not
 // configured: its button says so and pressing it explains that, nothing goes out.
@@ -31,7 +30,9 @@ public:
     static inline const QString UserShowPath = QStringLiteral("users/show.json");
     static inline const QString UpdatePath = QStringLiteral("statuses/update.json");
 
-    ZVRSocialAccounts(Role role, ZVRSocialPresenter *presenter, QObject *parent = nullptr);
+    // `host`: the screen's view (the overlay and the sign-in pages go over it).
+    ZVRSocialAccounts(Role role, QObject *host, QObject *parent = nullptr);
+    void setHost(QObject *host) { m_screen.setHost(host); }
     ~ZVRSocialAccounts() override;
 
     // Makes both clients from the configuration and gives the Sina Weibo client the stored
@@ -94,7 +95,7 @@ private:
     void explainNotConfigured(const QString &network);
 
     Role m_role;
-    ZVRSocialPresenter *m_presenter;
+    ZVRSocialHost m_screen;
     QPointer<platform::SinaWeibo> m_sina;
     QPointer<platform::TencentWeibo> m_tencent;
     bool m_sinaRestored = false;

@@ -3,7 +3,7 @@
 #include "Logic/Setting/ZVRSinaWeiboAuthData.h"
 #include "Logic/Setting/ZVRSocialAccounts.h"
 #include "Logic/Setting/ZVRSocialConfig.h"
-#include "Logic/Setting/ZVRSocialPresenter.h"
+#include "Logic/Setting/ZVRSocialHost.h"
 #include "Models/Requests/ZVRThirdPartLoginReq.h"
 #include "Platform/Keychain.h"
 #include "Platform/Log.h"
@@ -14,8 +14,10 @@
 #include "Platform/social/SinaWeiboRequest.h"
 #include "Services/ZVRThirdPartLoginSrv.h"
 
-ZVRThirdPartLoginSession::ZVRThirdPartLoginSession(ZVRSocialPresenter *presenter, QObject *parent)
-    : QObject(parent), m_presenter(presenter) {}
+ZVRThirdPartLoginSession::ZVRThirdPartLoginSession(QObject *host, QObject *parent)
+    : QObject(parent) {
+    m_screen.setHost(host);
+}
 
 ZVRThirdPartLoginSession::~ZVRThirdPartLoginSession() = default;
 
@@ -47,10 +49,9 @@ QString ZVRThirdPartLoginSession::networkName(Network network) {
 bool ZVRThirdPartLoginSession::explainIfNotConfigured(Network network) {
     if (isConfigured(network))
         return false;
-    if (m_presenter)
-        m_presenter->showAlert(QStringLiteral("提示"),
-                               ZVRSocialAccounts::notConfiguredMessage(networkName(network)),
-                               QStringLiteral("确定"));
+    m_screen.showAlert(QStringLiteral("提示"),
+                       ZVRSocialAccounts::notConfiguredMessage(networkName(network)),
+                       QStringLiteral("确定"));
     return true;
 }
 
@@ -67,7 +68,7 @@ void ZVRThirdPartLoginSession::loginToSina() {
     if (m_sina)
         m_sina->deleteLater();
     m_sina = new platform::SinaWeibo(ZVRSocialConfig::sinaWeibo(), this, this);
-    m_sina->logIn(m_presenter ? m_presenter->signInHost() : nullptr);
+    m_sina->logIn(m_screen.host());
 }
 
 void ZVRThirdPartLoginSession::sinaweiboDidLogIn(platform::SinaWeibo *sinaweibo) {
@@ -123,7 +124,7 @@ void ZVRThirdPartLoginSession::loginToDouban() {
                     fail();
                 }
             });
-    if (!signIn->start(m_presenter ? m_presenter->signInHost() : nullptr))
+    if (!signIn->start(m_screen.host()))
         m_douban.reset();
 }
 
@@ -170,8 +171,7 @@ void ZVRThirdPartLoginSession::serviceLogin(const QString &userId, const QString
 
 void ZVRThirdPartLoginSession::requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) {
     const auto answer = std::dynamic_pointer_cast<ZVRThirdPartLoginReq>(reply);
-    if (m_presenter)
-        m_presenter->hideProgress();
+    m_screen.hideProgress();
     if (m_douban)
         m_douban->setPageBusy(false);
     // An answer without an account or a session is no sign-in.
@@ -191,15 +191,13 @@ void ZVRThirdPartLoginSession::requestDidSuccess(const std::shared_ptr<ZVRReques
 }
 
 void ZVRThirdPartLoginSession::requestDidFailed(const std::shared_ptr<ZVRRequest> &) {
-    if (m_presenter)
-        m_presenter->hideProgress();
+    m_screen.hideProgress();
     if (m_douban)
         m_douban->setPageBusy(false);
     fail();
 }
 
 void ZVRThirdPartLoginSession::fail() {
-    if (m_presenter)
-        m_presenter->showAlert(FailureTitle, FailureMessage, FailureButton);
+    m_screen.showAlert(FailureTitle, FailureMessage, FailureButton);
     emit loginFailed();
 }

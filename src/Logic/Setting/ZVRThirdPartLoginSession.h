@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Logic/Setting/ZVRSocialHost.h"
 #include "Platform/social/OAuthSignIn.h"
 #include "Platform/social/SinaWeibo.h"
 #include "Services/ZVRServiceDelegate.h"
@@ -9,7 +10,6 @@
 
 #include <memory>
 
-class ZVRSocialPresenter;
 class ZVRThirdPartLoginSrv;
 
 // Signing in to Zevrin with a Sina Weibo, RenRen or Douban account: the network says who the
@@ -34,7 +34,9 @@ public:
     // The keychain entry of the re-login password of an e-mail account.
     static inline const QString ReloginPasswordKey = QStringLiteral("ZVRReloginPassword");
 
-    explicit ZVRThirdPartLoginSession(ZVRSocialPresenter *presenter, QObject *parent = nullptr);
+    // `host`: the login screen's view (the overlay and the sign-in pages go over it).
+    explicit ZVRThirdPartLoginSession(QObject *host = nullptr, QObject *parent = nullptr);
+    void setHost(QObject *host) { m_screen.setHost(host); }
     ~ZVRThirdPartLoginSession() override;
 
     static bool isConfigured(Network network);
@@ -72,7 +74,7 @@ private:
     bool explainIfNotConfigured(Network network);
     void doubanSignedIn(const platform::OAuthToken &token);
 
-    ZVRSocialPresenter *m_presenter;
+    ZVRSocialHost m_screen;
     std::unique_ptr<ZVRThirdPartLoginSrv> m_loginSrv;
     QPointer<platform::SinaWeibo> m_sina;
     std::unique_ptr<platform::OAuthSignIn> m_douban;

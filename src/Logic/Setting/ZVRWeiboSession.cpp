@@ -1,12 +1,12 @@
 #include "Logic/Setting/ZVRWeiboSession.h"
 
 #include "Logic/Setting/ZVRSocialAccounts.h"
-#include "Logic/Setting/ZVRSocialPresenter.h"
+#include "Logic/Setting/ZVRSocialHost.h"
 #include "Models/ZVRBook.h"
 
-ZVRWeiboSession::ZVRWeiboSession(ZVRSocialPresenter *presenter, QObject *parent)
-    : QObject(parent), m_presenter(presenter),
-      m_accounts(new ZVRSocialAccounts(ZVRSocialAccounts::Role::Posting, presenter, this)) {
+ZVRWeiboSession::ZVRWeiboSession(QObject *host, QObject *parent)
+    : QObject(parent),
+      m_accounts(new ZVRSocialAccounts(ZVRSocialAccounts::Role::Posting, host, this)) {
     connect(m_accounts, &ZVRSocialAccounts::changed, this, &ZVRWeiboSession::changed);
     // After a login and its lookup the post follows with the comment as it was sent.
     connect(m_accounts, &ZVRSocialAccounts::sinaReadyToPost, this,
@@ -25,6 +25,10 @@ ZVRWeiboSession::ZVRWeiboSession(ZVRSocialPresenter *presenter, QObject *parent)
 }
 
 ZVRWeiboSession::~ZVRWeiboSession() = default;
+
+void ZVRWeiboSession::setHost(QObject *host) {
+    m_accounts->setHost(host);
+}
 
 void ZVRWeiboSession::setBook(const std::shared_ptr<ZVRBook> &book) {
     m_book = book;
@@ -87,8 +91,7 @@ bool ZVRWeiboSession::shouldChangeText(const QString &current, int position, int
         if (replacedText)
             *replacedText = kept;
         m_counter = counterFor(int(kept.size()));
-        if (m_presenter)
-            m_presenter->showAlert(QString(), TooLongMessage, QStringLiteral("确定"));
+        ZVRSocialHost::showAlert(QString(), TooLongMessage, QStringLiteral("确定"));
         emit this->changed();
         return false;
     }

@@ -7,7 +7,6 @@
 
 class ZVRBook;
 class ZVRSocialAccounts;
-class ZVRSocialPresenter;
 
 // The sharing screen's rules: a passage of the open book, with a comment, posted to Sina Weibo
 // or Tencent Weibo. The post is "#<title>#<quoted passage>#Zevrin笔记#<comment><suffix>"; the
@@ -21,7 +20,9 @@ public:
     static inline const QString Tag = QStringLiteral("#Zevrin笔记#");
     static inline const QString TooLongMessage = QStringLiteral("超过最大字数不能输入了");
 
-    explicit ZVRWeiboSession(ZVRSocialPresenter *presenter, QObject *parent = nullptr);
+    // `host`: the screen's view (the overlay and the sign-in pages go over it).
+    explicit ZVRWeiboSession(QObject *host = nullptr, QObject *parent = nullptr);
+    void setHost(QObject *host);
     ~ZVRWeiboSession() override;
 
     // The book whose title heads the post (its Chinese title, else its English one).
@@ -71,7 +72,6 @@ signals:
     void changed();
 
 private:
-    ZVRSocialPresenter *m_presenter;
     ZVRSocialAccounts *m_accounts = nullptr;
     std::shared_ptr<ZVRBook> m_book;
     QString m_selected;

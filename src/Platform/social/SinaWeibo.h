@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/social/DelegateRef.h"
+#include "Platform/WeakDelegate.h"
 #include "Platform/social/OAuthClient.h"
 #include "Platform/social/SinaWeiboDelegate.h"
 
@@ -75,7 +75,7 @@ private:
                            const std::optional<SocialApi::Upload> &upload,
                            SinaWeiboRequestDelegate *delegate);
 
-    DelegateRef<SinaWeiboDelegate> m_delegate;
+    WeakDelegate<SinaWeiboDelegate> m_delegate;
 };
 
 } // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/social/DelegateRef.h"
+#include "Platform/WeakDelegate.h"
 #include "Platform/social/SinaWeiboDelegate.h"
 
 #include <QByteArray>
@@ -32,7 +32,7 @@ private:
     QString m_path;
     QVariantMap m_params;
     QByteArray m_method;
-    DelegateRef<SinaWeiboRequestDelegate> m_delegate;
+    WeakDelegate<SinaWeiboRequestDelegate> m_delegate;
 };
 
 } // namespace platform

@@ -6,8 +6,6 @@
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/NavigationController.h"
-#include "Platform/ui/ProgressHUD.h"
-#include "Utils/ZVRAlertUtil.h"
 
 using namespace platform::ui;
 
@@ -18,7 +16,7 @@ constexpr int kLabelTag = 12;
 } // namespace
 
 ZVRSettingWeiBoViewController::ZVRSettingWeiBoViewController(QObject *parent)
-    : ViewController(parent), m_model(new ZVRSettingWeiBoModel(this, this)) {
+    : ViewController(parent), m_model(new ZVRSettingWeiBoModel(nullptr, this)) {
     connect(m_model, &ZVRSettingWeiBoModel::changed, this, [this] {
         if (m_table)
             m_table->reloadData();
@@ -40,6 +38,7 @@ void ZVRSettingWeiBoViewController::loadView() {
 
 void ZVRSettingWeiBoViewController::viewDidLoad() {
     QWidget *v = view();
+    m_model->setHost(v); // the sign-in pages cover this screen
     auto *bar = new ZVRNavigationBar(QRectF(0, 0, v->width(), 44), v);
     bar->titleLabel()->setText(QStringLiteral("社交账户绑定"));
     bar->setDelegate(this);
@@ -114,21 +113,4 @@ void ZVRSettingWeiBoViewController::addActionSheet() {
 
 void ZVRSettingWeiBoViewController::actionSheetClickedButtonAtIndex(ActionSheet *, int index) {
     m_model->chooseAction(index);
-}
-
-void ZVRSettingWeiBoViewController::showAlert(const QString &title, const QString &message,
-                                              const QString &button) {
-    ZVRAlertUtil::showAlertView(title, message, nullptr, button, QString());
-}
-
-void ZVRSettingWeiBoViewController::showProgress() {
-    ProgressHUD::showHUDAddedTo(view(), true);
-}
-
-void ZVRSettingWeiBoViewController::hideProgress() {
-    ProgressHUD::hideAllHUDsForView(view(), true);
-}
-
-QObject *ZVRSettingWeiBoViewController::signInHost() {
-    return view();
 }

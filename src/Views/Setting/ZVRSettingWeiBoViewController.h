@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Logic/Setting/ZVRSocialPresenter.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/TableView.h"
 #include "Platform/ui/ViewController.h"
@@ -14,7 +13,6 @@ class ZVRSettingWeiBoModel;
 // an unbound account or asks "解除关联" / "更换账号" / "取消" for a bound one. Its rules are
 // ZVRSettingWeiBoModel's.
 class ZVRSettingWeiBoViewController : public platform::ui::ViewController,
-                                      public ZVRSocialPresenter,
                                       public platform::ui::TableViewDataSource,
                                       public platform::ui::TableViewDelegate,
                                       public platform::ui::ActionSheetDelegate,
@@ -30,12 +28,6 @@ public:
 
     void backButtonPressed();
     void addActionSheet();
-
-    // ZVRSocialPresenter
-    void showAlert(const QString &title, const QString &message, const QString &button) override;
-    void showProgress() override;
-    void hideProgress() override;
-    QObject *signInHost() override;
 
     // Table
     int numberOfRowsInSection(platform::ui::TableView *tv, int section) override;

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "Logic/Setting/ZVRSocialPresenter.h"
 #include "Logic/Setting/ZVRThirdPartLoginSession.h"
-#include "Platform/ui/WeakDelegate.h"
+#include "Platform/WeakDelegate.h"
 #include "Views/Setting/ZVRThirdPartLoginDelegate.h"
 
 #include <QObject>
@@ -11,13 +10,13 @@
 
 // The login screen's social-network logins: Sina Weibo, RenRen (through the sharing kit) and
 // Douban (its page over the login screen's view, with the close button "关闭"). The rules are
-// ZVRThirdPartLoginSession's; this object shows its alerts, overlays and pages over `view`.
+// ZVRThirdPartLoginSession's; its overlays and sign-in pages cover `view`.
 //
 // The login screen makes one when it loads:
 //   m_thirdPartLogin = new ZVRThirdPartLogin(this, view(), this);
 //   sinaBtn → loginToSina(), renrenBtn → loginToRenRen(), doubanBtn → loginToDouban();
 //   isConfigured(Network::Sina) says whether a button can work (a press explains it if not).
-class ZVRThirdPartLogin : public QObject, public ZVRSocialPresenter {
+class ZVRThirdPartLogin : public QObject {
     Q_OBJECT
 public:
     using Network = ZVRThirdPartLoginSession::Network;
@@ -45,14 +44,8 @@ public:
         return ZVRThirdPartLoginSession::getParamValueFromUrl(url, paramName);
     }
 
-    // ZVRSocialPresenter
-    void showAlert(const QString &title, const QString &message, const QString &button) override;
-    void showProgress() override;
-    void hideProgress() override;
-    QObject *signInHost() override { return m_view; }
-
 private:
-    platform::ui::WeakDelegate<ZVRThirdPartLoginDelegate> m_user;
+    platform::WeakDelegate<ZVRThirdPartLoginDelegate> m_user;
     QPointer<QWidget> m_view;
     ZVRThirdPartLoginSession *m_session;
 };

@@ -7,15 +7,13 @@
 #include "Platform/ui/GestureRecognizer.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/Label.h"
-#include "Platform/ui/ProgressHUD.h"
 #include "Platform/ui/ScrollView.h"
-#include "Utils/ZVRAlertUtil.h"
 #include "Views/Reading/ZVRReadingViewController.h"
 
 using namespace platform::ui;
 
 ZVRWeiboViewController::ZVRWeiboViewController(QObject *parent)
-    : ViewController(parent), m_session(new ZVRWeiboSession(this, this)) {
+    : ViewController(parent), m_session(new ZVRWeiboSession(nullptr, this)) {
     connect(m_session, &ZVRWeiboSession::changed, this, &ZVRWeiboViewController::redraw);
 }
 
@@ -128,6 +126,7 @@ void ZVRWeiboViewController::viewDidLoad() {
     new TapGestureRecognizer(
         content, [this](GestureRecognizer *) { m_contentText->resignFirstResponder(); });
 
+    m_session->setHost(v); // the overlay and the sign-in pages cover this screen
     m_session->load();
     redraw();
 }
@@ -169,25 +168,6 @@ void ZVRWeiboViewController::backButtonPressed() {
     if (m_onClose)
         m_onClose();
     dismissViewController(true);
-}
-
-// ---- presenter
-
-void ZVRWeiboViewController::showAlert(const QString &title, const QString &message,
-                                       const QString &button) {
-    ZVRAlertUtil::showAlertView(title, message, nullptr, button, QString());
-}
-
-void ZVRWeiboViewController::showProgress() {
-    ProgressHUD::showHUDAddedTo(view(), true);
-}
-
-void ZVRWeiboViewController::hideProgress() {
-    ProgressHUD::hideAllHUDsForView(view(), true);
-}
-
-QObject *ZVRWeiboViewController::signInHost() {
-    return view();
 }
 
 // ---- the comment

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Logic/Setting/ZVRSocialPresenter.h"
 #include "Platform/ui/TextView.h"
 #include "Platform/ui/ViewController.h"
 #include "Views/Common/ZVRNavigationBar.h"
@@ -24,7 +23,6 @@ class ZVRWeiboSession;
 // Tencent Weibo. The reading screen presents it for a passage (`presentForPassage`); its rules
 // are ZVRWeiboSession's.
 class ZVRWeiboViewController : public platform::ui::ViewController,
-                               public ZVRSocialPresenter,
                                public platform::ui::TextViewDelegate,
                                public ZVRNavigationBarDelegate {
     Q_OBJECT
@@ -59,12 +57,6 @@ public:
     void sinaWeiboButtonClicked();
     void tencentWeiboButtonClicked();
     void backButtonPressed();
-
-    // ZVRSocialPresenter
-    void showAlert(const QString &title, const QString &message, const QString &button) override;
-    void showProgress() override;
-    void hideProgress() override;
-    QObject *signInHost() override;
 
     // TextViewDelegate
     void textViewDidBeginEditing(platform::ui::TextView *tv) override;
