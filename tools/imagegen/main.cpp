@@ -388,7 +388,7 @@ int main(int argc, char *argv[]) {
     save("searchboxbg.png", gradientBar(320, 40, QColor(236, 228, 214), QColor(214, 204, 188)));
     save("search.png", button(280, 44, QColor(236, 228, 214), QString(), 8));
     save("input-frame.png", button(280, 40, QColor(255, 255, 255), QString(), 6));
-    save("logout.png", button(55, 28, kBrown));
+    save("logout.png", button(55, 28, QColor(236, 226, 206)));
     save("settingBack.png", backButton(46, 28));
     save("backtobookshelf.png", backButton(46, 28));
     save("cancelBtn.png", button(50, 30, QColor(222, 214, 200), QString(), 5));
@@ -522,8 +522,14 @@ int main(int argc, char *argv[]) {
     save("setting_avatar.png", avatar(60, 60, true));
     save("setting_avatar_off.png", avatar(60, 60, false));
     save("about_logo.png", homeTile(100, 100, kBrown, QStringLiteral("Z"), QString()));
-    save("homePageBg.png",
-         page(320, 568, kCream, QColor(214, 190, 150), QStringLiteral("Zevrin阅读"), QString()));
+    {
+        QImage bg = gradientBar(320, 568, kCream, QColor(214, 190, 150), false);
+        QPainter p(&bg);
+        p.setRenderHint(QPainter::Antialiasing);
+        text(p, QRectF(0, 52, 320, 40), QStringLiteral("Zevrin阅读"), 26, kBrown);
+        p.end();
+        save("homePageBg.png", bg);
+    }
     save("home_store.png",
          homeTile(130, 100, QColor(176, 92, 40), QStringLiteral("书"), QStringLiteral("书城")));
     save("home_search.png",

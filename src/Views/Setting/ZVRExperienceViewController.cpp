@@ -10,7 +10,6 @@
 
 #include <QAreaSeries>
 #include <QBuffer>
-#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
@@ -222,38 +221,51 @@ void ZVRExperienceViewController::createSHLineView() {
     QChart *chart = m_lineGraph->chart();
     chart->setMargins(QMargins(4, 8, 12, 4));
 
+    // The filled area under the line, then the line with its points and their values (a
+    // value of 0 is not written under every quiet hour). X is the hour: position p of the
+    // graph is hour 2 (p - 1).
+    const auto points = m_model->linePoints();
+    auto *upper = new QLineSeries();
+    auto *base = new QLineSeries();
     auto *line = new QLineSeries();
     line->setObjectName(QStringLiteral("lineSeries"));
-    auto *base = new QLineSeries();
-    const auto points = m_model->linePoints();
     for (const auto &p : points) {
-        line->append(p.x, p.value);
-        base->append(p.x, 0);
+        const qreal hour = p.xLabel.toDouble();
+        upper->append(hour, p.value);
+        base->append(hour, 0);
+        line->append(hour, p.value);
     }
-    auto *area = new QAreaSeries(line, base);
+    auto *area = new QAreaSeries(upper, base);
     area->setObjectName(QStringLiteral("lineArea"));
     area->setColor(kPlotFill);
-    area->setBorderColor(kStroke);
-    area->setPen(QPen(kStroke, 2));
-    area->setPointsVisible(true);
-    area->setPointLabelsVisible(true);
-    area->setPointLabelsFormat(QStringLiteral("@yPoint"));
-    area->setPointLabelsFont(chartFont(9, true));
-    area->setPointLabelsColor(kStroke);
-    area->setPointLabelsClipping(false);
+    area->setPen(Qt::NoPen);
     chart->addSeries(area);
 
-    auto *x = new QCategoryAxis();
+    line->setPen(QPen(kStroke, 2));
+    line->setColor(kStroke);
+    line->setPointsVisible(true);
+    line->setMarkerSize(6);
+    line->setPointLabelsVisible(true);
+    line->setPointLabelsFormat(QStringLiteral("@yPoint"));
+    line->setPointLabelsFont(chartFont(9, true));
+    line->setPointLabelsColor(kStroke);
+    line->setPointLabelsClipping(false);
+    for (int i = 0; i < points.size(); ++i)
+        if (points[i].value == 0)
+            line->setPointConfiguration(i, QXYSeries::PointConfiguration::LabelVisibility, false);
+    chart->addSeries(line);
+
+    auto *x = new QValueAxis();
     x->setObjectName(QStringLiteral("xAxis"));
-    x->setRange(1, ZVRExperienceModel::kLinePointCount);
-    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    for (const auto &p : points)
-        x->append(p.xLabel, p.x);
+    x->setRange(0, 24);
+    x->setTickCount(ZVRExperienceModel::kLinePointCount);
+    x->setLabelFormat(QStringLiteral("%d"));
+    x->setTruncateLabels(false);
     auto *y = new QValueAxis();
     y->setObjectName(QStringLiteral("yAxis"));
     y->setRange(0, m_model->lineMaximum());
     y->setLabelFormat(QStringLiteral("%d"));
-    for (QAbstractAxis *axis : {static_cast<QAbstractAxis *>(x), static_cast<QAbstractAxis *>(y)}) {
+    for (QValueAxis *axis : {x, y}) {
         axis->setLabelsFont(chartFont(8));
         axis->setLabelsColor(kAxisColor.darker(250));
         axis->setLinePenColor(kAxisColor);
@@ -261,8 +273,11 @@ void ZVRExperienceViewController::createSHLineView() {
     }
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
-    area->attachAxis(x);
-    area->attachAxis(y);
+    for (QAbstractSeries *series :
+         {static_cast<QAbstractSeries *>(area), static_cast<QAbstractSeries *>(line)}) {
+        series->attachAxis(x);
+        series->attachAxis(y);
+    }
 }
 
 void ZVRExperienceViewController::createNOExperience() {
@@ -328,8 +343,8 @@ QLineSeries *ZVRExperienceViewController::lineSeries() const {
     if (!m_lineGraph)
         return nullptr;
     for (QAbstractSeries *s : m_lineGraph->chart()->series())
-        if (auto *area = qobject_cast<QAreaSeries *>(s))
-            return area->upperSeries();
+        if (auto *line = qobject_cast<QLineSeries *>(s))
+            return line;
     return nullptr;
 }
 
@@ -340,11 +355,11 @@ QValueAxis *ZVRExperienceViewController::lineYAxis() const {
     return axes.isEmpty() ? nullptr : qobject_cast<QValueAxis *>(axes.first());
 }
 
-QCategoryAxis *ZVRExperienceViewController::lineXAxis() const {
+QValueAxis *ZVRExperienceViewController::lineXAxis() const {
     if (!m_lineGraph)
         return nullptr;
     const auto axes = m_lineGraph->chart()->axes(Qt::Horizontal);
-    return axes.isEmpty() ? nullptr : qobject_cast<QCategoryAxis *>(axes.first());
+    return axes.isEmpty() ? nullptr : qobject_cast<QValueAxis *>(axes.first());
 }
 
 QWidget *ZVRExperienceViewController::lineGraph() const {

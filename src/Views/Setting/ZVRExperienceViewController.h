@@ -16,7 +16,6 @@ class QPieSeries;
 class QLineSeries;
 class QAreaSeries;
 class QValueAxis;
-class QCategoryAxis;
 
 // The reading-record screen ("我的阅历"): the account's ranking, books read, reading time and
 // days of use, a pie chart of Chinese against English reading time and a line graph of
@@ -50,7 +49,7 @@ public:
     QPieSeries *pieSeries() const;
     QLineSeries *lineSeries() const;
     QValueAxis *lineYAxis() const;
-    QCategoryAxis *lineXAxis() const;
+    QValueAxis *lineXAxis() const;
     QWidget *pieChart() const { return m_pieContainer; }
     QWidget *lineGraph() const;
     // The no-record view while it is shown.

@@ -105,14 +105,17 @@ void ZVRLogInViewController::viewDidLoad() {
     // The caption above the social buttons (tag 20).
     m_socialTitle = new View(QRectF(0, 300, w, 20), root);
     m_socialTitle->setTag(kSocialTitleTag);
-    auto *line = new View(QRectF(20, 10, w - 40, 1), m_socialTitle);
-    line->setBackgroundColor(QColor(0, 0, 0, 40));
+    for (const QRectF &rule :
+         {QRectF(20, 10, w / 2 - 105, 1), QRectF(w / 2 + 85, 10, w / 2 - 105, 1)}) {
+        auto *line = new View(rule, m_socialTitle);
+        line->setBackgroundColor(QColor(0, 0, 0, 40));
+    }
     auto *caption = new Label(QRectF(w / 2 - 80, 0, 160, 20), m_socialTitle);
     caption->setText(QStringLiteral("使用合作网站账号登录"));
     caption->setFont(Font::systemFont(12));
     caption->setTextColor(grey(0.4));
     caption->setTextAlignment(Qt::AlignHCenter);
-    caption->setBackgroundPattern(Image::named(QStringLiteral("bookshelfBg.png")));
+    caption->setBackgroundColor(Qt::transparent);
 
     auto social = [this, root](const QString &name, const QString &image, auto action) {
         auto *button = new Button(QRectF(0, 0, 47, 47), root);
