@@ -43,6 +43,11 @@ void ZVRWelcomeViewController::scrollViewDidEndDecelerating(ScrollView *sv) {
         remove();
 }
 
+void ZVRWelcomeViewController::scrollViewDidEndDragging(ScrollView *sv, bool willDecelerate) {
+    if (!willDecelerate)
+        scrollViewDidEndDecelerating(sv);
+}
+
 void ZVRWelcomeViewController::remove() {
     if (m_removing)
         return;

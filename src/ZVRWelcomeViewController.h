@@ -17,6 +17,8 @@ public:
 
     void remove();
     void scrollViewDidEndDecelerating(platform::ui::ScrollView *sv) override;
+    // A drag that already rests past the last page (nothing left to decelerate) ends it too.
+    void scrollViewDidEndDragging(platform::ui::ScrollView *sv, bool willDecelerate) override;
 
     platform::ui::ScrollView *scrollView() const { return m_scrollView; }
     platform::ui::Button *startButton() const { return m_startButton; }
