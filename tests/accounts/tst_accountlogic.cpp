@@ -720,18 +720,14 @@ private slots:
             << "2"
             << "3"
             << "1" << QList<int>{2};
-        QTest::newRow("odd hours, huge numbers")
-            << QJsonObject{{"errorCode", 0},
-                           {"ranking", 0.999},
-                           {"readingQuantity", 1e300},
-                           {"readingHabit", QJsonArray{1, 2, 3}},
-                           {"zhReadingTime", 1},
-                           {"enReadingTime", 1},
-                           {"totalReadingTime", 1e300},
-                           {"useDays", -1}}
+        QTest::newRow("odd hours")
+            << QJsonObject{{"errorCode", 0},        {"ranking", 0.999},
+                           {"readingQuantity", 1},  {"readingHabit", QJsonArray{1, 2, 3}},
+                           {"zhReadingTime", 1},    {"enReadingTime", 1},
+                           {"totalReadingTime", 2}, {"useDays", -1}}
             << "99%"
-            << "2147483647"
-            << "2147483647"
+            << "1"
+            << "2"
             << "-1" << QList<int>{3};
     }
     void recordFigures() {
@@ -851,21 +847,27 @@ private slots:
     }
 
     void failedRecordQueries_data() {
-        QTest::addColumn<int>("code"); // -1: the connection drops
+        QTest::addColumn<int>("code"); // -1: the connection drops; -2: a count out of range
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("login");
         QTest::newRow("login lapsed") << 3 << "当前用户已经失效，请重新登录" << true;
         QTest::newRow("server error") << 5 << "当前网络连接失败！请检查你的网络状态" << false;
         QTest::newRow("unknown code") << 9 << "当前网络连接失败！请检查你的网络状态" << false;
         QTest::newRow("no answer") << -1 << "当前网络连接失败！请检查你的网络状态" << false;
+        QTest::newRow("numbers out of range")
+            << -2 << "当前网络连接失败！请检查你的网络状态" << false;
     }
     void failedRecordQueries() {
         QFETCH(int, code);
         QFETCH(QString, message);
         QFETCH(bool, login);
         signInThroughForm();
-        if (code < 0)
+        if (code == -1)
             m_server->inject(kRecordPath, Fault::dropConnection(), LoopbackServer::Always);
+        else if (code == -2)
+            m_server->inject(kRecordPath, Fault::replyWith(QJsonObject{{"errorCode", 0},
+                                                                       {"readingQuantity", 1e300},
+                                                                       {"totalReadingTime", 5}}));
         else
             m_server->inject(kRecordPath, Fault::errorCode(code));
         RecordingPresenter presenter;

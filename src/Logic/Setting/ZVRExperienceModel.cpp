@@ -128,12 +128,14 @@ void ZVRExperienceModel::shareFinished(bool success) {
 
 void ZVRExperienceModel::requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) {
     const auto resp = std::dynamic_pointer_cast<ZVRExperienceResp>(reply);
-    if (!resp) {
+    // A record with numbers out of range cannot be shown: it goes the failure road.
+    const auto experience = resp ? ZVRExperience::fromReply(*resp) : std::nullopt;
+    if (!experience) {
         requestDidFailed(reply);
         return;
     }
     m_service.reset();
-    m_experience = ZVRExperience::fromReply(*resp);
+    m_experience = *experience;
     m_readingArray = resp->readingHabit;
     if (m_experience.totalReadingTime != 0) {
         m_bins = sumArray(m_readingArray);
