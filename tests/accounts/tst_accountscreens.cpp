@@ -326,6 +326,22 @@ private slots:
         QTRY_VERIFY(!keychainHoldsPassword());
     }
 
+    void serverTextIsShownAsTyped() {
+        // A nickname with markup from the web service is shown as it is, not as rich text.
+        const QString name = QStringLiteral("<b>读者</b>&amp;<img src=x>");
+        m_server->addAccount("markup@zevrin.test", kPassword, name);
+        RecordingPresenter presenter;
+        ZVRLoginModel model(&presenter);
+        QSignalSpy signedIn(&model, &ZVRLoginModel::signedIn);
+        model.logInButtonPressed("markup@zevrin.test", kPassword);
+        QTRY_COMPARE_WITH_TIMEOUT(signedIn.count(), 1, 5000);
+        auto *settings = show(new ZVRSettingViewController());
+        QCOMPARE(settings->accountName()->text(), name);
+        QCOMPARE(settings->accountName()->displayedLines().join(QString()).left(8),
+                 name.left(8));
+        QCOMPARE(cell(settings->tableView(), 0, 0)->textLabel()->text(), name);
+    }
+
     void settingsTogglesAndClosing() {
         auto &d = platform::UserDefaults::standard();
         d.setObject("autoSync", true);
