@@ -171,8 +171,9 @@ qreal ZVRSettingViewController::heightForFooterInSection(TableView *, int) {
 }
 
 QWidget *ZVRSettingViewController::viewForHeaderInSection(TableView *, int section) {
+    // The header stays at the top while its rows scroll under it: it hides them.
     auto *header = new View(QRectF(0, 0, 320, kHeaderHeight));
-    header->setBackgroundColor(Qt::transparent);
+    header->setBackgroundColor(QColor(236, 224, 202));
     auto *label = new Label(QRectF(10, 0, 300, kHeaderHeight), header);
     label->setText(ZVRSettingModel::headerTitle(section));
     label->setFont(Font::boldSystemFont(14));
