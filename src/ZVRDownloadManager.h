@@ -2,6 +2,8 @@
 
 #include "Services/ZVRServiceDelegate.h"
 
+#include "Models/Requests/ZVRDownload.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -28,7 +30,7 @@ class ZVRDownloadService;
 // A download that breaks off (network loss, pause, quitting the program) leaves its partial
 // file; the next start of that book resumes it, also after a restart of the program.
 // Main thread only.
-class ZVRDownloadManager : public QObject, public ZVRServiceDelegate {
+class ZVRDownloadManager : public QObject, public ZVRServiceDelegate<ZVRDownload> {
     Q_OBJECT
 public:
     static constexpr int kStateWaiting = 1;
@@ -37,7 +39,6 @@ public:
     static constexpr int kStateDownloaded = 4;
     static constexpr int kStateUnpacked = 6;
     static constexpr int kStateFailed = 7;
-    static constexpr int kTransportFailureCode = 10;
 
     static inline const QString DownloadFinishedNotification = QStringLiteral("downloadFinished");
 
@@ -84,15 +85,15 @@ public:
     ZVRDownloadQueue *downloadQueue() const { return m_downloadQueue.get(); }
     ZVRDownloadService *downloadService() const { return m_downloadService.get(); }
 
-    // ZVRServiceDelegate
-    void requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) override;
-    void requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) override;
+    // ZVRServiceDelegate<ZVRDownload>: the end of the current book's download.
+    void requestDidSuccess(const std::shared_ptr<ZVRDownload> &download) override;
+    void requestDidFailed(const std::shared_ptr<ZVRDownload> &download) override;
 
 private:
     ZVRDownloadManager();
     void startBook(qint64 bookId, const QString &receiptData);
     void replaceService();
-    void markFailed(qint64 bookId, int errorCode);
+    void markFailed(qint64 bookId, ZVRErrorCode errorCode);
     void finishCurrentIfItIs(qint64 bookId);
 
     qint64 m_downloadingBookID = -1;

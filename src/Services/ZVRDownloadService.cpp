@@ -17,7 +17,6 @@
 
 namespace {
 constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
-constexpr int kTransportFailureCode = 10;
 } // namespace
 
 void ZVRDownloadService::startDownload(qint64 bookId, ZVRDownloadQueue *queue,
@@ -100,20 +99,20 @@ qint64 ZVRDownloadService::announcedTotalBytes(const platform::HttpResponse &hea
     return lengthOk ? length : -1;
 }
 
-int ZVRDownloadService::errorCodeOfAnswer(const QByteArray &answer) {
+ZVRErrorCode ZVRDownloadService::errorCodeOfAnswer(const QByteArray &answer) {
     if (answer.size() > kMaxErrorAnswerBytes)
-        return kTransportFailureCode;
+        return ZVRErrorCode::RequestFailed;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(answer, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        return kTransportFailureCode;
+        return ZVRErrorCode::RequestFailed;
     const QJsonValue value = document.object().value(QStringLiteral("errorCode"));
     int code = 0;
     if (value.isDouble())
         code = value.toInt();
     else if (value.isString())
         code = value.toString().trimmed().toInt();
-    return code != 0 ? code : kTransportFailureCode;
+    return code != 0 ? ZVRErrorCode(code) : ZVRErrorCode::RequestFailed;
 }
 
 qint64 ZVRDownloadService::requestBookId() const {
@@ -145,14 +144,14 @@ void ZVRDownloadService::downloadFinished(const platform::HttpResponse &response
     if (download && download->isFileComplete() && errorCode == 0) {
         auto reply = std::make_shared<ZVRDownload>();
         reply->bookId = bookId;
-        reply->setErrorCode(0);
-        if (ZVRServiceDelegate *d = delegate())
+        reply->setErrorCode(ZVRErrorCode::Success);
+        if (Delegate *d = delegate())
             d->requestDidSuccess(reply);
         return;
     }
     // A refusal: its record went to the book's "<id>.zip" (a 2xx answer) or came back with the
     // answer (any other status). Only a small record is read.
-    int code = kTransportFailureCode;
+    ZVRErrorCode code = ZVRErrorCode::RequestFailed;
     if (download && download->isRecordAnswer()) {
         QFile file(download->destinationPath());
         if (file.size() <= kMaxErrorAnswerBytes && file.open(QIODevice::ReadOnly))
@@ -163,7 +162,7 @@ void ZVRDownloadService::downloadFinished(const platform::HttpResponse &response
     ZVRLOG(QStringLiteral("download of book %1 failed with status %2, error code %3")
                .arg(bookId)
                .arg(response.status)
-               .arg(code));
+               .arg(int(code)));
     fail(bookId, code);
 }
 
@@ -171,13 +170,13 @@ void ZVRDownloadService::requestFailed(const platform::HttpResponse &response) {
     ZVRLOG(QStringLiteral("download of book %1 broke off: %2 %3")
                .arg(requestBookId())
                .arg(platform::httpErrorName(response.error), response.errorString));
-    fail(requestBookId(), kTransportFailureCode);
+    fail(requestBookId(), ZVRErrorCode::RequestFailed);
 }
 
-void ZVRDownloadService::fail(qint64 bookId, int code) {
+void ZVRDownloadService::fail(qint64 bookId, ZVRErrorCode code) {
     auto reply = std::make_shared<ZVRDownload>();
     reply->bookId = bookId;
     reply->setErrorCode(code);
-    if (ZVRServiceDelegate *d = delegate())
+    if (Delegate *d = delegate())
         d->requestDidFailed(reply);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Models/Requests/ZVRDownload.h"
 #include "Services/ZVRService.h"
 
 #include <QByteArray>
@@ -23,13 +24,13 @@ class ZVRDownloadQueue;
 // complete in the book's folder, else `requestDidFailed` with a ZVRDownload carrying the code
 // (the refusal's "errorCode", or 10 when there is no usable one: transport failures, time-outs,
 // answers that are not a small JSON record). Both carry the book of the request that ended.
-class ZVRDownloadService : public ZVRService {
+class ZVRDownloadService : public ZVRTypedService<ZVRDownload> {
     Q_OBJECT
 public:
     // Refusal answers larger than this are not read.
     static constexpr qint64 kMaxErrorAnswerBytes = 64 * 1024;
 
-    using ZVRService::ZVRService;
+    using ZVRTypedService::ZVRTypedService;
 
     qint64 bookID = -1; // local id of the current download
     int errorCode = 0;  // judged from the current answer's headers
@@ -51,7 +52,7 @@ public:
     static qint64 announcedTotalBytes(const platform::HttpResponse &headers);
     // The error code a refusal record names: its integer "errorCode" when the text is a JSON
     // object of at most kMaxErrorAnswerBytes with a non-zero code, else 10.
-    static int errorCodeOfAnswer(const QByteArray &answer);
+    static ZVRErrorCode errorCodeOfAnswer(const QByteArray &answer);
 
 protected:
     void didReceiveResponseHeaders(const platform::HttpResponse &headers) override;
@@ -61,7 +62,7 @@ protected:
 private:
     void start(qint64 bookId, ZVRDownloadQueue *queue, const QString &receiptData);
     void reportProgress(qint64 received, qint64 total);
-    void fail(qint64 bookId, int code);
+    void fail(qint64 bookId, ZVRErrorCode code);
     qint64 requestBookId() const;
 
     QPointer<QObject> m_progressObject;

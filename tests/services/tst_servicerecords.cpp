@@ -59,21 +59,22 @@ private slots:
         QFETCH(QString, message);
         ZVRRequest r;
         r.initWithJSONDictionary(QJsonObject{{"errorCode", code}});
-        QCOMPARE(r.errorCode, code);
+        QCOMPARE(int(r.errorCode), code);
         QCOMPARE(r.errorMessage, message.isNull() ? QString() : message);
         // A code without a message leaves the one before it.
         ZVRRequest kept;
-        kept.setErrorCode(5);
-        kept.setErrorCode(code);
+        kept.setErrorCode(ZVRErrorCode::UnknownServerError);
+        kept.setErrorCode(ZVRErrorCode(code));
         QCOMPARE(kept.errorMessage, message.isNull() ? QString("未知服务器错误") : message);
     }
 
     void anAbsentCodeIsSuccess() {
         ZVRRequest r;
         r.initWithJSONDictionary(QJsonObject());
-        QCOMPARE(r.errorCode, 0);
+        QCOMPARE(r.errorCode, ZVRErrorCode::Success);
+        QVERIFY(r.succeeded());
         r.initWithJSONDictionary(QJsonObject{{"errorCode", "3"}});
-        QCOMPARE(r.errorCode, 3);
+        QCOMPARE(r.errorCode, ZVRErrorCode::LoginExpired);
     }
 
     void deviceTypesFollowTheModelTable_data() {

@@ -695,9 +695,8 @@ void ZVRBookshelfViewController::queryReadingStates() {
     m_congradientService->getCongradientByStartNumber(1, 0);
 }
 
-void ZVRBookshelfViewController::requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) {
+void ZVRBookshelfViewController::requestDidSuccess(const std::shared_ptr<ZVRBookStateList> &list) {
     ProgressHUD::hideAllHUDsForView(view());
-    const auto list = std::dynamic_pointer_cast<ZVRBookStateList>(reply);
     if (!list)
         return;
     auto &db = ZVRDBAction::sharedDBAction();
@@ -710,6 +709,6 @@ void ZVRBookshelfViewController::requestDidSuccess(const std::shared_ptr<ZVRRequ
     m_tableView->reloadData();
 }
 
-void ZVRBookshelfViewController::requestDidFailed(const std::shared_ptr<ZVRRequest> &) {
+void ZVRBookshelfViewController::requestDidFailed(const std::shared_ptr<ZVRBookStateList> &) {
     ProgressHUD::hideAllHUDsForView(view());
 }
