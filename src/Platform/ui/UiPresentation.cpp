@@ -64,13 +64,10 @@ public:
             hud->setLabelText(text);
     }
     void showText(QObject *host, const QString &text, double seconds) override {
-        QWidget *view = widgetOf(host);
-        if (!view)
-            return;
-        ProgressHUD *hud = ProgressHUD::showHUDAddedTo(view, true);
-        hud->setMode(ProgressHUD::Mode::Text);
-        hud->setDetailsLabelText(text);
-        hud->hide(true, seconds);
+        // White 13-point text at most 200 points wide, wrapped as it needs, in an overlay of
+        // opacity 0.65.
+        if (QWidget *view = widgetOf(host))
+            Toast::showWrapped(text, view, 200, 13, seconds);
     }
     void hide(QObject *host) override {
         if (QWidget *view = widgetOf(host))
