@@ -30,7 +30,7 @@
 #include "Utils/ZVRPlistUtil.h"
 #include "Utils/ZVRSharedValues.h"
 #include "Views/Reading/ZVRWebLayoutEngine.h"
-#include "ZVRDownloadManager.h"
+#include "Services/ZVRDownloadManager.h"
 #include "ZVRRootViewController.h"
 
 #include <QDesktopServices>

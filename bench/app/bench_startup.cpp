@@ -25,7 +25,7 @@
 #include "Utils/ZVRURLUtil.h"
 #include "Views/Bookshelf/ZVRBookshelfViewController.h"
 #include "ZVRAppDelegate.h"
-#include "ZVRDownloadManager.h"
+#include "Services/ZVRDownloadManager.h"
 #include "ZVRRootViewController.h"
 
 #include <QApplication>

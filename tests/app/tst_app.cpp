@@ -31,7 +31,7 @@
 #include "Utils/ZVRURLUtil.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "ZVRAppDelegate.h"
-#include "ZVRDownloadManager.h"
+#include "Services/ZVRDownloadManager.h"
 #include "ZVRRootViewController.h"
 
 #include "support/LoopbackServer.h"

@@ -12,7 +12,7 @@
 #include "Utils/ZVREventManager.h"
 #include "Utils/ZVRFileManager.h"
 #include "Utils/ZVRURLUtil.h"
-#include "ZVRDownloadManager.h"
+#include "Services/ZVRDownloadManager.h"
 
 #include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"

@@ -17,7 +17,7 @@
 #include "Views/Bookshelf/ZVRBookshelfTableCell.h"
 #include "Views/Bookshelf/ZVRBookshelfViewController.h"
 #include "Views/Common/PullToRefreshTableView.h"
-#include "ZVRDownloadManager.h"
+#include "Services/ZVRDownloadManager.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"
 

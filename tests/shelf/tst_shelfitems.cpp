@@ -13,7 +13,7 @@
 #include "Views/Bookshelf/ZVRBookshelfTableCell.h"
 #include "Views/Bookshelf/ZVRLatestBookView.h"
 #include "Views/Common/ZVRProgressBarView.h"
-#include "ZVRDownloadManager.h"
+#include "Services/ZVRDownloadManager.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"
 

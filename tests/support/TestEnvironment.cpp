@@ -19,7 +19,7 @@
 #include "Utils/ZVRSharedValues.h"
 #include "Utils/ZVRZipArchive.h"
 #include "ZVRAppDelegate.h"
-#include "ZVRDownloadManager.h"
+#include "Services/ZVRDownloadManager.h"
 
 namespace zvrtest {
 

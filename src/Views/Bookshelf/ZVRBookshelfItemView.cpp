@@ -10,7 +10,7 @@
 #include "Utils/ZVRFileManager.h"
 #include "Utils/ZVRSharedValues.h"
 #include "Views/Common/ZVRProgressBarView.h"
-#include "ZVRDownloadManager.h"
+#include "Services/ZVRDownloadManager.h"
 
 #include <cmath>
 

@@ -18,7 +18,7 @@
 #include "Views/Bookshelf/ZVRBookshelfItemView.h"
 #include "Views/Bookshelf/ZVRBookshelfTableCell.h"
 #include "Views/Common/PullToRefreshTableView.h"
-#include "ZVRDownloadManager.h"
+#include "Services/ZVRDownloadManager.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,4 +1,4 @@
-#include "ZVRDownloadManager.h"
+#include "Services/ZVRDownloadManager.h"
 
 #include "Models/Requests/ZVRDownload.h"
 #include "Models/ZVRBook.h"
