@@ -17,6 +17,7 @@
 #include "Platform/ui/ViewHelpers.h"
 #include "Platform/ui/Window.h"
 #include "Services/ZVRCheckUpDateService.h"
+#include "Services/ZVRDownloadManager.h"
 #include "Services/ZVRReadingStateUpload.h"
 #include "Services/ZVRUploadApnsService.h"
 #include "Utils/ZVRAlertUtil.h"
@@ -30,7 +31,6 @@
 #include "Utils/ZVRPlistUtil.h"
 #include "Utils/ZVRSharedValues.h"
 #include "Views/Reading/ZVRWebLayoutEngine.h"
-#include "Services/ZVRDownloadManager.h"
 #include "ZVRRootViewController.h"
 
 #include <QDesktopServices>

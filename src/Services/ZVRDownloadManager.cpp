@@ -143,14 +143,15 @@ void ZVRDownloadManager::stopAllDownloadingBookByNoNetwork() {
 }
 
 void ZVRDownloadManager::resetProgressDelegate(ZVRDownloadProgressDelegate *view) {
-    QObject *object = dynamic_cast<QObject *>(view);
-    m_progressObject = object;
-    m_progressDelegate = object ? view : nullptr;
+    // Only a QObject receiver is kept: it is forgotten when it is destroyed.
+    m_progressDelegate = view;
+    if (!m_progressDelegate.isQObject())
+        m_progressDelegate = nullptr;
 }
 
 void ZVRDownloadManager::setProgress(qint64 bookId, qint64 bytesReceived, qint64 bytesExpected) {
-    if (m_progressObject && m_progressDelegate)
-        m_progressDelegate->setProgress(bookId, bytesReceived, bytesExpected);
+    if (ZVRDownloadProgressDelegate *d = m_progressDelegate.get())
+        d->setProgress(bookId, bytesReceived, bytesExpected);
 }
 
 void ZVRDownloadManager::updateAllViewContextWithBookID(qint64 bookId, int downloadStatus,

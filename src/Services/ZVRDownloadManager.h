@@ -107,8 +107,7 @@ private:
     std::unique_ptr<ZVRDownloadQueue> m_downloadQueue;
     std::unique_ptr<ZVRDownloadService> m_downloadService;
     QThreadPool m_unzipQueue;
-    QPointer<QObject> m_progressObject;
-    ZVRDownloadProgressDelegate *m_progressDelegate = nullptr;
+    platform::WeakDelegate<ZVRDownloadProgressDelegate> m_progressDelegate;
     // Receipts given with a start, kept for this run so a resumed download still carries its
     // proof of purchase.
     QHash<qint64, QString> m_receipts;

@@ -34,11 +34,11 @@ void ZVRDownloadService::startDownload(qint64 bookId, ZVRDownloadQueue *queue,
 
 void ZVRDownloadService::setDownloadProgressDelegate(
     ZVRDownloadProgressDelegate *progressDelegate) {
-    QObject *object = dynamic_cast<QObject *>(progressDelegate);
-    if (progressDelegate && !object)
+    m_progressDelegate = progressDelegate;
+    if (progressDelegate && !m_progressDelegate.isQObject()) {
         ZVRLOG(QStringLiteral("download progress receiver ignored: it is not a QObject"));
-    m_progressObject = object;
-    m_progressDelegate = object ? progressDelegate : nullptr;
+        m_progressDelegate = nullptr;
+    }
 }
 
 void ZVRDownloadService::start(qint64 bookId, ZVRDownloadQueue *queue, const QString &receiptData) {
@@ -72,9 +72,8 @@ void ZVRDownloadService::start(qint64 bookId, ZVRDownloadQueue *queue, const QSt
 }
 
 void ZVRDownloadService::reportProgress(qint64 received, qint64 total) {
-    if (!m_progressObject || !m_progressDelegate)
-        return;
-    m_progressDelegate->setProgress(requestBookId(), received, total > 0 ? total : -1);
+    if (ZVRDownloadProgressDelegate *d = m_progressDelegate.get())
+        d->setProgress(requestBookId(), received, total > 0 ? total : -1);
 }
 
 bool ZVRDownloadService::isArchiveContentType(const QByteArray &contentType) {

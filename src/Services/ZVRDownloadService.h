@@ -67,6 +67,5 @@ private:
     void fail(qint64 bookId, ZVRErrorCode code);
     qint64 requestBookId() const;
 
-    QPointer<QObject> m_progressObject;
-    ZVRDownloadProgressDelegate *m_progressDelegate = nullptr;
+    platform::WeakDelegate<ZVRDownloadProgressDelegate> m_progressDelegate;
 };

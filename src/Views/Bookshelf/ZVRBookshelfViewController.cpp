@@ -10,6 +10,7 @@
 #include "Platform/ui/GestureRecognizer.h"
 #include "Platform/ui/ProgressHUD.h"
 #include "Services/ZVRCongradientUserInfoService.h"
+#include "Services/ZVRDownloadManager.h"
 #include "Utils/ZVRCheckNetwork.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
@@ -18,7 +19,6 @@
 #include "Views/Bookshelf/ZVRBookshelfItemView.h"
 #include "Views/Bookshelf/ZVRBookshelfTableCell.h"
 #include "Views/Common/PullToRefreshTableView.h"
-#include "Services/ZVRDownloadManager.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
