@@ -1,6 +1,9 @@
 // The social-network logic of the sharing screen, the binding screen and the social login,
 // against the loopback provider and the loopback web service (no web engine: the sign-in page
 // walks the sign-in over real HTTP).
+#include "Logic/Setting/ZVRAccountKeeper.h"
+#include "Logic/Setting/ZVRExperienceModel.h"
+#include "Logic/Setting/ZVRSettingModel.h"
 #include "Logic/Setting/ZVRSettingWeiBoModel.h"
 #include "Logic/Setting/ZVRSinaWeiboAuthData.h"
 #include "Logic/Setting/ZVRSocialAccounts.h"
@@ -13,6 +16,7 @@
 #include "Platform/net/HttpClient.h"
 #include "Platform/social/SharingKit.h"
 #include "SocialTestUtil.h"
+#include "accounts/AccountTestSupport.h"
 #include "support/HeadlessSignInPage.h"
 #include "support/LoopbackServer.h"
 #include "support/LoopbackSocialProvider.h"
@@ -531,9 +535,8 @@ private slots:
         QFETCH(QString, userName);
         // Signed in with e-mail before.
         defaults().setObject("email", "a@b.c");
-        platform::Keychain::shared().writeText(ZVRThirdPartLoginSession::ReloginPasswordKey,
-                                               "secret1");
-        QTRY_VERIFY(keychain().contains(ZVRThirdPartLoginSession::ReloginPasswordKey));
+        platform::Keychain::shared().writeText(ZVRAccountKeeper::ReloginPasswordKey, "secret1");
+        QTRY_VERIFY(keychain().contains(ZVRAccountKeeper::ReloginPasswordKey));
         ScreenProbe p;
         ZVRThirdPartLoginSession login(&p.host);
         bool succeeded = false;
@@ -558,7 +561,7 @@ private slots:
         QCOMPARE(defaults().stringForKey("accountName"), userName);
         QVERIFY(server().isSessionLive(defaults().stringForKey("sessionID")));
         QVERIFY(!defaults().hasKey("email"));
-        QTRY_VERIFY(!keychain().contains(ZVRThirdPartLoginSession::ReloginPasswordKey));
+        QTRY_VERIFY(!keychain().contains(ZVRAccountKeeper::ReloginPasswordKey));
         QVERIFY(p.alerts().isEmpty());
         QVERIFY(!login.isDoubanPageOpen());
         if (source == "sina") {
@@ -674,6 +677,50 @@ private slots:
         QCOMPARE(p.alerts().at(0).value(1), QStringLiteral("豆瓣尚未配置，暂时无法使用。"));
         QCOMPARE(p.alerts().at(1).value(1), QStringLiteral("人人网尚未配置，暂时无法使用。"));
         QCOMPARE(HeadlessSignInPage::openedCount(), 0);
+    }
+
+    // The account screens drop the kit's authorisations: a share that went out drops Sina
+    // Weibo, RenRen and Tencent Weibo, a failed one none; signing out drops RenRen only.
+    void accountScreensDropKitAuthorisations() {
+        using platform::ShareType;
+        platform::SharingKit &kit = platform::SharingKit::shared();
+        auto authorise = [&](ShareType type) {
+            bool done = false;
+            kit.getUserInfo(type, platform::AuthOptions{}, this,
+                            [&](bool result, const platform::ShareUserInfo &,
+                                const platform::SocialError &) { done = result; });
+            QTRY_VERIFY(done);
+        };
+        authorise(ShareType::RenRen);
+        authorise(ShareType::SinaWeibo);
+        QVERIFY(kit.hasAuthorized(ShareType::RenRen) && kit.hasAuthorized(ShareType::SinaWeibo));
+
+        accounttest::RecordingPresenter presenter;
+        ZVRExperienceModel record(&presenter);
+        record.shareFinished(false);
+        QVERIFY(kit.hasAuthorized(ShareType::RenRen) && kit.hasAuthorized(ShareType::SinaWeibo));
+        ZVRSettingModel settings(&presenter);
+        settings.alertAnswered(ZVRSettingModel::kSignOutAlertTag, 1);
+        QVERIFY(!kit.hasAuthorized(ShareType::RenRen));
+        QVERIFY(kit.hasAuthorized(ShareType::SinaWeibo));
+        QVERIFY(!ZVRAccountKeeper::isAccountLogin());
+
+        authorise(ShareType::RenRen);
+        record.shareFinished(true);
+        QVERIFY(!kit.hasAuthorized(ShareType::RenRen));
+        QVERIFY(!kit.hasAuthorized(ShareType::SinaWeibo));
+        QCOMPARE(presenter.messages(),
+                 (QStringList{QStringLiteral("分享失败,请稍后再试"), QStringLiteral("分享成功")}));
+        // A stored copy does not bring them back.
+        platform::SharingKit::reset();
+        ZVRSocialConfig::connectSharingKit();
+        bool renren = true;
+        platform::SharingKit::shared().getUserInfo(
+            ShareType::RenRen, platform::AuthOptions{false}, this,
+            [&](bool result, const platform::ShareUserInfo &, const platform::SocialError &) {
+                renren = result;
+            });
+        QTRY_VERIFY(!renren);
     }
 
     void getParamValueFromUrl_data() {

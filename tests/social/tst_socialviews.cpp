@@ -15,6 +15,8 @@
 #include "Platform/ui/TextView.h"
 #include "Platform/ui/Window.h"
 #include "SocialTestUtil.h"
+#include "Views/Setting/ZVRLogInViewController.h"
+#include "Views/Setting/ZVRSettingViewController.h"
 #include "Views/Setting/ZVRSettingWeiBoViewController.h"
 #include "Views/Setting/ZVRThirdPartLogin.h"
 #include "Views/Setting/ZVRWeiboViewController.h"
@@ -241,6 +243,40 @@ private slots:
         QCOMPARE(alerts().topAlert()->title(), QStringLiteral("登录失败"));
         QCOMPARE(alerts().topAlert()->message(), QStringLiteral("请您检查网络状态或稍后重试。"));
         QCOMPARE(alerts().topAlert()->buttonTitles(), QStringList{"好的"});
+    }
+
+    // ---- the account screens ----
+
+    void loginScreenSignsInWithSinaWeibo() {
+        platform::UserDefaults::standard().setObject("email", "a@b.c");
+        auto *login = new ZVRLogInViewController();
+        m_nav->pushViewController(login, false);
+        Button *sina = login->socialButton("sinaBtn");
+        QVERIFY(sina && sina->isVisible());
+        QTest::mouseClick(sina, Qt::LeftButton, {}, sina->rect().center());
+        // Signed in: the login screen closes by itself, without the e-mail login's alert.
+        QTRY_COMPARE_WITH_TIMEOUT(m_nav->viewControllers().size(), 1, 10000);
+        QVERIFY(!platform::UserDefaults::standard().stringForKey("sessionID").isEmpty());
+        QVERIFY(!platform::UserDefaults::standard().hasKey("email"));
+        QCOMPARE(m_server->lastRequest("/AccountService.svc/ThirdPartyLogin")
+                     .json()
+                     .value("source")
+                     .toString(),
+                 QStringLiteral("sina"));
+        QCOMPARE(alerts().count(), 0);
+    }
+
+    void settingsBindingRowOpensTheBindingScreen() {
+        auto *settings = new ZVRSettingViewController();
+        m_nav->pushViewController(settings, false);
+        TableView *table = settings->tableView();
+        const IndexPath binding = IndexPath::forRow(1, 0);
+        table->scrollToRowAtIndexPath(binding, ScrollPosition::None, false);
+        TableViewCell *cell = table->cellForRowAtIndexPath(binding);
+        QVERIFY(cell);
+        QCOMPARE(cell->textLabel()->text(), QStringLiteral("社交账户绑定"));
+        QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+        QTRY_VERIFY(qobject_cast<ZVRSettingWeiBoViewController *>(m_nav->topViewController()));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "Logic/Setting/ZVRThirdPartLoginSession.h"
 
+#include "Logic/Setting/ZVRAccountKeeper.h"
 #include "Logic/Setting/ZVRSinaWeiboAuthData.h"
 #include "Logic/Setting/ZVRSocialAccounts.h"
 #include "Logic/Setting/ZVRSocialConfig.h"
@@ -169,8 +170,8 @@ void ZVRThirdPartLoginSession::serviceLogin(const QString &userId, const QString
     m_loginSrv->loginWithUserId(userId, userName, source);
 }
 
-void ZVRThirdPartLoginSession::requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) {
-    const auto answer = std::dynamic_pointer_cast<ZVRThirdPartLoginReq>(reply);
+void ZVRThirdPartLoginSession::requestDidSuccess(
+    const std::shared_ptr<ZVRThirdPartLoginReq> &answer) {
     m_screen.hideProgress();
     if (m_douban)
         m_douban->setPageBusy(false);
@@ -184,13 +185,15 @@ void ZVRThirdPartLoginSession::requestDidSuccess(const std::shared_ptr<ZVRReques
     defaults.setObject(QStringLiteral("accountName"), answer->accountName);
     defaults.setObject(QStringLiteral("sessionID"), answer->sessionId);
     defaults.removeObjectForKey(QStringLiteral("email"));
-    platform::Keychain::shared().remove(ReloginPasswordKey);
+    // The e-mail account's re-login password must not outlive it (a silent re-login would sign
+    // in to the other account).
+    platform::Keychain::shared().remove(ZVRAccountKeeper::ReloginPasswordKey);
     defaults.synchronize();
     closeDBWebView();
     emit loginSucceeded();
 }
 
-void ZVRThirdPartLoginSession::requestDidFailed(const std::shared_ptr<ZVRRequest> &) {
+void ZVRThirdPartLoginSession::requestDidFailed(const std::shared_ptr<ZVRThirdPartLoginReq> &) {
     m_screen.hideProgress();
     if (m_douban)
         m_douban->setPageBusy(false);

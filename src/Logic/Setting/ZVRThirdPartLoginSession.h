@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Logic/Setting/ZVRSocialHost.h"
+#include "Models/Requests/ZVRThirdPartLoginReq.h"
 #include "Platform/social/OAuthSignIn.h"
 #include "Platform/social/SinaWeibo.h"
 #include "Services/ZVRServiceDelegate.h"
@@ -23,7 +24,7 @@ class ZVRThirdPartLoginSrv;
 class ZVRThirdPartLoginSession : public QObject,
                                  public platform::SinaWeiboDelegate,
                                  public platform::SinaWeiboRequestDelegate,
-                                 public ZVRServiceDelegate {
+                                 public ZVRServiceDelegate<ZVRThirdPartLoginReq> {
     Q_OBJECT
 public:
     enum class Network { Sina, RenRen, Douban };
@@ -31,8 +32,6 @@ public:
     static inline const QString FailureTitle = QStringLiteral("登录失败");
     static inline const QString FailureMessage = QStringLiteral("请您检查网络状态或稍后重试。");
     static inline const QString FailureButton = QStringLiteral("好的");
-    // The keychain entry of the re-login password of an e-mail account.
-    static inline const QString ReloginPasswordKey = QStringLiteral("ZVRReloginPassword");
 
     // `host`: the login screen's view (the overlay and the sign-in pages go over it).
     explicit ZVRThirdPartLoginSession(QObject *host = nullptr, QObject *parent = nullptr);
@@ -59,8 +58,8 @@ public:
     void sinaweiboDidLogIn(platform::SinaWeibo *sinaweibo) override;
     void requestDidFinishLoadingWithResult(platform::SinaWeiboRequest *request,
                                            const QJsonObject &result) override;
-    void requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) override;
-    void requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) override;
+    void requestDidSuccess(const std::shared_ptr<ZVRThirdPartLoginReq> &answer) override;
+    void requestDidFailed(const std::shared_ptr<ZVRThirdPartLoginReq> &answer) override;
 
 signals:
     // Signed in: the login screen closes.
