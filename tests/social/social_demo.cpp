@@ -20,6 +20,8 @@
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTimer>
 
 using namespace platform::ui;
@@ -53,6 +55,19 @@ int main(int argc, char **argv) {
     } else if (which == QLatin1String("login")) {
         nav->pushViewController(new ZVRLogInViewController(), false);
     } else if (which == QLatin1String("settings")) {
+        // The first accounts the social logins make have a reading record to share.
+        for (int id = 1001; id < 1004; ++id)
+            server.setExperienceInfo(
+                QString::number(id),
+                QJsonObject{
+                    {"errorCode", 0},
+                    {"ranking", 0.8},
+                    {"readingQuantity", 3},
+                    {"totalReadingTime", 300},
+                    {"zhReadingTime", 200},
+                    {"enReadingTime", 100},
+                    {"useDays", 9},
+                    {"readingHabit", QJsonArray{10, 0, 0, 0, 20, 40, 60, 30, 50, 90, 0, 0}}});
         nav->pushViewController(new ZVRSettingViewController(), false);
     } else {
         auto *vc = new ZVRWeiboViewController(root);

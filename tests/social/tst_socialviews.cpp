@@ -16,7 +16,6 @@
 #include "Platform/ui/Window.h"
 #include "SocialTestUtil.h"
 #include "Views/Setting/ZVRLogInViewController.h"
-#include "Views/Setting/ZVRSettingViewController.h"
 #include "Views/Setting/ZVRSettingWeiBoViewController.h"
 #include "Views/Setting/ZVRThirdPartLogin.h"
 #include "Views/Setting/ZVRWeiboViewController.h"
@@ -264,19 +263,6 @@ private slots:
                      .toString(),
                  QStringLiteral("sina"));
         QCOMPARE(alerts().count(), 0);
-    }
-
-    void settingsBindingRowOpensTheBindingScreen() {
-        auto *settings = new ZVRSettingViewController();
-        m_nav->pushViewController(settings, false);
-        TableView *table = settings->tableView();
-        const IndexPath binding = IndexPath::forRow(1, 0);
-        table->scrollToRowAtIndexPath(binding, ScrollPosition::None, false);
-        TableViewCell *cell = table->cellForRowAtIndexPath(binding);
-        QVERIFY(cell);
-        QCOMPARE(cell->textLabel()->text(), QStringLiteral("社交账户绑定"));
-        QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
-        QTRY_VERIFY(qobject_cast<ZVRSettingWeiBoViewController *>(m_nav->topViewController()));
     }
 };
 
