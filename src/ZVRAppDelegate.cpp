@@ -5,15 +5,19 @@
 #include "Platform/Analytics.h"
 #include "Platform/Folders.h"
 #include "Platform/Log.h"
+#include "Platform/Presentation.h"
 #include "Platform/PushNotifications.h"
 #include "Platform/Reachability.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/store/SandboxStore.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/LifeCycle.h"
+#include "Platform/ui/PaymentConfirmationDialog.h"
 #include "Platform/ui/View.h"
 #include "Platform/ui/ViewHelpers.h"
 #include "Platform/ui/Window.h"
+#include "Platform/ui/WindowPresentation.h"
 #include "Services/ZVRCheckUpDateService.h"
 #include "Services/ZVRUploadApnsService.h"
 #include "Utils/ZVRAlertUtil.h"
@@ -24,6 +28,7 @@
 #include "Utils/ZVREventManager.h"
 #include "Utils/ZVRFileManager.h"
 #include "Utils/ZVRFileUtils.h"
+#include "Utils/ZVRIAPManager.h"
 #include "Utils/ZVRPlistUtil.h"
 #include "Utils/ZVRSharedValues.h"
 #include "ZVRDownloadManager.h"
@@ -134,6 +139,9 @@ void ZVRAppDelegate::loadMainInterface() {
 
 bool ZVRAppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions) {
     Q_UNUSED(launchOptions); // the desktop has no icon badge to lower
+    // Core code shows its alerts and overlays through the window.
+    if (!platform::Presentation::isInstalled())
+        platform::Presentation::install(&WindowPresentation::shared());
     registerSharingKit();
     auto &push = platform::PushNotifications::shared();
     connect(&push, &platform::PushNotifications::didRegisterForRemoteNotifications, this,
@@ -206,6 +214,18 @@ bool ZVRAppDelegate::copySampleBookIfMissing() {
         copyResourceIfMissing(QStringLiteral(":/samplebook/0Image"),
                               ZVRFileManager::getBookCoverFilePath(0, QStringLiteral("0Image")));
     return archive || cover;
+}
+
+void ZVRAppDelegate::startPurchaseManager() {
+    static PaymentConfirmationDialog dialog;
+    if (!platform::SandboxStore::confirmation())
+        platform::SandboxStore::setConfirmation(&dialog);
+    ZVRIAPServer::configureStoreFromSettings();
+    ZVRIAPManager::shareInstance();
+}
+
+void ZVRAppDelegate::verifyOrder() {
+    ZVRIAPManager::shareInstance().verifyOrder();
 }
 
 bool ZVRAppDelegate::handleOpenURL(const QUrl &url) {

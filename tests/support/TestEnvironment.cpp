@@ -5,16 +5,18 @@
 #include "Platform/Keychain.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
-#include "Platform/Reachability.h"
 #include "Platform/PushNotifications.h"
+#include "Platform/Reachability.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/net/HttpClient.h"
-#include "Utils/ZVRCommon.h"
-#include "Utils/ZVRDBAction.h"
-#include "Utils/ZVRDataBase.h"
+#include "Platform/store/SandboxStore.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/Animation.h"
 #include "Platform/ui/Toast.h"
+#include "Utils/ZVRCommon.h"
+#include "Utils/ZVRDBAction.h"
+#include "Utils/ZVRDataBase.h"
+#include "Utils/ZVRIAPManager.h"
 #include "Utils/ZVRSharedValues.h"
 #include "Utils/ZVRZipArchive.h"
 #include "ZVRDownloadManager.h"
@@ -43,6 +45,8 @@ QString TestEnvironment::root() const {
 void TestEnvironment::resetSingletons() {
     ZVRDownloadManager::reset(); // first: it cancels its download and may still post
     platform::NotificationCenter::defaultCenter().reset();
+    ZVRIAPManager::reset();          // before the store: it stops observing the queue
+    platform::SandboxStore::reset(); // the store's queue goes; its file stays under the root
     platform::UserDefaults::reset();
     platform::Folders::reset();
     ZVRDBAction::reset();
@@ -52,8 +56,8 @@ void TestEnvironment::resetSingletons() {
     platform::ui::Toast::reset();
     platform::ui::Animation::setInstant(true);
     ZVRZipArchive::resetDefaultLimits();
-    platform::Keychain::resetForTests();                                     // in-memory secrets
-    platform::HttpClient::reset(); // time-out override, pinned certificates, live replies
+    platform::Keychain::resetForTests(); // in-memory secrets
+    platform::HttpClient::reset();       // time-out override, pinned certificates, live replies
     platform::Reachability::reset(platform::Reachability::ReachableViaWiFi); // fake network
     platform::Analytics::reset();
     ZVRSharedValues::reset();

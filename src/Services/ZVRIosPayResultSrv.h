@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Services/ZVRService.h"
+
+// The receipt verification ("/PayService.svc/IosPayResult"). Replies and failures:
+// ZVRIosPayResultReq carrying the order id of the call, so that several verifications may be in
+// flight at once (one service each).
+class ZVRIosPayResultSrv : public ZVRService {
+    Q_OBJECT
+public:
+    using ZVRService::ZVRService;
+    void getIosPayResultBy(const QString &orderId, const QString &receipt);
+
+    QString _orderId; // the order of the call in flight
+
+protected:
+    void requestFinished(const QJsonObject &json) override;
+    void requestFailed(const platform::HttpResponse &response) override;
+};
