@@ -372,8 +372,7 @@ void TestSandboxStore::finishingRemovesOnlyWhatIsDone() {
     QCOMPARE(PaymentQueue::defaultQueue().transactions().size(), 1);
     PaymentQueue::defaultQueue().finishTransaction(purchased); // again: nothing
     QCOMPARE(PaymentQueue::defaultQueue().transactions().size(), 1);
-    QCOMPARE(PaymentQueue::defaultQueue().transactions().first().payment.productIdentifier,
-             kBook);
+    QCOMPARE(PaymentQueue::defaultQueue().transactions().first().payment.productIdentifier, kBook);
 }
 
 void TestSandboxStore::unfinishedTransactionsComeBackAfterARestart() {
@@ -388,8 +387,8 @@ void TestSandboxStore::unfinishedTransactionsComeBackAfterARestart() {
     // On disk, for the owner only, in a private folder, with no temporary file left behind.
     const QFileInfo file(SandboxStore::stateFilePath());
     QVERIFY(file.exists());
-    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
-                        QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                        QFile::WriteOther | QFile::ExeOther;
     QCOMPARE(file.permissions() & others, QFile::Permissions());
     QVERIFY(file.permissions().testFlag(QFile::WriteOwner));
     QCOMPARE(QFileInfo(file.absolutePath()).permissions() & others, QFile::Permissions());
