@@ -657,11 +657,9 @@ void TestPurchaseManager::killedProgramLosesNothing() {
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (moment == "verifying")
         m_server->inject(kPayResult, Fault::delay(60000), LoopbackServer::Always);
-    child.start(QCoreApplication::applicationDirPath() + "/../purchase/zvr-purchase-child",
+    // Built beside this test.
+    child.start(QCoreApplication::applicationDirPath() + "/zvr-purchase-child",
                 {moment == "paying" ? "hold" : "approve", "1002", "1.99"});
-    if (!child.waitForStarted())
-        child.start(QCoreApplication::applicationDirPath() + "/zvr-purchase-child",
-                    {moment == "paying" ? "hold" : "approve", "1002", "1.99"});
     QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
     if (moment == "verifying") {
         QVERIFY(m_server->waitForRequests(kPayResult, 1, 20000));
