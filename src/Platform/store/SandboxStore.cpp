@@ -1,6 +1,5 @@
 #include "Platform/store/SandboxStore.h"
 
-#include "Platform/Device.h"
 #include "Platform/Folders.h"
 #include "Platform/Log.h"
 #include "Platform/store/PaymentQueue.h"
