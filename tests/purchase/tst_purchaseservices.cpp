@@ -268,6 +268,15 @@ private slots:
         auto restoreReply = std::dynamic_pointer_cast<ZVRIosRestore>(run(calls()[3], emptyRestore));
         QVERIFY(restoreReply);
         QCOMPARE(restoreReply->count, 0);
+        // A count that fits no integer makes the reply unusable, never a success.
+        m_server->inject("/PayService.svc/IosRestore",
+                         Fault::replyWith({{"errorCode", 0}, {"successCount", 1e300}}));
+        Owner hugeRestore;
+        restoreReply = std::dynamic_pointer_cast<ZVRIosRestore>(run(calls()[3], hugeRestore));
+        QVERIFY(restoreReply);
+        QCOMPARE(hugeRestore.failures.size(), 1);
+        QCOMPARE(restoreReply->errorCode, 10);
+        QCOMPARE(restoreReply->count, 0);
         Owner realRestore;
         auto service = new ZVRRestoreSrv(&realRestore);
         service->setDelegate(&realRestore);

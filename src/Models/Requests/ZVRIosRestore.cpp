@@ -6,7 +6,12 @@
 
 void ZVRIosRestore::initWithJSONDictionary(const QJsonObject &json) {
     ZVRRequest::initWithJSONDictionary(json);
-    count = zvrjson::integerValue(json, QStringLiteral("successCount"));
+    bool ok = true;
+    count = zvrjson::integerValue(json, QStringLiteral("successCount"), &ok);
+    if (!ok) {
+        count = 0;
+        rejectOutOfRange({QStringLiteral("successCount")});
+    }
 }
 
 QJsonObject ZVRIosRestore::getJSONDictionary() const {
