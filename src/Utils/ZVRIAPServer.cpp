@@ -4,7 +4,7 @@
 #include "Platform/Folders.h"
 #include "Platform/Log.h"
 #include "Platform/Presentation.h"
-#include "Platform/store/SandboxStore.h"
+#include "Platform/SandboxStore.h"
 #include "Utils/ZVRPlistUtil.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/store/PaymentQueue.h"
-#include "Platform/store/ProductsRequest.h"
+#include "Platform/PaymentQueue.h"
+#include "Platform/ProductsRequest.h"
 
 #include <QList>
 #include <QObject>

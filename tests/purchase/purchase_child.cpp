@@ -3,7 +3,7 @@
 // ZEVRIN_HOME with its configuration and user defaults.
 //   zvr-purchase-child <approve|hold> <book server id> <price>
 
-#include "Platform/store/SandboxStore.h"
+#include "Platform/SandboxStore.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRIAPManager.h"
 #include "Utils/ZVRIAPServer.h"

@@ -2,9 +2,9 @@
 // what it finishes, and the messages of the store's error codes.
 
 #include "Models/ZVRRestoreProduct.h"
+#include "Platform/PaymentQueue.h"
 #include "Platform/Presentation.h"
-#include "Platform/store/PaymentQueue.h"
-#include "Platform/store/SandboxStore.h"
+#include "Platform/SandboxStore.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/WindowPresentation.h"
 #include "Utils/ZVRIAPServer.h"

@@ -1,9 +1,9 @@
 // The sandbox store: products requests, the payment queue with its observer, transaction
 // states, finishing, restores, signed receipts, and the transactions kept on disk.
 
-#include "Platform/store/PaymentQueue.h"
-#include "Platform/store/ProductsRequest.h"
-#include "Platform/store/SandboxStore.h"
+#include "Platform/PaymentQueue.h"
+#include "Platform/ProductsRequest.h"
+#include "Platform/SandboxStore.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/PaymentConfirmationDialog.h"
 #include "support/TestEnvironment.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/store/SandboxStore.h"
+#include "Platform/SandboxStore.h"
 
 namespace platform::ui {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/store/StoreTypes.h"
+#include "Platform/StoreTypes.h"
 
 #include <QByteArray>
 #include <QJsonObject>

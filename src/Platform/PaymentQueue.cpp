@@ -1,9 +1,9 @@
-#include "Platform/store/PaymentQueue.h"
+#include "Platform/PaymentQueue.h"
 
 #include "Platform/Device.h"
 #include "Platform/Folders.h"
 #include "Platform/Log.h"
-#include "Platform/store/SandboxStore.h"
+#include "Platform/SandboxStore.h"
 
 #include <QFile>
 #include <QJsonArray>

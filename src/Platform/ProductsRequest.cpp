@@ -1,7 +1,7 @@
-#include "Platform/store/ProductsRequest.h"
+#include "Platform/ProductsRequest.h"
 
 #include "Platform/Log.h"
-#include "Platform/store/SandboxStore.h"
+#include "Platform/SandboxStore.h"
 
 #include <QMetaObject>
 #include <QPointer>

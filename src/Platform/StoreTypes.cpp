@@ -1,4 +1,4 @@
-#include "Platform/store/StoreTypes.h"
+#include "Platform/StoreTypes.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "Platform/store/SandboxStore.h"
+#include "Platform/SandboxStore.h"
 
 #include "Platform/Folders.h"
 #include "Platform/Log.h"
-#include "Platform/store/PaymentQueue.h"
+#include "Platform/PaymentQueue.h"
 
 #include <QCryptographicHash>
 #include <QFile>
