@@ -1,5 +1,6 @@
 #include "ZVRRootViewController.h"
 
+#include "Models/Layout/ZVRChapter.h"
 #include "Models/Requests/ZVRUpdateBook.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
@@ -7,14 +8,13 @@
 #include "Models/ZVRCurrentBookState.h"
 #include "Models/ZVRPage.h"
 #include "Models/ZVRParagraph.h"
+#include "Platform/Clock.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
-#include "Platform/ui/Clock.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ProgressHUD.h"
 #include "Platform/ui/Transition.h"
-#include "Utils/ZVRChapter.h"
 #include "Utils/ZVRCheckNetwork.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRData.h"
@@ -540,5 +540,5 @@ void ZVRRootViewController::fontSizeChanged(const platform::Notification &n) {
     }
     stopPaging();
     addWaitingHud();
-    Timer::singleShot(100, this, [this] { readBookByReadSchedule(); });
+    platform::Timer::singleShot(100, this, [this] { readBookByReadSchedule(); });
 }

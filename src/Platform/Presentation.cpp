@@ -6,34 +6,67 @@ namespace platform {
 
 namespace {
 
-class LoggingPresentation : public Presentation {
+// Stands in until the user interface installs its own: says what was asked and drops it.
+class Unpresented : public AlertPresenter,
+                    public ToastPresenter,
+                    public ProgressOverlay,
+                    public ImageSource {
 public:
-    void showAlert(const QString &title, const QString &message, const QStringList &buttons,
-                   int tag, std::function<void(int)> answered) override {
-        Q_UNUSED(buttons);
-        Q_UNUSED(tag);
-        Q_UNUSED(answered);
-        ZVRLOG(QStringLiteral("alert (not shown) %1: %2").arg(title, message));
+    quint64 show(const AlertRequest &request) override {
+        ZVRLOG(QStringLiteral("no user interface for the alert \"%1\"").arg(request.title));
+        return 0;
     }
-    void showWindowProgress() override {}
-    void hideWindowProgress() override {}
+    bool isShown(quint64) const override { return false; }
+    void answer(quint64, int) override {}
+    void show(const QString &text, QObject *) override {
+        ZVRLOG(QStringLiteral("no user interface for the toast \"%1\"").arg(text));
+    }
+    void show(QObject *, const QString &) override {}
+    void showText(QObject *, const QString &text, double) override {
+        ZVRLOG(QStringLiteral("no user interface for the overlay \"%1\"").arg(text));
+    }
+    void hide(QObject *) override {}
+    QImage cachedImage(const QUrl &) override { return QImage(); }
 };
 
-Presentation *g_installed = nullptr;
+Unpresented &standIn() {
+    static Unpresented s;
+    return s;
+}
+
+struct Installed {
+    AlertPresenter *alerts = nullptr;
+    ToastPresenter *toasts = nullptr;
+    ProgressOverlay *overlays = nullptr;
+    ImageSource *images = nullptr;
+};
+
+Installed &installed() {
+    static Installed s;
+    return s;
+}
 
 } // namespace
 
-Presentation &Presentation::current() {
-    static LoggingPresentation logging;
-    return g_installed ? *g_installed : logging;
+AlertPresenter &Presentation::alerts() {
+    return installed().alerts ? *installed().alerts : standIn();
 }
 
-void Presentation::install(Presentation *presentation) {
-    g_installed = presentation;
+ToastPresenter &Presentation::toasts() {
+    return installed().toasts ? *installed().toasts : standIn();
 }
 
-bool Presentation::isInstalled() {
-    return g_installed != nullptr;
+ProgressOverlay &Presentation::overlays() {
+    return installed().overlays ? *installed().overlays : standIn();
+}
+
+ImageSource &Presentation::images() {
+    return installed().images ? *installed().images : standIn();
+}
+
+void Presentation::install(AlertPresenter *alerts, ToastPresenter *toasts,
+                           ProgressOverlay *overlays, ImageSource *images) {
+    installed() = Installed{alerts, toasts, overlays, images};
 }
 
 } // namespace platform

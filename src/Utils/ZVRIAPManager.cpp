@@ -82,16 +82,20 @@ qint64 ZVRIAPManager::bookIdOfProduct(const QString &productId) {
 void ZVRIAPManager::alertMsg(const QString &message) {
     if (message.isEmpty())
         return;
-    platform::Presentation::current().showAlert(QStringLiteral("提示"), message,
-                                                {QStringLiteral("OK")});
+    platform::AlertRequest alert;
+    alert.title = QStringLiteral("提示");
+    alert.message = message;
+    alert.buttons = {QStringLiteral("OK")};
+    platform::Presentation::alerts().show(alert);
 }
 
+// The overlay goes over the application window (the key window: no host).
 void ZVRIAPManager::showProgress() {
-    platform::Presentation::current().showWindowProgress();
+    platform::Presentation::overlays().show(nullptr, QString());
 }
 
 void ZVRIAPManager::hideProgress() {
-    platform::Presentation::current().hideWindowProgress();
+    platform::Presentation::overlays().hide(nullptr);
 }
 
 void ZVRIAPManager::post(const QString &name, const QVariantMap &userInfo) {

@@ -67,8 +67,11 @@ void ZVRIAPServer::buy(const QString &productId) {
             m_delegate->buyProductFailed(PaymentsNotAllowedMessage);
             return;
         }
-        platform::Presentation::current().showAlert(
-            QStringLiteral("提示"), QStringLiteral("不支持购买"), {QStringLiteral("ok")});
+        platform::AlertRequest alert;
+        alert.title = QStringLiteral("提示");
+        alert.message = QStringLiteral("不支持购买");
+        alert.buttons = {QStringLiteral("ok")};
+        platform::Presentation::alerts().show(alert);
         return;
     }
     releaseRequest();

@@ -16,7 +16,6 @@
 #include "Platform/ui/PaymentConfirmationDialog.h"
 #include "Platform/ui/ProgressHUD.h"
 #include "Platform/ui/Window.h"
-#include "Platform/ui/WindowPresentation.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRDataBase.h"
 #include "Utils/ZVRIAPManager.h"
@@ -91,22 +90,19 @@ public:
     std::function<void(const Note &)> onNote;
 };
 
-// The window's presentation, counting the overlays asked for.
-class CountingPresentation : public platform::Presentation {
+// The user interface's progress overlay, counting the overlays asked for.
+class CountingOverlay : public platform::ProgressOverlay {
 public:
+    platform::ProgressOverlay *inner = nullptr;
     int shown = 0;
-    void showAlert(const QString &title, const QString &message, const QStringList &buttons,
-                   int tag, std::function<void(int)> answered) override {
-        platform::ui::WindowPresentation::shared().showAlert(title, message, buttons, tag,
-                                                             std::move(answered));
-    }
-    void showWindowProgress() override {
+    void show(QObject *host, const QString &text) override {
         ++shown;
-        platform::ui::WindowPresentation::shared().showWindowProgress();
+        inner->show(host, text);
     }
-    void hideWindowProgress() override {
-        platform::ui::WindowPresentation::shared().hideWindowProgress();
+    void showText(QObject *host, const QString &text, double seconds) override {
+        inner->showText(host, text, seconds);
     }
+    void hide(QObject *host) override { inner->hide(host); }
 };
 
 // The purchased-books screen's part in a restore.
@@ -160,7 +156,7 @@ class TestPurchaseManager : public QObject {
     std::unique_ptr<LoopbackServer> m_server;
     std::unique_ptr<platform::ui::Window> m_window;
     std::unique_ptr<Recorder> m_notes;
-    CountingPresentation m_presentation;
+    CountingOverlay m_presentation;
     platform::ui::PaymentConfirmationDialog m_dialog;
     QString m_account;
     QString m_session;
@@ -198,6 +194,17 @@ class TestPurchaseManager : public QObject {
         auto &d = platform::UserDefaults::standard();
         d.removeObjectForKey("sessionID");
         d.setObject("accountID", "0");
+    }
+    // Waits until `count` payments wait for approval in the store.
+    static bool heldPayments(int count) {
+        return QTest::qWaitFor(
+            [count] {
+                int held = 0;
+                for (const auto &t : platform::PaymentQueue::defaultQueue().transactions())
+                    held += t.transactionState == platform::TransactionState::Deferred ? 1 : 0;
+                return held == count;
+            },
+            5000);
     }
     // The payment dialog for the product, on screen.
     void waitForDialog(const QString &title) {
@@ -279,8 +286,12 @@ void TestPurchaseManager::init() {
                 {"StoreRequestTimeout", "0.4"}};
     configure();
     SandboxStore::setConfirmation(&m_dialog);
-    platform::Presentation::install(&m_presentation);
+    // The test environment installed the user interface; the overlays are counted on the way.
+    m_presentation.inner = &platform::Presentation::overlays();
     m_presentation.shown = 0;
+    platform::Presentation::install(&platform::Presentation::alerts(),
+                                    &platform::Presentation::toasts(), &m_presentation,
+                                    &platform::Presentation::images());
     m_window = std::make_unique<platform::ui::Window>();
     m_window->makeKeyAndVisible();
     db().startMergeData();
@@ -291,7 +302,6 @@ void TestPurchaseManager::init() {
 
 void TestPurchaseManager::cleanup() {
     ZVRIAPManager::reset();
-    platform::Presentation::install(nullptr);
     m_notes.reset();
     m_window.reset();
     m_server.reset();
@@ -504,6 +514,7 @@ void TestPurchaseManager::paidRowsSurviveAFailedPayment() {
 
 void TestPurchaseManager::productRequestWithoutAnswerTakesTheOverlayDown() {
     signIn();
+    configure({{"StoreRequestTimeout", "1.5"}});
     SandboxStore::setPolicy(SandboxStore::Policy::NoAnswer);
     manager().buyBook(1002, 1.99f);
     QTRY_COMPARE(m_server->requestCount("/PayService.svc/IosProduct"), 1);
@@ -734,6 +745,7 @@ void TestPurchaseManager::sweptRowAnsweredWhileAPurchaseIsInHand() {
     QCOMPARE(rows(m_account)[0].orderId, inHand);
 
     m_notes->notes.clear();
+    QVERIFY(heldPayments(1));
     platform::PaymentQueue::defaultQueue().resolveHeldPayments(true);
     QTRY_VERIFY(m_notes->has(ZVRIAPManager::VerifyPurchaseSuccessNotification));
     const QVariantMap mine = m_notes->last(ZVRIAPManager::VerifyPurchaseSuccessNotification).info;
@@ -756,7 +768,7 @@ void TestPurchaseManager::oldTransactionDuringANewPurchaseKeepsItsOrder() {
     manager().buyBook(1003, 0.99f);
     QTRY_COMPARE(rows(m_account).size(), 2);
     const QString newOrder = manager().orderID();
-    QTRY_COMPARE(platform::PaymentQueue::defaultQueue().transactions().size(), 2);
+    QVERIFY(heldPayments(2));
     platform::PaymentQueue::defaultQueue().resolveHeldPayments(true);
     QTRY_COMPARE(m_notes->names().count(ZVRIAPManager::VerifyPurchaseSuccessNotification), 2);
     QVERIFY(!m_notes->has(ZVRIAPManager::VerifyPurchaseFailedNotification));
@@ -813,6 +825,7 @@ void TestPurchaseManager::paidPurchaseKeepsItsReceiptWhenItsRowIsGone() {
     row.accountId = m_account;
     QVERIFY(db().deletePurchaseData(row));
     m_server->inject(kPayResult, Fault::errorCode(4));
+    QVERIFY(heldPayments(1));
     platform::PaymentQueue::defaultQueue().resolveHeldPayments(true);
     QTRY_VERIFY(m_notes->has(ZVRIAPManager::VerifyPurchaseFailedNotification));
     // The paid step stored the receipt anew, for the next sweep.

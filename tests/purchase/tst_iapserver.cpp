@@ -6,7 +6,6 @@
 #include "Platform/Presentation.h"
 #include "Platform/SandboxStore.h"
 #include "Platform/ui/AlertCenter.h"
-#include "Platform/ui/WindowPresentation.h"
 #include "Utils/ZVRIAPServer.h"
 #include "support/TestEnvironment.h"
 
@@ -190,7 +189,6 @@ private slots:
     }
 
     void withoutAnOwnerPaymentsNotAllowedIsAnAlert() {
-        platform::Presentation::install(&platform::ui::WindowPresentation::shared());
         SandboxStore::setPolicy(SandboxStore::Policy::NotAllowed);
         ZVRIAPServer server;
         server.buy(kA);
@@ -199,7 +197,6 @@ private slots:
         QCOMPARE(alerts.topAlert()->title(), QStringLiteral("提示"));
         QCOMPARE(alerts.topAlert()->message(), QStringLiteral("不支持购买"));
         QCOMPARE(alerts.topAlert()->buttonTitles(), QStringList{"ok"});
-        platform::Presentation::install(nullptr);
     }
 };
 

@@ -13,12 +13,14 @@
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/Animation.h"
 #include "Platform/ui/Toast.h"
+#include "Services/ZVRReadingStateUpload.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRDataBase.h"
 #include "Utils/ZVRIAPManager.h"
 #include "Utils/ZVRSharedValues.h"
 #include "Utils/ZVRZipArchive.h"
+#include "ZVRAppDelegate.h"
 #include "ZVRDownloadManager.h"
 
 namespace zvrtest {
@@ -63,6 +65,10 @@ void TestEnvironment::resetSingletons() {
     ZVRSharedValues::reset();
     platform::PushNotifications::reset();
     ZVRCommon::reset();
+    ZVRReadingStateUpload::reset();
+    // What core asks of the user interface goes to the real widgets (alerts through the alert
+    // centre), and layouts to the web engine unless a test installs its own.
+    ZVRAppDelegate::installUserInterface();
 }
 
 } // namespace zvrtest

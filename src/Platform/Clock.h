@@ -9,11 +9,11 @@
 
 class QTimer;
 
-namespace platform::ui {
+namespace platform {
 
-// The time source behind every timer of the user interface layer (toasts, long presses, the
-// wheel's end of scrolling, carousels). The program runs on the system clock; tests install a
-// ManualClock and move time forward by hand.
+// The time source behind every timer of the program's screens and their logic (toasts, long
+// presses, the wheel's end of scrolling, carousels). The program runs on the system clock; tests
+// install a ManualClock and move time forward by hand.
 class Clock {
 public:
     virtual ~Clock() = default;
@@ -86,4 +86,4 @@ private:
     ManualClock *m_manual = nullptr;
 };
 
-} // namespace platform::ui
+} // namespace platform

@@ -1,9 +1,9 @@
-#include "Platform/ui/Clock.h"
+#include "Platform/Clock.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
 
-namespace platform::ui {
+namespace platform {
 
 namespace {
 class SystemClock : public Clock {
@@ -144,4 +144,4 @@ void Timer::singleShot(int ms, QObject *context, std::function<void()> fn) {
     timer->start(ms);
 }
 
-} // namespace platform::ui
+} // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Utils/ZVRLayoutMath.h"
+#include "Models/Layout/ZVRLayoutMath.h"
 
 #include <QByteArray>
 #include <QSizeF>
@@ -37,10 +37,14 @@ public:
     virtual QSizeF viewSize() const = 0;
     virtual void layout(const Request &request, Done done) = 0;
 
-    // A new engine of the given view size: the web engine, or what a test installed.
+    // A new engine of the given view size: what a test installed, else the default (the web
+    // engine, installed by the views layer at start). Without either, an engine whose every
+    // layout fails.
     static std::shared_ptr<ZVRLayoutEngine> create(const QSizeF &size);
-    // Installs a factory (tests); an empty one restores the web engine.
+    // Installs a factory (tests); an empty one restores the default.
     static void setFactory(Factory factory);
+    // Installs the default factory (ZVRWebLayoutEngine::install, at start).
+    static void setDefaultFactory(Factory factory);
     // Engines alive in the process (each holds one view).
     static int liveCount();
 };

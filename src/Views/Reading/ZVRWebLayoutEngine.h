@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Utils/ZVRLayoutEngine.h"
+#include "Models/Layout/ZVRLayoutEngine.h"
 
 #include <QObject>
 
@@ -21,6 +21,10 @@ class ZVRWebLayoutEngine : public QObject, public ZVRLayoutEngine {
 public:
     explicit ZVRWebLayoutEngine(const QSizeF &size);
     ~ZVRWebLayoutEngine() override;
+
+    // Makes this engine the default of ZVRLayoutEngine::create (done at start by the application
+    // delegate and the test environment).
+    static void install();
 
     QSizeF viewSize() const override { return m_size; }
     void layout(const Request &request, Done done) override;

@@ -1,9 +1,9 @@
-#include "Utils/ZVRChapter.h"
+#include "Models/Layout/ZVRChapter.h"
 
+#include "Models/Layout/ZVRLayoutEngine.h"
 #include "Models/ZVRPage.h"
 #include "Models/ZVRParagraph.h"
 #include "Platform/Log.h"
-#include "Utils/ZVRLayoutEngine.h"
 
 #include <QDir>
 #include <QFile>

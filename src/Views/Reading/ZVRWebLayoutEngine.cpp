@@ -1,4 +1,4 @@
-#include "Utils/ZVRWebLayoutEngine.h"
+#include "Views/Reading/ZVRWebLayoutEngine.h"
 
 #include "Platform/Log.h"
 #include "Platform/web/WebView.h"
@@ -10,6 +10,16 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
+
+void ZVRWebLayoutEngine::install() {
+    // The view goes with the event loop's next turn: an engine may be released from inside one
+    // of its own page callbacks.
+    ZVRLayoutEngine::setDefaultFactory([](const QSizeF &size) {
+        return std::shared_ptr<ZVRLayoutEngine>(
+            new ZVRWebLayoutEngine(size),
+            [](ZVRLayoutEngine *e) { static_cast<ZVRWebLayoutEngine *>(e)->deleteLater(); });
+    });
+}
 
 ZVRWebLayoutEngine::ZVRWebLayoutEngine(const QSizeF &size)
     : m_size(size), m_view(std::make_unique<platform::WebView>()) {

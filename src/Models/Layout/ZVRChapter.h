@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Utils/ZVRChapterDelegate.h"
-#include "Utils/ZVRLayoutMath.h"
-#include "Utils/ZVRWeakDelegate.h"
+#include "Models/Layout/ZVRChapterDelegate.h"
+#include "Models/Layout/ZVRLayoutMath.h"
+#include "Platform/WeakDelegate.h"
 
 #include <QList>
 #include <QMap>
@@ -117,7 +117,7 @@ private:
     int m_changeChapterIndex = -1;
     QString m_stringChangeEdition;
     qint64 m_chapterId = 0;
-    ZVRWeakDelegate<ZVRChapterDelegate> m_delegate;
+    platform::WeakDelegate<ZVRChapterDelegate> m_delegate;
     std::shared_ptr<ZVRLayoutEngine> m_webview;
     quint64 m_pendingLayout = 0;
 };

@@ -1,4 +1,4 @@
-#include "Utils/ZVRLayoutMath.h"
+#include "Models/Layout/ZVRLayoutMath.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
