@@ -1,18 +1,15 @@
 #pragma once
 
+#include "Models/Requests/ZVRBookByProductId.h"
 #include "Services/ZVRService.h"
 
 #include <QStringList>
 
 // The store records of the books behind store product identifiers
 // ("/SearchService.svc/BookDetail"). Replies and failures: ZVRBookByProductId.
-class ZVRBookByProductIdSrv : public ZVRService {
+class ZVRBookByProductIdSrv : public ZVRTypedService<ZVRBookByProductId> {
     Q_OBJECT
 public:
-    using ZVRService::ZVRService;
+    using ZVRTypedService::ZVRTypedService;
     void getBookDetailByProductIds(const QStringList &productIds);
-
-protected:
-    void requestFinished(const QJsonObject &json) override;
-    void requestFailed(const platform::HttpResponse &response) override;
 };

@@ -1,7 +1,6 @@
 #include "Services/ZVRGetBookBuySrv.h"
 
 #include "Models/Requests/ZVRGetBookBuy.h"
-#include "Models/Requests/ZVRGetBookBuyResp.h"
 #include "Platform/UserDefaults.h"
 #include "Utils/ZVRURLUtil.h"
 
@@ -12,18 +11,5 @@ void ZVRGetBookBuySrv::authenticatBookById(qint64 bookId) {
                           .trimmed()
                           .toLongLong();
     record.bookId = bookId;
-    fillDeviceFields(record);
-    initRequest(QUrl(ZVRURLUtil::getBookBuyUrl()), record.getJSONString());
-    addSessionCookie();
-    startAsynRequest();
-}
-
-void ZVRGetBookBuySrv::requestFinished(const QJsonObject &json) {
-    auto reply = std::make_shared<ZVRGetBookBuyResp>();
-    reply->initWithJSONDictionary(json);
-    dispatchReply(reply);
-}
-
-void ZVRGetBookBuySrv::requestFailed(const platform::HttpResponse &) {
-    dispatchTransportFailure(std::make_shared<ZVRRequest>());
+    post(ZVRURLUtil::getBookBuyUrl(), record, Cookie::Session);
 }

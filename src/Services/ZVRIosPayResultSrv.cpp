@@ -1,6 +1,5 @@
 #include "Services/ZVRIosPayResultSrv.h"
 
-#include "Models/Requests/ZVRIosPayResultReq.h"
 #include "Utils/ZVRURLUtil.h"
 
 void ZVRIosPayResultSrv::getIosPayResultBy(const QString &orderId, const QString &receipt) {
@@ -8,21 +7,20 @@ void ZVRIosPayResultSrv::getIosPayResultBy(const QString &orderId, const QString
     ZVRIosPayResultReq record;
     record.order_id = orderId;
     record.receipt_data = receipt;
-    fillDeviceFields(record);
-    initRequest(QUrl(ZVRURLUtil::getIosPayResultUrl()), record.getJSONString());
-    addSessionCookie();
-    startAsynRequest();
+    post(ZVRURLUtil::getIosPayResultUrl(), record, Cookie::Session);
 }
 
 void ZVRIosPayResultSrv::requestFinished(const QJsonObject &json) {
     auto reply = std::make_shared<ZVRIosPayResultReq>();
     reply->initWithJSONDictionary(json);
     reply->order_id = _orderId;
-    dispatchReply(reply);
+    dispatchTo(delegate(), reply, dispatchRule());
 }
 
 void ZVRIosPayResultSrv::requestFailed(const platform::HttpResponse &) {
     auto record = std::make_shared<ZVRIosPayResultReq>();
+    record->setErrorCode(ZVRErrorCode::RequestFailed);
     record->order_id = _orderId;
-    dispatchTransportFailure(record);
+    if (Delegate *owner = delegate())
+        owner->requestDidFailed(record);
 }

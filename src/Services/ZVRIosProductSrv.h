@@ -1,16 +1,13 @@
 #pragma once
 
+#include "Models/Requests/ZVRIosProductResp.h"
 #include "Services/ZVRService.h"
 
 // The product query ("/PayService.svc/IosProduct"): the store product identifier of a book.
 // Replies and failures: ZVRIosProductResp.
-class ZVRIosProductSrv : public ZVRService {
+class ZVRIosProductSrv : public ZVRTypedService<ZVRIosProductResp> {
     Q_OBJECT
 public:
-    using ZVRService::ZVRService;
+    using ZVRTypedService::ZVRTypedService;
     void getIOSProductByBookId(qint64 bookId);
-
-protected:
-    void requestFinished(const QJsonObject &json) override;
-    void requestFailed(const platform::HttpResponse &response) override;
 };

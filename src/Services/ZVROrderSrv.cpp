@@ -1,7 +1,6 @@
 #include "Services/ZVROrderSrv.h"
 
 #include "Models/Requests/ZVROrderReq.h"
-#include "Models/Requests/ZVROrderResp.h"
 #include "Utils/ZVRURLUtil.h"
 
 void ZVROrderSrv::submitOrderWithBookId(qint64 bookId, float price) {
@@ -12,21 +11,20 @@ void ZVROrderSrv::submitOrderWithBookId(qint64 bookId, float price) {
     record.total_payments = price;
     record.book_num = 1;
     record.items = {ZVROrderReq::Item{bookId, price}};
-    fillDeviceFields(record);
-    initRequest(QUrl(ZVRURLUtil::getOrderUrl()), record.getJSONString());
-    addSessionCookie();
-    startAsynRequest();
+    post(ZVRURLUtil::getOrderUrl(), record, Cookie::Session);
 }
 
 void ZVROrderSrv::requestFinished(const QJsonObject &json) {
     auto reply = std::make_shared<ZVROrderResp>();
     reply->initWithJSONDictionary(json);
     reply->bookId = bookId;
-    dispatchReply(reply);
+    dispatchTo(delegate(), reply, dispatchRule());
 }
 
 void ZVROrderSrv::requestFailed(const platform::HttpResponse &) {
     auto record = std::make_shared<ZVROrderResp>();
+    record->setErrorCode(ZVRErrorCode::RequestFailed);
     record->bookId = bookId;
-    dispatchTransportFailure(record);
+    if (Delegate *owner = delegate())
+        owner->requestDidFailed(record);
 }

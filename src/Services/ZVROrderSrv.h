@@ -1,13 +1,14 @@
 #pragma once
 
+#include "Models/Requests/ZVROrderResp.h"
 #include "Services/ZVRService.h"
 
 // The order call ("/PayService.svc/order"). Replies and failures: ZVROrderResp carrying the
 // book id of the call.
-class ZVROrderSrv : public ZVRService {
+class ZVROrderSrv : public ZVRTypedService<ZVROrderResp> {
     Q_OBJECT
 public:
-    using ZVRService::ZVRService;
+    using ZVRTypedService::ZVRTypedService;
     // Orders one copy of the book at the price (USD), paid through the store.
     void submitOrderWithBookId(qint64 bookId, float price);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Models/Requests/ZVRIosRestore.h"
 #include "Services/ZVRService.h"
 
 #include <QList>
@@ -10,13 +11,9 @@ class ZVRRestoreProduct;
 
 // The restore of store purchases into the signed-in account ("/PayService.svc/IosRestore").
 // Replies and failures: ZVRIosRestore.
-class ZVRRestoreSrv : public ZVRService {
+class ZVRRestoreSrv : public ZVRTypedService<ZVRIosRestore> {
     Q_OBJECT
 public:
-    using ZVRService::ZVRService;
+    using ZVRTypedService::ZVRTypedService;
     void restoreProduct(const QList<std::shared_ptr<ZVRRestoreProduct>> &products);
-
-protected:
-    void requestFinished(const QJsonObject &json) override;
-    void requestFailed(const platform::HttpResponse &response) override;
 };

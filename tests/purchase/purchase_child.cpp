@@ -4,8 +4,8 @@
 //   zvr-purchase-child <approve|hold> <book server id> <price>
 
 #include "Platform/SandboxStore.h"
+#include "Services/ZVRIAPManager.h"
 #include "Utils/ZVRDBAction.h"
-#include "Utils/ZVRIAPManager.h"
 #include "Utils/ZVRIAPServer.h"
 
 #include <QCoreApplication>

@@ -35,21 +35,77 @@ namespace {
 
 const QByteArray kKey = "services-receipt-key";
 
-class Owner : public QObject, public ZVRServiceDelegate {
+class Owner;
+
+// One reply class an owner hears; what arrives goes to the owner's lists too.
+template <class Reply> class Hears : public ZVRServiceDelegate<Reply> {
+public:
+    QList<std::shared_ptr<Reply>> successes;
+    QList<std::shared_ptr<Reply>> failures;
+    void requestDidSuccess(const std::shared_ptr<Reply> &reply) override;
+    void requestDidFailed(const std::shared_ptr<Reply> &reply) override;
+    std::shared_ptr<Reply> only() const {
+        return successes.isEmpty() ? failures.value(0) : successes.value(0);
+    }
+};
+
+// The owner of any of the six calls: it keeps what arrives, as its own class and as a record.
+class Owner : public QObject,
+              public Hears<ZVROrderResp>,
+              public Hears<ZVRIosProductResp>,
+              public Hears<ZVRIosPayResultReq>,
+              public Hears<ZVRIosRestore>,
+              public Hears<ZVRGetBookBuyResp>,
+              public Hears<ZVRBookByProductId> {
 public:
     QList<std::shared_ptr<ZVRRequest>> successes;
     QList<std::shared_ptr<ZVRRequest>> failures;
-    void requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) override {
-        successes.append(reply);
-    }
-    void requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) override {
-        failures.append(reply);
-    }
+    // What the order and verification replies say they answer (book id, order id).
+    QStringList carried;
     int calls() const { return int(successes.size() + failures.size()); }
     std::shared_ptr<ZVRRequest> only() const {
         return successes.isEmpty() ? failures.value(0) : successes.value(0);
     }
+    template <class Reply> const Hears<Reply> &of() const {
+        return static_cast<const Hears<Reply> &>(*this);
+    }
+    void heard(bool success, const std::shared_ptr<ZVRRequest> &reply) {
+        (success ? successes : failures).append(reply);
+    }
 };
+
+template <class Reply> void Hears<Reply>::requestDidSuccess(const std::shared_ptr<Reply> &reply) {
+    successes.append(reply);
+    static_cast<Owner *>(this)->heard(true, reply);
+}
+
+template <class Reply> void Hears<Reply>::requestDidFailed(const std::shared_ptr<Reply> &reply) {
+    failures.append(reply);
+    static_cast<Owner *>(this)->heard(false, reply);
+}
+
+template <> void Hears<ZVROrderResp>::requestDidSuccess(const std::shared_ptr<ZVROrderResp> &r) {
+    successes.append(r);
+    static_cast<Owner *>(this)->carried.append(QString::number(r->bookId));
+    static_cast<Owner *>(this)->heard(true, r);
+}
+template <> void Hears<ZVROrderResp>::requestDidFailed(const std::shared_ptr<ZVROrderResp> &r) {
+    failures.append(r);
+    static_cast<Owner *>(this)->carried.append(QString::number(r->bookId));
+    static_cast<Owner *>(this)->heard(false, r);
+}
+template <>
+void Hears<ZVRIosPayResultReq>::requestDidSuccess(const std::shared_ptr<ZVRIosPayResultReq> &r) {
+    successes.append(r);
+    static_cast<Owner *>(this)->carried.append(r->order_id);
+    static_cast<Owner *>(this)->heard(true, r);
+}
+template <>
+void Hears<ZVRIosPayResultReq>::requestDidFailed(const std::shared_ptr<ZVRIosPayResultReq> &r) {
+    failures.append(r);
+    static_cast<Owner *>(this)->carried.append(r->order_id);
+    static_cast<Owner *>(this)->heard(false, r);
+}
 
 template <typename T> bool is(const ZVRRequest &r) {
     return typeid(r) == typeid(T);
@@ -66,9 +122,9 @@ struct Call {
     const char *name;
     QString path;
     QJsonObject body; // the body's own keys, exactly (besides "deviceType" and "deviceToken")
-    std::function<ZVRService *(ZVRServiceDelegate *, QObject *)> start;
+    std::function<ZVRService *(Owner *, QObject *)> start;
     std::function<bool(const ZVRRequest &)> replyClass;
-    std::function<bool(const ZVRRequest &)> failureClass;
+    QString carried; // what the reply says it answers (order and verification calls)
 };
 
 const std::vector<Call> &calls() {
@@ -80,41 +136,41 @@ const std::vector<Call> &calls() {
           {"total_payments", 1.99},
           {"book_num", 1},
           {"items", QJsonArray{QJsonObject{{"book_id", 1002}, {"payments", 1.99}}}}},
-         [](ZVRServiceDelegate *d, QObject *p) {
+         [](Owner *d, QObject *p) {
              auto s = new ZVROrderSrv(p);
              s->setDelegate(d);
              s->submitOrderWithBookId(1002, 1.99f);
              return s;
          },
          is<ZVROrderResp>,
-         is<ZVROrderResp>},
+         "1002"},
         {"product",
          "/PayService.svc/IosProduct",
          {{"bookId", 1002}},
-         [](ZVRServiceDelegate *d, QObject *p) {
+         [](Owner *d, QObject *p) {
              auto s = new ZVRIosProductSrv(p);
              s->setDelegate(d);
              s->getIOSProductByBookId(1002);
              return s;
          },
          is<ZVRIosProductResp>,
-         is<ZVRIosProductResp>},
+         {}},
         {"verification",
          "/PayService.svc/IosPayResult",
          {{"order_id", "ZO000001"}, {"receipt_data", "UkVDRUlQVA=="}},
-         [](ZVRServiceDelegate *d, QObject *p) {
+         [](Owner *d, QObject *p) {
              auto s = new ZVRIosPayResultSrv(p);
              s->setDelegate(d);
              s->getIosPayResultBy("ZO000001", "UkVDRUlQVA==");
              return s;
          },
          is<ZVRIosPayResultReq>,
-         is<ZVRIosPayResultReq>},
+         "ZO000001"},
         {"restore",
          "/PayService.svc/IosRestore",
          {{"list", QJsonArray{QJsonObject{{"productId", "zevrin.book.1002"},
                                           {"receiptData", "UkVDRUlQVA=="}}}}},
-         [](ZVRServiceDelegate *d, QObject *p) {
+         [](Owner *d, QObject *p) {
              auto s = new ZVRRestoreSrv(p);
              s->setDelegate(d);
              auto product = std::make_shared<ZVRRestoreProduct>();
@@ -124,29 +180,29 @@ const std::vector<Call> &calls() {
              return s;
          },
          is<ZVRIosRestore>,
-         is<ZVRIosRestore>},
+         {}},
         {"ownership",
          "/Congradient.svc/GetBookBuy",
          {{"accountId", 1001}, {"bookId", 1002}},
-         [](ZVRServiceDelegate *d, QObject *p) {
+         [](Owner *d, QObject *p) {
              auto s = new ZVRGetBookBuySrv(p);
              s->setDelegate(d);
              s->authenticatBookById(1002);
              return s;
          },
          is<ZVRGetBookBuyResp>,
-         is<ZVRRequest>},
+         {}},
         {"books by product",
          "/SearchService.svc/BookDetail",
          {{"pids", QJsonArray{"zevrin.book.1002", "zevrin.book.1001"}}},
-         [](ZVRServiceDelegate *d, QObject *p) {
+         [](Owner *d, QObject *p) {
              auto s = new ZVRBookByProductIdSrv(p);
              s->setDelegate(d);
              s->getBookDetailByProductIds({"zevrin.book.1002", "zevrin.book.1001"});
              return s;
          },
          is<ZVRBookByProductId>,
-         is<ZVRBookByProductId>},
+         {}},
     };
     return table;
 }
@@ -217,16 +273,15 @@ private slots:
             const char *what;
             Fault fault;
             int times;
-            int code;
-            bool reply; // the reply record (else the failure record)
+            ZVRErrorCode code;
         };
         const std::vector<Case> cases = {
-            {"answer", Fault::replyWith({{"errorCode", 0}}), 1, 0, true},
-            {"refusal", Fault::replyWith({{"errorCode", 5}}), 1, 5, true},
-            {"withdrawn", Fault::replyWith({{"errorCode", 19}}), 1, 19, true},
-            {"proxy page", Fault::nonJson(), 1, 10, false},
-            {"server error", Fault::status(502), 1, 10, false},
-            {"no answer", Fault::dropConnection(), 2, 10, false},
+            {"answer", Fault::replyWith({{"errorCode", 0}}), 1, ZVRErrorCode::Success},
+            {"refusal", Fault::replyWith({{"errorCode", 5}}), 1, ZVRErrorCode::UnknownServerError},
+            {"withdrawn", Fault::replyWith({{"errorCode", 19}}), 1, ZVRErrorCode::Withdrawn19},
+            {"proxy page", Fault::nonJson(), 1, ZVRErrorCode::RequestFailed},
+            {"server error", Fault::status(502), 1, ZVRErrorCode::RequestFailed},
+            {"no answer", Fault::dropConnection(), 2, ZVRErrorCode::RequestFailed},
         };
         for (const Case &c : cases) {
             m_server->inject(call.path, c.fault, c.times);
@@ -234,48 +289,51 @@ private slots:
             const auto reply = run(call, owner);
             QVERIFY2(reply, c.what);
             QCOMPARE(owner.calls(), 1);
-            QCOMPARE(owner.successes.size(), c.code == 0 ? 1 : 0);
+            QCOMPARE(owner.successes.size(), c.code == ZVRErrorCode::Success ? 1 : 0);
             QCOMPARE(reply->errorCode, c.code);
             QCOMPARE(reply->errorMessage, ZVRRequest::messageForErrorCode(c.code).isNull()
                                               ? QString()
                                               : ZVRRequest::messageForErrorCode(c.code));
-            QVERIFY2(c.reply ? call.replyClass(*reply) : call.failureClass(*reply), c.what);
+            // Answers and failures alike come as the call's reply class (the ownership query's
+            // failure too: code 10, not owned).
+            QVERIFY2(call.replyClass(*reply), c.what);
             // The order and verification calls say which call they answer, failures included.
-            if (auto order = std::dynamic_pointer_cast<ZVROrderResp>(reply))
-                QCOMPARE(order->bookId, 1002);
-            if (auto verification = std::dynamic_pointer_cast<ZVRIosPayResultReq>(reply))
-                QCOMPARE(verification->order_id, QStringLiteral("ZO000001"));
+            if (!call.carried.isNull())
+                QCOMPARE(owner.carried, QStringList{call.carried});
         }
     }
 
     void repliesReadTheirFields() {
         Owner order;
-        const auto orderReply = std::dynamic_pointer_cast<ZVROrderResp>(run(calls()[0], order));
+        QVERIFY(run(calls()[0], order));
+        const auto orderReply = order.of<ZVROrderResp>().only();
         QVERIFY(orderReply);
         QCOMPARE(orderReply->order_id, m_server->orders().value(0).value("order_id").toString());
         QCOMPARE(m_server->orders().value(0).value("price").toDouble(), 1.99);
         QVERIFY(!m_server->lastRequest("/PayService.svc/order").json().contains("pay_oid"));
 
         Owner product;
-        const auto productReply =
-            std::dynamic_pointer_cast<ZVRIosProductResp>(run(calls()[1], product));
+        QVERIFY(run(calls()[1], product));
+        const auto productReply = product.of<ZVRIosProductResp>().only();
         QVERIFY(productReply);
         QCOMPARE(productReply->productId, QStringLiteral("zevrin.book.1002"));
 
         // Without "successCount" the count is 0; with it, the server's number.
         m_server->inject("/PayService.svc/IosRestore", Fault::replyWith({{"errorCode", 0}}));
         Owner emptyRestore;
-        auto restoreReply = std::dynamic_pointer_cast<ZVRIosRestore>(run(calls()[3], emptyRestore));
+        QVERIFY(run(calls()[3], emptyRestore));
+        auto restoreReply = emptyRestore.of<ZVRIosRestore>().only();
         QVERIFY(restoreReply);
         QCOMPARE(restoreReply->count, 0);
         // A count that fits no integer makes the reply unusable, never a success.
         m_server->inject("/PayService.svc/IosRestore",
                          Fault::replyWith({{"errorCode", 0}, {"successCount", 1e300}}));
         Owner hugeRestore;
-        restoreReply = std::dynamic_pointer_cast<ZVRIosRestore>(run(calls()[3], hugeRestore));
+        QVERIFY(run(calls()[3], hugeRestore));
+        restoreReply = hugeRestore.of<ZVRIosRestore>().only();
         QVERIFY(restoreReply);
         QCOMPARE(hugeRestore.failures.size(), 1);
-        QCOMPARE(restoreReply->errorCode, 10);
+        QCOMPARE(restoreReply->errorCode, ZVRErrorCode::RequestFailed);
         QCOMPARE(restoreReply->count, 0);
         Owner realRestore;
         auto service = new ZVRRestoreSrv(&realRestore);
@@ -284,27 +342,31 @@ private slots:
                                  restored("zevrin.book.1005", "T-2"),
                                  restored("zevrin.book.99", "T-3")});
         QTRY_COMPARE(realRestore.calls(), 1);
-        QCOMPARE(std::dynamic_pointer_cast<ZVRIosRestore>(realRestore.only())->count, 2);
+        QCOMPARE(realRestore.of<ZVRIosRestore>().only()->count, 2);
 
         // Books by product: in the answer's order; none when "books" is missing.
         Owner books;
-        auto booksReply = std::dynamic_pointer_cast<ZVRBookByProductId>(run(calls()[5], books));
+        QVERIFY(run(calls()[5], books));
+        auto booksReply = books.of<ZVRBookByProductId>().only();
         QVERIFY(booksReply);
         QCOMPARE(booksReply->bookList.size(), 2);
         QCOMPARE(booksReply->bookList[0]->bookServerId, 1002);
         QCOMPARE(booksReply->bookList[1]->bookServerId, 1001);
         m_server->inject("/SearchService.svc/BookDetail", Fault::replyWith({{"errorCode", 0}}));
         Owner noBooks;
-        booksReply = std::dynamic_pointer_cast<ZVRBookByProductId>(run(calls()[5], noBooks));
+        QVERIFY(run(calls()[5], noBooks));
+        booksReply = noBooks.of<ZVRBookByProductId>().only();
         QVERIFY(booksReply);
         QVERIFY(booksReply->bookList.isEmpty());
 
         // Ownership: false until the account owns the book.
         Owner owns;
-        QVERIFY(!std::dynamic_pointer_cast<ZVRGetBookBuyResp>(run(calls()[4], owns))->isBuy);
+        QVERIFY(run(calls()[4], owns));
+        QVERIFY(!owns.of<ZVRGetBookBuyResp>().only()->isBuy);
         m_server->grantBook(m_account, 1002);
         Owner ownsNow;
-        QVERIFY(std::dynamic_pointer_cast<ZVRGetBookBuyResp>(run(calls()[4], ownsNow))->isBuy);
+        QVERIFY(run(calls()[4], ownsNow));
+        QVERIFY(ownsNow.of<ZVRGetBookBuyResp>().only()->isBuy);
     }
 
     void idsOfZeroAndMissingAccountsAreLeftOut_data() {
@@ -361,12 +423,12 @@ private slots:
                                               int(orders.indexOf(order)) + 1));
         }
         QTRY_COMPARE(owner.calls(), 3);
-        QCOMPARE(owner.successes.size(), 1);
-        QCOMPARE(std::dynamic_pointer_cast<ZVRIosPayResultReq>(owner.successes[0])->order_id,
-                 orders[0]);
+        const auto &verifications = owner.of<ZVRIosPayResultReq>();
+        QCOMPARE(verifications.successes.size(), 1);
+        QCOMPARE(verifications.successes[0]->order_id, orders[0]);
         QMap<QString, int> failed;
-        for (const auto &f : owner.failures)
-            failed.insert(std::dynamic_pointer_cast<ZVRIosPayResultReq>(f)->order_id, f->errorCode);
+        for (const auto &f : verifications.failures)
+            failed.insert(f->order_id, int(f->errorCode));
         QCOMPARE(failed, (QMap<QString, int>{{orders[1], 4}, {orders[2], 10}}));
     }
 };

@@ -1,9 +1,10 @@
-#include "Utils/ZVRIAPManager.h"
+#include "Services/ZVRIAPManager.h"
 
 #include "Models/Requests/ZVRIosPayResultReq.h"
 #include "Models/Requests/ZVRIosProductResp.h"
 #include "Models/Requests/ZVRIosRestore.h"
 #include "Models/Requests/ZVROrderResp.h"
+#include "Models/Requests/ZVRRequest.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRPurchaseData.h"
 #include "Models/ZVRRestoreProduct.h"
@@ -393,43 +394,61 @@ void ZVRIAPManager::refused(const QString &orderId) {
 // ---------------------------------------------------------------------------------------------
 // Server replies
 
-void ZVRIAPManager::requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) {
+void ZVRIAPManager::requestDidSuccess(const std::shared_ptr<ZVROrderResp> &reply) {
     hideProgress();
-    if (auto restore = std::dynamic_pointer_cast<ZVRIosRestore>(reply)) {
-        if (restore->count > 0) {
-            alertMsg(QStringLiteral("您已恢复购买%1个产品。").arg(restore->count));
-            post(RestoreProductNotification);
-        } else {
-            alertMsg(kServerRestoredNothingMessage);
-        }
-    } else if (auto product = std::dynamic_pointer_cast<ZVRIosProductResp>(reply)) {
-        if (m_purchaseActive)
-            payForProduct(product->productId);
-    } else if (auto order = std::dynamic_pointer_cast<ZVROrderResp>(reply)) {
-        if (!m_purchaseActive)
-            return;
-        m_orderID = order->order_id;
-        queryProductIdByBookId(m_bookID);
-    } else if (auto verification = std::dynamic_pointer_cast<ZVRIosPayResultReq>(reply)) {
-        confirmed(verification->order_id);
+    if (!m_purchaseActive)
+        return;
+    m_orderID = reply->order_id;
+    queryProductIdByBookId(m_bookID);
+}
+
+void ZVRIAPManager::requestDidFailed(const std::shared_ptr<ZVROrderResp> &reply) {
+    hideProgress();
+    m_purchaseActive = false;
+    alertMsg(reply->errorMessage);
+}
+
+void ZVRIAPManager::requestDidSuccess(const std::shared_ptr<ZVRIosProductResp> &reply) {
+    hideProgress();
+    if (m_purchaseActive)
+        payForProduct(reply->productId);
+}
+
+void ZVRIAPManager::requestDidFailed(const std::shared_ptr<ZVRIosProductResp> &reply) {
+    hideProgress();
+    m_purchaseActive = false;
+    // The codes of a book taken off sale carry their own message.
+    const int code = static_cast<int>(reply->errorCode);
+    if (code >= static_cast<int>(ZVRErrorCode::WithdrawnByRegulation) &&
+        code <= static_cast<int>(ZVRErrorCode::Withdrawn20))
+        alertMsg(reply->errorMessage);
+    else
+        alertMsg(ZVRIAPServer::productNotFoundMessage());
+}
+
+void ZVRIAPManager::requestDidSuccess(const std::shared_ptr<ZVRIosPayResultReq> &reply) {
+    hideProgress();
+    confirmed(reply->order_id);
+}
+
+void ZVRIAPManager::requestDidFailed(const std::shared_ptr<ZVRIosPayResultReq> &reply) {
+    hideProgress();
+    refused(reply->order_id);
+}
+
+void ZVRIAPManager::requestDidSuccess(const std::shared_ptr<ZVRIosRestore> &reply) {
+    hideProgress();
+    if (reply->count > 0) {
+        alertMsg(QStringLiteral("您已恢复购买%1个产品。").arg(reply->count));
+        post(RestoreProductNotification);
+    } else {
+        alertMsg(kServerRestoredNothingMessage);
     }
 }
 
-void ZVRIAPManager::requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) {
+// A failed restore call: nothing beyond taking the overlay down.
+void ZVRIAPManager::requestDidFailed(const std::shared_ptr<ZVRIosRestore> &) {
     hideProgress();
-    if (std::dynamic_pointer_cast<ZVRIosProductResp>(reply)) {
-        m_purchaseActive = false;
-        if (reply->errorCode >= 17 && reply->errorCode <= 20)
-            alertMsg(reply->errorMessage);
-        else
-            alertMsg(ZVRIAPServer::productNotFoundMessage());
-    } else if (std::dynamic_pointer_cast<ZVROrderResp>(reply)) {
-        m_purchaseActive = false;
-        alertMsg(reply->errorMessage);
-    } else if (auto verification = std::dynamic_pointer_cast<ZVRIosPayResultReq>(reply)) {
-        refused(verification->order_id);
-    }
-    // A failed restore call: nothing beyond taking the overlay down.
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,8 +14,12 @@
 #include <vector>
 
 class ZVRBook;
+class ZVRIosPayResultReq;
 class ZVRIosPayResultSrv;
+class ZVRIosProductResp;
 class ZVRIosProductSrv;
+class ZVRIosRestore;
+class ZVROrderResp;
 class ZVROrderSrv;
 class ZVRPurchaseData;
 class ZVRRestoreProduct;
@@ -49,8 +53,14 @@ public:
 //
 // Every step shows the progress overlay over the window and every answer takes it down; alerts
 // and the overlay go through platform::Presentation. Notifications go on the default centre
-// with no object. Main thread only.
-class ZVRIAPManager : public QObject, public ZVRServiceDelegate, public ZVRIAPServerDelegate {
+// with no object. Main thread only. It owns the order, product and restore services and one
+// verification service per receipt sent, and hears each through its own reply class.
+class ZVRIAPManager : public QObject,
+                      public ZVRServiceDelegate<ZVROrderResp>,
+                      public ZVRServiceDelegate<ZVRIosProductResp>,
+                      public ZVRServiceDelegate<ZVRIosPayResultReq>,
+                      public ZVRServiceDelegate<ZVRIosRestore>,
+                      public ZVRIAPServerDelegate {
     Q_OBJECT
 public:
     static inline const QString PaySuccessNotification = QStringLiteral("IAP_PAYSUCCESS");
@@ -105,9 +115,18 @@ public:
     // Shows the alert "提示" with the message and "OK"; nothing for a null or empty message.
     static void alertMsg(const QString &message);
 
-    // ZVRServiceDelegate
-    void requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) override;
-    void requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) override;
+    // The order: step to the product query, or its message.
+    void requestDidSuccess(const std::shared_ptr<ZVROrderResp> &reply) override;
+    void requestDidFailed(const std::shared_ptr<ZVROrderResp> &reply) override;
+    // The product identifier: pay for it, or the product message.
+    void requestDidSuccess(const std::shared_ptr<ZVRIosProductResp> &reply) override;
+    void requestDidFailed(const std::shared_ptr<ZVRIosProductResp> &reply) override;
+    // A verification (the reply carries the order id it was sent with): confirmed or refused.
+    void requestDidSuccess(const std::shared_ptr<ZVRIosPayResultReq> &reply) override;
+    void requestDidFailed(const std::shared_ptr<ZVRIosPayResultReq> &reply) override;
+    // The restore into the account: how many purchases came back.
+    void requestDidSuccess(const std::shared_ptr<ZVRIosRestore> &reply) override;
+    void requestDidFailed(const std::shared_ptr<ZVRIosRestore> &reply) override;
     // ZVRIAPServerDelegate
     void buyProductSucess(const QString &receipt, const QString &productId) override;
     void buyProductFailed(const QString &message) override;
