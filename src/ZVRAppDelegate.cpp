@@ -9,10 +9,12 @@
 #include "Platform/Presentation.h"
 #include "Platform/PushNotifications.h"
 #include "Platform/Reachability.h"
+#include "Platform/SandboxStore.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/LifeCycle.h"
+#include "Platform/ui/PaymentConfirmationDialog.h"
 #include "Platform/ui/ShareSheet.h"
 #include "Platform/ui/UiPresentation.h"
 #include "Platform/ui/View.h"
@@ -21,6 +23,7 @@
 #include "Platform/web/SignInWebView.h"
 #include "Services/ZVRCheckUpDateService.h"
 #include "Services/ZVRDownloadManager.h"
+#include "Services/ZVRIAPManager.h"
 #include "Services/ZVRReadingStateUpload.h"
 #include "Services/ZVRUploadApnsService.h"
 #include "Utils/ZVRAlertUtil.h"
@@ -225,6 +228,18 @@ void ZVRAppDelegate::registerSharingKit() {
     platform::SignInWebView::install();
     platform::ui::ShareSheet::install();
     ZVRSocialConfig::connectSharingKit();
+}
+
+void ZVRAppDelegate::startPurchaseManager() {
+    static PaymentConfirmationDialog dialog;
+    if (!platform::SandboxStore::confirmation())
+        platform::SandboxStore::setConfirmation(&dialog);
+    ZVRIAPServer::configureStoreFromSettings();
+    ZVRIAPManager::shareInstance();
+}
+
+void ZVRAppDelegate::verifyOrder() {
+    ZVRIAPManager::shareInstance().verifyOrder();
 }
 
 bool ZVRAppDelegate::handleOpenURL(const QUrl &url) {
