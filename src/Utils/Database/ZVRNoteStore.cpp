@@ -155,6 +155,18 @@ bool ZVRNoteStore::updateNote(const ZVRNote &n) {
             matchValues);
 }
 
+bool ZVRNoteStore::updateNoteRow(int noteId, int noteStatus, int noteServerId,
+                                 const QString &noteContent, const QString &modifyTime) {
+    return db().updateDB(QStringLiteral("UPDATE ZVRNote SET NoteStatus = ?, NoteServerId = ?, "
+                                        "NoteContent = ?, ModifyTime = ? WHERE NoteID = ?"),
+                         {noteStatus, noteServerId, orEmpty(noteContent), orEmpty(modifyTime),
+                          noteId});
+}
+
+bool ZVRNoteStore::deleteZVRDeleteNoteById(int noteId) {
+    return db().updateDB(QStringLiteral("DELETE FROM ZVRDeleteNote WHERE NoteID = ?"), {noteId});
+}
+
 bool ZVRNoteStore::deleteNoteById(int noteId) {
     return db().updateDB(QStringLiteral("DELETE FROM ZVRNote WHERE NoteID = ?"), {noteId});
 }
