@@ -104,11 +104,11 @@ private slots:
         QTest::addColumn<int>("mergedEnd");
         QTest::addColumn<QString>("mergedPassage");
         // The paragraph's text: "0123456789ABCDEFGHIJ".
-        QTest::newRow("nothing stored") << 6 << 14 << "6789ABCD" << QList<NotePtr>{} << 6 << 14
-                                        << "6789ABCD";
+        QTest::newRow("nothing stored")
+            << 6 << 14 << "6789ABCD" << QList<NotePtr>{} << 6 << 14 << "6789ABCD";
         QTest::newRow("another paragraph")
-            << 6 << 14 << "6789ABCD" << QList<NotePtr>{note(0, 20, "0123456789ABCDEFGHIJ", 8)}
-            << 6 << 14 << "6789ABCD";
+            << 6 << 14 << "6789ABCD" << QList<NotePtr>{note(0, 20, "0123456789ABCDEFGHIJ", 8)} << 6
+            << 14 << "6789ABCD";
         QTest::newRow("same paragraph, not touching")
             << 6 << 14 << "6789ABCD" << QList<NotePtr>{note(15, 20, "FGHIJ")} << 6 << 14
             << "6789ABCD";
@@ -126,20 +126,17 @@ private slots:
             << 5 << 10 << "56789" << QList<NotePtr>{note(10, 15, "ABCDE")} << 5 << 15
             << "56789ABCDE";
         QTest::newRow("its start meets an end")
-            << 5 << 10 << "56789" << QList<NotePtr>{note(0, 5, "01234")} << 0 << 10
-            << "0123456789";
+            << 5 << 10 << "56789" << QList<NotePtr>{note(0, 5, "01234")} << 0 << 10 << "0123456789";
         QTest::newRow("grows into a second note")
             << 6 << 9 << "678" << QList<NotePtr>{note(8, 12, "89AB"), note(11, 14, "BCD")} << 6
             << 14 << "6789ABCD";
         // Passages that do not match their offsets are cut within their text.
         QTest::newRow("stored passage shorter than its range")
-            << 6 << 14 << "6789ABCD" << QList<NotePtr>{note(0, 8, "012")} << 0 << 14
-            << "01289ABCD";
+            << 6 << 14 << "6789ABCD" << QList<NotePtr>{note(0, 8, "012")} << 0 << 14 << "01289ABCD";
         QTest::newRow("selection whose blanks were collapsed")
             << 2 << 12 << "2 3" << QList<NotePtr>{note(10, 15, "ABCDE")} << 2 << 15 << "2 3CDE";
         QTest::newRow("offsets far past the text")
-            << 100 << 200 << "xyz" << QList<NotePtr>{note(150, 400, "ab")} << 100 << 400
-            << "xyz";
+            << 100 << 200 << "xyz" << QList<NotePtr>{note(150, 400, "ab")} << 100 << 400 << "xyz";
         QTest::newRow("negative stored offsets")
             << 0 << 4 << "0123" << QList<NotePtr>{note(-5, 2, "01")} << -5 << 4 << "0123";
     }
@@ -160,9 +157,9 @@ private slots:
     void mergeNeverSplitsASurrogatePair() {
         const QString smile = QString::fromUtf8("😀");
         // The stored passage's range ends between the two halves of the pair.
-        const Range r = ZVRNoteRules::mergeForCreate(
-            {1, 4, smile + QStringLiteral("bc")}, kParagraph,
-            {note(0, 2, QStringLiteral("a") + smile)});
+        const Range r =
+            ZVRNoteRules::mergeForCreate({1, 4, smile + QStringLiteral("bc")}, kParagraph,
+                                         {note(0, 2, QStringLiteral("a") + smile)});
         QVERIFY(r.passage.isValidUtf16());
         QCOMPARE(r.start, 0);
         QCOMPARE(r.end, 4);
@@ -193,9 +190,8 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("order"); // 9: cannot be compared
-        QTest::newRow("slashes and dashes, equal")
-            << "2024/01/05 08:30:00"
-            << "2024-01-05 08:30:00" << 0;
+        QTest::newRow("slashes and dashes, equal") << "2024/01/05 08:30:00"
+                                                   << "2024-01-05 08:30:00" << 0;
         QTest::newRow("digits only, later") << "20240105083001"
                                             << "2024-01-05 08:30:00" << 1;
         QTest::newRow("dashes, earlier") << "2024-01-05 08:29:59"

@@ -46,11 +46,10 @@ auto &defaults() {
 
 // A note of the test book as the server keeps it.
 QJsonObject serverNote(int start, int end, const QString &text, const QString &time) {
-    return QJsonObject{{"bookId", kBook},         {"segmentId", 7},
-                       {"content", "passage"},    {"note", text},
-                       {"status", 1},             {"lastModified", time},
-                       {"languageType", 1},       {"startOffset", start},
-                       {"endOffset", end},        {"chapterId", kChapter}};
+    return QJsonObject{{"bookId", kBook},      {"segmentId", 7},       {"content", "passage"},
+                       {"note", text},         {"status", 1},          {"lastModified", time},
+                       {"languageType", 1},    {"startOffset", start}, {"endOffset", end},
+                       {"chapterId", kChapter}};
 }
 
 // A local note of the test book.
@@ -160,9 +159,8 @@ private slots:
         QTest::newRow("server time unreadable")
             << 1 << "2024-01-05 08:30:00" << true << "next Tuesday"
             << "normal" << true << "mine" << 1 << merged;
-        QTest::newRow("local time unreadable")
-            << 1 << "(null)" << true << "2024/01/05 08:30:00"
-            << "normal" << true << "mine" << 1 << merged;
+        QTest::newRow("local time unreadable") << 1 << "(null)" << true << "2024/01/05 08:30:00"
+                                               << "normal" << true << "mine" << 1 << merged;
         QTest::newRow("new on the server") << -1 << "" << true << "2024/01/05 08:30:00"
                                            << "normal" << true << "theirs" << 1 << merged;
         QTest::newRow("gone from the server") << 1 << "2024-01-05 08:30:00" << false << ""
@@ -237,10 +235,10 @@ private slots:
 
     void deletionsGoFirst() {
         // Deleted here while edited elsewhere: the deletion wins, nothing comes back.
-        const int gone = int(m_server->addNote(m_accountId, serverNote(0, 8, "edited there",
-                                                                       "2030-01-01 00:00:00")));
-        const int stays = int(
-            m_server->addNote(m_accountId, serverNote(10, 18, "stays", "2024-01-05 08:30:00")));
+        const int gone = int(m_server->addNote(
+            m_accountId, serverNote(0, 8, "edited there", "2030-01-01 00:00:00")));
+        const int stays =
+            int(m_server->addNote(m_accountId, serverNote(10, 18, "stays", "2024-01-05 08:30:00")));
         QVERIFY(db().insertNote(localNote(account(), 0, 8, "x", "2024-01-05 08:30:00", 1, gone)));
         QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID));
         QCOMPARE(db().selectHaveDeleteNoteWithBookId(kBook, account()).size(), 1);
@@ -249,7 +247,8 @@ private slots:
         QSignalSpy phases(&notes, &ZVRNoteSync::phaseChanged);
         sync(notes, Phase::Merged);
         QCOMPARE(phases.first().at(0).value<Phase>(), Phase::Deleting);
-        const auto item = m_server->lastRequest(kSavePath).json()["minutes"].toArray()[0].toObject();
+        const auto item =
+            m_server->lastRequest(kSavePath).json()["minutes"].toArray()[0].toObject();
         QCOMPARE(item["status"].toInt(), 0);
         QCOMPARE(item["id"].toInt(), gone);
         QVERIFY(db().selectHaveDeleteNoteWithBookId(kBook, account()).isEmpty());
@@ -276,7 +275,8 @@ private slots:
     }
 
     void aDeletionMadeWhileTheyAreSentStays() {
-        const int a = int(m_server->addNote(m_accountId, serverNote(0, 8, "a", "2024-01-05 08:30:00")));
+        const int a =
+            int(m_server->addNote(m_accountId, serverNote(0, 8, "a", "2024-01-05 08:30:00")));
         const int b =
             int(m_server->addNote(m_accountId, serverNote(10, 18, "b", "2024-01-05 08:30:00")));
         QVERIFY(db().insertNote(localNote(account(), 0, 8, "a", "2024-01-05 08:30:00", 1, a)));
@@ -354,7 +354,8 @@ private slots:
     }
 
     void changesDuringAnUploadAreNotLost() {
-        QVERIFY(db().insertNote(localNote(account(), 0, 8, "edit me", "2024-01-05 08:30:00", 0, 0)));
+        QVERIFY(
+            db().insertNote(localNote(account(), 0, 8, "edit me", "2024-01-05 08:30:00", 0, 0)));
         QVERIFY(db().insertNote(
             localNote(account(), 10, 18, "delete me", "2024-01-05 08:30:00", 0, 0)));
         m_server->inject(kSavePath, Fault::delay(300));
@@ -468,13 +469,15 @@ private slots:
         ZVRReadingTime time;
         QDateTime clock = at("2024-01-05 08:00:00");
         time.setClock([&] { return clock; });
-        m_server->inject(kSpanPath, Fault::dropConnection(), 4);
+        m_server->inject(kSpanPath, Fault::dropConnection(), 100);
         for (int i = 0; i < 2; ++i) {
             time.StartTime();
             clock = clock.addSecs(10);
             QVERIFY(!endSpan(time));
         }
         QCOMPARE(ZVRReadingTime::storedSpans().size(), 2);
+        // Reachable again (the transport may have tried a dropped call more than once).
+        m_server->clearFaults();
         time.StartTime();
         clock = clock.addSecs(10);
         QSignalSpy ended(&time, &ZVRReadingTime::uploadEnded);

@@ -10,8 +10,7 @@ qint64 ZVRNoteActions::accountId() {
     return platform::UserDefaults::standard().integerForKey(QStringLiteral("accountID"));
 }
 
-bool ZVRNoteActions::createNote(const ZVRNote &selection, const QString &text,
-                                const QString &now) {
+bool ZVRNoteActions::createNote(const ZVRNote &selection, const QString &text, const QString &now) {
     ZVRDBAction &db = ZVRDBAction::sharedDBAction();
     bool stored = false;
     // The merge reads the paragraph's notes and writes the new one as one unit, so a sync that

@@ -30,9 +30,8 @@ bool ZVRNoteEditorModel::checkText(const QString &text) {
     if (ZVRNoteRules::isAcceptableText(text))
         return true;
     if (m_presenter)
-        m_presenter->showAlert(ZVRAlertRequest{QStringLiteral("提示"),
-                                               QStringLiteral("请输入笔记内容。"),
-                                               {QStringLiteral("好的")}});
+        m_presenter->showAlert(ZVRAlertRequest{
+            QStringLiteral("提示"), QStringLiteral("请输入笔记内容。"), {QStringLiteral("好的")}});
     return false;
 }
 
@@ -62,8 +61,7 @@ void ZVRNoteEditorModel::saveAndShare(const QString &text) {
     saveNoteToDataBase(text);
     emit closeRequested(false);
     platform::NotificationCenter::defaultCenter().post(
-        QStringLiteral("gotoShareView"),
-        QStringLiteral("%1————%2").arg(passage, text));
+        QStringLiteral("gotoShareView"), QStringLiteral("%1————%2").arg(passage, text));
 }
 
 void ZVRNoteEditorModel::backAction() {

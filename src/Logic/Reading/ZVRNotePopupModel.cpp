@@ -42,9 +42,8 @@ bool ZVRNotePopupModel::checkText(const QString &text, ZVRScreenPresenter *prese
     if (ZVRNoteRules::isAcceptableText(text))
         return true;
     if (presenter)
-        presenter->showAlert(ZVRAlertRequest{QStringLiteral("提示"),
-                                             QStringLiteral("请输入笔记内容。"),
-                                             {QStringLiteral("好的")}});
+        presenter->showAlert(ZVRAlertRequest{
+            QStringLiteral("提示"), QStringLiteral("请输入笔记内容。"), {QStringLiteral("好的")}});
     return false;
 }
 

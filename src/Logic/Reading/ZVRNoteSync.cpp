@@ -105,7 +105,8 @@ void ZVRNoteSync::sendDeletions(const NoteList &pending) {
 
     auto *call = new ZVRServiceCall<ZVRNoteService, ZVRDeleteNoteResp>(this);
     auto answered = std::make_shared<bool>(false);
-    call->onSuccess = [this, pending, opening, answered](const std::shared_ptr<ZVRDeleteNoteResp> &) {
+    call->onSuccess = [this, pending, opening,
+                       answered](const std::shared_ptr<ZVRDeleteNoteResp> &) {
         *answered = true;
         // Exactly the deletions sent: one made while the call ran waits for the next opening.
         ZVRDataBase::share().runAsUnit([&] {
@@ -119,8 +120,8 @@ void ZVRNoteSync::sendDeletions(const NoteList &pending) {
         m_isDeleteNote = false;
         getNotes();
     };
-    call->onFailure = [this, session = zvrCurrentSession()](const ZVRRequest &reply) {
-        if (zvrLoginExpired(reply))
+    call->onFailure = [this, session = zvrCurrentSession()](const auto &reply) {
+        if (zvrLoginExpired(*reply))
             emit loginExpired(session);
     };
     call->onEnd = [this, opening, answered] {
@@ -129,8 +130,7 @@ void ZVRNoteSync::sendDeletions(const NoteList &pending) {
             setPhase(Phase::Failed);
         }
     };
-    call->service()->setType(ZVRNoteService::Delete);
-    call->service()->deleteNote(record);
+    call->service()->deleteNote(record, call);
     call->watchEnd();
 }
 
@@ -150,16 +150,15 @@ void ZVRNoteSync::getNotes() {
         mergeNotes(*reply);
         setPhase(Phase::Merged);
     };
-    call->onFailure = [this, session = zvrCurrentSession()](const ZVRRequest &reply) {
-        if (zvrLoginExpired(reply))
+    call->onFailure = [this, session = zvrCurrentSession()](const auto &reply) {
+        if (zvrLoginExpired(*reply))
             emit loginExpired(session);
     };
     call->onEnd = [this, opening, answered] {
         if (!*answered && opening == m_opening)
             setPhase(Phase::Failed);
     };
-    call->service()->setType(ZVRNoteService::Get);
-    call->service()->getNote(record);
+    call->service()->getNote(record, call);
     call->watchEnd();
 }
 
@@ -219,11 +218,10 @@ void ZVRNoteSync::mergeNotes(const ZVRGetNoteResp &reply) {
                 if (!order || *order == 0)
                     continue;
                 if (*order > 0)
-                    store.updateNoteRow(local->noteID, 1, r->noteID, r->noteContent,
-                                        r->modifyTime);
+                    store.updateNoteRow(local->noteID, 1, r->noteID, r->noteContent, r->modifyTime);
                 else if (local->noteStatus != 2)
-                    store.updateNoteRow(local->noteID, 2, local->noteServerID,
-                                        local->noteContent, local->modifyTime);
+                    store.updateNoteRow(local->noteID, 2, local->noteServerID, local->noteContent,
+                                        local->modifyTime);
             }
         }
         return true;
@@ -257,8 +255,8 @@ void ZVRNoteSync::uploadNote() {
         *answered = true;
         acceptSavedNotes(notes, reply->minuteList);
     };
-    call->onFailure = [this, session = zvrCurrentSession()](const ZVRRequest &reply) {
-        if (zvrLoginExpired(reply))
+    call->onFailure = [this, session = zvrCurrentSession()](const auto &reply) {
+        if (zvrLoginExpired(*reply))
             emit loginExpired(session);
     };
     call->onEnd = [this, ids, answered] {
@@ -267,8 +265,7 @@ void ZVRNoteSync::uploadNote() {
         --m_uploads;
         emit uploadEnded(*answered);
     };
-    call->service()->setType(ZVRNoteService::Save);
-    call->service()->sendNote(record);
+    call->service()->sendNote(record, call);
     call->watchEnd();
 }
 

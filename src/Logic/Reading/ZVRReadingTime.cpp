@@ -16,8 +16,8 @@ namespace {
 // The identity of a span: its JSON text (keys sorted, numbers written alike however they were
 // kept).
 QString spanKey(const QVariant &span) {
-    return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(span.toMap()))
-                                 .toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject::fromVariantMap(span.toMap())).toJson(QJsonDocument::Compact));
 }
 
 bool isSpan(const QVariant &v) {
@@ -111,8 +111,8 @@ void ZVRReadingTime::send(const QVariantList &spans) {
         *confirmed = true;
         confirm(keys);
     };
-    call->onFailure = [this, session = zvrCurrentSession()](const ZVRRequest &reply) {
-        if (zvrLoginExpired(reply))
+    call->onFailure = [this, session = zvrCurrentSession()](const auto &reply) {
+        if (zvrLoginExpired(*reply))
             emit loginExpired(session);
     };
     call->onEnd = [this, keys, confirmed] {

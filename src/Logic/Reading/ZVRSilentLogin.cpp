@@ -15,8 +15,7 @@ ZVRSilentLogin::ZVRSilentLogin(QObject *parent) : QObject(parent) {}
 ZVRSilentLogin::~ZVRSilentLogin() = default;
 
 void ZVRSilentLogin::loginExpired(const QString &refusedSession) {
-    if (m_running ||
-        refusedSession != platform::UserDefaults::standard().stringForKey(kSessionID))
+    if (m_running || refusedSession != platform::UserDefaults::standard().stringForKey(kSessionID))
         return;
     m_running = true;
     ZVRAccountKeeper::readReloginCredentials(

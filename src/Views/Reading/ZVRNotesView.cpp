@@ -48,8 +48,8 @@ QString ZVRNotesView::translateTimeStr(const QString &time) {
 }
 
 qreal ZVRNotesView::getNoteContentLabelHight(const QString &text, qreal width) {
-    return std::ceil(ZVRRichTextLabel::heightForWidth(noteRuns(QStringLiteral("Note: "), text),
-                                                      width));
+    return std::ceil(
+        ZVRRichTextLabel::heightForWidth(noteRuns(QStringLiteral("Note: "), text), width));
 }
 
 int ZVRNotesView::numberOfRowsInSection(TableView *, int) {
