@@ -71,27 +71,79 @@ bool isAcceptableText(const QString &text) {
     return to > from;
 }
 
-std::optional<QDateTime> parseTime(const QString &text) {
-    static const QString forms[] = {QStringLiteral("yyyy/MM/dd HH:mm:ss"), kTimeForm,
-                                    QStringLiteral("yyyyMMddHHmmss")};
-    for (const QString &form : forms) {
-        if (text.size() != form.size())
+namespace {
+
+// The fields of a note time (year, month, day, hour, minute, second) in any of the three forms,
+// read digit by digit: merges compare thousands of times.
+struct TimeFields {
+    QDate date;
+    QTime time;
+};
+
+std::optional<TimeFields> readTime(const QString &text) {
+    // Where each field starts, and the separators between them ('\0': none).
+    struct Form {
+        int size;
+        int at[6];
+        char dateSep;
+    };
+    static constexpr Form forms[] = {
+        {19, {0, 5, 8, 11, 14, 17}, '/'}, // yyyy/MM/dd HH:mm:ss
+        {19, {0, 5, 8, 11, 14, 17}, '-'}, // yyyy-MM-dd HH:mm:ss
+        {14, {0, 4, 6, 8, 10, 12}, '\0'}, // yyyyMMddHHmmss
+    };
+    for (const Form &form : forms) {
+        if (text.size() != form.size)
             continue;
-        const QDateTime t = QDateTime::fromString(text, form);
-        if (t.isValid())
-            return t;
+        if (form.dateSep != '\0' &&
+            (text[4] != QLatin1Char(form.dateSep) || text[7] != QLatin1Char(form.dateSep) ||
+             text[10] != u' ' || text[13] != u':' || text[16] != u':'))
+            continue;
+        int v[6];
+        bool ok = true;
+        for (int f = 0; f < 6 && ok; ++f) {
+            const int width = f == 0 ? 4 : 2;
+            int n = 0;
+            for (int i = 0; i < width; ++i) {
+                const QChar c = text[form.at[f] + i];
+                if (c < u'0' || c > u'9') {
+                    ok = false;
+                    break;
+                }
+                n = n * 10 + (c.unicode() - u'0');
+            }
+            v[f] = n;
+        }
+        if (!ok)
+            continue;
+        const QDate date(v[0], v[1], v[2]);
+        const QTime time(v[3], v[4], v[5]);
+        if (date.isValid() && time.isValid())
+            return TimeFields{date, time};
     }
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<QDateTime> parseTime(const QString &text) {
+    const auto fields = readTime(text);
+    if (!fields)
+        return std::nullopt;
+    return QDateTime(fields->date, fields->time);
+}
+
 std::optional<int> compareTimes(const QString &a, const QString &b) {
-    const auto ta = parseTime(a);
-    const auto tb = parseTime(b);
+    // Both are local wall-clock times: their fields order them.
+    const auto ta = readTime(a);
+    const auto tb = readTime(b);
     if (!ta || !tb)
         return std::nullopt;
-    if (*ta < *tb)
-        return -1;
-    return *ta == *tb ? 0 : 1;
+    if (ta->date != tb->date)
+        return ta->date < tb->date ? -1 : 1;
+    if (ta->time != tb->time)
+        return ta->time < tb->time ? -1 : 1;
+    return 0;
 }
 
 QString listTime(const QString &modifyTime) {

@@ -196,7 +196,9 @@ void ZVRNoteSync::mergeNotes(const ZVRGetNoteResp &reply) {
             if (d->noteServerID != 0)
                 deletedHere.insert(d->noteServerID);
 
-        // 3. Each returned note against its local counterparts.
+        // 3. Each returned note against its local counterparts; the new ones go in together.
+        QList<ZVRNote> added;
+        added.reserve(reply.minutes.size());
         for (const auto &r : reply.minutes) {
             if (r->noteID <= 0 || deletedHere.contains(r->noteID))
                 continue;
@@ -210,7 +212,7 @@ void ZVRNoteSync::mergeNotes(const ZVRGetNoteResp &reply) {
                 stored.noteServerID = r->noteID;
                 stored.noteStatus = 1;
                 stored.chapterIndex = m_chapterIndexOf(stored);
-                db.insertNote(stored);
+                added.append(std::move(stored));
                 continue;
             }
             for (const auto &local : matches) {
@@ -224,7 +226,7 @@ void ZVRNoteSync::mergeNotes(const ZVRGetNoteResp &reply) {
                                         local->modifyTime);
             }
         }
-        return true;
+        return store.insertNotes(added);
     });
 }
 

@@ -15,9 +15,14 @@ ZVRSilentLogin::ZVRSilentLogin(QObject *parent) : QObject(parent) {}
 ZVRSilentLogin::~ZVRSilentLogin() = default;
 
 void ZVRSilentLogin::loginExpired(const QString &refusedSession) {
-    if (m_running || refusedSession != platform::UserDefaults::standard().stringForKey(kSessionID))
+    // One try per refused session: calls refused together (or after a failed try) with the
+    // same session start no other.
+    if (m_running || (m_tried && refusedSession == m_triedSession) ||
+        refusedSession != platform::UserDefaults::standard().stringForKey(kSessionID))
         return;
     m_running = true;
+    m_tried = true;
+    m_triedSession = refusedSession;
     ZVRAccountKeeper::readReloginCredentials(
         this, [this](std::optional<QPair<QString, QString>> credentials) {
             if (!credentials) {

@@ -7,8 +7,8 @@
 // has expired (code 3), the reader signs in again with the stored e-mail (user default "email")
 // and the password kept for that account in the platform keychain, and stores the new session
 // id under "sessionID". Nothing is sent unless both are there. One re-login runs at a time, and
-// a failed re-login starts no other; the refused call is not repeated (spans and notes go with
-// the next span end or opening). Main thread only.
+// a failed re-login starts no other for the same refused session; the refused call is not repeated
+// (spans and notes go with the next span end or opening). Main thread only.
 class ZVRSilentLogin : public QObject {
     Q_OBJECT
 public:
@@ -28,4 +28,6 @@ private:
     void send(const QString &email, const QString &password);
     void end(bool renewed);
     bool m_running = false;
+    bool m_tried = false;
+    QString m_triedSession; // the refused session a re-login was tried for
 };
