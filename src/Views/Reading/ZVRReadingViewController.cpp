@@ -1171,7 +1171,11 @@ void ZVRReadingViewController::tapSpan(int noteId, int offsetToLeft, int offsetT
     auto note = ZVRDBAction::sharedDBAction().selectNoteById(noteId);
     if (!note || !view()->parentWidget())
         return;
-    auto *popup = new ZVRNoteInfo(view(), offsetToTop, 100, offsetToLeft);
+    // The page reports the tapped line in its own terms; the popup splits this screen's view.
+    QPointF tapped(offsetToLeft, offsetToTop);
+    if (QWidget *page = m_content ? m_content->pageView() : nullptr)
+        tapped = platform::ui::convertPoint(tapped, page, view());
+    auto *popup = new ZVRNoteInfo(view(), tapped.y(), 100, tapped.x());
     popup->setDelegate(this);
     popup->playWithNote(note);
 }
