@@ -282,6 +282,43 @@ bool ZVRDataBase::updateDB(const QString &statement, const QVariantList &values)
     return ok;
 }
 
+bool ZVRDataBase::updateDBRows(const QString &statement, const QList<QVariantList> &rows) {
+    if (rows.isEmpty())
+        return true;
+    QMutexLocker lock(&m_mutex);
+    sqlite3_stmt *stmt = prepare(statement, rows.first());
+    if (!stmt)
+        return false;
+    bool ok = true;
+    for (qsizetype r = 0; r < rows.size() && ok; ++r) {
+        if (r > 0) {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            const QVariantList &values = rows.at(r);
+            if (values.size() != sqlite3_bind_parameter_count(stmt)) {
+                ZVRLOG(
+                    QStringLiteral("wrong number of values for: %1").arg(statement.simplified()));
+                ok = false;
+                break;
+            }
+            for (int i = 0; i < values.size() && ok; ++i)
+                ok = bindValue(stmt, i + 1, values.at(i)) == SQLITE_OK;
+            if (!ok) {
+                logFailure("bind", statement);
+                break;
+            }
+        }
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        ok = rc == SQLITE_DONE;
+        if (!ok)
+            logFailure("statement", statement);
+    }
+    sqlite3_finalize(stmt);
+    return ok;
+}
+
 bool ZVRDataBase::queryEach(const QString &statement, const QVariantList &values,
                             const std::function<void(const RowView &)> &reader) {
     QMutexLocker lock(&m_mutex);

@@ -54,6 +54,10 @@ public:
 
     // Runs one statement that returns no rows. True on success.
     bool updateDB(const QString &statement, const QVariantList &values = {});
+    // Runs one statement that returns no rows once for each list of values, prepared once
+    // (many rows of one table). Stops at the first failure; true when every run succeeded. Call
+    // it inside runAsUnit for all or nothing.
+    bool updateDBRows(const QString &statement, const QList<QVariantList> &rows);
     // Runs one query; its rows in order. A statement that fails gives an empty list.
     QList<Row> queryDB(const QString &statement, const QVariantList &values = {});
     // Runs one query and hands each row to `reader` in order. False when the statement failed.

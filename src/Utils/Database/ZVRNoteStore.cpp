@@ -129,6 +129,18 @@ bool ZVRNoteStore::insertNote(const ZVRNote &note) {
     return insertNoteInto(QStringLiteral("ZVRNote"), note);
 }
 
+bool ZVRNoteStore::insertNotes(const QList<ZVRNote> &notes) {
+    QList<QVariantList> rows;
+    rows.reserve(notes.size());
+    for (const ZVRNote &n : notes)
+        if (!(n.bookID == -1 || n.accountID == -1 || n.chapterID == -1 || n.startParagraphId == -1))
+            rows.append(noteValues(n));
+    return db().updateDBRows(
+        QStringLiteral("INSERT INTO ZVRNote (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+            .arg(kNoteColumns),
+        rows);
+}
+
 bool ZVRNoteStore::insertDeleteNote(const ZVRNote &note) {
     return insertNoteInto(QStringLiteral("ZVRDeleteNote"), note);
 }
@@ -153,6 +165,18 @@ bool ZVRNoteStore::updateNote(const ZVRNote &n) {
             match,
         QVariantList{n.noteStatus, n.noteID, orEmpty(n.noteContent), orEmpty(n.modifyTime)} +
             matchValues);
+}
+
+bool ZVRNoteStore::updateNoteRow(int noteId, int noteStatus, int noteServerId,
+                                 const QString &noteContent, const QString &modifyTime) {
+    return db().updateDB(
+        QStringLiteral("UPDATE ZVRNote SET NoteStatus = ?, NoteServerId = ?, "
+                       "NoteContent = ?, ModifyTime = ? WHERE NoteID = ?"),
+        {noteStatus, noteServerId, orEmpty(noteContent), orEmpty(modifyTime), noteId});
+}
+
+bool ZVRNoteStore::deleteZVRDeleteNoteById(int noteId) {
+    return db().updateDB(QStringLiteral("DELETE FROM ZVRDeleteNote WHERE NoteID = ?"), {noteId});
 }
 
 bool ZVRNoteStore::deleteNoteById(int noteId) {

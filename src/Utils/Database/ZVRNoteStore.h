@@ -30,8 +30,17 @@ public:
     NotePtr selectHaveNoteServerIdNoteById(int noteId);
     NoteList selectHaveDeleteNoteWithBookId(qint64 bookId, qint64 accountId);
     bool insertNote(const ZVRNote &note);
+    // Inserts many notes with one prepared statement (the notes a sync brings). Notes that
+    // insertNote refuses are left out; false when a write failed.
+    bool insertNotes(const QList<ZVRNote> &notes);
     bool insertDeleteNote(const ZVRNote &note);
     bool updateNote(const ZVRNote &note);
+    // Writes one row, found by its local id: sync state, server id, text and modification time.
+    // (updateNote finds rows by their place in the book, which two notes may share.)
+    bool updateNoteRow(int noteId, int noteStatus, int noteServerId, const QString &noteContent,
+                       const QString &modifyTime);
+    // Removes one pending deletion, found by its row id (NoteID of ZVRDeleteNote).
+    bool deleteZVRDeleteNoteById(int noteId);
     bool deleteNoteById(int noteId);
     bool deleteNoteByServerId(int noteServerId);
     bool deleteZVRDeleteNoteWithBookId(qint64 bookId, qint64 accountId);

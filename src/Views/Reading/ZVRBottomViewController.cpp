@@ -14,6 +14,7 @@
 #include "Platform/ui/View.h"
 #include "Utils/ZVRCommon.h"
 #include "Views/Reading/ZVRBookmarkView.h"
+#include "Views/Reading/ZVRNotesView.h"
 #include "Views/Reading/ZVRSlider.h"
 #include "Views/Reading/ZVRSwitchView.h"
 
@@ -122,9 +123,8 @@ void ZVRBottomViewController::buildDrawer() {
     bmView->bgImageView->setHidden(true);
     bmView->getBookmark();
     bmView->setHidden(true);
-    // The notes list is filled by the notes part; until then its place stays empty.
-    notesView = new View(QRectF(3, 0, 264, drawerH - 30), contentView);
-    notesView->setObjectName(QStringLiteral("notesView"));
+    notesView = new ZVRNotesView(QRectF(3, 0, 264, drawerH - 30),
+                                 readingBook ? readingBook->bookServerId : 0, edition, contentView);
     notesView->setHidden(true);
     ctView->raise();
     contentBGView->setImageNamed(
@@ -322,6 +322,8 @@ void ZVRBottomViewController::contentMenuSelected(int tag) {
         shown = bmView;
     else if (tag == 12)
         shown = notesView;
+    if (auto *notes = qobject_cast<ZVRNotesView *>(notesView.data()); notes && tag == 12)
+        notes->refreshViewWithBook(readingBook ? readingBook->bookServerId : 0, edition);
     if (!shown)
         return;
     contentsBtn->setSelected(tag == 10);

@@ -2,6 +2,8 @@
 
 #include "Platform/ui/ReferenceLibraryViewController.h"
 
+#include "Logic/Reading/ZVRNoteActions.h"
+#include "Logic/Reading/ZVRReadingSync.h"
 #include "Models/Layout/ZVRChapter.h"
 #include "Models/Requests/ZVRUpdateBook.h"
 #include "Models/ZVRAccount.h"
@@ -34,6 +36,8 @@
 #include "Utils/ZVRSharedValues.h"
 #include "Views/Reading/ZVRBookmarkLogic.h"
 #include "Views/Reading/ZVRBottomViewController.h"
+#include "Views/Reading/ZVRNoteInfo.h"
+#include "Views/Reading/ZVRNoteViewController.h"
 #include "Views/Reading/ZVRReadingMath.h"
 #include "Views/Reading/ZVRSlider.h"
 #include "Views/Reading/ZVRSwitchView.h"
@@ -1122,18 +1126,27 @@ void ZVRReadingViewController::showAlertPage(const QString &message) {
 // ---------------------------------------------------------------------------------------------
 // Duties of other parts of the reader
 
+ZVRReadingSync *ZVRReadingViewController::readingSync() {
+    if (!m_readingSync && readingBook)
+        m_readingSync = new ZVRReadingSync(readingBook->bookServerId, this);
+    return m_readingSync;
+}
+
 void ZVRReadingViewController::StartTime() {
     startTime = nowText();
-    // The reading-time span starts here (reading time and note sync).
+    if (ZVRReadingSync *sync = readingSync())
+        sync->StartTime();
 }
 
 void ZVRReadingViewController::StopTime() {
     endTime = nowText();
-    // The span ends and goes up with the notes here (reading time and note sync).
+    if (ZVRReadingSync *sync = readingSync())
+        sync->StopTime(currentLang);
 }
 
 void ZVRReadingViewController::startNoteSync() {
-    // The note sync of the open book starts here.
+    if (ZVRReadingSync *sync = readingSync())
+        sync->startNoteSync();
 }
 
 void ZVRReadingViewController::searchView(const QString &text) {
@@ -1147,18 +1160,24 @@ void ZVRReadingViewController::ShareView(const QString &text) {
 }
 
 void ZVRReadingViewController::turnToNoteView(const std::shared_ptr<ZVRNote> &note, bool isCreate) {
-    Q_UNUSED(note);
-    Q_UNUSED(isCreate);
-    // The note editor opens here.
+    if (!note)
+        return;
+    auto *editor = new ZVRNoteViewController(this);
+    editor->editingNote(note, isCreate);
+    presentViewController(editor, false);
 }
 
 void ZVRReadingViewController::tapSpan(int noteId, int offsetToLeft, int offsetToTop) {
-    Q_UNUSED(offsetToLeft);
-    Q_UNUSED(offsetToTop);
     auto note = ZVRDBAction::sharedDBAction().selectNoteById(noteId);
-    if (!note)
+    if (!note || !view()->parentWidget())
         return;
-    // The note popup opens here.
+    // The page reports the tapped line in its own terms; the popup splits this screen's view.
+    QPointF tapped(offsetToLeft, offsetToTop);
+    if (QWidget *page = m_content ? m_content->pageView() : nullptr)
+        tapped = platform::ui::convertPoint(tapped, page, view());
+    auto *popup = new ZVRNoteInfo(view(), tapped.y(), 100, tapped.x());
+    popup->setDelegate(this);
+    popup->playWithNote(note);
 }
 
 void ZVRReadingViewController::showLastView() {
@@ -1173,13 +1192,8 @@ void ZVRReadingViewController::findExplanation(const QString &word) {
 }
 
 void ZVRReadingViewController::note(const std::shared_ptr<ZVRNote> &note, const QString &text) {
-    if (!note || text == note->noteContent)
-        return;
-    note->noteContent = text;
-    note->modifyTime = nowText();
-    if (note->noteServerID != 0)
-        note->noteStatus = 2;
-    ZVRDBAction::sharedDBAction().updateNote(*note);
+    if (note)
+        ZVRNoteActions::finishEdit(*note, text, nowText());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "Platform/ui/ViewController.h"
 #include "Utils/ZVRDataDelegate.h"
 #include "Views/Reading/ZVRBottomViewDelegate.h"
+#include "Views/Reading/ZVRNoteInfoDelegate.h"
 #include "Views/Reading/ZVRReadingPageArea.h"
 #include "Views/Reading/ZVRWebRefreshDelegate.h"
 
@@ -31,6 +32,7 @@ class ZVRData;
 class ZVRNote;
 class ZVRPage;
 class ZVRParagraph;
+class ZVRReadingSync;
 
 // The reading screen: one page of one edition of the open book at a time. Pages turn by taps
 // at the sides, horizontal drags (swipes) and the arrow keys, with the page-turn transition of
@@ -44,7 +46,8 @@ class ZVRReadingViewController : public platform::ui::ViewController,
                                  public ZVRChapterDelegate,
                                  public ZVRWebRefreshDelegate,
                                  public ZVRBottomViewDelegate,
-                                 public platform::ui::AlertViewDelegate {
+                                 public platform::ui::AlertViewDelegate,
+                                 public ZVRNoteInfoDelegate {
     Q_OBJECT
 public:
     explicit ZVRReadingViewController(QObject *parent = nullptr);
@@ -148,7 +151,7 @@ public:
     void tapSpan(int noteId, int offsetToLeft, int offsetToTop) override;
     void revertTapGesture(const QPointF &point) override;
     void alertViewClickedButtonAtIndex(platform::ui::AlertView *alert, int buttonIndex) override;
-    void note(const std::shared_ptr<ZVRNote> &note, const QString &text);
+    void note(const std::shared_ptr<ZVRNote> &note, const QString &text) override;
     // The bottom bar's bookmark button: marks the content page, then adds or removes.
     void updateBookMarkState(bool state) override;
 
@@ -251,6 +254,8 @@ private:
     std::shared_ptr<ZVRNote> m_noteToSwitch;
     std::shared_ptr<ZVRBookMark> m_bookMarkToSwitch;
     bool m_isDeleteNote = false;
+    ZVRReadingSync *m_readingSync = nullptr; // reading time and note sync of the open book
+    ZVRReadingSync *readingSync();
     int m_readingLong = 0;
     QString m_sharedExcerpt;
     QStringList m_messages;

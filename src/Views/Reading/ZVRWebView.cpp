@@ -2,6 +2,7 @@
 
 #include "Platform/ui/EditMenu.h"
 
+#include "Logic/Reading/ZVRNoteActions.h"
 #include "Models/Layout/ZVRChapter.h"
 #include "Models/Layout/ZVRLayoutMath.h"
 #include "Models/ZVRBook.h"
@@ -704,17 +705,8 @@ void ZVRWebView::createNote() {
 void ZVRWebView::deleteSelectNote() {
     if (m_selectedNoteId == -1)
         return;
-    ZVRDBAction &db = ZVRDBAction::sharedDBAction();
-    std::shared_ptr<ZVRNote> note = db.selectHaveNoteServerIdNoteById(m_selectedNoteId);
-    if (!note)
-        note = db.selectNoteById(m_selectedNoteId);
-    // A note the server knows must be deleted there too at the next sync.
-    if (note && (note->noteServerID != 0 || note->noteStatus == 1)) {
-        note->noteStatus = 2;
-        note->status = 0;
-        db.insertDeleteNote(*note);
-    }
-    db.deleteNoteById(m_selectedNoteId);
+    // A note the server knows is queued for deletion there before its row goes.
+    ZVRNoteActions::deleteNote(m_selectedNoteId);
     refreshView();
 }
 

@@ -1,0 +1,69 @@
+#include "Logic/Reading/ZVRNoteEditorModel.h"
+
+#include "Logic/Common/ZVRScreenPresenter.h"
+#include "Logic/Reading/ZVRNoteActions.h"
+#include "Logic/Reading/ZVRNoteRules.h"
+#include "Models/ZVRNote.h"
+#include "Platform/NotificationCenter.h"
+
+#include <QDateTime>
+
+ZVRNoteEditorModel::ZVRNoteEditorModel(ZVRScreenPresenter *presenter, QObject *parent)
+    : QObject(parent), m_presenter(presenter) {}
+
+ZVRNoteEditorModel::~ZVRNoteEditorModel() = default;
+
+void ZVRNoteEditorModel::editingNote(const std::shared_ptr<ZVRNote> &note, bool isCreateNote) {
+    m_note = note;
+    m_isCreate = isCreateNote;
+}
+
+QString ZVRNoteEditorModel::passageText() const {
+    return QStringLiteral("\"%1\"").arg(m_note ? m_note->selectString : QString());
+}
+
+QString ZVRNoteEditorModel::initialText() const {
+    return !m_isCreate && m_note ? m_note->noteContent : QString();
+}
+
+bool ZVRNoteEditorModel::checkText(const QString &text) {
+    if (ZVRNoteRules::isAcceptableText(text))
+        return true;
+    if (m_presenter)
+        m_presenter->showAlert(ZVRAlertRequest{
+            QStringLiteral("提示"), QStringLiteral("请输入笔记内容。"), {QStringLiteral("好的")}});
+    return false;
+}
+
+bool ZVRNoteEditorModel::saveNoteToDataBase(const QString &text) {
+    if (!checkText(text))
+        return false;
+    if (m_note) {
+        const QString now = ZVRNoteRules::timeText(QDateTime::currentDateTime());
+        if (m_isCreate)
+            ZVRNoteActions::createNote(*m_note, text, now);
+        else
+            ZVRNoteActions::editNote(*m_note, text, now);
+    }
+    platform::NotificationCenter::defaultCenter().post(QStringLiteral("REFRESHWEBVIEW"));
+    return true;
+}
+
+void ZVRNoteEditorModel::saveNote(const QString &text) {
+    if (saveNoteToDataBase(text))
+        emit closeRequested(true);
+}
+
+void ZVRNoteEditorModel::saveAndShare(const QString &text) {
+    if (!checkText(text))
+        return;
+    const QString passage = m_note ? m_note->selectString : QString();
+    saveNoteToDataBase(text);
+    emit closeRequested(false);
+    platform::NotificationCenter::defaultCenter().post(
+        QStringLiteral("gotoShareView"), QStringLiteral("%1————%2").arg(passage, text));
+}
+
+void ZVRNoteEditorModel::backAction() {
+    emit closeRequested(true);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class ZVRNote;
+class ZVRScreenPresenter;
+
+// The note editor ("笔记") without its widgets: a new note made from a selection (create mode)
+// or a stored note (edit mode), the text check, saving, and saving with sharing. The editor
+// `ZVRNoteViewController` draws it and closes when told.
+//
+// Saving in create mode stores a new note that takes in the stored notes of the same paragraph
+// it touches (ZVRNoteActions::createNote); in edit mode the note takes the new text. The text is
+// kept exactly as typed. After a save "REFRESHWEBVIEW" is posted so the page draws its
+// underlines again; "保存并分享" then posts "gotoShareView" with "passage————text".
+class ZVRNoteEditorModel : public QObject {
+    Q_OBJECT
+public:
+    explicit ZVRNoteEditorModel(ZVRScreenPresenter *presenter, QObject *parent = nullptr);
+    ~ZVRNoteEditorModel() override;
+
+    // Keeps the note and the mode (`editingNote:isCreateNote:`).
+    void editingNote(const std::shared_ptr<ZVRNote> &note, bool isCreateNote);
+    std::shared_ptr<ZVRNote> note() const { return m_note; }
+    bool isCreate() const { return m_isCreate; }
+    // The passage between straight double quotes.
+    QString passageText() const;
+    // What the text field starts with: the note's text in edit mode, nothing in create mode.
+    QString initialText() const;
+
+    // The text check: not empty after trimming blanks and tabs; otherwise the alert
+    // "提示" / "请输入笔记内容。" / "好的". True when the text passed.
+    bool checkText(const QString &text);
+    // Stores the note (after the text check); "REFRESHWEBVIEW" follows. True when the text
+    // passed (a store that refused the write is not reported).
+    bool saveNoteToDataBase(const QString &text);
+    // "完成": saves and, when the text passed, asks to close (animated).
+    void saveNote(const QString &text);
+    // "保存并分享": saves and, when the text passed, asks to close (not animated) and posts
+    // "gotoShareView" with the passage as selected and the text as typed.
+    void saveAndShare(const QString &text);
+    // "返回": asks to close (animated); nothing is saved.
+    void backAction();
+
+signals:
+    void closeRequested(bool animated);
+
+private:
+    ZVRScreenPresenter *m_presenter;
+    std::shared_ptr<ZVRNote> m_note;
+    bool m_isCreate = false;
+};

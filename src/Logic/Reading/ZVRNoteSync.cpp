@@ -1,0 +1,321 @@
+#include "Logic/Reading/ZVRNoteSync.h"
+
+#include "Logic/Reading/ZVRNoteActions.h"
+#include "Logic/Reading/ZVRNoteRules.h"
+#include "Logic/Reading/ZVRServiceCall.h"
+#include "Models/Requests/ZVRDeleteNoteReq.h"
+#include "Models/Requests/ZVRDeleteNoteResp.h"
+#include "Models/Requests/ZVRGetNoteReq.h"
+#include "Models/Requests/ZVRGetNoteResp.h"
+#include "Models/Requests/ZVRSaveNoteReq.h"
+#include "Models/Requests/ZVRSaveNoteResp.h"
+#include "Models/ZVRNote.h"
+#include "Platform/UserDefaults.h"
+#include "Services/ZVRNoteService.h"
+#include "Utils/ZVRDBAction.h"
+#include "Utils/ZVRDataBase.h"
+#include "Utils/ZVRSharedValues.h"
+
+#include <QHash>
+
+#include <limits>
+
+namespace {
+
+using NotePtr = std::shared_ptr<ZVRNote>;
+
+const QString kAccountID = QStringLiteral("accountID");
+
+// The place of a note in its book, which a save's reply keeps.
+bool samePlace(const ZVRNote &a, const ZVRNote &b) {
+    return a.bookID == b.bookID && a.chapterID == b.chapterID &&
+           a.startParagraphId == b.startParagraphId && a.startOffset == b.startOffset &&
+           a.endOffset == b.endOffset && a.language == b.language;
+}
+
+// The account value the requests carry: what "accountID" holds, if anything.
+std::optional<qint64> requestAccount() {
+    auto &defaults = platform::UserDefaults::standard();
+    if (!defaults.hasKey(kAccountID))
+        return std::nullopt;
+    return defaults.integerForKey(kAccountID);
+}
+
+} // namespace
+
+ZVRNoteSync::ZVRNoteSync(qint64 bookServerId, QObject *parent)
+    : QObject(parent), m_book(bookServerId), m_chapterIndexOf([](const ZVRNote &note) {
+          const qint64 index = note.chapterID - ZVRSharedValues::shared().noteFirstIndex;
+          return index >= 0 && index <= std::numeric_limits<int>::max() ? int(index) : -1;
+      }) {}
+
+ZVRNoteSync::~ZVRNoteSync() = default;
+
+void ZVRNoteSync::setChapterIndexOf(std::function<int(const ZVRNote &)> chapterIndexOf) {
+    m_chapterIndexOf = std::move(chapterIndexOf);
+}
+
+qint64 ZVRNoteSync::account() const {
+    return ZVRNoteActions::accountId();
+}
+
+QString ZVRNoteSync::now() const {
+    return ZVRNoteRules::timeText(QDateTime::currentDateTime());
+}
+
+void ZVRNoteSync::setPhase(Phase phase) {
+    if (m_phase == phase)
+        return;
+    m_phase = phase;
+    emit phaseChanged(phase);
+}
+
+QJsonArray ZVRNoteSync::readyForUpload(const NoteList &notes, bool deletion, const QString &now) {
+    QJsonArray items;
+    for (const auto &note : notes) {
+        if (!note)
+            continue;
+        items.append(deletion ? ZVRDeleteNoteReq::noteItem(*note, now)
+                              : ZVRSaveNoteReq::noteItem(*note));
+    }
+    return items;
+}
+
+// ---------------------------------------------------------------- opening: deletions, download
+
+void ZVRNoteSync::startNoteSync() {
+    ++m_opening;
+    m_isDeleteNote = false;
+    const NoteList pending =
+        ZVRDBAction::sharedDBAction().selectHaveDeleteNoteWithBookId(m_book, account());
+    if (!pending.isEmpty()) {
+        m_isDeleteNote = true;
+        sendDeletions(pending);
+    } else {
+        getNotes();
+    }
+}
+
+void ZVRNoteSync::sendDeletions(const NoteList &pending) {
+    setPhase(Phase::Deleting);
+    const int opening = m_opening;
+    auto record = std::make_shared<ZVRDeleteNoteReq>();
+    record->acountId = requestAccount();
+    record->minutes = readyForUpload(pending, true, now());
+
+    auto *call = new ZVRServiceCall<ZVRNoteService, ZVRDeleteNoteResp>(this);
+    auto answered = std::make_shared<bool>(false);
+    call->onSuccess = [this, pending, opening,
+                       answered](const std::shared_ptr<ZVRDeleteNoteResp> &) {
+        *answered = true;
+        // Exactly the deletions sent: one made while the call ran waits for the next opening.
+        ZVRDataBase::share().runAsUnit([&] {
+            auto &notes = ZVRDBAction::sharedDBAction().notes();
+            for (const auto &n : pending)
+                notes.deleteZVRDeleteNoteById(n->noteID);
+            return true;
+        });
+        if (opening != m_opening)
+            return;
+        m_isDeleteNote = false;
+        getNotes();
+    };
+    call->onFailure = [this, session = zvrCurrentSession()](const auto &reply) {
+        if (zvrLoginExpired(*reply))
+            emit loginExpired(session);
+    };
+    call->onEnd = [this, opening, answered] {
+        if (!*answered && opening == m_opening) {
+            m_isDeleteNote = false;
+            setPhase(Phase::Failed);
+        }
+    };
+    call->service()->deleteNote(record, call);
+    call->watchEnd();
+}
+
+void ZVRNoteSync::getNotes() {
+    setPhase(Phase::Downloading);
+    const int opening = m_opening;
+    auto record = std::make_shared<ZVRGetNoteReq>();
+    record->acountId = platform::UserDefaults::standard().stringForKey(kAccountID);
+    record->bookId = m_book;
+
+    auto *call = new ZVRServiceCall<ZVRNoteService, ZVRGetNoteResp>(this);
+    auto answered = std::make_shared<bool>(false);
+    call->onSuccess = [this, opening, answered](const std::shared_ptr<ZVRGetNoteResp> &reply) {
+        *answered = true;
+        if (opening != m_opening)
+            return;
+        mergeNotes(*reply);
+        setPhase(Phase::Merged);
+    };
+    call->onFailure = [this, session = zvrCurrentSession()](const auto &reply) {
+        if (zvrLoginExpired(*reply))
+            emit loginExpired(session);
+    };
+    call->onEnd = [this, opening, answered] {
+        if (!*answered && opening == m_opening)
+            setPhase(Phase::Failed);
+    };
+    call->service()->getNote(record, call);
+    call->watchEnd();
+}
+
+void ZVRNoteSync::mergeNotes(const ZVRGetNoteResp &reply) {
+    ZVRDBAction &db = ZVRDBAction::sharedDBAction();
+    auto &store = db.notes();
+    const qint64 accountId = account();
+
+    // Only notes with a server id can be matched or kept in step.
+    bool complete = reply.hasMinutes;
+    QSet<int> returnedIds;
+    for (const auto &r : reply.minutes) {
+        if (r->noteID > 0)
+            returnedIds.insert(r->noteID);
+        else
+            complete = false;
+    }
+
+    ZVRDataBase::share().runAsUnit([&] {
+        // 1. Notes in step that the server no longer has were deleted elsewhere; a reply that
+        //    does not list the server's notes tells nothing of the kind.
+        if (complete) {
+            for (const auto &n : db.selectNotesByBookIDNoteStatus(m_book, accountId, -1, 1))
+                if (n->noteServerID != 0 && !returnedIds.contains(n->noteServerID))
+                    db.deleteNoteById(n->noteID);
+        }
+        // 2. All of the book's notes, once.
+        QMultiHash<int, NotePtr> byServerId;
+        for (const auto &n : db.selectNotesByBookIDNoteStatus(m_book, accountId, -1, 4))
+            if (n->noteServerID != 0)
+                byServerId.insert(n->noteServerID, n);
+        // Notes deleted here whose deletion has not reached the server yet stay deleted.
+        QSet<int> deletedHere;
+        for (const auto &d : db.selectHaveDeleteNoteWithBookId(m_book, accountId))
+            if (d->noteServerID != 0)
+                deletedHere.insert(d->noteServerID);
+
+        // 3. Each returned note against its local counterparts; the new ones go in together.
+        QList<ZVRNote> added;
+        added.reserve(reply.minutes.size());
+        for (const auto &r : reply.minutes) {
+            if (r->noteID <= 0 || deletedHere.contains(r->noteID))
+                continue;
+            const QList<NotePtr> matches = byServerId.values(r->noteID);
+            if (matches.isEmpty()) {
+                ZVRNote stored = *r;
+                // The reply answers for this account and book, whether or not it says so.
+                stored.accountID = accountId;
+                if (stored.bookID <= 0)
+                    stored.bookID = m_book;
+                stored.noteServerID = r->noteID;
+                stored.noteStatus = 1;
+                stored.chapterIndex = m_chapterIndexOf(stored);
+                added.append(std::move(stored));
+                continue;
+            }
+            for (const auto &local : matches) {
+                const auto order = ZVRNoteRules::compareTimes(r->modifyTime, local->modifyTime);
+                if (!order || *order == 0)
+                    continue;
+                if (*order > 0)
+                    store.updateNoteRow(local->noteID, 1, r->noteID, r->noteContent, r->modifyTime);
+                else if (local->noteStatus != 2)
+                    store.updateNoteRow(local->noteID, 2, local->noteServerID, local->noteContent,
+                                        local->modifyTime);
+            }
+        }
+        return store.insertNotes(added);
+    });
+}
+
+// ---------------------------------------------------------------- uploads at span ends
+
+void ZVRNoteSync::uploadNote() {
+    NoteList notes;
+    for (const auto &n :
+         ZVRDBAction::sharedDBAction().selectNotesByBookIDNoteStatus(m_book, account(), -1, 3))
+        if (!m_onTheWay.contains(n->noteID))
+            notes.append(n);
+    if (notes.isEmpty())
+        return;
+    QList<int> ids;
+    for (const auto &n : notes)
+        ids.append(n->noteID);
+    for (int id : std::as_const(ids))
+        m_onTheWay.insert(id);
+    ++m_uploads;
+
+    auto record = std::make_shared<ZVRSaveNoteReq>();
+    record->acountId = requestAccount();
+    record->minutes = readyForUpload(notes, false, now());
+
+    auto *call = new ZVRServiceCall<ZVRNoteService, ZVRSaveNoteResp>(this);
+    auto answered = std::make_shared<bool>(false);
+    call->onSuccess = [this, notes, answered](const std::shared_ptr<ZVRSaveNoteResp> &reply) {
+        *answered = true;
+        acceptSavedNotes(notes, reply->minuteList);
+    };
+    call->onFailure = [this, session = zvrCurrentSession()](const auto &reply) {
+        if (zvrLoginExpired(*reply))
+            emit loginExpired(session);
+    };
+    call->onEnd = [this, ids, answered] {
+        for (int id : ids)
+            m_onTheWay.remove(id);
+        --m_uploads;
+        emit uploadEnded(*answered);
+    };
+    call->service()->sendNote(record, call);
+    call->watchEnd();
+}
+
+void ZVRNoteSync::acceptSavedNotes(const NoteList &sent, const NoteList &returned) {
+    ZVRDBAction &db = ZVRDBAction::sharedDBAction();
+    auto &store = db.notes();
+    const qint64 accountId = account();
+    ZVRDataBase::share().runAsUnit([&] {
+        QHash<int, NotePtr> current;
+        for (const auto &n : db.selectNotesByBookIDNoteStatus(m_book, accountId, -1, 4))
+            current.insert(n->noteID, n);
+        QList<NotePtr> unmatched = sent;
+        for (const auto &r : returned) {
+            if (!r || r->noteID <= 0)
+                continue; // without an id the note stays to be sent again
+            ZVRNote place = *r;
+            place.accountID = accountId;
+            if (place.bookID <= 0)
+                place.bookID = m_book;
+            NotePtr mine;
+            for (auto it = unmatched.begin(); it != unmatched.end(); ++it) {
+                if (samePlace(**it, place)) {
+                    mine = *it;
+                    unmatched.erase(it);
+                    break;
+                }
+            }
+            if (!mine)
+                continue;
+            const NotePtr now = current.value(mine->noteID);
+            if (!now) {
+                // Deleted while the upload ran: the server's copy must go too (a note deleted
+                // under the same server id is already queued).
+                if (mine->noteServerID == r->noteID)
+                    continue;
+                ZVRNote gone = *mine;
+                gone.noteServerID = r->noteID;
+                gone.noteStatus = 2;
+                gone.status = 0;
+                db.insertDeleteNote(gone);
+            } else if (now->modifyTime == mine->modifyTime &&
+                       now->noteContent == mine->noteContent) {
+                store.updateNoteRow(mine->noteID, 1, r->noteID, r->noteContent, r->modifyTime);
+            } else {
+                // Edited while the upload ran: it keeps its new text and goes again, by its id.
+                store.updateNoteRow(mine->noteID, 2, r->noteID, now->noteContent, now->modifyTime);
+            }
+        }
+        return true;
+    });
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+
+class ZVRNoteSync;
+class ZVRReadingTime;
+class ZVRSilentLogin;
+
+// What the reading session hands to the web service for the open book: reading-time spans
+// (ZVRReadingTime), the note sync (ZVRNoteSync), and the silent re-login (ZVRSilentLogin) that
+// answers any of their calls refused because the session has expired. The reading session owns
+// one while a book is open and calls:
+//  - StartTime when the screen shows the book, on "EnterForeground" and after a span cut by an
+//    edition switch;
+//  - StopTime on "Enterbackground", at an edition switch and when the screen is left: the span
+//    goes up with the spans not yet accepted, and the notes not in step go up;
+//  - startNoteSync when the book opens.
+class ZVRReadingSync : public QObject {
+    Q_OBJECT
+public:
+    explicit ZVRReadingSync(qint64 bookServerId, QObject *parent = nullptr);
+    ~ZVRReadingSync() override;
+
+    void StartTime();
+    // Ends the span read in edition `language` (1 or 2); sends it and uploads the notes.
+    void StopTime(int language);
+    void startNoteSync();
+
+    qint64 bookServerId() const { return m_book; }
+    ZVRReadingTime &readingTime() const { return *m_time; }
+    ZVRNoteSync &noteSync() const { return *m_notes; }
+    ZVRSilentLogin &silentLogin() const { return *m_login; }
+
+private:
+    qint64 m_book;
+    ZVRReadingTime *m_time;
+    ZVRNoteSync *m_notes;
+    ZVRSilentLogin *m_login;
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+
+// Reading time of the open book, in spans: a span starts when the reading screen shows the book
+// or the program comes back to the foreground, and ends when the program goes to the
+// background, at each edition switch (so each span has one language) and when the screen is
+// left. Each finished span goes to the web service's reading record with the spans not yet
+// accepted.
+//
+// No span is lost: a finished span is written at once under the user default "experiences"
+// (the list of spans the server has not accepted) and stays there until a reply of the reading
+// record (ZVRExperienceResp) confirms the upload that carried it; the reply removes exactly the
+// spans it confirmed, so spans added meanwhile stay. An upload that fails, is refused or gets no
+// reply leaves its spans for the next span end (or the next run of the program). Spans already
+// on their way are not sent again by an upload that overlaps. Main thread only.
+class ZVRReadingTime : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString ExperiencesKey = QStringLiteral("experiences");
+
+    explicit ZVRReadingTime(QObject *parent = nullptr);
+    ~ZVRReadingTime() override;
+
+    // The wall clock (tests set their own).
+    void setClock(std::function<QDateTime()> now);
+
+    // A span starts now.
+    void StartTime();
+    // The span ends now; it is recorded for the edition `language` (1 or 2) of the book with
+    // server id `bookServerId` and sent (UploadExperience).
+    void StopTime(int language, qint64 bookServerId);
+    // Records the finished span and sends every stored span that is not on its way already.
+    void UploadExperience(int language, qint64 bookServerId);
+
+    QString startTime() const { return m_startTime; }
+    QString endTime() const { return m_endTime; }
+    int readingLong() const { return m_readingLong; }
+    // The spans the last upload carried.
+    QVariantList experiences() const { return m_experiences; }
+    int uploadsRunning() const { return m_running; }
+
+    // The spans under "experiences".
+    static QVariantList storedSpans();
+
+signals:
+    // An upload that carried the session `refusedSession` was refused because the session has
+    // expired (code 3).
+    void loginExpired(const QString &refusedSession);
+    // An upload is over: `confirmed` when the reading record accepted its spans.
+    void uploadEnded(bool confirmed);
+
+private:
+    QString now() const;
+    void send(const QVariantList &spans);
+    void confirm(const QStringList &keys);
+
+    std::function<QDateTime()> m_now;
+    QString m_startTime;
+    QString m_endTime;
+    int m_readingLong = 0;
+    QVariantList m_experiences;
+    QStringList m_onTheWay; // identity of each span an upload carries now (one per copy)
+    int m_running = 0;
+};

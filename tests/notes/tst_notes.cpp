@@ -1,0 +1,469 @@
+// Notes without a screen: the create-mode merge of touching notes, the text check, the three
+// time forms, the popup's split arithmetic, and what the editor, the popup and the delete write
+// to the real SQLite store.
+#include "Logic/Common/ZVRScreenPresenter.h"
+#include "Logic/Reading/ZVRNoteActions.h"
+#include "Logic/Reading/ZVRNoteEditorModel.h"
+#include "Logic/Reading/ZVRNotePopupModel.h"
+#include "Logic/Reading/ZVRNoteRules.h"
+#include "Logic/Reading/ZVRNotesListModel.h"
+#include "Models/ZVRNote.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/UserDefaults.h"
+#include "Utils/ZVRDBAction.h"
+#include "Utils/ZVRSharedValues.h"
+#include "support/TestEnvironment.h"
+
+#include <QtTest>
+
+using ZVRNoteRules::Moves;
+using ZVRNoteRules::Range;
+using NotePtr = std::shared_ptr<ZVRNote>;
+
+namespace {
+
+constexpr qint64 kBook = 5001;
+constexpr qint64 kAccount = 42;
+constexpr qint64 kChapter = 301; // server chapter id
+constexpr qint64 kParagraph = 7;
+
+// A note at [start, end) of paragraph `paragraph` of the test book and chapter.
+NotePtr note(int start, int end, const QString &passage, qint64 paragraph = kParagraph) {
+    auto n = std::make_shared<ZVRNote>();
+    n->bookID = kBook;
+    n->accountID = kAccount;
+    n->chapterID = kChapter;
+    n->chapterIndex = 1;
+    n->startParagraphId = paragraph;
+    n->endParagraphId = paragraph;
+    n->startOffset = start;
+    n->endOffset = end;
+    n->selectString = passage;
+    n->language = 1;
+    n->modifyTime = QStringLiteral("2024-01-05 08:30:00");
+    return n;
+}
+
+struct Recorder : ZVRScreenPresenter {
+    QList<ZVRAlertRequest> alerts;
+    void showAlert(const ZVRAlertRequest &alert) override { alerts.append(alert); }
+    void showProgress() override {}
+    void hideProgress() override {}
+};
+
+struct Posts : QObject {
+    QList<platform::Notification> seen;
+    explicit Posts(const QString &name) {
+        platform::NotificationCenter::defaultCenter().addObserver(
+            this, name, [this](const platform::Notification &n) { seen.append(n); });
+    }
+};
+
+ZVRDBAction &db() {
+    return ZVRDBAction::sharedDBAction();
+}
+
+ZVRDBAction::NoteList bookNotes() {
+    return db().selectNotesByBookIDNoteStatus(kBook, kAccount, -1, 4);
+}
+
+// Stores `n` (with the given sync state and server id) and returns it as stored, with its id.
+NotePtr store(const NotePtr &n, int noteStatus = 0, int serverId = 0,
+              const QString &text = QStringLiteral("text")) {
+    n->noteStatus = noteStatus;
+    n->noteServerID = serverId;
+    n->noteContent = text;
+    if (!db().insertNote(*n))
+        return nullptr;
+    return bookNotes().last();
+}
+
+} // namespace
+
+class TestNotes : public QObject {
+    Q_OBJECT
+    std::unique_ptr<zvrtest::TestEnvironment> m_env;
+
+private slots:
+    void init() {
+        m_env = std::make_unique<zvrtest::TestEnvironment>();
+        db().startMergeData();
+        platform::UserDefaults::standard().setObject(QStringLiteral("accountID"),
+                                                     QString::number(kAccount));
+    }
+    void cleanup() { m_env.reset(); }
+
+    // ---- rules ----
+
+    void mergeForCreate_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QString>("passage");
+        QTest::addColumn<QList<NotePtr>>("stored");
+        QTest::addColumn<int>("mergedStart");
+        QTest::addColumn<int>("mergedEnd");
+        QTest::addColumn<QString>("mergedPassage");
+        // The paragraph's text: "0123456789ABCDEFGHIJ".
+        QTest::newRow("nothing stored")
+            << 6 << 14 << "6789ABCD" << QList<NotePtr>{} << 6 << 14 << "6789ABCD";
+        QTest::newRow("another paragraph")
+            << 6 << 14 << "6789ABCD" << QList<NotePtr>{note(0, 20, "0123456789ABCDEFGHIJ", 8)} << 6
+            << 14 << "6789ABCD";
+        QTest::newRow("same paragraph, not touching")
+            << 6 << 14 << "6789ABCD" << QList<NotePtr>{note(15, 20, "FGHIJ")} << 6 << 14
+            << "6789ABCD";
+        QTest::newRow("one on each side")
+            << 6 << 14 << "6789ABCD"
+            << QList<NotePtr>{note(0, 8, "01234567"), note(12, 20, "CDEFGHIJ")} << 0 << 20
+            << "0123456789ABCDEFGHIJ";
+        QTest::newRow("inside a stored note")
+            << 4 << 6 << "45" << QList<NotePtr>{note(2, 12, "23456789AB")} << 2 << 12
+            << "23456789AB";
+        QTest::newRow("covering a stored note")
+            << 2 << 12 << "23456789AB" << QList<NotePtr>{note(4, 6, "45")} << 2 << 12
+            << "23456789AB";
+        QTest::newRow("its end meets a start")
+            << 5 << 10 << "56789" << QList<NotePtr>{note(10, 15, "ABCDE")} << 5 << 15
+            << "56789ABCDE";
+        QTest::newRow("its start meets an end")
+            << 5 << 10 << "56789" << QList<NotePtr>{note(0, 5, "01234")} << 0 << 10 << "0123456789";
+        QTest::newRow("grows into a second note")
+            << 6 << 9 << "678" << QList<NotePtr>{note(8, 12, "89AB"), note(11, 14, "BCD")} << 6
+            << 14 << "6789ABCD";
+        // Passages that do not match their offsets are cut within their text.
+        QTest::newRow("stored passage shorter than its range")
+            << 6 << 14 << "6789ABCD" << QList<NotePtr>{note(0, 8, "012")} << 0 << 14 << "01289ABCD";
+        QTest::newRow("selection whose blanks were collapsed")
+            << 2 << 12 << "2 3" << QList<NotePtr>{note(10, 15, "ABCDE")} << 2 << 15 << "2 3CDE";
+        QTest::newRow("offsets far past the text")
+            << 100 << 200 << "xyz" << QList<NotePtr>{note(150, 400, "ab")} << 100 << 400 << "xyz";
+        QTest::newRow("negative stored offsets")
+            << 0 << 4 << "0123" << QList<NotePtr>{note(-5, 2, "01")} << -5 << 4 << "0123";
+    }
+    void mergeForCreate() {
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(QString, passage);
+        QFETCH(QList<NotePtr>, stored);
+        QFETCH(int, mergedStart);
+        QFETCH(int, mergedEnd);
+        QFETCH(QString, mergedPassage);
+        const Range r = ZVRNoteRules::mergeForCreate({start, end, passage}, kParagraph, stored);
+        QCOMPARE(r.start, mergedStart);
+        QCOMPARE(r.end, mergedEnd);
+        QCOMPARE(r.passage, mergedPassage);
+    }
+
+    void mergeNeverSplitsASurrogatePair() {
+        const QString smile = QString::fromUtf8("😀");
+        // The stored passage's range ends between the two halves of the pair.
+        const Range r =
+            ZVRNoteRules::mergeForCreate({1, 4, smile + QStringLiteral("bc")}, kParagraph,
+                                         {note(0, 2, QStringLiteral("a") + smile)});
+        QVERIFY(r.passage.isValidUtf16());
+        QCOMPARE(r.start, 0);
+        QCOMPARE(r.end, 4);
+    }
+
+    void touchingIncludesOneSharedOffset() {
+        QVERIFY(ZVRNoteRules::touches(*note(0, 10, {}), *note(10, 20, {})));
+        QVERIFY(!ZVRNoteRules::touches(*note(0, 10, {}), *note(11, 20, {})));
+        QVERIFY(!ZVRNoteRules::touches(*note(0, 10, {}), *note(0, 10, {}, 8)));
+    }
+
+    void textCheck_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("blanks and tabs") << " \t  \t" << false;
+        QTest::newRow("a line break counts") << "\n" << true;
+        QTest::newRow("text between blanks") << "  好 " << true;
+        QTest::newRow("an apostrophe") << "'" << true;
+    }
+    void textCheck() {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        QCOMPARE(ZVRNoteRules::isAcceptableText(text), accepted);
+    }
+
+    void times_data() {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("order"); // 9: cannot be compared
+        QTest::newRow("slashes and dashes, equal") << "2024/01/05 08:30:00"
+                                                   << "2024-01-05 08:30:00" << 0;
+        QTest::newRow("digits only, later") << "20240105083001"
+                                            << "2024-01-05 08:30:00" << 1;
+        QTest::newRow("dashes, earlier") << "2024-01-05 08:29:59"
+                                         << "2024/01/05 08:30:00" << -1;
+        QTest::newRow("one side unreadable") << "yesterday"
+                                             << "2024-01-05 08:30:00" << 9;
+        QTest::newRow("empty") << ""
+                               << "2024-01-05 08:30:00" << 9;
+        QTest::newRow("no such day") << "2024-02-30 08:30:00"
+                                     << "2024-01-05 08:30:00" << 9;
+    }
+    void times() {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, order);
+        const auto got = ZVRNoteRules::compareTimes(a, b);
+        QCOMPARE(got.value_or(9), order);
+    }
+
+    void listTimes() {
+        QCOMPARE(ZVRNoteRules::listTime("20240105083000"), QStringLiteral("2024-01-05 08:30:00"));
+        QCOMPARE(ZVRNoteRules::listTime("2024/01/05 08:30:00"),
+                 QStringLiteral("2024-01-05 08:30:00"));
+        QCOMPARE(ZVRNoteRules::listTime("2024-01-05 08:30:00"),
+                 QStringLiteral("2024-01-05 08:30:00"));
+        QCOMPARE(ZVRNoteRules::listTime("soon"), QStringLiteral("soon"));
+        QCOMPARE(ZVRNoteRules::chapterLabel(305, 301), QStringLiteral("Chapter 4"));
+    }
+
+    void splitMoves_data() {
+        QTest::addColumn<double>("offset");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<Moves>("moves");
+        // Gap 100 throughout.
+        QTest::newRow("room on both sides") << 200.0 << 568.0 << Moves{60, 60};
+        QTest::newRow("less than the gap below") << 488.0 << 568.0 << Moves{70, 30};
+        QTest::newRow("less than half the gap below") << 538.0 << 568.0 << Moves{100, 0};
+        QTest::newRow("less than the gap above") << 70.0 << 568.0 << Moves{20, 80};
+        QTest::newRow("less than half the gap above") << 30.0 << 568.0 << Moves{0, 100};
+        QTest::newRow("short view: the room above wins") << 60.0 << 150.0 << Moves{10, 90};
+    }
+    void splitMoves() {
+        QFETCH(double, offset);
+        QFETCH(double, height);
+        QFETCH(Moves, moves);
+        QCOMPARE(ZVRNoteRules::splitMoves(offset, height, 100), moves);
+    }
+
+    void keyboardLift() {
+        // The gap's bottom at 200 + 60 = 260; a keyboard from 352 leaves it alone.
+        QCOMPARE(ZVRNoteRules::keyboardLift(200, 60, 352), 0.0);
+        // From the bottom half: lifted until the gap's bottom meets the keyboard.
+        QCOMPARE(ZVRNoteRules::keyboardLift(400, 60, 352), 108.0);
+    }
+
+    // ---- the store ----
+
+    void createTakesInTouchingNotesAndLeavesThem() {
+        QVERIFY(store(note(0, 8, "01234567"), 1, 900, "left"));
+        QVERIFY(store(note(12, 20, "CDEFGHIJ"), 0, 0, "right"));
+        QVERIFY(store(note(0, 20, "elsewhere", 8), 0, 0, "other paragraph"));
+        const auto selection = note(6, 14, "6789ABCD");
+        QVERIFY(ZVRNoteActions::createNote(*selection, "it's \"mine\"", "2024-03-01 10:00:00"));
+        const auto all = bookNotes();
+        QCOMPARE(all.size(), 4);
+        QCOMPARE(all[0]->noteContent, QStringLiteral("left"));
+        QCOMPARE(all[0]->startOffset, 0);
+        QCOMPARE(all[0]->endOffset, 8);
+        QCOMPARE(all[1]->noteContent, QStringLiteral("right"));
+        const auto created = all[3];
+        QCOMPARE(created->startOffset, 0);
+        QCOMPARE(created->endOffset, 20);
+        QCOMPARE(created->selectString, QStringLiteral("0123456789ABCDEFGHIJ"));
+        // The text as typed: apostrophes and quotes stay.
+        QCOMPARE(created->noteContent, QStringLiteral("it's \"mine\""));
+        QCOMPARE(created->noteStatus, 0);
+        QCOMPARE(created->noteServerID, 0);
+        QCOMPARE(created->modifyTime, QStringLiteral("2024-03-01 10:00:00"));
+    }
+
+    void editKeepsTheServerId_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("serverId");
+        QTest::addColumn<int>("newStatus");
+        QTest::newRow("new note") << 0 << 0 << 0;
+        QTest::newRow("synced note") << 1 << 900 << 2;
+        QTest::newRow("changed note") << 2 << 900 << 2;
+    }
+    void editKeepsTheServerId() {
+        QFETCH(int, status);
+        QFETCH(int, serverId);
+        QFETCH(int, newStatus);
+        const auto stored = store(note(0, 8, "01234567"), status, serverId, "old");
+        QVERIFY(stored);
+        // The editor gets the note as the page view loads it: without its server id when synced.
+        auto loaded = db().selectNoteById(stored->noteID);
+        QVERIFY(ZVRNoteActions::editNote(*loaded, "new 'text'", "2024-03-01 10:00:00"));
+        const auto after = db().selectHaveNoteServerIdNoteById(stored->noteID);
+        QCOMPARE(after->noteContent, QStringLiteral("new 'text'"));
+        QCOMPARE(after->noteStatus, newStatus);
+        QCOMPARE(after->noteServerID, serverId);
+        QCOMPARE(after->modifyTime, QStringLiteral("2024-03-01 10:00:00"));
+    }
+
+    void popupEditChangesOnlyThatNote() {
+        // Two notes on the same range (one created inside the other takes its range).
+        const auto first = store(note(2, 12, "23456789AB"), 1, 900, "first");
+        const auto second = store(note(2, 12, "23456789AB"), 0, 0, "second");
+        QVERIFY(first && second);
+        ZVRNotePopupModel popup(200, 568, 100, 40);
+        popup.play(db().selectHaveNoteServerIdNoteById(first->noteID));
+        QCOMPARE(popup.shownNotes().size(), 2);
+        auto shown = popup.shownNote(second->noteID);
+        QVERIFY(shown);
+        QVERIFY(ZVRNoteActions::finishEdit(*shown, "second, edited", "2024-03-01 10:00:00"));
+        QCOMPARE(db().selectNoteById(first->noteID)->noteContent, QStringLiteral("first"));
+        QCOMPARE(db().selectNoteById(first->noteID)->noteStatus, 1);
+        QCOMPARE(db().selectNoteById(second->noteID)->noteContent,
+                 QStringLiteral("second, edited"));
+        // The same text again writes nothing.
+        QVERIFY(!ZVRNoteActions::finishEdit(*shown, "second, edited", "2024-03-02 10:00:00"));
+        QCOMPARE(db().selectNoteById(second->noteID)->modifyTime,
+                 QStringLiteral("2024-03-01 10:00:00"));
+    }
+
+    void deleteRecordsTheServerId_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("serverId");
+        QTest::addColumn<bool>("queued");
+        QTest::newRow("new note: nothing to tell the server") << 0 << 0 << false;
+        QTest::newRow("synced note") << 1 << 900 << true;
+        QTest::newRow("changed note") << 2 << 900 << true;
+    }
+    void deleteRecordsTheServerId() {
+        QFETCH(int, status);
+        QFETCH(int, serverId);
+        QFETCH(bool, queued);
+        const auto stored = store(note(0, 8, "01234567"), status, serverId);
+        QVERIFY(ZVRNoteActions::deleteNote(stored->noteID));
+        QVERIFY(!db().selectNoteById(stored->noteID));
+        const auto pending = db().selectHaveDeleteNoteWithBookId(kBook, kAccount);
+        QCOMPARE(pending.size(), queued ? 1 : 0);
+        if (queued) {
+            QCOMPARE(pending[0]->noteServerID, serverId);
+            QCOMPARE(pending[0]->noteStatus, 2);
+        }
+        QVERIFY(!ZVRNoteActions::deleteNote(stored->noteID));
+    }
+
+    // ---- the editor ----
+
+    void editorRefusesBlankTexts_data() {
+        QTest::addColumn<bool>("share");
+        QTest::newRow("完成") << false;
+        QTest::newRow("保存并分享") << true;
+    }
+    void editorRefusesBlankTexts() {
+        QFETCH(bool, share);
+        Recorder presenter;
+        ZVRNoteEditorModel editor(&presenter);
+        QSignalSpy closes(&editor, &ZVRNoteEditorModel::closeRequested);
+        Posts refreshes(QStringLiteral("REFRESHWEBVIEW"));
+        Posts shares(QStringLiteral("gotoShareView"));
+        editor.editingNote(note(6, 14, "6789ABCD"), true);
+        if (share)
+            editor.saveAndShare(QStringLiteral(" \t "));
+        else
+            editor.saveNote(QStringLiteral(" \t "));
+        QCOMPARE(presenter.alerts.size(), 1);
+        QCOMPARE(presenter.alerts[0].title, QStringLiteral("提示"));
+        QCOMPARE(presenter.alerts[0].message, QStringLiteral("请输入笔记内容。"));
+        QCOMPARE(presenter.alerts[0].buttons, QStringList{QStringLiteral("好的")});
+        QCOMPARE(closes.count(), 0);
+        QCOMPARE(refreshes.seen.size(), 0);
+        QCOMPARE(shares.seen.size(), 0);
+        QVERIFY(bookNotes().isEmpty());
+    }
+
+    void editorSavesAndShares() {
+        QVERIFY(store(note(0, 8, "01234567"), 1, 900, "left"));
+        Recorder presenter;
+        ZVRNoteEditorModel editor(&presenter);
+        QSignalSpy closes(&editor, &ZVRNoteEditorModel::closeRequested);
+        Posts refreshes(QStringLiteral("REFRESHWEBVIEW"));
+        Posts shares(QStringLiteral("gotoShareView"));
+        editor.editingNote(note(6, 14, "6789ABCD"), true);
+        QCOMPARE(editor.passageText(), QStringLiteral("\"6789ABCD\""));
+        QCOMPARE(editor.initialText(), QString());
+        editor.saveAndShare(QStringLiteral("mine"));
+        QCOMPARE(presenter.alerts.size(), 0);
+        QCOMPARE(closes.count(), 1);
+        QCOMPARE(closes[0][0].toBool(), false);
+        QCOMPARE(refreshes.seen.size(), 1);
+        QCOMPARE(shares.seen.size(), 1);
+        // The passage as it was selected, not as merged.
+        QCOMPARE(shares.seen[0].object.toString(), QStringLiteral("6789ABCD————mine"));
+        QCOMPARE(bookNotes().size(), 2);
+        QCOMPARE(bookNotes().last()->selectString, QStringLiteral("0123456789ABCD"));
+    }
+
+    void editorEditMode() {
+        const auto stored = store(note(0, 8, "01234567"), 1, 900, "old");
+        Recorder presenter;
+        ZVRNoteEditorModel editor(&presenter);
+        QSignalSpy closes(&editor, &ZVRNoteEditorModel::closeRequested);
+        editor.editingNote(db().selectNoteById(stored->noteID), false);
+        QCOMPARE(editor.initialText(), QStringLiteral("old"));
+        editor.saveNote(QStringLiteral("new"));
+        QCOMPARE(closes.count(), 1);
+        QCOMPARE(closes[0][0].toBool(), true);
+        QCOMPARE(bookNotes().size(), 1);
+        QCOMPARE(bookNotes()[0]->noteContent, QStringLiteral("new"));
+        QCOMPARE(bookNotes()[0]->noteStatus, 2);
+        QCOMPARE(bookNotes()[0]->noteServerID, 900);
+    }
+
+    // ---- the popup and the list ----
+
+    void popupShowsTheTouchingNotesOnceOpen() {
+        const auto tapped = store(note(5, 10, "56789"), 0, 0, "tapped");
+        QVERIFY(store(note(10, 15, "ABCDE"), 0, 0, "touching"));
+        QVERIFY(store(note(16, 20, "GHIJ"), 0, 0, "apart"));
+        auto otherChapter = note(5, 10, "56789");
+        otherChapter->chapterID = kChapter + 1;
+        QVERIFY(store(otherChapter, 0, 0, "other chapter"));
+        ZVRNotePopupModel popup(538, 568, 100, 40);
+        QCOMPARE(popup.moves(), (Moves{100, 0}));
+        popup.play(tapped);
+        QStringList texts;
+        for (const auto &n : popup.shownNotes())
+            texts << n->noteContent;
+        QCOMPARE(texts, (QStringList{"tapped", "touching"}));
+        QCOMPARE(popup.contentHeight(), 180.0);
+        // A tap while it opens does not close it.
+        QVERIFY(!popup.restore());
+        popup.opened();
+        QVERIFY(popup.restore());
+        QCOMPARE(popup.state(), ZVRNotePopupModel::State::Closing);
+
+        Recorder presenter;
+        QVERIFY(!ZVRNotePopupModel::checkFinishedText(QString(), &presenter));
+        QCOMPARE(presenter.alerts.last().message, QStringLiteral("笔记内容不能为空。"));
+        QVERIFY(!ZVRNotePopupModel::checkText(QStringLiteral("  "), &presenter));
+        QCOMPARE(presenter.alerts.last().message, QStringLiteral("请输入笔记内容。"));
+    }
+
+    void listRowsAndTurning() {
+        ZVRSharedValues::shared().noteFirstIndex = 300;
+        auto fromServer = note(0, 8, "01234567");
+        fromServer->modifyTime = QStringLiteral("20240105083000");
+        QVERIFY(store(fromServer, 1, 900, "<b>bold</b> & plain"));
+        auto english = note(0, 8, "01234567");
+        english->language = 2;
+        QVERIFY(store(english, 0, 0, "english"));
+        ZVRNotesListModel list;
+        list.refreshWithBook(kBook, 1);
+        QCOMPARE(list.rows().size(), 1);
+        const auto &row = list.rows()[0];
+        QCOMPARE(row.chapter, QStringLiteral("Chapter 1"));
+        QCOMPARE(row.time, QStringLiteral("2024-01-05 08:30:00"));
+        QCOMPARE(row.passage, QStringLiteral("01234567"));
+        QCOMPARE(row.label, QStringLiteral("Note: "));
+        QCOMPARE(row.text, QStringLiteral("<b>bold</b> & plain"));
+        Posts turns(QStringLiteral("turnToNote"));
+        list.select(0, this);
+        list.select(5, this);
+        QCOMPARE(turns.seen.size(), 1);
+        const auto turned = turns.seen[0].userInfo.value("note").value<NotePtr>();
+        QVERIFY(turned);
+        QCOMPARE(turned->noteContent, row.text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNotes)
+#include "tst_notes.moc"

@@ -1,0 +1,584 @@
+// Reading time and note sync against the loopback web service over real HTTP and the real
+// SQLite store: the merge of downloaded notes, pending deletions, note uploads, reading spans
+// kept until the reading record confirms them, and the silent re-login on a lapsed session.
+#include "Logic/Reading/ZVRNoteActions.h"
+#include "Logic/Reading/ZVRNoteSync.h"
+#include "Logic/Reading/ZVRReadingSync.h"
+#include "Logic/Reading/ZVRReadingTime.h"
+#include "Logic/Reading/ZVRSilentLogin.h"
+#include "Logic/Setting/ZVRAccountKeeper.h"
+#include "Models/ZVRNote.h"
+#include "Platform/Keychain.h"
+#include "Platform/UserDefaults.h"
+#include "Utils/ZVRDBAction.h"
+#include "Utils/ZVRURLUtil.h"
+#include "support/LoopbackServer.h"
+#include "support/TestEnvironment.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QtTest>
+
+using zvrtest::Fault;
+using zvrtest::LoopbackServer;
+using Phase = ZVRNoteSync::Phase;
+using NotePtr = std::shared_ptr<ZVRNote>;
+
+namespace {
+
+const QString kEmail = QStringLiteral("reader@zevrin.test");
+const QString kPassword = QStringLiteral("secret_1");
+const QString kSavePath = QStringLiteral("/SaveService.svc/SaveBookMinutes");
+const QString kGetPath = QStringLiteral("/SearchService.svc/GetAllMinutesByBookId");
+const QString kSpanPath = QStringLiteral("/ExperienceService.svc/SendExperienceList");
+const QString kLoginPath = QStringLiteral("/AccountService.svc/Login");
+constexpr qint64 kBook = 1001;
+constexpr qint64 kChapter = 301;
+constexpr int kTimeout = 5000;
+
+ZVRDBAction &db() {
+    return ZVRDBAction::sharedDBAction();
+}
+
+auto &defaults() {
+    return platform::UserDefaults::standard();
+}
+
+// A note of the test book as the server keeps it.
+QJsonObject serverNote(int start, int end, const QString &text, const QString &time) {
+    return QJsonObject{{"bookId", kBook},      {"segmentId", 7},       {"content", "passage"},
+                       {"note", text},         {"status", 1},          {"lastModified", time},
+                       {"languageType", 1},    {"startOffset", start}, {"endOffset", end},
+                       {"chapterId", kChapter}};
+}
+
+// A local note of the test book.
+ZVRNote localNote(qint64 account, int start, int end, const QString &text, const QString &time,
+                  int status, int serverId) {
+    ZVRNote n;
+    n.bookID = kBook;
+    n.accountID = account;
+    n.chapterID = kChapter;
+    n.chapterIndex = 1;
+    n.startParagraphId = 7;
+    n.endParagraphId = 7;
+    n.startOffset = start;
+    n.endOffset = end;
+    n.selectString = QStringLiteral("passage");
+    n.noteContent = text;
+    n.modifyTime = time;
+    n.noteStatus = status;
+    n.noteServerID = serverId;
+    n.language = 1;
+    return n;
+}
+
+QDateTime at(const QString &text) {
+    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace
+
+class TestNoteSync : public QObject {
+    Q_OBJECT
+    std::unique_ptr<zvrtest::TestEnvironment> m_env;
+    std::unique_ptr<LoopbackServer> m_server;
+    QString m_accountId;
+    QString m_session;
+
+    qint64 account() const { return m_accountId.toLongLong(); }
+    QList<NotePtr> localNotes() const {
+        return db().selectNotesByBookIDNoteStatus(kBook, account(), -1, 4);
+    }
+    void keepPassword(const QString &password) {
+        bool written = false;
+        platform::Keychain::shared().writeText(ZVRAccountKeeper::ReloginPasswordKey, password,
+                                               nullptr, [&](bool) { written = true; });
+        QTRY_VERIFY(written);
+    }
+    void sync(ZVRNoteSync &notes, Phase expected) {
+        QSignalSpy phases(&notes, &ZVRNoteSync::phaseChanged);
+        notes.startNoteSync();
+        QTRY_VERIFY_WITH_TIMEOUT(notes.phase() == Phase::Merged || notes.phase() == Phase::Failed,
+                                 kTimeout);
+        QCOMPARE(notes.phase(), expected);
+    }
+    // Ends a span and waits until its upload is over; true when it was confirmed.
+    bool endSpan(ZVRReadingTime &time, int language = 1) {
+        QSignalSpy ended(&time, &ZVRReadingTime::uploadEnded);
+        time.StopTime(language, kBook);
+        if (!ended.wait(kTimeout) && ended.isEmpty())
+            return false;
+        return ended.last().at(0).toBool();
+    }
+
+private slots:
+    void init() {
+        m_env = std::make_unique<zvrtest::TestEnvironment>();
+        db().startMergeData();
+        m_server = std::make_unique<LoopbackServer>();
+        QVERIFY(m_server->start());
+        ZVRURLUtil::setHostOverride(m_server->baseUrl());
+        m_accountId = m_server->addAccount(kEmail, kPassword, QStringLiteral("读者"));
+        m_session = m_server->createSession(m_accountId);
+        defaults().setObject(QStringLiteral("accountID"), m_accountId);
+        defaults().setObject(QStringLiteral("sessionID"), m_session);
+        defaults().setObject(QStringLiteral("email"), kEmail);
+    }
+    void cleanup() {
+        ZVRURLUtil::setHostOverride(QString());
+        m_server.reset();
+        m_env.reset();
+    }
+
+    // ---- the merge ----
+
+    void merge_data() {
+        QTest::addColumn<int>("localStatus"); // -1: no local note
+        QTest::addColumn<QString>("localTime");
+        QTest::addColumn<bool>("onServer");
+        QTest::addColumn<QString>("serverTime");
+        QTest::addColumn<QString>("reply"); // "normal", "no minutes", "not JSON", "code 5"
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("phase");
+
+        const int merged = int(Phase::Merged);
+        const int failed = int(Phase::Failed);
+        QTest::newRow("server newer") << 1 << "2024-01-05 08:30:00" << true << "2024/01/05 09:00:00"
+                                      << "normal" << true << "theirs" << 1 << merged;
+        QTest::newRow("server newer than a local change")
+            << 2 << "2024-01-05 08:30:00" << true << "20240105090000"
+            << "normal" << true << "theirs" << 1 << merged;
+        QTest::newRow("local newer") << 1 << "2024-01-05 09:00:00" << true << "2024/01/05 08:30:00"
+                                     << "normal" << true << "mine" << 2 << merged;
+        QTest::newRow("equal times in two forms")
+            << 1 << "2024-01-05 08:30:00" << true << "2024/01/05 08:30:00"
+            << "normal" << true << "mine" << 1 << merged;
+        QTest::newRow("server time unreadable")
+            << 1 << "2024-01-05 08:30:00" << true << "next Tuesday"
+            << "normal" << true << "mine" << 1 << merged;
+        QTest::newRow("local time unreadable") << 1 << "(null)" << true << "2024/01/05 08:30:00"
+                                               << "normal" << true << "mine" << 1 << merged;
+        QTest::newRow("new on the server") << -1 << "" << true << "2024/01/05 08:30:00"
+                                           << "normal" << true << "theirs" << 1 << merged;
+        QTest::newRow("gone from the server") << 1 << "2024-01-05 08:30:00" << false << ""
+                                              << "normal" << false << "" << 0 << merged;
+        QTest::newRow("changed here, gone from the server")
+            << 2 << "2024-01-05 08:30:00" << false << ""
+            << "normal" << true << "mine" << 2 << merged;
+        QTest::newRow("new here") << 0 << "2024-01-05 08:30:00" << false << ""
+                                  << "normal" << true << "mine" << 0 << merged;
+        QTest::newRow("a reply without minutes deletes nothing")
+            << 1 << "2024-01-05 08:30:00" << false << ""
+            << "no minutes" << true << "mine" << 1 << merged;
+        QTest::newRow("a reply that is not JSON changes nothing")
+            << 1 << "2024-01-05 08:30:00" << false << ""
+            << "not JSON" << true << "mine" << 1 << failed;
+        QTest::newRow("code 5 changes nothing") << 1 << "2024-01-05 08:30:00" << false << ""
+                                                << "code 5" << true << "mine" << 1 << failed;
+    }
+    void merge() {
+        QFETCH(int, localStatus);
+        QFETCH(QString, localTime);
+        QFETCH(bool, onServer);
+        QFETCH(QString, serverTime);
+        QFETCH(QString, reply);
+        QFETCH(bool, kept);
+        QFETCH(QString, text);
+        QFETCH(int, status);
+        QFETCH(int, phase);
+
+        int serverId = 9999; // an id the server does not have
+        if (onServer)
+            serverId = int(m_server->addNote(m_accountId, serverNote(0, 8, "theirs", serverTime)));
+        if (localStatus >= 0) {
+            const int localId = localStatus == 0 ? 0 : serverId;
+            QVERIFY(db().insertNote(
+                localNote(account(), 0, 8, "mine", localTime, localStatus, localId)));
+        }
+        if (reply == "no minutes")
+            m_server->inject(kGetPath, Fault::replyWith(QJsonObject{{"errorCode", 0}}));
+        else if (reply == "not JSON")
+            m_server->inject(kGetPath, Fault::nonJson());
+        else if (reply == "code 5")
+            m_server->inject(kGetPath, Fault::errorCode(5));
+
+        ZVRNoteSync notes(kBook);
+        sync(notes, Phase(phase));
+        QCOMPARE(m_server->lastRequest(kGetPath).json().value("bookId").toInteger(), kBook);
+
+        const auto all = localNotes();
+        QCOMPARE(all.size(), kept ? 1 : 0);
+        if (!kept)
+            return;
+        QCOMPARE(all[0]->noteContent, text);
+        QCOMPARE(all[0]->noteStatus, status);
+        if (status != 0)
+            QCOMPARE(all[0]->noteServerID, serverId);
+        QCOMPARE(all[0]->accountID, account());
+    }
+
+    void mergeStoresServerNotesUnderTheAccountAndChapter() {
+        m_server->addNote(m_accountId, serverNote(0, 8, "a", "2024-01-05 08:30:00"));
+        m_server->addNote(m_accountId, serverNote(10, 18, "b", "2024-01-05 08:30:00"));
+        ZVRNoteSync notes(kBook);
+        notes.setChapterIndexOf([](const ZVRNote &n) { return int(n.chapterID - 300); });
+        sync(notes, Phase::Merged);
+        const auto all = db().selectNotesByBookID(kBook, account(), 1, 1);
+        QCOMPARE(all.size(), 2);
+        // A second sync with nothing changed keeps the store as it is.
+        sync(notes, Phase::Merged);
+        QCOMPARE(localNotes().size(), 2);
+    }
+
+    void deletionsGoFirst() {
+        // Deleted here while edited elsewhere: the deletion wins, nothing comes back.
+        const int gone = int(m_server->addNote(
+            m_accountId, serverNote(0, 8, "edited there", "2030-01-01 00:00:00")));
+        const int stays =
+            int(m_server->addNote(m_accountId, serverNote(10, 18, "stays", "2024-01-05 08:30:00")));
+        QVERIFY(db().insertNote(localNote(account(), 0, 8, "x", "2024-01-05 08:30:00", 1, gone)));
+        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID));
+        QCOMPARE(db().selectHaveDeleteNoteWithBookId(kBook, account()).size(), 1);
+
+        ZVRNoteSync notes(kBook);
+        QSignalSpy phases(&notes, &ZVRNoteSync::phaseChanged);
+        sync(notes, Phase::Merged);
+        QCOMPARE(phases.first().at(0).value<Phase>(), Phase::Deleting);
+        const auto item =
+            m_server->lastRequest(kSavePath).json()["minutes"].toArray()[0].toObject();
+        QCOMPARE(item["status"].toInt(), 0);
+        QCOMPARE(item["id"].toInt(), gone);
+        QVERIFY(db().selectHaveDeleteNoteWithBookId(kBook, account()).isEmpty());
+        QCOMPARE(m_server->notes(m_accountId, kBook).size(), 1);
+        const auto all = localNotes();
+        QCOMPARE(all.size(), 1);
+        QCOMPARE(all[0]->noteServerID, stays);
+        QVERIFY(!notes.isDeleteNote());
+    }
+
+    void failedDeletionsWaitForTheNextOpening() {
+        const int id =
+            int(m_server->addNote(m_accountId, serverNote(0, 8, "x", "2024-01-05 08:30:00")));
+        QVERIFY(db().insertNote(localNote(account(), 0, 8, "x", "2024-01-05 08:30:00", 1, id)));
+        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID));
+        m_server->inject(kSavePath, Fault::errorCode(5));
+        ZVRNoteSync notes(kBook);
+        sync(notes, Phase::Failed);
+        QCOMPARE(m_server->requestCount(kGetPath), 0);
+        QCOMPARE(db().selectHaveDeleteNoteWithBookId(kBook, account()).size(), 1);
+        sync(notes, Phase::Merged);
+        QVERIFY(db().selectHaveDeleteNoteWithBookId(kBook, account()).isEmpty());
+        QVERIFY(localNotes().isEmpty());
+    }
+
+    void aDeletionMadeWhileTheyAreSentStays() {
+        const int a =
+            int(m_server->addNote(m_accountId, serverNote(0, 8, "a", "2024-01-05 08:30:00")));
+        const int b =
+            int(m_server->addNote(m_accountId, serverNote(10, 18, "b", "2024-01-05 08:30:00")));
+        QVERIFY(db().insertNote(localNote(account(), 0, 8, "a", "2024-01-05 08:30:00", 1, a)));
+        QVERIFY(db().insertNote(localNote(account(), 10, 18, "b", "2024-01-05 08:30:00", 1, b)));
+        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID));
+        m_server->inject(kSavePath, Fault::delay(300));
+        ZVRNoteSync notes(kBook);
+        notes.startNoteSync();
+        QVERIFY(m_server->waitForRequests(kSavePath, 1));
+        // While the first deletion travels, the reader deletes the other note.
+        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID));
+        QTRY_COMPARE_WITH_TIMEOUT(notes.phase(), Phase::Merged, kTimeout);
+        const auto pending = db().selectHaveDeleteNoteWithBookId(kBook, account());
+        QCOMPARE(pending.size(), 1);
+        QCOMPARE(pending[0]->noteServerID, b);
+        // And the merge did not bring it back.
+        QVERIFY(localNotes().isEmpty());
+    }
+
+    // ---- uploads ----
+
+    void uploadSendsWhatIsNotInStep() {
+        QVERIFY(db().insertNote(localNote(account(), 0, 8, "new", "2024-01-05 08:30:00", 0, 0)));
+        const int known =
+            int(m_server->addNote(m_accountId, serverNote(10, 18, "old", "2024-01-05 08:30:00")));
+        QVERIFY(db().insertNote(
+            localNote(account(), 10, 18, "changed", "2024-01-05 09:00:00", 2, known)));
+        QVERIFY(db().insertNote(
+            localNote(account(), 20, 28, "in step", "2024-01-05 08:30:00", 1, 777)));
+        ZVRNoteSync notes(kBook);
+        QSignalSpy ended(&notes, &ZVRNoteSync::uploadEnded);
+        notes.uploadNote();
+        QVERIFY(ended.wait(kTimeout));
+        QCOMPARE(ended.last().at(0).toBool(), true);
+
+        const QJsonObject body = m_server->lastRequest(kSavePath).json();
+        QCOMPARE(body["accountId"].toInteger(), account());
+        const QJsonArray items = body["minutes"].toArray();
+        QCOMPARE(items.size(), 2);
+        QVERIFY(!items[0].toObject().contains("id"));
+        QCOMPARE(items[1].toObject()["id"].toInt(), known);
+        for (const auto &item : items) {
+            QCOMPARE(item.toObject()["status"].toInt(), 1);
+            QCOMPARE(item.toObject()["chapterId"].toInteger(), kChapter);
+        }
+        QCOMPARE(items[1].toObject()["lastModified"].toString(),
+                 QStringLiteral("2024-01-05 09:00:00"));
+
+        const auto all = localNotes();
+        QCOMPARE(all.size(), 3);
+        for (const auto &n : all) {
+            QCOMPARE(n->noteStatus, 1);
+            QVERIFY(n->noteServerID != 0);
+        }
+        QCOMPARE(all[1]->noteServerID, known);
+        QCOMPARE(m_server->notes(m_accountId, kBook).size(), 2);
+
+        // Nothing left to send: no request.
+        const int before = m_server->requestCount(kSavePath);
+        notes.uploadNote();
+        QCOMPARE(notes.uploadsRunning(), 0);
+        QCOMPARE(m_server->requestCount(kSavePath), before);
+    }
+
+    void overlappingUploadsDoNotSendANoteTwice() {
+        QVERIFY(db().insertNote(localNote(account(), 0, 8, "new", "2024-01-05 08:30:00", 0, 0)));
+        m_server->inject(kSavePath, Fault::delay(300));
+        ZVRNoteSync notes(kBook);
+        notes.uploadNote();
+        notes.uploadNote(); // a second span end while the first upload travels
+        QCOMPARE(notes.uploadsRunning(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(notes.uploadsRunning(), 0, kTimeout);
+        QCOMPARE(m_server->notes(m_accountId, kBook).size(), 1);
+        QCOMPARE(localNotes()[0]->noteStatus, 1);
+    }
+
+    void changesDuringAnUploadAreNotLost() {
+        QVERIFY(
+            db().insertNote(localNote(account(), 0, 8, "edit me", "2024-01-05 08:30:00", 0, 0)));
+        QVERIFY(db().insertNote(
+            localNote(account(), 10, 18, "delete me", "2024-01-05 08:30:00", 0, 0)));
+        m_server->inject(kSavePath, Fault::delay(300));
+        ZVRNoteSync notes(kBook);
+        QSignalSpy ended(&notes, &ZVRNoteSync::uploadEnded);
+        notes.uploadNote();
+        QVERIFY(m_server->waitForRequests(kSavePath, 1));
+        auto edited = localNotes()[0];
+        QVERIFY(ZVRNoteActions::editNote(*edited, "edited meanwhile", "2024-01-05 09:00:00"));
+        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[1]->noteID));
+        QVERIFY(ended.wait(kTimeout));
+
+        const auto all = localNotes();
+        QCOMPARE(all.size(), 1);
+        QCOMPARE(all[0]->noteContent, QStringLiteral("edited meanwhile"));
+        QCOMPARE(all[0]->noteStatus, 2);
+        QVERIFY(all[0]->noteServerID != 0);
+        const auto pending = db().selectHaveDeleteNoteWithBookId(kBook, account());
+        QCOMPARE(pending.size(), 1);
+        QVERIFY(pending[0]->noteServerID != 0);
+
+        // The next span end sends the edit under its id; the next opening sends the deletion.
+        notes.uploadNote();
+        QVERIFY(ended.wait(kTimeout));
+        sync(notes, Phase::Merged);
+        const auto server = m_server->notes(m_accountId, kBook);
+        QCOMPARE(server.size(), 1);
+        QCOMPARE(server[0]["note"].toString(), QStringLiteral("edited meanwhile"));
+        QCOMPARE(localNotes().size(), 1);
+        QCOMPARE(localNotes()[0]->noteStatus, 1);
+    }
+
+    // ---- reading spans ----
+
+    void spanRecord() {
+        ZVRReadingTime time;
+        QDateTime clock = at("2024-01-05 08:00:00");
+        time.setClock([&] { return clock; });
+        time.StartTime();
+        clock = clock.addSecs(125);
+        QVERIFY(endSpan(time, 2));
+        QCOMPARE(time.readingLong(), 125);
+        const auto spans = m_server->experiences(m_accountId);
+        QCOMPARE(spans.size(), 1);
+        QCOMPARE(spans[0]["startTime"].toString(), QStringLiteral("2024-01-05 08:00:00"));
+        QCOMPARE(spans[0]["endTime"].toString(), QStringLiteral("2024-01-05 08:02:05"));
+        QCOMPARE(spans[0]["readingLong"].toInt(), 125);
+        QCOMPARE(spans[0]["language"].toInt(), 2);
+        QCOMPARE(spans[0]["bookId"].toInteger(), kBook);
+        QCOMPARE(m_server->lastRequest(kSpanPath).json()["accountId"].toString(), m_accountId);
+        QVERIFY(ZVRReadingTime::storedSpans().isEmpty());
+        QVERIFY(!defaults().hasKey(ZVRReadingTime::ExperiencesKey));
+    }
+
+    void spansStayUntilConfirmed_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("no answer") << "drop";
+        QTest::newRow("not JSON") << "not JSON";
+        QTest::newRow("code 5") << "code 5";
+        QTest::newRow("login expired") << "code 3";
+        QTest::newRow("program restarted") << "restart";
+    }
+    void spansStayUntilConfirmed() {
+        QFETCH(QString, failure);
+        QDateTime clock = at("2024-01-05 08:00:00");
+        auto time = std::make_unique<ZVRReadingTime>();
+        time->setClock([&] { return clock; });
+        time->StartTime();
+        clock = clock.addSecs(60);
+        if (failure == "drop")
+            m_server->inject(kSpanPath, Fault::dropConnection(), 2);
+        else if (failure == "not JSON")
+            m_server->inject(kSpanPath, Fault::nonJson());
+        else if (failure == "code 5")
+            m_server->inject(kSpanPath, Fault::errorCode(5));
+        else if (failure == "code 3")
+            m_server->inject(kSpanPath, Fault::errorCode(3));
+        else
+            m_server->inject(kSpanPath, Fault::delay(2000));
+
+        if (failure == "restart") {
+            QSignalSpy ended(time.get(), &ZVRReadingTime::uploadEnded);
+            time->StopTime(1, kBook);
+            QVERIFY(m_server->waitForRequests(kSpanPath, 1));
+            // Killed before the answer: the span is on disk.
+            time.reset();
+            platform::UserDefaults::reset();
+            QCOMPARE(ZVRReadingTime::storedSpans().size(), 1);
+            m_server->clearFaults();
+            time = std::make_unique<ZVRReadingTime>();
+            time->setClock([&] { return clock; });
+        } else {
+            QSignalSpy expired(time.get(), &ZVRReadingTime::loginExpired);
+            QVERIFY(!endSpan(*time));
+            QCOMPARE(expired.size(), failure == "code 3" ? 1 : 0);
+            QCOMPARE(ZVRReadingTime::storedSpans().size(), 1);
+        }
+        // The next span carries both.
+        time->StartTime();
+        clock = clock.addSecs(30);
+        QVERIFY(endSpan(*time));
+        QCOMPARE(time->experiences().size(), 2);
+        const QJsonArray sent = m_server->lastRequest(kSpanPath).json()["experiences"].toArray();
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[0].toObject()["readingLong"].toInt(), 60);
+        QCOMPARE(sent[1].toObject()["readingLong"].toInt(), 30);
+        QVERIFY(ZVRReadingTime::storedSpans().isEmpty());
+    }
+
+    void threeSpansTwoOffline() {
+        ZVRReadingTime time;
+        QDateTime clock = at("2024-01-05 08:00:00");
+        time.setClock([&] { return clock; });
+        m_server->inject(kSpanPath, Fault::dropConnection(), 100);
+        for (int i = 0; i < 2; ++i) {
+            time.StartTime();
+            clock = clock.addSecs(10);
+            QVERIFY(!endSpan(time));
+        }
+        QCOMPARE(ZVRReadingTime::storedSpans().size(), 2);
+        // Reachable again (the transport may have tried a dropped call more than once).
+        m_server->clearFaults();
+        time.StartTime();
+        clock = clock.addSecs(10);
+        QSignalSpy ended(&time, &ZVRReadingTime::uploadEnded);
+        time.StopTime(1, kBook);
+        // Kept on disk until the reply confirms them.
+        QCOMPARE(ZVRReadingTime::storedSpans().size(), 3);
+        QVERIFY(ended.wait(kTimeout));
+        QCOMPARE(m_server->lastRequest(kSpanPath).json()["experiences"].toArray().size(), 3);
+        QVERIFY(ZVRReadingTime::storedSpans().isEmpty());
+    }
+
+    void spansEndedMeanwhileStay() {
+        ZVRReadingTime time;
+        QDateTime clock = at("2024-01-05 08:00:00");
+        time.setClock([&] { return clock; });
+        QSignalSpy ended(&time, &ZVRReadingTime::uploadEnded);
+        // The first upload takes its time; the second fails.
+        m_server->inject(kSpanPath, Fault::delay(400));
+        m_server->inject(kSpanPath, Fault::errorCode(5));
+        time.StartTime();
+        clock = clock.addSecs(10);
+        time.StopTime(1, kBook);
+        QVERIFY(m_server->waitForRequests(kSpanPath, 1));
+        time.StartTime();
+        clock = clock.addSecs(20);
+        time.StopTime(2, kBook); // an edition switch: a span of the other language
+        // The second upload carries only its own span.
+        QCOMPARE(time.experiences().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, kTimeout);
+        // The first reply removed its span only.
+        const auto stored = ZVRReadingTime::storedSpans();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0].toMap().value("readingLong").toInt(), 20);
+        QCOMPARE(stored[0].toMap().value("language").toInt(), 2);
+        QCOMPARE(m_server->experiences(m_accountId).size(), 1);
+    }
+
+    // ---- the silent re-login ----
+
+    void reloginOnCode3_data() {
+        QTest::addColumn<bool>("email");
+        QTest::addColumn<bool>("password");
+        QTest::addColumn<int>("logins");
+        QTest::newRow("both kept") << true << true << 1;
+        QTest::newRow("no password") << true << false << 0;
+        QTest::newRow("no e-mail") << false << true << 0;
+    }
+    void reloginOnCode3() {
+        QFETCH(bool, email);
+        QFETCH(bool, password);
+        QFETCH(int, logins);
+        if (!email)
+            defaults().removeObjectForKey(QStringLiteral("email"));
+        if (password)
+            keepPassword(kPassword);
+        m_server->expireSession(m_session);
+
+        ZVRReadingSync reading(kBook);
+        QVERIFY(db().insertNote(localNote(account(), 0, 8, "new", "2024-01-05 08:30:00", 0, 0)));
+        QSignalSpy done(&reading.silentLogin(), &ZVRSilentLogin::finished);
+        QSignalSpy spanEnded(&reading.readingTime(), &ZVRReadingTime::uploadEnded);
+        QSignalSpy notesEnded(&reading.noteSync(), &ZVRNoteSync::uploadEnded);
+        reading.StartTime();
+        reading.StopTime(1); // the span and the note upload both answer 3
+        QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty() && !spanEnded.isEmpty() && !notesEnded.isEmpty(),
+                                 kTimeout);
+        // Both refusals carried the same session: one re-login.
+        QCOMPARE(m_server->requestCount(kLoginPath), logins);
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(done[0][0].toBool(), logins == 1);
+        const QString session = defaults().stringForKey(QStringLiteral("sessionID"));
+        QCOMPARE(session != m_session, logins == 1);
+        QCOMPARE(m_server->isSessionLive(session), logins == 1);
+        if (logins == 1) {
+            const auto login = m_server->lastRequest(kLoginPath).json();
+            QCOMPARE(login["email"].toString(), kEmail);
+            // The refused calls are not repeated; the next span end sends everything.
+            QCOMPARE(m_server->requestCount(kSpanPath), 1);
+            QSignalSpy spans(&reading.readingTime(), &ZVRReadingTime::uploadEnded);
+            QSignalSpy uploads(&reading.noteSync(), &ZVRNoteSync::uploadEnded);
+            reading.StartTime();
+            reading.StopTime(1);
+            QTRY_VERIFY_WITH_TIMEOUT(!spans.isEmpty() && !uploads.isEmpty(), kTimeout);
+            QCOMPARE(m_server->experiences(m_accountId).size(), 2);
+            QCOMPARE(m_server->notes(m_accountId, kBook).size(), 1);
+        }
+    }
+
+    void aFailedReloginStartsNoOther() {
+        keepPassword(QStringLiteral("not the password"));
+        m_server->expireSession(m_session);
+        ZVRReadingSync reading(kBook);
+        QSignalSpy done(&reading.silentLogin(), &ZVRSilentLogin::finished);
+        reading.startNoteSync();
+        QVERIFY(done.wait(kTimeout));
+        QCOMPARE(done[0][0].toBool(), false);
+        QTRY_COMPARE(reading.noteSync().phase(), Phase::Failed);
+        QCOMPARE(m_server->requestCount(kLoginPath), 1);
+        QCOMPARE(defaults().stringForKey(QStringLiteral("sessionID")), m_session);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNoteSync)
+#include "tst_notesync.moc"
