@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 namespace zvrtest {
 
 struct LoopbackServer::State {
@@ -59,7 +61,8 @@ struct LoopbackServer::State {
     QMap<QString, QMap<qint64, QJsonObject>> notes;         // account -> note id -> note
     QMap<QString, QList<QJsonObject>> experiences;
     QMap<QString, QJsonObject> experienceInfo;
-    QMap<qint64, QList<QJsonObject>> reviews;
+    QMap<qint64, QList<QJsonObject>> reviews; // by book, newest first
+    QList<QJsonObject> reviewUploads;         // accepted uploads, in order (see reviewUploads())
     QList<Catalog> catalogs;
     QMap<qint64, QList<qint64>> nodes;
     QString homeName0, homeName2;
@@ -85,6 +88,12 @@ struct LoopbackServer::State {
     QJsonObject bookRecord(const ServerBook &book) const;
     // Checks a sandbox receipt; on success gives its product and transaction ids.
     bool verifyReceipt(const QByteArray &receipt, QString &productId, QString &transactionId) const;
+
+    // The answers of the review paths (LoopbackServerReviews.cpp); none for any other path.
+    std::optional<QJsonObject> answerReviews(const QString &path, const QJsonObject &body,
+                                             const QString &account);
+    QJsonObject storeReview(const QString &reviewer, const QString &title, const QString &comment,
+                            const QString &commentTime);
 
 private:
     QJsonObject answerJson(const QString &path, const QJsonObject &body, const QString &account,
