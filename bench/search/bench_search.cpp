@@ -10,7 +10,7 @@
 #include "Logic/Reading/ZVRSearchResultsModel.h"
 #include "Models/ZVRBookEdition.h"
 #include "Platform/ui/SearchBar.h"
-#include "Utils/ZVRChapter.h"
+#include "Models/Layout/ZVRChapter.h"
 #include "Utils/ZVRData.h"
 #include "Views/Reading/searching/ZVRSearchReadingViewController.h"
 #include "Views/Reading/searching/ZVRWebSearchEngine.h"

@@ -3,6 +3,7 @@
 // review screen's nine at a time, the end-of-book panel's one then three), the end-of-book
 // panel's queries, rows and failures.
 #include "Logic/Reading/ZVRReactionModel.h"
+#include "Logic/Reading/ZVRReviewModel.h"
 #include "Logic/Reading/ZVRReviewPager.h"
 #include "Models/Requests/ZVRBookReviewByIdRequest.h"
 #include "Models/Requests/ZVRBookReviewRequest.h"
@@ -433,6 +434,203 @@ private slots:
         QCOMPARE(model.rowCount(), rows);
         QCOMPARE(model.facts().first(),
                  reviewQueries ? QStringLiteral("作   者： 林间") : QStringLiteral("作   者：  "));
+    }
+
+    // ---- The review screen's rules ----
+    void publishingWithoutAnAccountAsksToSignIn() {
+        platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("sessionID"));
+        ZVRReviewModel model(kBook, QStringLiteral("3"));
+        model.load();
+        QSignalSpy login(&model, &ZVRReviewModel::loginRequested);
+        QSignalSpy cleared(&model, &ZVRReviewModel::reviewTextCleared);
+        auto &alerts = platform::ui::AlertCenter::shared();
+        for (const QString &button : {QStringLiteral("取消"), QStringLiteral("登录")}) {
+            model.buttonPressed1(QStringLiteral("a fine book"));
+            QCOMPARE(alerts.count(), 1);
+            QCOMPARE(alerts.topAlert()->title(), QStringLiteral("请登录后使用"));
+            QCOMPARE(alerts.topAlert()->tag(), ZVRReviewModel::kSignInTag);
+            QCOMPARE(alerts.topAlert()->buttonTitles(),
+                     (QStringList{QStringLiteral("取消"), QStringLiteral("登录")}));
+            QVERIFY(alerts.answer(button));
+        }
+        // "取消" left everything as it was; "登录" asked for the login screen.
+        QCOMPARE(login.count(), 1);
+        QCOMPARE(cleared.count(), 0);
+        QTest::qWait(50);
+        QVERIFY(m_server->reviewUploads().isEmpty());
+    }
+
+    void publishing_data() {
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QString>("alert"); // the message shown
+        QTest::addColumn<bool>("uploaded");
+        QTest::newRow("empty") << ""
+                               << "正文不能为空" << false;
+        QTest::newRow("plain") << "A fine book."
+                               << "评论成功" << true;
+        QTest::newRow("mark-up goes as typed")
+            << "<b>bold</b><img src=\"http://127.0.0.1:1/x.png\"> &amp;"
+            << "评论成功" << true;
+        QTest::newRow("quotes and a backslash") << "it's \"so\" \\ good';--"
+                                                << "评论成功" << true;
+        QTest::newRow("long, with a pair")
+            << QString(3000, u'字') + QStringLiteral("😀") << "评论成功" << true;
+        QTest::newRow("white space only: the server refuses it") << "   "
+                                                                 << "" << false;
+    }
+    void publishing() {
+        QFETCH(QString, comment);
+        QFETCH(QString, alert);
+        QFETCH(bool, uploaded);
+        ZVRReviewModel model(kBook, QStringLiteral("0"));
+        model.load();
+        QTRY_VERIFY(!model.pager()->isQueryRunning());
+        QSignalSpy cleared(&model, &ZVRReviewModel::reviewTextCleared);
+        QSignalSpy pop(&model, &ZVRReviewModel::popRequested);
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        model.buttonPressed1(comment);
+        auto &alerts = platform::ui::AlertCenter::shared();
+        if (comment.isEmpty()) {
+            QCOMPARE(alerts.count(), 1);
+            QCOMPARE(alerts.topAlert()->message(), alert);
+            QCOMPARE(alerts.topAlert()->buttonTitles(), QStringList{QStringLiteral("Ok")});
+            QCOMPARE(cleared.count(), 0);
+            return;
+        }
+        // The text goes at once; the answer's alert comes later.
+        QCOMPARE(cleared.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(alerts.count(), 1, 5000);
+        QCOMPARE(alerts.topAlert()->tag(), ZVRReviewModel::kUploadedTag);
+        QCOMPARE(alerts.topAlert()->title(), QString());
+        QCOMPARE(alerts.topAlert()->buttonTitles(), QStringList{QStringLiteral("确定")});
+        if (!alert.isEmpty())
+            QCOMPARE(alerts.topAlert()->message(), alert);
+        const auto uploads = m_server->reviewUploads();
+        QCOMPARE(uploads.size(), uploaded ? 1 : 0);
+        if (uploaded) {
+            const QJsonObject sent = uploads.first();
+            QCOMPARE(sent.value("accountId").toString(), m_account);
+            QCOMPARE(sent.value("bookId").toInteger(), kBook);
+            const QJsonObject review = sent.value("bookReview").toObject();
+            QCOMPARE(review.value("title").toString(), QStringLiteral("图书评论"));
+            QCOMPARE(review.value("comment").toString(), comment);
+            QVERIFY(!review.contains("reviewer") && !review.contains("bookReviewId"));
+            const QDateTime at = QDateTime::fromString(review.value("commentTime").toString(),
+                                                       QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            QVERIFY(at.isValid() && at >= before && at <= QDateTime::currentDateTime());
+            const QJsonObject body =
+                m_server->lastRequest("/BookReview.svc/UploadBookReview").json();
+            QCOMPARE(body.value("accountId").toString(), m_account);
+            QVERIFY(!body.value("deviceToken").toString().isEmpty());
+        }
+        // "确定" closes the screen, whatever the answer was.
+        QVERIFY(alerts.answer(0));
+        QCOMPARE(pop.count(), 1);
+    }
+
+    void failedUploadShowsTheMessage() {
+        m_server->inject("/BookReview.svc/UploadBookReview", Fault::dropConnection(),
+                         LoopbackServer::Always);
+        ZVRReviewModel model(kBook, QStringLiteral("0"));
+        model.load();
+        QSignalSpy pop(&model, &ZVRReviewModel::popRequested);
+        model.buttonPressed1(QStringLiteral("lost"));
+        auto &alerts = platform::ui::AlertCenter::shared();
+        QTRY_COMPARE_WITH_TIMEOUT(alerts.count(), 1, 10000);
+        QCOMPARE(alerts.topAlert()->tag(), ZVRReviewModel::kUploadedTag);
+        QCOMPARE(alerts.topAlert()->message(), QStringLiteral("请求服务器失败"));
+        QVERIFY(alerts.answer(QStringLiteral("确定")));
+        QCOMPARE(pop.count(), 1);
+    }
+
+    void titleLimit_data() {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("becomes"); // when refused
+        const QString twenty(20, u'字');
+        const QString nineteen(19, u'字');
+        const QString face = QStringLiteral("😀");
+        QTest::newRow("the 20th character") << nineteen << 19 << 0 << "x" << true << "";
+        QTest::newRow("a 21st character") << twenty << 20 << 0 << "x" << false << twenty;
+        QTest::newRow("a line break is not checked") << twenty << 20 << 0 << "\n" << true << "";
+        QTest::newRow("pasted text is cut to 20")
+            << "ab" << 2 << 0 << QString(30, u'c') << false << "ab" + QString(18, u'c');
+        QTest::newRow("typed in the middle")
+            << twenty << 5 << 0 << "yz" << false << QString(5, u'字') + "yz" + QString(13, u'字');
+        QTest::newRow("a replacement that keeps 20") << twenty << 0 << 2 << "ab" << true << "";
+        QTest::newRow("a pair counts two: 19 + pair is 21")
+            << nineteen << 19 << 0 << face << false << nineteen;
+        QTest::newRow("a pair as the 19th and 20th")
+            << QString(18, u'字') << 18 << 0 << face << true << "";
+        QTest::newRow("mark-up counts as typed")
+            << "" << 0 << 0 << "<b>a</b><img src=x>ok" << false << "<b>a</b><img src=x>o";
+    }
+    void titleLimit() {
+        QFETCH(QString, current);
+        QFETCH(int, position);
+        QFETCH(int, length);
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        QFETCH(QString, becomes);
+        ZVRReviewModel model(kBook, QStringLiteral("0"));
+        const auto edit = model.titleShouldChange(current, position, length, typed);
+        QCOMPARE(edit.accept, accepted);
+        auto &alerts = platform::ui::AlertCenter::shared();
+        if (accepted) {
+            QVERIFY(!edit.replacedText);
+            QCOMPARE(alerts.count(), 0);
+            return;
+        }
+        QVERIFY(edit.replacedText);
+        QCOMPARE(*edit.replacedText, becomes);
+        QVERIFY(edit.replacedText->size() <= 20);
+        QCOMPARE(alerts.count(), 1);
+        QCOMPARE(alerts.topAlert()->message(), QStringLiteral("超过最大字数不能输入了"));
+        QCOMPARE(alerts.topAlert()->buttonTitles(), QStringList{QStringLiteral("Ok")});
+    }
+
+    void reviewTextLineBreakClosesTheKeyboard() {
+        ZVRReviewModel model(kBook, QStringLiteral("0"));
+        QSignalSpy keyboard(&model, &ZVRReviewModel::keyboardDismissed);
+        QVERIFY(!model.reviewTextShouldChange(QStringLiteral("\n")));
+        QCOMPARE(keyboard.count(), 1);
+        QVERIFY(model.reviewTextShouldChange(QStringLiteral("a")));
+        QVERIFY(model.reviewTextShouldChange(QString(5000, u'x'))); // no length limit
+        QCOMPARE(keyboard.count(), 1);
+    }
+
+    void socialPosts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("sina");
+        QTest::addColumn<QString>("tencent");
+        const QString t140(140, u'字');
+        QTest::newRow("141 characters") << t140 + "x" << t140 + "x" << t140;
+        QTest::newRow("140 characters") << t140 << t140 << t140;
+        QTest::newRow("a pair across the cut")
+            << QString(139, u'字') + QStringLiteral("😀")
+            << QString(139, u'字') + QStringLiteral("😀") << QString(139, u'字');
+    }
+    void socialPosts() {
+        QFETCH(QString, text);
+        QFETCH(QString, sina);
+        QFETCH(QString, tencent);
+        QCOMPARE(ZVRReviewModel::sinaPostText(text), sina);
+        QCOMPARE(ZVRReviewModel::tencentPostText(text), tencent);
+    }
+
+    void socialButtonsNeedAText() {
+        ZVRReviewModel model(kBook, QStringLiteral("0"));
+        QSignalSpy sina(&model, &ZVRReviewModel::sinaPostRequested);
+        QSignalSpy tencent(&model, &ZVRReviewModel::tencentPostRequested);
+        model.buttonPressed2(QString());
+        model.buttonPressed3(QString());
+        auto &alerts = platform::ui::AlertCenter::shared();
+        QCOMPARE(alerts.count(), 2);
+        QCOMPARE(alerts.topAlert()->message(), QStringLiteral("正文不能为空"));
+        QCOMPARE(sina.count() + tencent.count(), 0);
     }
 };
 

@@ -6,8 +6,8 @@
 #include "Logic/Reading/ZVRSearchEngine.h"
 #include "Models/ZVRBookEdition.h"
 #include "Models/ZVRPage.h"
-#include "Utils/ZVRChapter.h"
-#include "Utils/ZVRLayoutMath.h"
+#include "Models/Layout/ZVRChapter.h"
+#include "Models/Layout/ZVRLayoutMath.h"
 
 #include <QFileInfo>
 #include <QList>

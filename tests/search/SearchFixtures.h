@@ -6,10 +6,10 @@
 
 #include "Models/ZVRBookEdition.h"
 #include "Models/ZVRPage.h"
-#include "Utils/ZVRChapter.h"
-#include "Utils/ZVRChapterDelegate.h"
+#include "Models/Layout/ZVRChapter.h"
+#include "Models/Layout/ZVRChapterDelegate.h"
 #include "Utils/ZVREPub.h"
-#include "Utils/ZVRLayoutEngine.h"
+#include "Models/Layout/ZVRLayoutEngine.h"
 #include "support/EpubBuilder.h"
 #include "support/WebTestUtil.h"
 

@@ -16,7 +16,7 @@
 #include "Platform/ui/Window.h"
 #include "Platform/web/WebView.h"
 #include "SearchFixtures.h"
-#include "Utils/ZVRChapter.h"
+#include "Models/Layout/ZVRChapter.h"
 #include "Utils/ZVRData.h"
 #include "Views/Reading/searching/SearchWebView.h"
 #include "Views/Reading/searching/ZVRRichTextLabel.h"

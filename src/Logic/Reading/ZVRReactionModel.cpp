@@ -32,7 +32,7 @@ bool ZVRReactionModel::checkNetwork() {
     if (ZVRCheckNetwork::curNetworkStatus() != 0)
         return true;
     ZVRAlertUtil::showAlertView(QStringLiteral("提示"),
-                                QStringLiteral("当前网络状态不好，请检查后重试。"), nullptr,
+                                QStringLiteral("当前网络状态不好，请检查后重试。"), nullptr, {},
                                 QStringLiteral("确认"), QString());
     return false;
 }

@@ -6,7 +6,7 @@
 #include "Models/ZVRSearchResult.h"
 #include "Platform/Log.h"
 #include "Platform/Screen.h"
-#include "Utils/ZVRChapter.h"
+#include "Models/Layout/ZVRChapter.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/ui/View.h"
-#include "Platform/ui/WeakDelegate.h"
+#include "Platform/WeakDelegate.h"
 
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/Label.h"
@@ -59,6 +59,6 @@ private:
     QPointer<platform::ui::ImageView> m_card;
     QPointer<platform::ui::ImageView> m_reaction;
     QPointer<platform::ui::ImageView> m_back;
-    platform::ui::WeakDelegate<ZVRLastViewDelegate> m_delegate;
+    platform::WeakDelegate<ZVRLastViewDelegate> m_delegate;
     bool m_tracking = false;
 };

@@ -5,7 +5,7 @@
 #include "Platform/ui/Label.h"
 #include "Platform/ui/SearchBar.h"
 #include "Platform/ui/ViewController.h"
-#include "Platform/ui/WeakDelegate.h"
+#include "Platform/WeakDelegate.h"
 
 #include <QPointer>
 
@@ -77,7 +77,7 @@ private:
 
     ZVRSearchReadingModel *m_model = nullptr;
     ZVRSearchResultsViewController *m_results = nullptr;
-    platform::ui::WeakDelegate<ZVRSearchReadingViewControllerDelegate> m_delegate;
+    platform::WeakDelegate<ZVRSearchReadingViewControllerDelegate> m_delegate;
     QPointer<platform::ui::ViewController> m_readingVC;
     QPointer<platform::ui::SearchBar> m_searchBar;
     QPointer<platform::ui::Label> m_bookTitle;
