@@ -2,7 +2,7 @@
 
 #include "Platform/ui/Button.h"
 #include "Platform/ui/View.h"
-#include "Platform/ui/WeakDelegate.h"
+#include "Platform/WeakDelegate.h"
 
 #include <QPointer>
 
@@ -38,6 +38,6 @@ protected:
 private:
     void touched(bool right);
     QPointer<platform::ui::Button> m_left, m_right;
-    platform::ui::WeakDelegate<ZVRToggleViewDelegate> m_delegate;
+    platform::WeakDelegate<ZVRToggleViewDelegate> m_delegate;
     bool m_on = false;
 };
