@@ -1,21 +1,16 @@
 #pragma once
 
+#include "Models/Requests/ZVRBookReviewRequest.h"
 #include "Services/ZVRService.h"
 
 #include <memory>
 
-class ZVRBookReviewRequest;
-
 // The review list ("/SearchService.svc/GetBookReview"), with the session cookie. Replies and
 // failures: ZVRBookReviewRequest.
-class ZVRBookReviewService : public ZVRService {
+class ZVRBookReviewService : public ZVRTypedService<ZVRBookReviewRequest> {
     Q_OBJECT
 public:
-    using ZVRService::ZVRService;
+    using ZVRTypedService::ZVRTypedService;
     // Fills in the device fields and posts the record.
     void getBookReview(const std::shared_ptr<ZVRBookReviewRequest> &record);
-
-protected:
-    void requestFinished(const QJsonObject &json) override;
-    void requestFailed(const platform::HttpResponse &response) override;
 };

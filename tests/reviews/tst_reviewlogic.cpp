@@ -30,11 +30,12 @@ namespace {
 
 constexpr qint64 kBook = 5001;
 
-class Owner : public QObject, public ZVRServiceDelegate {
+// The owner of one call: hears its replies, typed by the call's reply record.
+template <class Reply> class Owner : public QObject, public ZVRServiceDelegate<Reply> {
 public:
-    QList<std::shared_ptr<ZVRRequest>> successes, failures;
-    void requestDidSuccess(const std::shared_ptr<ZVRRequest> &r) override { successes << r; }
-    void requestDidFailed(const std::shared_ptr<ZVRRequest> &r) override { failures << r; }
+    QList<std::shared_ptr<Reply>> successes, failures;
+    void requestDidSuccess(const std::shared_ptr<Reply> &r) override { successes << r; }
+    void requestDidFailed(const std::shared_ptr<Reply> &r) override { failures << r; }
     int calls() const { return int(successes.size() + failures.size()); }
 };
 
@@ -166,7 +167,7 @@ private slots:
         QFETCH(int, reviews);
         ZVRBookReviewRequest r;
         r.initWithJSONDictionary(QJsonDocument::fromJson(json).object());
-        QCOMPARE(r.errorCode, code);
+        QCOMPARE(int(r.errorCode), code);
         QCOMPARE(r.total, total);
         QCOMPARE(r.bookReviewList.size(), reviews);
     }
@@ -174,7 +175,7 @@ private slots:
     // ---- The two calls ----
     void listCallSendsItsKeysWithTheCookie() {
         addReviews(3);
-        Owner owner;
+        Owner<ZVRBookReviewRequest> owner;
         ZVRBookReviewService service;
         service.setDelegate(&owner);
         auto q = std::make_shared<ZVRBookReviewRequest>();
@@ -184,7 +185,7 @@ private slots:
         service.getBookReview(q);
         QTRY_COMPARE(owner.calls(), 1);
         QCOMPARE(owner.successes.size(), 1);
-        const auto reply = std::dynamic_pointer_cast<ZVRBookReviewRequest>(owner.successes.first());
+        const auto reply = owner.successes.first();
         QVERIFY(reply);
         QCOMPARE(reply->total, 3);
         QCOMPARE(reply->bookReviewList.size(), 2);
@@ -226,35 +227,34 @@ private slots:
             m_server->inject(path, Fault::dropConnection(), LoopbackServer::Always);
         else
             m_server->inject(path, Fault::nonJson());
-        Owner owner;
-        std::unique_ptr<ZVRService> service;
+        // Every failure reaches its owner once, as the call's own reply record.
+        const auto check = [&](auto &owner) {
+            QTRY_COMPARE_WITH_TIMEOUT(owner.calls(), 1, 10000);
+            QCOMPARE(owner.failures.size(), 1);
+            QCOMPARE(int(owner.failures.first()->errorCode), code);
+            if (code == 10)
+                QCOMPARE(owner.failures.first()->errorMessage, QStringLiteral("请求服务器失败"));
+        };
         if (upload) {
-            auto s = std::make_unique<ZVRBookReviewByIdService>();
-            s->setDelegate(&owner);
+            Owner<ZVRBookReviewByIdRequest> owner;
+            ZVRBookReviewByIdService s;
+            s.setDelegate(&owner);
             auto rec = std::make_shared<ZVRBookReviewByIdRequest>();
             rec->accountId = m_account;
             rec->bookId = kBook;
             rec->bookReview = std::make_shared<ZVRBookReview>();
             rec->bookReview->comment = QStringLiteral("x");
-            s->uploadBookReview(rec);
-            service = std::move(s);
+            s.uploadBookReview(rec);
+            check(owner);
         } else {
-            auto s = std::make_unique<ZVRBookReviewService>();
-            s->setDelegate(&owner);
+            Owner<ZVRBookReviewRequest> owner;
+            ZVRBookReviewService s;
+            s.setDelegate(&owner);
             auto q = std::make_shared<ZVRBookReviewRequest>();
             q->bookId = kBook;
-            s->getBookReview(q);
-            service = std::move(s);
+            s.getBookReview(q);
+            check(owner);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(owner.calls(), 1, 10000);
-        QCOMPARE(owner.failures.size(), 1);
-        QCOMPARE(owner.failures.first()->errorCode, code);
-        if (code == 10)
-            QCOMPARE(owner.failures.first()->errorMessage, QStringLiteral("请求服务器失败"));
-        if (upload)
-            QVERIFY(std::dynamic_pointer_cast<ZVRBookReviewByIdRequest>(owner.failures.first()));
-        else
-            QVERIFY(std::dynamic_pointer_cast<ZVRBookReviewRequest>(owner.failures.first()));
         QVERIFY(m_server->reviewUploads().isEmpty());
     }
 

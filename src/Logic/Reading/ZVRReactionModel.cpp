@@ -66,8 +66,7 @@ void ZVRReactionModel::setBusy(bool busy) {
     Q_EMIT changed();
 }
 
-void ZVRReactionModel::requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) {
-    auto answer = std::dynamic_pointer_cast<ZVRBookByIdRequest>(reply);
+void ZVRReactionModel::requestDidSuccess(const std::shared_ptr<ZVRBookByIdRequest> &answer) {
     if (m_bookService)
         m_bookService.release()->deleteLater();
     setBusy(false);
@@ -79,7 +78,7 @@ void ZVRReactionModel::requestDidSuccess(const std::shared_ptr<ZVRRequest> &repl
     queryBookReview();
 }
 
-void ZVRReactionModel::requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) {
+void ZVRReactionModel::requestDidFailed(const std::shared_ptr<ZVRBookByIdRequest> &reply) {
     if (m_bookService)
         m_bookService.release()->deleteLater();
     setBusy(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Models/Requests/ZVRBookByIdRequest.h"
 #include "Services/ZVRServiceDelegate.h"
 
 #include <QList>
@@ -12,7 +13,6 @@ class ZVRBook;
 class ZVRBookByIdService;
 class ZVRBookReview;
 class ZVRReviewPager;
-class ZVRRequest;
 
 // The end-of-book reaction panel without widgets: the book as the store knows it (single-book
 // query), then its reviews page by page (one review first, then three at a time). Read only.
@@ -20,7 +20,7 @@ class ZVRRequest;
 // Rows: 0 the titles, 1 the cover and four facts, 2 the abstract with its toggle, 3 the
 // reviews' header with the count, then one row per review. The abstract shows whole when it
 // measures at most 45 points, else 45 points until the toggle opens it.
-class ZVRReactionModel : public QObject, public ZVRServiceDelegate {
+class ZVRReactionModel : public QObject, public ZVRServiceDelegate<ZVRBookByIdRequest> {
     Q_OBJECT
 public:
     static constexpr double kCollapsedAbstractHeight = 45;
@@ -69,8 +69,8 @@ public:
     // Row 3: "(共%@条)" with the known total.
     QString reviewCountText() const;
 
-    void requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) override;
-    void requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) override;
+    void requestDidSuccess(const std::shared_ptr<ZVRBookByIdRequest> &reply) override;
+    void requestDidFailed(const std::shared_ptr<ZVRBookByIdRequest> &reply) override;
 
 Q_SIGNALS:
     // Rows or the overlay changed: the panel reloads its table.

@@ -121,11 +121,11 @@ void ZVRReviewModel::buttonPressed3(const QString &reviewText) {
     Q_EMIT tencentPostRequested(tencentPostText(reviewText));
 }
 
-void ZVRReviewModel::requestDidSuccess(const std::shared_ptr<ZVRRequest> &) {
+void ZVRReviewModel::requestDidSuccess(const std::shared_ptr<ZVRBookReviewByIdRequest> &) {
     uploaded(QStringLiteral("评论成功"));
 }
 
-void ZVRReviewModel::requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) {
+void ZVRReviewModel::requestDidFailed(const std::shared_ptr<ZVRBookReviewByIdRequest> &reply) {
     uploaded(reply ? reply->errorMessage : QString());
 }
 

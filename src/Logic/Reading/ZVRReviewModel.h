@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Models/Requests/ZVRBookReviewByIdRequest.h"
 #include "Services/ZVRServiceDelegate.h"
 
 #include <QObject>
@@ -8,15 +9,13 @@
 #include <memory>
 #include <optional>
 
-class ZVRBookReviewByIdRequest;
 class ZVRBookReviewByIdService;
-class ZVRRequest;
 class ZVRReviewPager;
 
 // The review screen without widgets: a book's reviews page by page (nine at a time), the
 // publishing of a review by a signed-in reader, the title field's limit and the buttons that
 // post the review text to the social networks.
-class ZVRReviewModel : public QObject, public ZVRServiceDelegate {
+class ZVRReviewModel : public QObject, public ZVRServiceDelegate<ZVRBookReviewByIdRequest> {
     Q_OBJECT
 public:
     static constexpr int kPageSize = 9;
@@ -67,8 +66,8 @@ public:
     static QString sinaPostText(const QString &reviewText);
     static QString tencentPostText(const QString &reviewText);
 
-    void requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) override;
-    void requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) override;
+    void requestDidSuccess(const std::shared_ptr<ZVRBookReviewByIdRequest> &reply) override;
+    void requestDidFailed(const std::shared_ptr<ZVRBookReviewByIdRequest> &reply) override;
 
 Q_SIGNALS:
     void changed();

@@ -46,8 +46,7 @@ void ZVRReviewPager::send(int start, int size) {
     m_service->getBookReview(query);
 }
 
-void ZVRReviewPager::requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) {
-    auto page = std::dynamic_pointer_cast<ZVRBookReviewRequest>(reply);
+void ZVRReviewPager::requestDidSuccess(const std::shared_ptr<ZVRBookReviewRequest> &page) {
     // The service goes once its answer is handled (from the event loop: it is answering now).
     if (m_service)
         m_service.release()->deleteLater();
@@ -60,7 +59,7 @@ void ZVRReviewPager::requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply)
     endLoading();
 }
 
-void ZVRReviewPager::requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) {
+void ZVRReviewPager::requestDidFailed(const std::shared_ptr<ZVRBookReviewRequest> &reply) {
     if (m_service)
         m_service.release()->deleteLater();
     if (reply)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Models/Requests/ZVRBookReviewRequest.h"
 #include "Services/ZVRServiceDelegate.h"
 
 #include <QList>
@@ -9,9 +10,7 @@
 #include <memory>
 
 class ZVRBookReview;
-class ZVRBookReviewRequest;
 class ZVRBookReviewService;
-class ZVRRequest;
 
 // A book's reviews, page by page, as the review screen and the end-of-book panel list them.
 //
@@ -21,7 +20,7 @@ class ZVRRequest;
 // fewer reviews are shown than the total. Each query uses a new review service, released once
 // its answer has been handled. A failed query shows the server's message (alterErrorMessage)
 // and ends the loading state as a page does.
-class ZVRReviewPager : public QObject, public ZVRServiceDelegate {
+class ZVRReviewPager : public QObject, public ZVRServiceDelegate<ZVRBookReviewRequest> {
     Q_OBJECT
 public:
     static inline const QString kMoreText = QStringLiteral("上拉显示更多");
@@ -47,8 +46,8 @@ public:
     // The queries sent so far, as (start, page size).
     const QList<QPair<int, int>> &queries() const { return m_queries; }
 
-    void requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) override;
-    void requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) override;
+    void requestDidSuccess(const std::shared_ptr<ZVRBookReviewRequest> &reply) override;
+    void requestDidFailed(const std::shared_ptr<ZVRBookReviewRequest> &reply) override;
 
 Q_SIGNALS:
     // The list, the total or the loading state changed: the table reloads.

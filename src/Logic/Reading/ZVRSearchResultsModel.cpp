@@ -1,12 +1,12 @@
 #include "Logic/Reading/ZVRSearchResultsModel.h"
 
 #include "Logic/Reading/ZVRSearchText.h"
+#include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRBookEdition.h"
 #include "Models/ZVRPage.h"
 #include "Models/ZVRSearchResult.h"
 #include "Platform/Log.h"
 #include "Platform/Screen.h"
-#include "Models/Layout/ZVRChapter.h"
 
 #include <QDir>
 #include <QFileInfo>

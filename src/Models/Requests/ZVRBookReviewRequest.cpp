@@ -7,7 +7,7 @@
 
 void ZVRBookReviewRequest::initWithJSONDictionary(const QJsonObject &json) {
     ZVRRequest::initWithJSONDictionary(json);
-    if (errorCode != 0)
+    if (!succeeded())
         return;
     zvrjson::Reader reader(json);
     const int count = reader.integer<int>(QStringLiteral("total"));
