@@ -5,6 +5,7 @@
 #include "Logic/Reading/ZVRSearchEngine.h"
 #include "Logic/Reading/ZVRSearchReadingModel.h"
 #include "Logic/Reading/ZVRSearchResultsModel.h"
+#include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRBookEdition.h"
 #include "Models/ZVRPage.h"
 #include "Models/ZVRParagraph.h"
@@ -16,7 +17,6 @@
 #include "Platform/ui/Window.h"
 #include "Platform/web/WebView.h"
 #include "SearchFixtures.h"
-#include "Models/Layout/ZVRChapter.h"
 #include "Utils/ZVRData.h"
 #include "Views/Reading/searching/SearchWebView.h"
 #include "Views/Reading/searching/ZVRRichTextLabel.h"
@@ -288,6 +288,16 @@ private slots:
         QCOMPARE(screen.results()->renderedChapters(), (QList<int>{0, 2}));
         QVERIFY(!screen.waiting());
         QCOMPARE(screen.resultTitle(), QStringLiteral("已找到3条结果"));
+    }
+
+    // The screen as the reading screen makes it searches in the web engine, with no engine set
+    // by anyone (a screen without one ended every search with no hit).
+    void searchScreenSearchesWithTheWebEngineByItself() {
+        ZVRSearchReadingViewController search;
+        search.setCurrentBookEdition(m_en);
+        search.setSearchText(QStringLiteral("zebra"));
+        QVERIFY(zvrtest::waitUntil([&] { return !search.model()->waiting(); }, 60000));
+        QCOMPARE(search.model()->results()->results().size(), 6);
     }
 
     void searchScreenByTypingAndClicking() {

@@ -9,12 +9,15 @@
 #include "Platform/ui/TableView.h"
 #include "Platform/ui/View.h"
 #include "Views/Reading/searching/ZVRSearchResultsViewController.h"
+#include "Views/Reading/searching/ZVRWebSearchEngine.h"
 
 using namespace platform::ui;
 
 ZVRSearchReadingViewController::ZVRSearchReadingViewController(QObject *parent)
     : ViewController(parent), m_model(new ZVRSearchReadingModel(this)) {
     m_results = new ZVRSearchResultsViewController(m_model->results(), this);
+    // Chapters are searched in the program's web view unless another engine is set.
+    m_model->results()->setEngineFactory(ZVRWebSearchEngine::factory());
     connect(m_model, &ZVRSearchReadingModel::changed, this,
             &ZVRSearchReadingViewController::redraw);
     connect(m_model, &ZVRSearchReadingModel::keyboardDismissed, this, [this] {
