@@ -176,6 +176,18 @@ private slots:
         QVERIFY(label.plainText().contains(query));
     }
 
+    // A row's text shows whole lines only: what does not fit in the 30 points is left out,
+    // never cut through the middle of a line.
+    void rowTextShowsWholeLines() {
+        ZVRRichTextLabel label(QRectF(0, 0, 208, 30));
+        label.setMarkup(QStringLiteral("<font size=12>short</font>"));
+        QCOMPARE(label.visibleLineCount(), 1);
+        label.setMarkup(QStringLiteral("<font size=12>%1</font>").arg(QString(400, QChar(u'字'))));
+        const int lines = label.visibleLineCount();
+        QVERIFY(lines >= 1 && lines <= 2);
+        QVERIFY(lines * QFontMetricsF(label.font()).height() <= 30 * 1.5);
+    }
+
     void neighbouringTextIsDecodedOnce() {
         ZVRSearchResultsModel model;
         QVERIFY(search(model, m_en, QStringLiteral("100%41")));
