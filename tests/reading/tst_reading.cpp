@@ -23,7 +23,10 @@
 #include "Utils/ZVRData.h"
 #include "Utils/ZVRFileManager.h"
 #include "Views/Reading/ZVRBottomViewController.h"
+#include "Views/Reading/ZVRLastView.h"
+#include "Views/Reading/ZVRReadingOverlays.h"
 #include "Views/Reading/ZVRReadingViewController.h"
+#include "Views/Reading/searching/ZVRSearchReadingViewController.h"
 #include "ZVRRootViewController.h"
 
 #include "Utils/ZVRCommon.h"
@@ -700,6 +703,71 @@ private slots:
         r->gotoNextPage(); // last page of the last chapter: the end-of-book panel, no transition
         QCOMPARE(r->transitionCount(), turns);
         delete r;
+    }
+    // ---- The search screen and the end of the book ----
+
+    void searchScreenFromTheTopBarAndTheJumpToAHit() {
+        storeBook(5, switchBook());
+        open(5);
+        waitUntilSwitchable();
+        auto *r = reading();
+        auto *button =
+            r->topView()->findChild<platform::ui::Button *>(QStringLiteral("searchButton"));
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        auto *search = r->overlays()->searchReadingViewController();
+        QVERIFY(search);
+        QCOMPARE(r->presentedViewController(), search);
+        QCOMPARE(search->bookTitle()->text(), QStringLiteral("书"));
+        QVERIFY(search->label()->isVisible()); // the hint: nothing searched yet
+        // A chosen hit closes the screen and turns to its page from the right.
+        const int turns = r->transitionCount();
+        r->overlays()->loadSpine(1, 4, nullptr);
+        QTRY_VERIFY(!r->presentedViewController());
+        QCOMPARE(r->currentIndex, 4);
+        QCOMPARE(r->contentViewController()->page(), r->currentBookEdition->pageArray.at(4));
+        QCOMPARE(r->transitionCount(), turns + 1);
+        // The same screen is kept for the next search; a page out of range moves nothing.
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(r->overlays()->searchReadingViewController(), search);
+        r->overlays()->loadSpine(1, 99, nullptr);
+        QCOMPARE(r->currentIndex, 4);
+    }
+
+    void endOfBookOverlayAtTheLastPageOnly() {
+        storeBook(5, switchBook());
+        open(5);
+        waitUntilSwitchable();
+        auto *r = reading();
+        const int last = int(r->currentBookEdition->pageArray.size()) - 1;
+        while (r->currentIndex < last) {
+            r->gotoNextPage();
+            QVERIFY(!r->overlays()->lastView());
+        }
+        r->gotoNextPage();
+        QPointer<ZVRLastView> overlay = r->overlays()->lastView();
+        QVERIFY(overlay && overlay->isVisible());
+        QCOMPARE(overlay->geometry(), r->view()->rect());
+        QVERIFY(!r->recognizersActive());
+        // A second turn while it shows makes no second overlay.
+        r->gotoNextPage();
+        QCOMPARE(r->overlays()->lastView(), overlay.data());
+        // A click on the card keeps it; a click beside the card closes it.
+        const QPoint onCard = overlay->card()->geometry().topLeft() + QPoint(10, 10);
+        QTest::mouseClick(overlay, Qt::LeftButton, {}, onCard);
+        QVERIFY(overlay && overlay->isVisible());
+        QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!overlay || !overlay->isVisible());
+        QVERIFY(r->recognizersActive());
+        // Again, and the back button leaves the reading screen.
+        r->gotoNextPage();
+        overlay = r->overlays()->lastView();
+        QVERIFY(overlay);
+        const QPoint onBack =
+            (overlay->card()->geometry().topLeft() + ZVRLastView::backFrame(false).center())
+                .toPoint();
+        QTest::mousePress(overlay, Qt::LeftButton, {}, onBack);
+        QTRY_COMPARE(m_nav->viewControllers().size(), m_base);
     }
 };
 

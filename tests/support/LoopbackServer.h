@@ -247,9 +247,18 @@ public:
     QList<QJsonObject> experiences(const QString &accountId) const;
     // Replaces the computed statistics of "/ExperienceService.svc/GetExperienceInfo".
     void setExperienceInfo(const QString &accountId, const QJsonObject &info);
-    void addReview(qint64 bookId, const QString &reviewer, const QString &title,
-                   const QString &comment, const QString &commentTime);
+    // Reviews ("/SearchService.svc/GetBookReview" lists a book's reviews newest first, a page
+    // from the 1-based "start" of at most "maximumSize"; "/BookReview.svc/UploadBookReview"
+    // stores one under the account's nickname, or answers 6 for an unknown book or an empty
+    // comment). Each review: "bookReviewId", "reviewer", "commentTime", "title", "comment".
+    // addReview() adds an older one (after those stored) and returns its id.
+    QString addReview(qint64 bookId, const QString &reviewer, const QString &title,
+                      const QString &comment, const QString &commentTime);
     QList<QJsonObject> reviews(qint64 bookId) const;
+    // One stored review by its id (empty when there is none).
+    QJsonObject review(const QString &reviewId) const;
+    // The accepted uploads, in order: {"accountId", "bookId", "bookReview" (as sent)}.
+    QList<QJsonObject> reviewUploads() const;
 
     // ---- the store's catalogue ----
     void addCatalog(int id, const QString &name, int parentId = 0);

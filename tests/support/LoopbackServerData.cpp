@@ -164,22 +164,6 @@ void LoopbackServer::setExperienceInfo(const QString &accountId, const QJsonObje
     m_state->experienceInfo[accountId] = info;
 }
 
-void LoopbackServer::addReview(qint64 bookId, const QString &reviewer, const QString &title,
-                               const QString &comment, const QString &commentTime) {
-    std::lock_guard lock(m_mutex);
-    m_state->reviews[bookId].append(
-        QJsonObject{{"bookReviewId", QString::number(m_state->nextReviewId++)},
-                    {"reviewer", reviewer},
-                    {"commentTime", commentTime},
-                    {"title", title},
-                    {"comment", comment}});
-}
-
-QList<QJsonObject> LoopbackServer::reviews(qint64 bookId) const {
-    std::lock_guard lock(m_mutex);
-    return m_state->reviews.value(bookId);
-}
-
 void LoopbackServer::addCatalog(int id, const QString &name, int parentId) {
     std::lock_guard lock(m_mutex);
     m_state->catalogs.append({id, name, parentId});

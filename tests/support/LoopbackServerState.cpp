@@ -563,30 +563,9 @@ QJsonObject LoopbackServer::State::answerJson(const QString &path, const QJsonOb
         return r;
     }
 
-    // ---------------- reviews ----------------
-    if (path == "/SearchService.svc/GetBookReview") {
-        const qint64 bookId = toId(b.value("bookId"));
-        if (!books.contains(bookId))
-            return code(6);
-        const QList<QJsonObject> all = reviews.value(bookId);
-        return pagedReply(all, b, "bookReviewList");
-    }
-    if (path == "/BookReview.svc/UploadBookReview") {
-        const qint64 bookId = toId(b.value("bookId"));
-        const QJsonObject review = b.value("bookReview").toObject();
-        if (!books.contains(bookId) || review.value("comment").toString().trimmed().isEmpty())
-            return code(6);
-        QJsonObject o;
-        o["bookReviewId"] = QString::number(nextReviewId++);
-        o["reviewer"] = accounts.value(account).nickname;
-        o["commentTime"] = review.contains("commentTime")
-                               ? review.value("commentTime").toString()
-                               : QDateTime::currentDateTime().toString(TimeFormat);
-        o["title"] = review.value("title").toString();
-        o["comment"] = review.value("comment").toString();
-        reviews[bookId].prepend(o);
-        return code(0);
-    }
+    // ---------------- reviews (LoopbackServerReviews.cpp) ----------------
+    if (std::optional<QJsonObject> r = answerReviews(path, b, account))
+        return *r;
 
     // ---------------- purchases ----------------
     if (path.startsWith(QLatin1String("/PayService.svc/")))

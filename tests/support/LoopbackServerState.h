@@ -61,7 +61,8 @@ struct LoopbackServer::State {
     QMap<QString, QMap<qint64, QJsonObject>> notes;         // account -> note id -> note
     QMap<QString, QList<QJsonObject>> experiences;
     QMap<QString, QJsonObject> experienceInfo;
-    QMap<qint64, QList<QJsonObject>> reviews;
+    QMap<qint64, QList<QJsonObject>> reviews; // by book, newest first
+    QList<QJsonObject> reviewUploads;         // accepted uploads, in order (see reviewUploads())
     QList<Catalog> catalogs;
     QMap<qint64, QList<qint64>> nodes;
     QString homeName0, homeName2;
@@ -100,6 +101,12 @@ struct LoopbackServer::State {
                                bool &known);
     // The sandbox store's products catalogue of the paid books.
     QJsonObject storeCatalogue() const;
+
+    // The answers of the review paths (LoopbackServerReviews.cpp); none for any other path.
+    std::optional<QJsonObject> answerReviews(const QString &path, const QJsonObject &body,
+                                             const QString &account);
+    QJsonObject storeReview(const QString &reviewer, const QString &title, const QString &comment,
+                            const QString &commentTime);
 
 private:
     QJsonObject answerJson(const QString &path, const QJsonObject &body, const QString &account,

@@ -255,6 +255,45 @@ QImage shelfStep(int w, int h) {
     return img;
 }
 
+// One of the three parts of a speech bubble behind a review: 0 the top with rounded corners,
+// 1 the middle (stretched to the text's height), 2 the bottom with rounded corners.
+QImage bubble(int w, int h, int part) {
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor fill(255, 253, 248), edge(214, 200, 178);
+    const qreal r = 8;
+    QPainterPath path;
+    if (part == 0) {
+        path.moveTo(0.5, h);
+        path.lineTo(0.5, r + 0.5);
+        path.quadTo(0.5, 0.5, r + 0.5, 0.5);
+        path.lineTo(w - r - 0.5, 0.5);
+        path.quadTo(w - 0.5, 0.5, w - 0.5, r + 0.5);
+        path.lineTo(w - 0.5, h);
+    } else if (part == 1) {
+        path.moveTo(0.5, 0);
+        path.lineTo(0.5, h);
+        path.moveTo(w - 0.5, 0);
+        path.lineTo(w - 0.5, h);
+    } else {
+        path.moveTo(0.5, 0);
+        path.lineTo(0.5, h - r - 0.5);
+        path.quadTo(0.5, h - 0.5, r + 0.5, h - 0.5);
+        path.lineTo(w - r - 0.5, h - 0.5);
+        path.quadTo(w - 0.5, h - 0.5, w - 0.5, h - r - 0.5);
+        path.lineTo(w - 0.5, 0);
+    }
+    QPainterPath area = path;
+    area.closeSubpath();
+    p.fillPath(part == 1 ? QPainterPath() : area, fill);
+    if (part == 1)
+        p.fillRect(QRectF(0, 0, w, h), fill);
+    p.setPen(QPen(edge, 1));
+    p.drawPath(path);
+    return img;
+}
+
 QImage guide(int w, int h) {
     QImage img = canvas(w, h);
     QPainter p(&img);
@@ -465,11 +504,10 @@ int main(int argc, char *argv[]) {
     for (int i = 1; i <= 3; ++i)
         save(QStringLiteral("fontSize%1.png").arg(i),
              icon(40, 30, kBrown, QStringLiteral("A"), false));
-    const char *faces[3] = {"☺", "☹", "☻"};
-    for (int i = 1; i <= 3; ++i)
-        save(QStringLiteral("comment_%1.png").arg(i),
-             icon(30, 30, QColor(230, 150, 40), QString::fromUtf8(faces[i - 1])));
-    save("reaction.png", icon(44, 44, QColor(230, 150, 40), QStringLiteral("☺")));
+    save("comment_1.png", bubble(280, 20, 0));
+    save("comment_2.png", bubble(280, 30, 1));
+    save("comment_3.png", bubble(280, 17, 2));
+    save("reaction.png", button(114, 23, QColor(214, 130, 40), QStringLiteral("读后感")));
     save("checked.png", check(20, 20, true, kBrown));
     save("uncheck.png", check(20, 20, false, kBrown));
     save("register_correct.png", mark(20, 20, true));

@@ -39,6 +39,7 @@
 #include "Views/Reading/ZVRNoteInfo.h"
 #include "Views/Reading/ZVRNoteViewController.h"
 #include "Views/Reading/ZVRReadingMath.h"
+#include "Views/Reading/ZVRReadingOverlays.h"
 #include "Views/Reading/ZVRSlider.h"
 #include "Views/Reading/ZVRSwitchView.h"
 
@@ -91,7 +92,13 @@ std::shared_ptr<ZVRParagraph> paragraphWithId(const std::shared_ptr<ZVRChapter> 
 
 } // namespace
 
-ZVRReadingViewController::ZVRReadingViewController(QObject *parent) : ViewController(parent) {}
+ZVRReadingViewController::ZVRReadingViewController(QObject *parent) : ViewController(parent) {
+    m_overlays = new ZVRReadingOverlays(
+        this,
+        {[this](int chapter, int page) { loadSpine(chapter, page); }, [this] { backAction(); },
+         [this](bool active) { m_recognizersActive = active; }},
+        this);
+}
 
 ZVRReadingViewController::~ZVRReadingViewController() {
     qApp->removeEventFilter(this);
@@ -268,7 +275,11 @@ void ZVRReadingViewController::buildTopBar() {
     search->setObjectName(QStringLiteral("searchButton"));
     search->setTitle(QStringLiteral("搜索"));
     search->setTitleColor(Qt::white);
-    connect(search, &Button::clicked, this, [this] { searchView(QString()); });
+    connect(search, &Button::clicked, this, [this] {
+        // The search needs the edition on screen laid out whole.
+        if (currentBookEdition && currentBookEdition->allFilesParsed)
+            searchView(QString());
+    });
     m_oldSegmentTag = currentLang == 1 ? 1 : 2;
     setSegmentImage(currentLang);
 }
@@ -1150,8 +1161,20 @@ void ZVRReadingViewController::startNoteSync() {
 }
 
 void ZVRReadingViewController::searchView(const QString &text) {
-    Q_UNUSED(text);
-    // The in-book search screen opens here.
+    m_overlays->presentSearch(currentBookEdition, currentLang,
+                              readingBook ? readingBook->bookChineseTitle : QString(), text);
+}
+
+void ZVRReadingViewController::loadSpine(int chapterIndex, int pageIndex) {
+    Q_UNUSED(chapterIndex);
+    if (!currentBookEdition || pageIndex < 0 || pageIndex >= currentBookEdition->pageArray.size())
+        return;
+    refreshViews();
+    const auto edition = currentBookEdition;
+    const auto from = m_content ? m_content->page() : nullptr;
+    const auto to = edition->pageArray.at(pageIndex);
+    currentIndex = pageIndex;
+    exchangeAnimate(1, [this, edition, from, to] { showTurnedPage(edition, from, to); });
 }
 
 void ZVRReadingViewController::ShareView(const QString &text) {
@@ -1181,7 +1204,7 @@ void ZVRReadingViewController::tapSpan(int noteId, int offsetToLeft, int offsetT
 }
 
 void ZVRReadingViewController::showLastView() {
-    // The end-of-book panel opens here.
+    m_overlays->presentLastView(readingBook ? readingBook->bookServerId : 0);
 }
 
 void ZVRReadingViewController::findExplanation(const QString &word) {

@@ -33,6 +33,7 @@ class ZVRNote;
 class ZVRPage;
 class ZVRParagraph;
 class ZVRReadingSync;
+class ZVRReadingOverlays;
 
 // The reading screen: one page of one edition of the open book at a time. Pages turn by taps
 // at the sides, horizontal drags (swipes) and the arrow keys, with the page-turn transition of
@@ -92,6 +93,8 @@ public:
     void jumpToContent(int row);
     void gotoBookMark(const std::shared_ptr<ZVRBookMark> &mark);
     void turnToNote(const std::shared_ptr<ZVRNote> &note);
+    // A search result chosen: its page, from the right.
+    void loadSpine(int chapterIndex, int pageIndex);
 
     // ---- Edition switching ----
     void segmentAction(int tag);
@@ -123,6 +126,8 @@ public:
     void ShareView(const QString &text);
     void turnToNoteView(const std::shared_ptr<ZVRNote> &note, bool isCreate);
     void showLastView();
+    // The search screen and the end-of-book overlay over this screen.
+    ZVRReadingOverlays *overlays() const { return m_overlays; }
     void findExplanation(const QString &word);
     // The passage the sharing screen gets (set by ShareView).
     QString sharedExcerpt() const { return m_sharedExcerpt; }
@@ -249,6 +254,7 @@ private:
     int m_lineInParagraph = 1;
     bool m_menuHidden = true;
     bool m_recognizersActive = false;
+    ZVRReadingOverlays *m_overlays = nullptr;
     QRectF m_settedWebViewFrame;
     int m_oldSegmentTag = 1;
     std::shared_ptr<ZVRNote> m_noteToSwitch;

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Models/Requests/ZVRBookReviewByIdRequest.h"
+#include "Services/ZVRServiceDelegate.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class ZVRBookReviewByIdService;
+class ZVRReviewPager;
+
+// The review screen without widgets: a book's reviews page by page (nine at a time), the
+// publishing of a review by a signed-in reader, the title field's limit and the buttons that
+// post the review text to the social networks.
+class ZVRReviewModel : public QObject, public ZVRServiceDelegate<ZVRBookReviewByIdRequest> {
+    Q_OBJECT
+public:
+    static constexpr int kPageSize = 9;
+    static constexpr int kTitleLimit = 20;    // UTF-16 units
+    static constexpr int kTencentLimit = 140; // UTF-16 units
+    static constexpr int kSignInTag = 10;
+    static constexpr int kUploadedTag = 99;
+    static inline const QString kReviewTitle = QStringLiteral("图书评论");
+
+    // `bookId`: the book's server id; `total`: the review count the opener knows.
+    ZVRReviewModel(qint64 bookId, const QString &total, QObject *parent = nullptr);
+    ~ZVRReviewModel() override;
+
+    // The screen loaded: the upload record and service, and the first page of the list.
+    void load();
+
+    qint64 bookId() const { return m_bookId; }
+    ZVRReviewPager *pager() const { return m_pager; }
+    // "(共%@条)" with the opener's total.
+    QString countText() const;
+
+    // ---- Publishing (the publish button) ----
+    // Nobody signed in: the sign-in question. An empty text: "正文不能为空". Otherwise the
+    // review (title "图书评论", the text, now) is uploaded and the text field is cleared.
+    void buttonPressed1(const QString &reviewText);
+    bool isUploading() const { return m_uploading; }
+
+    // ---- Text fields ----
+    struct Edit {
+        bool accept = true;
+        std::optional<QString> replacedText; // what the field becomes instead
+    };
+    // A change of the title field: `replacement` for [position, position + length).
+    Edit titleShouldChange(const QString &current, int position, int length,
+                           const QString &replacement);
+    // A change of the review text: a line break is not inserted, it closes the keyboard.
+    bool reviewTextShouldChange(const QString &replacement);
+
+    // ---- Social networks ----
+    QString sinaButtonTitle() const;
+    QString tencentButtonTitle() const;
+    bool isSinaButtonEnabled() const { return m_sinaEnabled; }
+    bool isTencentButtonEnabled() const { return m_tencentEnabled; }
+    // The review text as typed to Sina Weibo; cut to 140 units for Tencent Weibo.
+    void buttonPressed2(const QString &reviewText);
+    void buttonPressed3(const QString &reviewText);
+    // The post of each network (the review text as it goes out).
+    static QString sinaPostText(const QString &reviewText);
+    static QString tencentPostText(const QString &reviewText);
+
+    void requestDidSuccess(const std::shared_ptr<ZVRBookReviewByIdRequest> &reply) override;
+    void requestDidFailed(const std::shared_ptr<ZVRBookReviewByIdRequest> &reply) override;
+
+Q_SIGNALS:
+    void changed();
+    // The review text field is emptied.
+    void reviewTextCleared();
+    // The keyboard of both fields goes away.
+    void keyboardDismissed();
+    // The screen goes (after the upload's alert).
+    void popRequested();
+    // "登录" in the sign-in question: the login screen.
+    void loginRequested();
+    // A post to a network is to go out (the social clients send it).
+    void sinaPostRequested(const QString &text);
+    void tencentPostRequested(const QString &text);
+
+private:
+    void uploaded(const QString &message);
+
+    qint64 m_bookId = 0;
+    QString m_total;
+    ZVRReviewPager *m_pager = nullptr;
+    std::shared_ptr<ZVRBookReviewByIdRequest> m_upload;
+    std::unique_ptr<ZVRBookReviewByIdService> m_uploadService;
+    bool m_uploading = false;
+    bool m_sinaEnabled = true;
+    bool m_tencentEnabled = true;
+};

@@ -1,0 +1,78 @@
+#include "Views/Reading/ZVRReadingOverlays.h"
+
+#include "Platform/Screen.h"
+#include "Platform/ui/ViewController.h"
+#include "Platform/ui/ViewHelpers.h"
+#include "Views/Reading/ZVRReactionToBook.h"
+
+ZVRReadingOverlays::ZVRReadingOverlays(platform::ui::ViewController *host, Host hooks,
+                                       QObject *parent)
+    : QObject(parent), m_host(host), m_hooks(std::move(hooks)) {}
+
+ZVRReadingOverlays::~ZVRReadingOverlays() {
+    delete m_search.data();
+}
+
+void ZVRReadingOverlays::presentSearch(const std::shared_ptr<ZVRBookEdition> &edition, int lang,
+                                       const QString &bookTitle, const QString &text) {
+    if (!m_host || !edition)
+        return;
+    if (!m_search) {
+        m_search = new ZVRSearchReadingViewController();
+        m_search->setModalPresentationStyle(
+            platform::ui::ModalPresentationStyle::OverCurrentContext);
+        platform::ui::setFrame(m_search->view(),
+                               QRectF(0, 20, 320, platform::Screen::height() - 20));
+    }
+    m_search->setBookTitleText(bookTitle);
+    m_search->setCurrentBookEdition(edition);
+    m_host->presentViewController(m_search, true);
+    m_search->setCurrentLang(lang);
+    m_search->setDelegate(this);
+    m_search->setReadingVC(m_host);
+    m_search->setSearchText(text);
+}
+
+void ZVRReadingOverlays::loadSpine(int chapterIndex, int pageIndex,
+                                   const std::shared_ptr<ZVRSearchResult> &) {
+    if (m_search)
+        m_search->hideSearchReadingView();
+    if (m_hooks.loadSpine)
+        m_hooks.loadSpine(chapterIndex, pageIndex);
+}
+
+void ZVRReadingOverlays::presentLastView(qint64 bookServerId) {
+    // One overlay at a time: another turn past the end while it shows changes nothing.
+    if (!m_host || (m_lastView && m_lastView->isVisible()))
+        return;
+    m_bookServerId = bookServerId;
+    QWidget *root = m_host->view();
+    m_lastView = new ZVRLastView(QRectF(QPointF(0, 0), root->size()), root);
+    m_lastView->setDelegate(this);
+    m_lastView->show();
+    m_lastView->raise();
+    if (m_hooks.setRecognizersActive)
+        m_hooks.setRecognizersActive(false);
+}
+
+void ZVRReadingOverlays::reactionAfterReading() {
+    if (!m_host)
+        return;
+    QWidget *root = m_host->view();
+    m_reaction = ZVRReactionToBook::initWithBookId(m_bookServerId,
+                                                   QRectF(QPointF(0, 0), root->size()), root);
+    if (m_reaction) {
+        m_reaction->show();
+        m_reaction->raise();
+    }
+}
+
+void ZVRReadingOverlays::backToShelf() {
+    if (m_hooks.backToShelf)
+        m_hooks.backToShelf();
+}
+
+void ZVRReadingOverlays::lastViewDidDisappear() {
+    if (m_hooks.setRecognizersActive)
+        m_hooks.setRecognizersActive(true);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Views/Reading/ZVRLastView.h"
+#include "Views/Reading/ZVRReactionToBook.h"
+#include "Views/Reading/searching/ZVRSearchReadingViewController.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class ZVRBookEdition;
+namespace platform::ui {
+class ViewController;
+}
+
+// The screens the reading screen lays over itself at the reader's request: the in-book search
+// screen (made once and kept, so a search still running finishes into it) and the end-of-book
+// overlay with the reaction panel above it. The reading screen owns one, gives it its host and
+// the few things it does in return (show a page, leave, take its recognisers back), and calls
+// presentSearch and presentLastView from its hooks.
+class ZVRReadingOverlays : public QObject,
+                           public ZVRSearchReadingViewControllerDelegate,
+                           public ZVRLastViewDelegate {
+    Q_OBJECT
+public:
+    struct Host {
+        // A search result was chosen: show this page of the edition, from the right.
+        std::function<void(int chapterIndex, int pageIndex)> loadSpine;
+        // The overlay's back button: leave the reading screen as its back action does.
+        std::function<void()> backToShelf;
+        // The overlay came or went: the reading screen's taps and swipes off or on again.
+        std::function<void(bool active)> setRecognizersActive;
+    };
+
+    ZVRReadingOverlays(platform::ui::ViewController *host, Host hooks, QObject *parent = nullptr);
+    ~ZVRReadingOverlays() override;
+
+    // The search screen over the reading screen for `edition` (its book's Chinese title above
+    // the results); a non-empty `text` is searched at once.
+    void presentSearch(const std::shared_ptr<ZVRBookEdition> &edition, int lang,
+                       const QString &bookTitle, const QString &text);
+    // The end-of-book overlay for the book with server id `bookServerId`.
+    void presentLastView(qint64 bookServerId);
+
+    ZVRSearchReadingViewController *searchReadingViewController() const { return m_search; }
+    ZVRLastView *lastView() const { return m_lastView; }
+    ZVRReactionToBook *reactionView() const { return m_reaction; }
+
+    // ---- ZVRSearchReadingViewControllerDelegate ----
+    void loadSpine(int chapterIndex, int pageIndex,
+                   const std::shared_ptr<ZVRSearchResult> &result) override;
+    // ---- ZVRLastViewDelegate ----
+    void reactionAfterReading() override;
+    void backToShelf() override;
+    void lastViewDidDisappear() override;
+
+private:
+    QPointer<platform::ui::ViewController> m_host;
+    Host m_hooks;
+    QPointer<ZVRSearchReadingViewController> m_search;
+    QPointer<ZVRLastView> m_lastView;
+    QPointer<ZVRReactionToBook> m_reaction;
+    qint64 m_bookServerId = 0;
+};

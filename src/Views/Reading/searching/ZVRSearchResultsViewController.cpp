@@ -1,0 +1,78 @@
+#include "Views/Reading/searching/ZVRSearchResultsViewController.h"
+
+#include "Logic/Reading/ZVRSearchResultsModel.h"
+#include "Platform/ui/Font.h"
+#include "Platform/ui/ImageView.h"
+#include "Platform/ui/Label.h"
+#include "Views/Reading/searching/ZVRRichTextLabel.h"
+
+using namespace platform::ui;
+
+ZVRSearchResultsViewController::ZVRSearchResultsViewController(ZVRSearchResultsModel *model,
+                                                               QObject *parent)
+    : ViewController(parent), m_model(model) {
+    if (m_model)
+        connect(m_model, &ZVRSearchResultsModel::resultsChanged, this, [this] {
+            if (m_table)
+                m_table->reloadData();
+        });
+}
+
+void ZVRSearchResultsViewController::loadView() {
+    auto *table = new TableView(QRectF(0, 0, 320, 400));
+    table->setObjectName(QStringLiteral("resultsTableView"));
+    table->setBackgroundColor(Qt::transparent);
+    table->setSeparatorStyle(SeparatorStyle::None);
+    table->setRowHeight(44);
+    table->setDataSource(this);
+    table->setDelegate(this);
+    m_table = table;
+    setView(table);
+}
+
+TableView *ZVRSearchResultsViewController::resultsTableView() {
+    view();
+    return m_table;
+}
+
+int ZVRSearchResultsViewController::numberOfRowsInSection(TableView *, int) {
+    return m_model ? m_model->rowCount() : 0;
+}
+
+TableViewCell *ZVRSearchResultsViewController::cellForRowAtIndexPath(TableView *tv,
+                                                                     const IndexPath &ip) {
+    static const QString kId = QStringLiteral("Cell");
+    TableViewCell *cell = tv->dequeueReusableCellWithIdentifier(kId);
+    if (!cell) {
+        cell = new TableViewCell(kId);
+        cell->setBackgroundColor(Qt::transparent);
+        cell->setSelectionStyle(CellSelectionStyle::Gray);
+        QWidget *content = cell->contentView();
+        auto *page = new Label(QRectF(14, 15, 60, 13), content);
+        page->setTag(kPageLabelTag);
+        page->setFont(Font::boldSystemFont(10));
+        page->setTextColor(rgb(83, 71, 65));
+        auto *cut = new ImageView(content);
+        cut->setFrame(QRectF(78, 13, 1, 17));
+        cut->setImageNamed(QStringLiteral("cut-line.png"));
+        cut->setTag(kCutLineTag);
+        auto *dots = new ImageView(content);
+        dots->setFrame(QRectF(14, 39, 292, 3));
+        dots->setImageNamed(QStringLiteral("dot-line.png"));
+        dots->setTag(kDotLineTag);
+        auto *text = new ZVRRichTextLabel(QRectF(104, 10, 208, 30), content);
+        text->setTag(kTextLabelTag);
+    }
+    if (auto *page = qobject_cast<Label *>(viewWithTag(cell->contentView(), kPageLabelTag)))
+        page->setText(m_model ? m_model->pageLabel(ip.row) : QString());
+    if (auto *text =
+            qobject_cast<ZVRRichTextLabel *>(viewWithTag(cell->contentView(), kTextLabelTag)))
+        text->setMarkup(m_model ? m_model->rowMarkup(ip.row) : QString());
+    return cell;
+}
+
+void ZVRSearchResultsViewController::didSelectRowAtIndexPath(TableView *tv, const IndexPath &ip) {
+    tv->deselectRowAtIndexPath(ip);
+    if (m_model)
+        m_model->choose(ip.row);
+}

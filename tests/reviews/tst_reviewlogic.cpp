@@ -1,0 +1,638 @@
+// Book reviews without widgets, against the loopback web service over real HTTP: the review
+// records and their text cleaning, the two review calls, the paging of the review list (the
+// review screen's nine at a time, the end-of-book panel's one then three), the end-of-book
+// panel's queries, rows and failures.
+#include "Logic/Reading/ZVRReactionModel.h"
+#include "Logic/Reading/ZVRReviewModel.h"
+#include "Logic/Reading/ZVRReviewPager.h"
+#include "Models/Requests/ZVRBookReviewByIdRequest.h"
+#include "Models/Requests/ZVRBookReviewRequest.h"
+#include "Models/ZVRBook.h"
+#include "Models/ZVRBookReview.h"
+#include "Platform/Reachability.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/ui/AlertCenter.h"
+#include "Services/ZVRBookReviewByIdService.h"
+#include "Services/ZVRBookReviewService.h"
+#include "Utils/ZVRURLUtil.h"
+#include "support/LoopbackServer.h"
+#include "support/TestEnvironment.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QtTest>
+
+using zvrtest::Fault;
+using zvrtest::LoopbackServer;
+
+namespace {
+
+constexpr qint64 kBook = 5001;
+
+// The owner of one call: hears its replies, typed by the call's reply record.
+template <class Reply> class Owner : public QObject, public ZVRServiceDelegate<Reply> {
+public:
+    QList<std::shared_ptr<Reply>> successes, failures;
+    void requestDidSuccess(const std::shared_ptr<Reply> &r) override { successes << r; }
+    void requestDidFailed(const std::shared_ptr<Reply> &r) override { failures << r; }
+    int calls() const { return int(successes.size() + failures.size()); }
+};
+
+using Queries = QList<QPair<int, int>>;
+
+Queries pairs(std::initializer_list<QPair<int, int>> l) {
+    return Queries(l);
+}
+
+} // namespace
+
+class TestReviewLogic : public QObject {
+    Q_OBJECT
+    std::unique_ptr<zvrtest::TestEnvironment> m_env;
+    std::unique_ptr<LoopbackServer> m_server;
+    QString m_account, m_session;
+
+    void addReviews(int count) {
+        for (int i = 0; i < count; ++i)
+            m_server->addReview(
+                kBook, QStringLiteral("reader %1").arg(i), QStringLiteral("图书评论"),
+                QStringLiteral("review %1").arg(i),
+                QStringLiteral("2026-01-01 10:00:%1").arg(i, 2, 10, QLatin1Char('0')));
+    }
+    // Lets every review page come in, ending the drags that ask for more.
+    void pageThrough(ZVRReviewPager &pager) {
+        for (int guard = 0; guard < 20; ++guard) {
+            QTRY_VERIFY_WITH_TIMEOUT(!pager.isQueryRunning(), 5000);
+            if (!pager.dragEnded(1000, 500, 400))
+                return;
+        }
+    }
+
+private slots:
+    void init() {
+        m_env = std::make_unique<zvrtest::TestEnvironment>();
+        m_server = std::make_unique<LoopbackServer>();
+        QVERIFY(m_server->start());
+        ZVRURLUtil::setHostOverride(m_server->baseUrl());
+        zvrtest::ServerBook book;
+        book.id = kBook;
+        book.title = QStringLiteral("雾中的小路");
+        book.englishTitle = QStringLiteral("The Road in the Mist");
+        book.author = QStringLiteral("林间");
+        book.translator = QStringLiteral("Ann <b>Lee</b>");
+        book.publisher = QStringLiteral("Zevrin Press");
+        book.readableVersion = QStringLiteral("双语");
+        m_server->addBook(book);
+        m_account = m_server->addAccount("r@zevrin.test", "secret", QStringLiteral("读者"));
+        m_session = m_server->createSession(m_account);
+        auto &d = platform::UserDefaults::standard();
+        d.setObject(QStringLiteral("accountID"), m_account);
+        d.setObject(QStringLiteral("sessionID"), m_session);
+        platform::ui::AlertCenter::shared().reset();
+    }
+    void cleanup() {
+        platform::ui::AlertCenter::shared().reset();
+        ZVRURLUtil::setHostOverride(QString());
+        m_server.reset();
+        m_env.reset();
+    }
+
+    // ---- Records ----
+    void cleaning_data() {
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QString>("cleaned");
+        QTest::newRow("every rule in order") << "a<br />b\\nc&#39;d&#59;e<p>f</p>"
+                                             << "a\nb\nc'd;ef\n";
+        QTest::newRow("other mark-up stays as text") << "<b>x</b><img src=y>"
+                                                     << "<b>x</b><img src=y>";
+        QTest::newRow("other entities stay") << "&amp;&lt;&#40;"
+                                             << "&amp;&lt;&#40;";
+        QTest::newRow("a real line break stays") << "a\nb"
+                                                 << "a\nb";
+        QTest::newRow("break without the space stays") << "a<br/>b"
+                                                       << "a<br/>b";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void cleaning() {
+        QFETCH(QString, comment);
+        QFETCH(QString, cleaned);
+        QCOMPARE(ZVRBookReview::cleanComment(comment), cleaned);
+        const auto r = ZVRBookReview::initWithJSONDictionary(QJsonObject{{"comment", comment}});
+        QCOMPARE(r->comment, cleaned);
+        QCOMPARE(r->comment.count(u'\n'), cleaned.count(u'\n'));
+    }
+
+    void reviewRecord() {
+        const auto r = ZVRBookReview::initWithJSONDictionary(QJsonObject{{"bookReviewId", 42},
+                                                                         {"reviewer", "x"},
+                                                                         {"commentTime", "t"},
+                                                                         {"title", "<b>T</b>"},
+                                                                         {"comment", "c"}});
+        QCOMPARE(r->bookReviewId, QStringLiteral("42"));
+        QCOMPARE(r->title, QStringLiteral("<b>T</b>"));
+        // The upload form holds only what is set, and never the id or the reviewer.
+        QCOMPARE(r->getJSONDictinary(),
+                 (QJsonObject{{"title", "<b>T</b>"}, {"comment", "c"}, {"commentTime", "t"}}));
+        ZVRBookReview partial;
+        partial.comment = QStringLiteral("only");
+        QCOMPARE(partial.getJSONDictinary(), (QJsonObject{{"comment", "only"}}));
+    }
+
+    void listRecord_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("reviews");
+        QTest::newRow("page")
+            << QByteArray(
+                   R"({"errorCode":0,"total":7,"bookReviewList":[{"comment":"a"},{"comment":"b"}]})")
+            << 0 << 7 << 2;
+        QTest::newRow("no list: an empty one")
+            << QByteArray(R"({"errorCode":0,"total":3})") << 0 << 3 << 0;
+        QTest::newRow("error: nothing read")
+            << QByteArray(R"({"errorCode":5,"total":3,"bookReviewList":[{"comment":"a"}]})") << 5
+            << 0 << 0;
+        QTest::newRow("total out of range")
+            << QByteArray(R"({"errorCode":0,"total":1e40,"bookReviewList":[{"comment":"a"}]})")
+            << 10 << 0 << 0;
+        QTest::newRow("negative total")
+            << QByteArray(R"({"errorCode":0,"total":-2})") << 10 << 0 << 0;
+    }
+    void listRecord() {
+        QFETCH(QByteArray, json);
+        QFETCH(int, code);
+        QFETCH(int, total);
+        QFETCH(int, reviews);
+        ZVRBookReviewRequest r;
+        r.initWithJSONDictionary(QJsonDocument::fromJson(json).object());
+        QCOMPARE(int(r.errorCode), code);
+        QCOMPARE(r.total, total);
+        QCOMPARE(r.bookReviewList.size(), reviews);
+    }
+
+    // ---- The two calls ----
+    void listCallSendsItsKeysWithTheCookie() {
+        addReviews(3);
+        Owner<ZVRBookReviewRequest> owner;
+        ZVRBookReviewService service;
+        service.setDelegate(&owner);
+        auto q = std::make_shared<ZVRBookReviewRequest>();
+        q->bookId = kBook;
+        q->start = 0;
+        q->maximumSize = 2;
+        service.getBookReview(q);
+        QTRY_COMPARE(owner.calls(), 1);
+        QCOMPARE(owner.successes.size(), 1);
+        const auto reply = owner.successes.first();
+        QVERIFY(reply);
+        QCOMPARE(reply->total, 3);
+        QCOMPARE(reply->bookReviewList.size(), 2);
+        QCOMPARE(reply->bookReviewList.first()->comment, QStringLiteral("review 0"));
+        const auto sent = m_server->lastRequest("/SearchService.svc/GetBookReview");
+        QCOMPARE(sent.json().value("bookId").toInteger(), kBook);
+        QCOMPARE(sent.json().value("start").toInt(), 0);
+        QCOMPARE(sent.json().value("maximumSize").toInt(), 2);
+        QVERIFY(sent.json().contains("deviceType"));
+        QVERIFY(!sent.json().value("deviceToken").toString().isEmpty());
+        QCOMPARE(sent.sessionCookie(), m_session.toUtf8());
+    }
+
+    void callFailures_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<int>("fault"); // 0 error code 5, 1 dropped connection, 2 not JSON
+        QTest::addColumn<int>("code");
+        for (bool upload : {false, true}) {
+            const QString path =
+                upload ? "/BookReview.svc/UploadBookReview" : "/SearchService.svc/GetBookReview";
+            const char *name = upload ? "upload" : "list";
+            QTest::newRow(qPrintable(QStringLiteral("%1: error code").arg(name)))
+                << path << upload << 0 << 5;
+            QTest::newRow(qPrintable(QStringLiteral("%1: connection dropped").arg(name)))
+                << path << upload << 1 << 10;
+            QTest::newRow(qPrintable(QStringLiteral("%1: not JSON").arg(name)))
+                << path << upload << 2 << 10;
+        }
+    }
+    void callFailures() {
+        QFETCH(QString, path);
+        QFETCH(bool, upload);
+        QFETCH(int, fault);
+        QFETCH(int, code);
+        if (fault == 0)
+            m_server->inject(path, Fault::errorCode(5));
+        else if (fault == 1)
+            m_server->inject(path, Fault::dropConnection(), LoopbackServer::Always);
+        else
+            m_server->inject(path, Fault::nonJson());
+        // Every failure reaches its owner once, as the call's own reply record.
+        const auto check = [&](auto &owner) {
+            QTRY_COMPARE_WITH_TIMEOUT(owner.calls(), 1, 10000);
+            QCOMPARE(owner.failures.size(), 1);
+            QCOMPARE(int(owner.failures.first()->errorCode), code);
+            if (code == 10)
+                QCOMPARE(owner.failures.first()->errorMessage, QStringLiteral("请求服务器失败"));
+        };
+        if (upload) {
+            Owner<ZVRBookReviewByIdRequest> owner;
+            ZVRBookReviewByIdService s;
+            s.setDelegate(&owner);
+            auto rec = std::make_shared<ZVRBookReviewByIdRequest>();
+            rec->accountId = m_account;
+            rec->bookId = kBook;
+            rec->bookReview = std::make_shared<ZVRBookReview>();
+            rec->bookReview->comment = QStringLiteral("x");
+            s.uploadBookReview(rec);
+            check(owner);
+        } else {
+            Owner<ZVRBookReviewRequest> owner;
+            ZVRBookReviewService s;
+            s.setDelegate(&owner);
+            auto q = std::make_shared<ZVRBookReviewRequest>();
+            q->bookId = kBook;
+            s.getBookReview(q);
+            check(owner);
+        }
+        QVERIFY(m_server->reviewUploads().isEmpty());
+    }
+
+    // ---- Paging ----
+    void paging_data() {
+        QTest::addColumn<int>("reviews");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("later");
+        QTest::addColumn<Queries>("queries");
+        QTest::newRow("review screen, 20 reviews")
+            << 20 << 9 << 9 << pairs({{0, 9}, {10, 9}, {19, 9}});
+        QTest::newRow("review screen, 9 reviews: one page") << 9 << 9 << 9 << pairs({{0, 9}});
+        QTest::newRow("review screen, none") << 0 << 9 << 9 << pairs({{0, 9}});
+        QTest::newRow("panel, 7 reviews") << 7 << 1 << 3 << pairs({{0, 1}, {2, 3}, {5, 3}});
+        QTest::newRow("panel, 1 review") << 1 << 1 << 3 << pairs({{0, 1}});
+    }
+    void paging() {
+        QFETCH(int, reviews);
+        QFETCH(int, first);
+        QFETCH(int, later);
+        QFETCH(Queries, queries);
+        addReviews(reviews);
+        ZVRReviewPager pager(kBook, first, later);
+        pager.loadFirstPage();
+        QVERIFY(!pager.isLoadingMore()); // the first page sets no loading state
+        pageThrough(pager);
+        QCOMPARE(pager.queries(), queries);
+        QCOMPARE(pager.reviews().size(), reviews);
+        QCOMPARE(pager.total(), reviews);
+        QVERIFY(!pager.showsMoreFooter());
+        // Every review once, in the server's order.
+        for (int i = 0; i < reviews; ++i)
+            QCOMPARE(pager.reviews().at(i)->comment, QStringLiteral("review %1").arg(i));
+        QCOMPARE(m_server->requestCount("/SearchService.svc/GetBookReview"), int(queries.size()));
+    }
+
+    void loadMoreNeedsTheEndOfTheContentAndNoRunningLoad() {
+        addReviews(12);
+        ZVRReviewPager pager(kBook, 9, 9);
+        pager.loadFirstPage();
+        // Before the first answer the total is unknown: no load.
+        QVERIFY(!pager.dragEnded(1000, 500, 400));
+        QTRY_VERIFY(!pager.isQueryRunning());
+        QVERIFY(pager.showsMoreFooter());
+        QCOMPARE(ZVRReviewPager::kMoreText, QStringLiteral("上拉显示更多"));
+        // Not past the end (offset must be greater than content height - table height).
+        QVERIFY(!pager.dragEnded(100, 500, 400));
+        QVERIFY(pager.dragEnded(100.5, 500, 400));
+        QVERIFY(pager.isLoadingMore());
+        QVERIFY(!pager.showsMoreFooter()); // the spinner instead
+        // A drag that ends while the load runs starts no second one.
+        QVERIFY(!pager.dragEnded(1000, 500, 400));
+        QTRY_VERIFY(!pager.isQueryRunning());
+        QVERIFY(!pager.isLoadingMore());
+        QCOMPARE(pager.reviews().size(), 12);
+        QCOMPARE(pager.queries(), pairs({{0, 9}, {10, 9}}));
+        QVERIFY(!pager.dragEnded(1000, 500, 400));
+    }
+
+    void failedPageShowsTheErrorAndEndsTheLoad() {
+        addReviews(12);
+        ZVRReviewPager pager(kBook, 9, 9);
+        QSignalSpy failed(&pager, &ZVRReviewPager::failed);
+        pager.loadFirstPage();
+        QTRY_VERIFY(!pager.isQueryRunning());
+        m_server->inject("/SearchService.svc/GetBookReview", Fault::dropConnection(),
+                         LoopbackServer::Always);
+        QVERIFY(pager.dragEnded(1000, 500, 400));
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+        QVERIFY(!pager.isLoadingMore());
+        QCOMPARE(pager.reviews().size(), 9); // what it showed stays
+        auto &alerts = platform::ui::AlertCenter::shared();
+        QCOMPARE(alerts.count(), 1);
+        QCOMPARE(alerts.topAlert()->title(), QStringLiteral("提示"));
+        QCOMPARE(alerts.topAlert()->message(), QStringLiteral("请求服务器失败"));
+        QCOMPARE(alerts.topAlert()->buttonTitles(), QStringList{QStringLiteral("确认")});
+        // The next drag may try again.
+        m_server->clearFaults();
+        QVERIFY(alerts.answer(0));
+        QVERIFY(pager.dragEnded(1000, 500, 400));
+        QTRY_VERIFY(!pager.isQueryRunning());
+        QCOMPARE(pager.reviews().size(), 12);
+    }
+
+    // ---- The end-of-book panel ----
+    void panelOfflineShowsOnlyTheAlert() {
+        platform::Reachability::setFakeStatus(0);
+        QVERIFY(!ZVRReactionModel::checkNetwork());
+        auto &alerts = platform::ui::AlertCenter::shared();
+        QCOMPARE(alerts.count(), 1);
+        QCOMPARE(alerts.topAlert()->title(), QStringLiteral("提示"));
+        QCOMPARE(alerts.topAlert()->message(), QStringLiteral("当前网络状态不好，请检查后重试。"));
+        QCOMPARE(alerts.topAlert()->buttonTitles(), QStringList{QStringLiteral("确认")});
+        QCOMPARE(m_server->requestCount(), 0);
+        platform::Reachability::setFakeStatus(2);
+        QVERIFY(ZVRReactionModel::checkNetwork());
+    }
+
+    void panelAsksForTheBookThenItsReviews() {
+        addReviews(7);
+        ZVRReactionModel model(kBook);
+        QSignalSpy arrived(&model, &ZVRReactionModel::bookArrived);
+        model.queryBookById();
+        QVERIFY(model.busy());
+        QCOMPARE(model.rowCount(), 4);
+        QCOMPARE(model.chineseTitle(), QStringLiteral(" ")); // nothing yet: a single blank
+        QVERIFY(arrived.wait(5000));
+        QCOMPARE(model.chineseTitle(), QStringLiteral("雾中的小路"));
+        QCOMPARE(model.englishTitle(), QStringLiteral("The Road in the Mist"));
+        QCOMPARE(model.facts(), (QStringList{QStringLiteral("作   者： 林间"),
+                                             QStringLiteral("译   者： Ann <b>Lee</b>"),
+                                             QStringLiteral("版   本： 双语"),
+                                             QStringLiteral("出版社： Zevrin Press")}));
+        QVERIFY(!model.coverUrl().isEmpty());
+        // The book query carries no cookie; the review query follows it and shows one review.
+        QVERIFY(m_server->lastRequest("/SearchService.svc/GetBookById").sessionCookie().isEmpty());
+        QTRY_VERIFY(!model.busy());
+        QCOMPARE(model.reviews().size(), 1);
+        QCOMPARE(model.rowCount(), 5);
+        QCOMPARE(model.reviewCountText(), QStringLiteral("(共7条)"));
+        pageThrough(*model.pager());
+        QCOMPARE(model.pager()->queries(), pairs({{0, 1}, {2, 3}, {5, 3}}));
+        QCOMPARE(model.rowCount(), 11);
+        QVERIFY(!model.busy()); // no overlay is left over the panel
+    }
+
+    void abstract_data() {
+        QTest::addColumn<double>("full");
+        QTest::addColumn<double>("collapsed");
+        QTest::addColumn<double>("expanded");
+        QTest::newRow("short: whole, the toggle changes nothing") << 30.0 << 30.0 << 30.0;
+        QTest::newRow("exactly 45") << 45.0 << 45.0 << 45.0;
+        QTest::newRow("long: 45 until opened") << 120.0 << 45.0 << 120.0;
+    }
+    void abstract() {
+        QFETCH(double, full);
+        QFETCH(double, collapsed);
+        QFETCH(double, expanded);
+        ZVRReactionModel model(kBook);
+        model.setAbstractFullHeight(full);
+        QCOMPARE(model.abstractHeight(), collapsed);
+        QCOMPARE(model.abstractToggleTitle(), QStringLiteral("展开全部"));
+        QCOMPARE(model.abstractArrowImage(), QStringLiteral("downArrow.png"));
+        model.hideAbstract();
+        QCOMPARE(model.abstractHeight(), expanded);
+        QCOMPARE(model.abstractToggleTitle(), QStringLiteral("收起"));
+        QCOMPARE(model.abstractArrowImage(), QStringLiteral("upArrow.png"));
+        model.hideAbstract();
+        QCOMPARE(model.abstractHeight(), collapsed);
+    }
+
+    void panelFailures_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("reviewQueries");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("book query fails: no review query, four empty rows")
+            << "/SearchService.svc/GetBookById" << 0 << 4;
+        QTest::newRow("review query fails: the panel stays usable")
+            << "/SearchService.svc/GetBookReview" << 1 << 4;
+    }
+    void panelFailures() {
+        QFETCH(QString, path);
+        QFETCH(int, reviewQueries);
+        QFETCH(int, rows);
+        addReviews(3);
+        m_server->inject(path, Fault::errorCode(17));
+        ZVRReactionModel model(kBook);
+        model.queryBookById();
+        auto &alerts = platform::ui::AlertCenter::shared();
+        QTRY_COMPARE_WITH_TIMEOUT(alerts.count(), 1, 5000);
+        QCOMPARE(alerts.topAlert()->title(), QStringLiteral("提示"));
+        QCOMPARE(alerts.topAlert()->message(),
+                 QStringLiteral("根据相关法律法规和政策，该图书已经下架"));
+        QTest::qWait(100);
+        QCOMPARE(m_server->requestCount("/SearchService.svc/GetBookReview"), reviewQueries);
+        QVERIFY(!model.busy());
+        QCOMPARE(model.rowCount(), rows);
+        QCOMPARE(model.facts().first(),
+                 reviewQueries ? QStringLiteral("作   者： 林间") : QStringLiteral("作   者：  "));
+    }
+
+    // ---- The review screen's rules ----
+    void publishingWithoutAnAccountAsksToSignIn() {
+        platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("sessionID"));
+        ZVRReviewModel model(kBook, QStringLiteral("3"));
+        model.load();
+        QSignalSpy login(&model, &ZVRReviewModel::loginRequested);
+        QSignalSpy cleared(&model, &ZVRReviewModel::reviewTextCleared);
+        auto &alerts = platform::ui::AlertCenter::shared();
+        for (const QString &button : {QStringLiteral("取消"), QStringLiteral("登录")}) {
+            model.buttonPressed1(QStringLiteral("a fine book"));
+            QCOMPARE(alerts.count(), 1);
+            QCOMPARE(alerts.topAlert()->title(), QStringLiteral("请登录后使用"));
+            QCOMPARE(alerts.topAlert()->tag(), ZVRReviewModel::kSignInTag);
+            QCOMPARE(alerts.topAlert()->buttonTitles(),
+                     (QStringList{QStringLiteral("取消"), QStringLiteral("登录")}));
+            QVERIFY(alerts.answer(button));
+        }
+        // "取消" left everything as it was; "登录" asked for the login screen.
+        QCOMPARE(login.count(), 1);
+        QCOMPARE(cleared.count(), 0);
+        QTest::qWait(50);
+        QVERIFY(m_server->reviewUploads().isEmpty());
+    }
+
+    void publishing_data() {
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QString>("alert"); // the message shown
+        QTest::addColumn<bool>("uploaded");
+        QTest::newRow("empty") << ""
+                               << "正文不能为空" << false;
+        QTest::newRow("plain") << "A fine book."
+                               << "评论成功" << true;
+        QTest::newRow("mark-up goes as typed")
+            << "<b>bold</b><img src=\"http://127.0.0.1:1/x.png\"> &amp;"
+            << "评论成功" << true;
+        QTest::newRow("quotes and a backslash") << "it's \"so\" \\ good';--"
+                                                << "评论成功" << true;
+        QTest::newRow("long, with a pair")
+            << QString(3000, u'字') + QStringLiteral("😀") << "评论成功" << true;
+        QTest::newRow("white space only: the server refuses it") << "   "
+                                                                 << "" << false;
+    }
+    void publishing() {
+        QFETCH(QString, comment);
+        QFETCH(QString, alert);
+        QFETCH(bool, uploaded);
+        ZVRReviewModel model(kBook, QStringLiteral("0"));
+        model.load();
+        QTRY_VERIFY(!model.pager()->isQueryRunning());
+        QSignalSpy cleared(&model, &ZVRReviewModel::reviewTextCleared);
+        QSignalSpy pop(&model, &ZVRReviewModel::popRequested);
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        model.buttonPressed1(comment);
+        auto &alerts = platform::ui::AlertCenter::shared();
+        if (comment.isEmpty()) {
+            QCOMPARE(alerts.count(), 1);
+            QCOMPARE(alerts.topAlert()->message(), alert);
+            QCOMPARE(alerts.topAlert()->buttonTitles(), QStringList{QStringLiteral("Ok")});
+            QCOMPARE(cleared.count(), 0);
+            return;
+        }
+        // The text goes at once; the answer's alert comes later.
+        QCOMPARE(cleared.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(alerts.count(), 1, 5000);
+        QCOMPARE(alerts.topAlert()->tag(), ZVRReviewModel::kUploadedTag);
+        QCOMPARE(alerts.topAlert()->title(), QString());
+        QCOMPARE(alerts.topAlert()->buttonTitles(), QStringList{QStringLiteral("确定")});
+        if (!alert.isEmpty())
+            QCOMPARE(alerts.topAlert()->message(), alert);
+        const auto uploads = m_server->reviewUploads();
+        QCOMPARE(uploads.size(), uploaded ? 1 : 0);
+        if (uploaded) {
+            const QJsonObject sent = uploads.first();
+            QCOMPARE(sent.value("accountId").toString(), m_account);
+            QCOMPARE(sent.value("bookId").toInteger(), kBook);
+            const QJsonObject review = sent.value("bookReview").toObject();
+            QCOMPARE(review.value("title").toString(), QStringLiteral("图书评论"));
+            QCOMPARE(review.value("comment").toString(), comment);
+            QVERIFY(!review.contains("reviewer") && !review.contains("bookReviewId"));
+            const QDateTime at = QDateTime::fromString(review.value("commentTime").toString(),
+                                                       QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            QVERIFY(at.isValid() && at >= before && at <= QDateTime::currentDateTime());
+            const QJsonObject body =
+                m_server->lastRequest("/BookReview.svc/UploadBookReview").json();
+            QCOMPARE(body.value("accountId").toString(), m_account);
+            QVERIFY(!body.value("deviceToken").toString().isEmpty());
+        }
+        // "确定" closes the screen, whatever the answer was.
+        QVERIFY(alerts.answer(0));
+        QCOMPARE(pop.count(), 1);
+    }
+
+    void failedUploadShowsTheMessage() {
+        m_server->inject("/BookReview.svc/UploadBookReview", Fault::dropConnection(),
+                         LoopbackServer::Always);
+        ZVRReviewModel model(kBook, QStringLiteral("0"));
+        model.load();
+        QSignalSpy pop(&model, &ZVRReviewModel::popRequested);
+        model.buttonPressed1(QStringLiteral("lost"));
+        auto &alerts = platform::ui::AlertCenter::shared();
+        QTRY_COMPARE_WITH_TIMEOUT(alerts.count(), 1, 10000);
+        QCOMPARE(alerts.topAlert()->tag(), ZVRReviewModel::kUploadedTag);
+        QCOMPARE(alerts.topAlert()->message(), QStringLiteral("请求服务器失败"));
+        QVERIFY(alerts.answer(QStringLiteral("确定")));
+        QCOMPARE(pop.count(), 1);
+    }
+
+    void titleLimit_data() {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("becomes"); // when refused
+        const QString twenty(20, u'字');
+        const QString nineteen(19, u'字');
+        const QString face = QStringLiteral("😀");
+        QTest::newRow("the 20th character") << nineteen << 19 << 0 << "x" << true << "";
+        QTest::newRow("a 21st character") << twenty << 20 << 0 << "x" << false << twenty;
+        QTest::newRow("a line break is not checked") << twenty << 20 << 0 << "\n" << true << "";
+        QTest::newRow("pasted text is cut to 20")
+            << "ab" << 2 << 0 << QString(30, u'c') << false << "ab" + QString(18, u'c');
+        QTest::newRow("typed in the middle")
+            << twenty << 5 << 0 << "yz" << false << QString(5, u'字') + "yz" + QString(13, u'字');
+        QTest::newRow("a replacement that keeps 20") << twenty << 0 << 2 << "ab" << true << "";
+        QTest::newRow("a pair counts two: 19 + pair is 21")
+            << nineteen << 19 << 0 << face << false << nineteen;
+        QTest::newRow("a pair as the 19th and 20th")
+            << QString(18, u'字') << 18 << 0 << face << true << "";
+        QTest::newRow("mark-up counts as typed")
+            << "" << 0 << 0 << "<b>a</b><img src=x>ok" << false << "<b>a</b><img src=x>o";
+    }
+    void titleLimit() {
+        QFETCH(QString, current);
+        QFETCH(int, position);
+        QFETCH(int, length);
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        QFETCH(QString, becomes);
+        ZVRReviewModel model(kBook, QStringLiteral("0"));
+        const auto edit = model.titleShouldChange(current, position, length, typed);
+        QCOMPARE(edit.accept, accepted);
+        auto &alerts = platform::ui::AlertCenter::shared();
+        if (accepted) {
+            QVERIFY(!edit.replacedText);
+            QCOMPARE(alerts.count(), 0);
+            return;
+        }
+        QVERIFY(edit.replacedText);
+        QCOMPARE(*edit.replacedText, becomes);
+        QVERIFY(edit.replacedText->size() <= 20);
+        QCOMPARE(alerts.count(), 1);
+        QCOMPARE(alerts.topAlert()->message(), QStringLiteral("超过最大字数不能输入了"));
+        QCOMPARE(alerts.topAlert()->buttonTitles(), QStringList{QStringLiteral("Ok")});
+    }
+
+    void reviewTextLineBreakClosesTheKeyboard() {
+        ZVRReviewModel model(kBook, QStringLiteral("0"));
+        QSignalSpy keyboard(&model, &ZVRReviewModel::keyboardDismissed);
+        QVERIFY(!model.reviewTextShouldChange(QStringLiteral("\n")));
+        QCOMPARE(keyboard.count(), 1);
+        QVERIFY(model.reviewTextShouldChange(QStringLiteral("a")));
+        QVERIFY(model.reviewTextShouldChange(QString(5000, u'x'))); // no length limit
+        QCOMPARE(keyboard.count(), 1);
+    }
+
+    void socialPosts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("sina");
+        QTest::addColumn<QString>("tencent");
+        const QString t140(140, u'字');
+        QTest::newRow("141 characters") << t140 + "x" << t140 + "x" << t140;
+        QTest::newRow("140 characters") << t140 << t140 << t140;
+        QTest::newRow("a pair across the cut")
+            << QString(139, u'字') + QStringLiteral("😀")
+            << QString(139, u'字') + QStringLiteral("😀") << QString(139, u'字');
+    }
+    void socialPosts() {
+        QFETCH(QString, text);
+        QFETCH(QString, sina);
+        QFETCH(QString, tencent);
+        QCOMPARE(ZVRReviewModel::sinaPostText(text), sina);
+        QCOMPARE(ZVRReviewModel::tencentPostText(text), tencent);
+    }
+
+    void socialButtonsNeedAText() {
+        ZVRReviewModel model(kBook, QStringLiteral("0"));
+        QSignalSpy sina(&model, &ZVRReviewModel::sinaPostRequested);
+        QSignalSpy tencent(&model, &ZVRReviewModel::tencentPostRequested);
+        model.buttonPressed2(QString());
+        model.buttonPressed3(QString());
+        auto &alerts = platform::ui::AlertCenter::shared();
+        QCOMPARE(alerts.count(), 2);
+        QCOMPARE(alerts.topAlert()->message(), QStringLiteral("正文不能为空"));
+        QCOMPARE(sina.count() + tencent.count(), 0);
+    }
+};
+
+QTEST_MAIN(TestReviewLogic)
+#include "tst_reviewlogic.moc"
