@@ -19,7 +19,7 @@
 #include "SearchFixtures.h"
 #include "Utils/ZVRData.h"
 #include "Views/Reading/searching/SearchWebView.h"
-#include "Views/Reading/searching/ZVRRichTextLabel.h"
+#include "Views/Reading/searching/ZVRMarkupLabel.h"
 #include "Views/Reading/searching/ZVRSearchReadingViewController.h"
 #include "Views/Reading/searching/ZVRSearchResultsViewController.h"
 #include "Views/Reading/searching/ZVRWebSearchEngine.h"
@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(r.chapterIndex, 2);
         QVERIFY2(r.neighboringText.contains(query), qPrintable(r.neighboringText));
         // The row shows the query as typed.
-        ZVRRichTextLabel label(QRectF(0, 0, 208, 30));
+        ZVRMarkupLabel label(QRectF(0, 0, 208, 30));
         label.setMarkup(model.rowMarkup(0));
         QVERIFY(label.plainText().contains(query));
     }
@@ -179,7 +179,7 @@ private slots:
     // A row's text shows whole lines only: what does not fit in the 30 points is left out,
     // never cut through the middle of a line.
     void rowTextShowsWholeLines() {
-        ZVRRichTextLabel label(QRectF(0, 0, 208, 30));
+        ZVRMarkupLabel label(QRectF(0, 0, 208, 30));
         label.setMarkup(QStringLiteral("<font size=12>short</font>"));
         QCOMPARE(label.visibleLineCount(), 1);
         label.setMarkup(QStringLiteral("<font size=12>%1</font>").arg(QString(400, QChar(u'字'))));
@@ -356,7 +356,7 @@ private slots:
         QVERIFY(page);
         const auto hit = search.model()->results()->results().at(3);
         QCOMPARE(page->text(), QStringLiteral("page %1").arg(hit->pageIndex + 1));
-        auto *text = qobject_cast<ZVRRichTextLabel *>(platform::ui::viewWithTag(
+        auto *text = qobject_cast<ZVRMarkupLabel *>(platform::ui::viewWithTag(
             cell->contentView(), ZVRSearchResultsViewController::kTextLabelTag));
         QVERIFY(text && text->plainText().contains(QStringLiteral("zebra")));
 

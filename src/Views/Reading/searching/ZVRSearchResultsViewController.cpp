@@ -4,7 +4,7 @@
 #include "Platform/ui/Font.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/Label.h"
-#include "Views/Reading/searching/ZVRRichTextLabel.h"
+#include "Views/Reading/searching/ZVRMarkupLabel.h"
 
 using namespace platform::ui;
 
@@ -60,13 +60,13 @@ TableViewCell *ZVRSearchResultsViewController::cellForRowAtIndexPath(TableView *
         dots->setFrame(QRectF(14, 39, 292, 3));
         dots->setImageNamed(QStringLiteral("dot-line.png"));
         dots->setTag(kDotLineTag);
-        auto *text = new ZVRRichTextLabel(QRectF(104, 10, 208, 30), content);
+        auto *text = new ZVRMarkupLabel(QRectF(104, 10, 208, 30), content);
         text->setTag(kTextLabelTag);
     }
     if (auto *page = qobject_cast<Label *>(viewWithTag(cell->contentView(), kPageLabelTag)))
         page->setText(m_model ? m_model->pageLabel(ip.row) : QString());
     if (auto *text =
-            qobject_cast<ZVRRichTextLabel *>(viewWithTag(cell->contentView(), kTextLabelTag)))
+            qobject_cast<ZVRMarkupLabel *>(viewWithTag(cell->contentView(), kTextLabelTag)))
         text->setMarkup(m_model ? m_model->rowMarkup(ip.row) : QString());
     return cell;
 }

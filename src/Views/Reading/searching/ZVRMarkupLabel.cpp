@@ -1,4 +1,4 @@
-#include "Views/Reading/searching/ZVRRichTextLabel.h"
+#include "Views/Reading/searching/ZVRMarkupLabel.h"
 
 #include "Platform/ui/View.h"
 
@@ -8,7 +8,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
-ZVRRichTextLabel::ZVRRichTextLabel(const QRectF &frame, QWidget *parent)
+ZVRMarkupLabel::ZVRMarkupLabel(const QRectF &frame, QWidget *parent)
     : platform::ui::ViewBase<QLabel>(parent) {
     setFrame(frame);
     setTextFormat(Qt::RichText);
@@ -22,18 +22,18 @@ ZVRRichTextLabel::ZVRRichTextLabel(const QRectF &frame, QWidget *parent)
     platform::ui::showWithParent(this);
 }
 
-void ZVRRichTextLabel::setMarkup(const QString &markup) {
+void ZVRMarkupLabel::setMarkup(const QString &markup) {
     m_markup = markup;
     setText(markup);
 }
 
-QString ZVRRichTextLabel::plainText() const {
+QString ZVRMarkupLabel::plainText() const {
     QTextDocument doc;
     doc.setHtml(m_markup);
     return doc.toPlainText();
 }
 
-void ZVRRichTextLabel::layOut(QTextDocument &doc, qreal *shownHeight, int *lines) const {
+void ZVRMarkupLabel::layOut(QTextDocument &doc, qreal *shownHeight, int *lines) const {
     doc.setDefaultFont(font());
     doc.setDocumentMargin(0);
     doc.setHtml(m_markup);
@@ -55,7 +55,7 @@ void ZVRRichTextLabel::layOut(QTextDocument &doc, qreal *shownHeight, int *lines
     *lines = count;
 }
 
-int ZVRRichTextLabel::visibleLineCount() const {
+int ZVRMarkupLabel::visibleLineCount() const {
     QTextDocument doc;
     qreal shown = 0;
     int lines = 0;
@@ -63,7 +63,7 @@ int ZVRRichTextLabel::visibleLineCount() const {
     return lines;
 }
 
-void ZVRRichTextLabel::paintEvent(QPaintEvent *) {
+void ZVRMarkupLabel::paintEvent(QPaintEvent *) {
     QTextDocument doc;
     qreal shown = 0;
     int lines = 0;

@@ -9,10 +9,10 @@ class QTextDocument;
 // A label that shows mark-up made by the program (fonts and colours of parts of a text). Text
 // from a book, a server or the user goes in HTML-escaped, so it shows as typed; the label never
 // loads a picture or follows a link, and passes touches to the view under it.
-class ZVRRichTextLabel : public platform::ui::ViewBase<QLabel> {
+class ZVRMarkupLabel : public platform::ui::ViewBase<QLabel> {
     Q_OBJECT
 public:
-    explicit ZVRRichTextLabel(const QRectF &frame, QWidget *parent = nullptr);
+    explicit ZVRMarkupLabel(const QRectF &frame, QWidget *parent = nullptr);
 
     // Shows `markup` (already escaped where it holds outside text).
     void setMarkup(const QString &markup);
