@@ -33,7 +33,6 @@
 #include "Views/Reading/ZVRWebLayoutEngine.h"
 #include "ZVRRootViewController.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 
@@ -42,13 +41,6 @@ using namespace platform::ui;
 namespace {
 
 QPointer<ZVRAppDelegate> g_delegate;
-
-ZVRAppDelegate::UrlOpener &urlOpener() {
-    static ZVRAppDelegate::UrlOpener opener = [](const QUrl &url) {
-        return QDesktopServices::openUrl(url);
-    };
-    return opener;
-}
 
 QString configText(const QString &key) {
     return ZVRPlistUtil::getInfoPlistData().value(key).toString();
@@ -100,11 +92,6 @@ ZVRAppDelegate::~ZVRAppDelegate() {
 
 ZVRAppDelegate *ZVRAppDelegate::sharedDelegate() {
     return g_delegate;
-}
-
-void ZVRAppDelegate::setUrlOpener(UrlOpener opener) {
-    urlOpener() =
-        opener ? std::move(opener) : [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -367,7 +354,7 @@ void ZVRAppDelegate::openAppStorePage() {
         ZVRLOG(QStringLiteral("no web address of the application's page is configured"));
         return;
     }
-    urlOpener()(url);
+    platform::Presentation::urls().open(url);
 }
 
 // ---------------------------------------------------------------------------------------------

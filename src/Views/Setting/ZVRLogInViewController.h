@@ -9,8 +9,6 @@
 
 #include <QPointer>
 
-class ZVRWidgetPresenter;
-
 // The login screen ("登录"): e-mail and password, sign in, the way to registration and the
 // social-network buttons. Its rules live in `ZVRLoginModel`.
 //
@@ -68,7 +66,6 @@ protected:
 private:
     void layOutSocialButtons();
     void finished();
-    ZVRWidgetPresenter *m_presenter = nullptr;
     std::unique_ptr<ZVRLoginModel> m_model;
     QPointer<ZVRNavigationBar> m_navigationBar;
     QPointer<platform::ui::TextField> m_emailText;
