@@ -42,7 +42,9 @@ Button *ALTabBarView::addButton(const QString &name, const QString &title, int t
     b->setObjectName(name);
     b->setTitle(title);
     b->setTitleColor(rgb(220, 220, 220));
-    b->setTitleFont(Font::systemFont(12));
+    // The label sits on the line of the tab pictures' labels.
+    b->setTitleFont(Font::systemFont(10));
+    b->setTitleEdgeInsets(QMarginsF(0, 22, 0, 0));
     b->setTag(tag);
     connect(b, &Button::touchDown, this, [this, b]() { shouldTouchButton(b); });
     connect(b, &Button::touchUpInside, this, [this, b]() { touchButton(b); });
