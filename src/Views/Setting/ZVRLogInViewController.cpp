@@ -7,6 +7,7 @@
 #include "Platform/ui/Label.h"
 #include "Platform/ui/NavigationController.h"
 #include "Views/Setting/ZVRRegisterViewController.h"
+#include "Views/Setting/ZVRThirdPartLogin.h"
 
 using namespace platform::ui;
 
@@ -59,6 +60,7 @@ void ZVRLogInViewController::viewDidLoad() {
     const qreal w = platform::Screen::width();
     setFrame(root, QRectF(0, 0, w, platform::Screen::height()));
     m_model->setHost(root);
+    m_thirdPartLogin = new ZVRThirdPartLogin(this, root, this);
 
     auto *background = new ImageView(Image::named(QStringLiteral("bookshelfBg.png")), root);
     background->setFrame(QRectF(0, 0, w, platform::Screen::height()));
@@ -191,15 +193,18 @@ void ZVRLogInViewController::checkButtonPressed() {
 }
 
 void ZVRLogInViewController::sinaLogin() {
-    // Hook: `ZVRThirdPartLogin::loginToSina` of the social-network login.
+    resignAllFields();
+    m_thirdPartLogin->loginToSina();
 }
 
 void ZVRLogInViewController::renrenLogin() {
-    // Hook: `ZVRThirdPartLogin::loginToRenRen` of the social-network login.
+    resignAllFields();
+    m_thirdPartLogin->loginToRenRen();
 }
 
 void ZVRLogInViewController::doubanLogin() {
-    // Hook: `ZVRThirdPartLogin::loginToDouban` of the social-network login.
+    resignAllFields();
+    m_thirdPartLogin->loginToDouban();
 }
 
 void ZVRLogInViewController::tencentLogin() {
@@ -212,6 +217,10 @@ void ZVRLogInViewController::qqLogin() {
 
 void ZVRLogInViewController::thirdPartLoginDidSucess() {
     m_model->thirdPartLoginDidSucess();
+}
+
+void ZVRLogInViewController::thirdPartLoginDidSucess(ZVRThirdPartLogin *) {
+    thirdPartLoginDidSucess();
 }
 
 void ZVRLogInViewController::back() {

@@ -6,8 +6,11 @@
 #include "Platform/ui/View.h"
 #include "Platform/ui/ViewController.h"
 #include "Views/Common/ZVRNavigationBar.h"
+#include "Views/Setting/ZVRThirdPartLoginDelegate.h"
 
 #include <QPointer>
+
+class ZVRThirdPartLogin;
 
 // The login screen ("登录"): e-mail and password, sign in, the way to registration and the
 // social-network buttons. Its rules live in `ZVRLoginModel`.
@@ -19,6 +22,7 @@
 // `ZVRCommon::isAccountLogin()` when they come back into view, or from the `signedIn` signal
 // (emitted as soon as the account is stored, before the alert).
 class ZVRLogInViewController : public platform::ui::ViewController,
+                               public ZVRThirdPartLoginDelegate,
                                public platform::ui::TextFieldDelegate,
                                public ZVRNavigationBarDelegate {
     Q_OBJECT
@@ -33,14 +37,16 @@ public:
     void logInButtonPressed();
     void registerButtonPressed();
     void checkButtonPressed();
-    // Social networks: hooks of the social-network login (`ZVRThirdPartLogin`), which calls
-    // `thirdPartLoginDidSucess` when its login ended well.
+    // Social networks: the social-network login (`ZVRThirdPartLogin`, made when the view loads),
+    // which calls `thirdPartLoginDidSucess` when its login ended well.
     void sinaLogin();
     void renrenLogin();
     void doubanLogin();
     void tencentLogin();
     void qqLogin();
     void thirdPartLoginDidSucess();
+    void thirdPartLoginDidSucess(ZVRThirdPartLogin *login) override;
+    ZVRThirdPartLogin *thirdPartLogin() const { return m_thirdPartLogin; }
 
     void back() override;
 
@@ -66,6 +72,7 @@ protected:
 private:
     void layOutSocialButtons();
     void finished();
+    ZVRThirdPartLogin *m_thirdPartLogin = nullptr;
     std::unique_ptr<ZVRLoginModel> m_model;
     QPointer<ZVRNavigationBar> m_navigationBar;
     QPointer<platform::ui::TextField> m_emailText;
