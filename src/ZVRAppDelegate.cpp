@@ -39,7 +39,6 @@
 #include "Views/Reading/ZVRWebLayoutEngine.h"
 #include "ZVRRootViewController.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 
@@ -48,13 +47,6 @@ using namespace platform::ui;
 namespace {
 
 QPointer<ZVRAppDelegate> g_delegate;
-
-ZVRAppDelegate::UrlOpener &urlOpener() {
-    static ZVRAppDelegate::UrlOpener opener = [](const QUrl &url) {
-        return QDesktopServices::openUrl(url);
-    };
-    return opener;
-}
 
 QString configText(const QString &key) {
     return ZVRPlistUtil::getInfoPlistData().value(key).toString();
@@ -106,11 +98,6 @@ ZVRAppDelegate::~ZVRAppDelegate() {
 
 ZVRAppDelegate *ZVRAppDelegate::sharedDelegate() {
     return g_delegate;
-}
-
-void ZVRAppDelegate::setUrlOpener(UrlOpener opener) {
-    urlOpener() =
-        opener ? std::move(opener) : [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -391,7 +378,7 @@ void ZVRAppDelegate::openAppStorePage() {
         ZVRLOG(QStringLiteral("no web address of the application's page is configured"));
         return;
     }
-    urlOpener()(url);
+    platform::Presentation::urls().open(url);
 }
 
 // ---------------------------------------------------------------------------------------------

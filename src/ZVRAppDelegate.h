@@ -127,10 +127,6 @@ public:
     void setSid2(qint64 value);
     int currentNetworkStatus() const;
 
-    // How the application's page in the store is opened (the desktop's browser by default).
-    using UrlOpener = std::function<bool(const QUrl &)>;
-    static void setUrlOpener(UrlOpener opener);
-
     // The version check's answer.
     void requestDidSuccess(const std::shared_ptr<ZVRCheckUpDateRequest> &version) override;
     void requestDidFailed(const std::shared_ptr<ZVRCheckUpDateRequest> &version) override;

@@ -13,11 +13,13 @@
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/ui/GestureRecognizer.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ProgressHUD.h"
 #include "Platform/ui/Transition.h"
 #include "Utils/ZVRAlertUtil.h"
 #include "Utils/ZVRCheckNetwork.h"
+#include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRData.h"
 #include "Utils/ZVREPub.h"
@@ -94,6 +96,18 @@ void ZVRRootViewController::viewDidLoad() {
                               QStringLiteral("goSettingView"));
     ZVREventManager::Register(this, &ZVRRootViewController::exitSetting,
                               QStringLiteral("exitSetting"));
+    ZVREventManager::Register(this, &ZVRRootViewController::goSearchView,
+                              QStringLiteral("goSearchView"));
+    ZVREventManager::Register(this, &ZVRRootViewController::goBookStoreView,
+                              QStringLiteral("goBookStoreView"));
+    ZVREventManager::Register(
+        this, [this](const platform::Notification &) { cogradientLoginSuccess(); },
+        QStringLiteral("CogradientLoginSuccess"));
+    ZVREventManager::Register(
+        this, [this](const platform::Notification &) { cancelLoginFromCogradientView(); },
+        QStringLiteral("cancelLoginFromCogradientView"));
+    ZVREventManager::Register(this, &ZVRRootViewController::swipeToChangeTabBar,
+                              QStringLiteral("swipeTabBar"));
 
     // 3. The network as it is now.
     m_networkStatusAtLoad = int(ZVRCheckNetwork::curNetworkStatus());
@@ -166,9 +180,9 @@ void ZVRRootViewController::goBookshelfView(const platform::Notification &n) {
         return;
     nav->addTransition(Transition::Kind::Cube, Transition::Direction::FromRight, 0.5);
     reloadBookshelfList();
-    const QString home = n.userInfo.value(QStringLiteral("home")).toString();
     const bool onStack = nav->viewControllers().contains(m_bookshelfViewController.data());
-    if (home == QLatin1String("10") || home == QLatin1String("20")) {
+    if (ZVRHubRules::bookshelfRoute(n.userInfo) ==
+        ZVRHubRules::BookshelfRoute::BackWithoutAnimation) {
         reloadBookshelfTable();
         if (onStack) {
             nav->popToViewController(m_bookshelfViewController, false);
@@ -265,11 +279,62 @@ void ZVRRootViewController::showLoginView(const platform::Notification &n) {
     nav->pushViewController(login, true);
 }
 
+void ZVRRootViewController::goSearchView(const platform::Notification &) {
+    // The store search screen is built by its own screens' part; until it is in the program
+    // this road goes nowhere: a new ZVRSearchViewController, kept as searchViewController,
+    // pushed animated.
+    ZVRLOG(QStringLiteral("the store search screen is not in this build"));
+}
+
+void ZVRRootViewController::goBookStoreView(const platform::Notification &) {
+    auto *nav = navigationController();
+    if (!nav || !m_storeTabBarController)
+        return;
+    if (nav->viewControllers().contains(m_storeTabBarController.data()))
+        nav->popToViewController(m_storeTabBarController, false);
+    selectStoreTab(ZVRHubRules::kHomeTab);
+}
+
+void ZVRRootViewController::cogradientLoginSuccess() {
+    selectStoreTab(ZVRHubRules::kAccountTab);
+}
+
+void ZVRRootViewController::cancelLoginFromCogradientView() {
+    selectStoreTab(ZVRHubRules::kHomeTab);
+}
+
+void ZVRRootViewController::swipeToChangeTabBar(const platform::Notification &n) {
+    if (!m_storeTabBarController)
+        return;
+    int direction = 0;
+    // The stroke the recogniser saw, else the one direction it was made for.
+    if (auto *swipe = qobject_cast<SwipeGestureRecognizer *>(n.object.value<QObject *>()))
+        direction =
+            swipe->recognizedDirection() ? swipe->recognizedDirection() : swipe->direction();
+    else if (n.object.canConvert<int>())
+        direction = n.object.toInt();
+    selectStoreTab(ZVRHubRules::swipeTarget(m_storeTabBarController->selectedIndex(), direction,
+                                            ZVRCommon::isAccountLogin(),
+                                            int(ZVRCheckNetwork::curNetworkStatus())));
+}
+
+void ZVRRootViewController::selectStoreTab(int index) {
+    if (!m_storeTabBarController)
+        return;
+    if (ZVRHubRules::isBookshelfIndex(index)) {
+        goBookshelfView(platform::Notification{});
+        m_storeTabBarController->setSelectedIndex(m_currentTab);
+        return;
+    }
+    m_storeTabBarController->setSelectedIndex(index);
+    m_currentTab = m_storeTabBarController->selectedIndex();
+}
+
 bool ZVRRootViewController::tabBarControllerShouldSelectViewController(TabBarController *tbc,
                                                                        ViewController *vc) {
     Q_UNUSED(vc);
     auto *store = qobject_cast<ALTabBarController *>(tbc);
-    if (store && store->willSelectIndex() == kBookshelfTabIndex) {
+    if (store && ZVRHubRules::isBookshelfIndex(int(store->willSelectIndex()))) {
         goBookshelfView(platform::Notification{});
         store->setSelectedIndex(m_currentTab);
     }
@@ -281,8 +346,15 @@ void ZVRRootViewController::tabBarControllerDidSelectViewController(TabBarContro
     Q_UNUSED(vc);
     if (!tbc)
         return;
-    if (tbc->selectedIndex() != kBookshelfTabIndex)
-        m_currentTab = tbc->selectedIndex();
+    // The bookshelf was shown at the touch-down; the bar goes back to the current tab.
+    auto *store = qobject_cast<ALTabBarController *>(tbc);
+    if (ZVRHubRules::isBookshelfIndex(tbc->selectedIndex()) ||
+        (store && ZVRHubRules::isBookshelfIndex(int(store->willSelectIndex())))) {
+        if (store)
+            store->setSelectedIndex(m_currentTab);
+        return;
+    }
+    m_currentTab = tbc->selectedIndex();
 }
 
 QWidget *ZVRRootViewController::overlayHost() {

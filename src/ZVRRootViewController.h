@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Logic/Hub/ZVRHubRules.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/TabBarController.h"
@@ -71,6 +72,21 @@ public:
     void exitSetting(const platform::Notification &n);
     // "ShowLoginViewEvent": a new login screen; the object's "login" value is its type.
     void showLoginView(const platform::Notification &n);
+    // "goSearchView": a new store search screen above the bookshelf.
+    void goSearchView(const platform::Notification &n);
+    // "goBookStoreView": back to the store without animation, at tab 0.
+    void goBookStoreView(const platform::Notification &n);
+    // "CogradientLoginSuccess": the store at the tab that needs an account (2);
+    // "cancelLoginFromCogradientView": the store at tab 0.
+    void cogradientLoginSuccess();
+    void cancelLoginFromCogradientView();
+    // "swipeTabBar": the store tab the swipe selects (ZVRHubRules::swipeTarget). The object is
+    // the store screen's swipe recogniser, or its direction as a number.
+    void swipeToChangeTabBar(const platform::Notification &n);
+    // Selects store tab `index` as a touch of its button does: the bookshelf's index shows the
+    // bookshelf once and keeps the current tab; any other index becomes the current tab when
+    // the store holds it.
+    void selectStoreTab(int index);
 
     bool tabBarControllerShouldSelectViewController(platform::ui::TabBarController *tbc,
                                                     platform::ui::ViewController *vc) override;
@@ -91,7 +107,7 @@ public:
     // The live network status when the hub was built.
     int networkStatusAtLoad() const { return m_networkStatusAtLoad; }
     // The tab index that stands for the bookshelf.
-    static constexpr int kBookshelfTabIndex = 4;
+    static constexpr int kBookshelfTabIndex = ZVRHubRules::kBookshelfIndex;
 
     // ---- Book opening ----
     void startReadingBook(const platform::Notification &n);

@@ -10,7 +10,8 @@ namespace {
 class Unpresented : public AlertPresenter,
                     public ToastPresenter,
                     public ProgressOverlay,
-                    public ImageSource {
+                    public ImageSource,
+                    public UrlOpener {
 public:
     quint64 show(const AlertRequest &request) override {
         ZVRLOG(QStringLiteral("no user interface for the alert \"%1\"").arg(request.title));
@@ -27,6 +28,10 @@ public:
     }
     void hide(QObject *) override {}
     QImage cachedImage(const QUrl &) override { return QImage(); }
+    bool open(const QUrl &url) override {
+        ZVRLOG(QStringLiteral("no user interface to open %1").arg(url.scheme()));
+        return false;
+    }
 };
 
 Unpresented &standIn() {
@@ -39,6 +44,7 @@ struct Installed {
     ToastPresenter *toasts = nullptr;
     ProgressOverlay *overlays = nullptr;
     ImageSource *images = nullptr;
+    UrlOpener *urls = nullptr;
 };
 
 Installed &installed() {
@@ -64,9 +70,13 @@ ImageSource &Presentation::images() {
     return installed().images ? *installed().images : standIn();
 }
 
+UrlOpener &Presentation::urls() {
+    return installed().urls ? *installed().urls : standIn();
+}
+
 void Presentation::install(AlertPresenter *alerts, ToastPresenter *toasts,
-                           ProgressOverlay *overlays, ImageSource *images) {
-    installed() = Installed{alerts, toasts, overlays, images};
+                           ProgressOverlay *overlays, ImageSource *images, UrlOpener *urls) {
+    installed() = Installed{alerts, toasts, overlays, images, urls};
 }
 
 } // namespace platform

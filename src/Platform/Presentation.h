@@ -11,10 +11,11 @@ class QObject;
 
 namespace platform {
 
-// What core asks of the user interface: alerts, the toast, the progress overlay and the pictures
-// the image cache holds. Core sees only these interfaces; the user interface layer implements
-// them (platform::ui::installPresentation) and the application delegate and the test environment
-// install that at start. Until something is installed every request is logged and dropped.
+// What core asks of the user interface: alerts, the toast, the progress overlay, the pictures
+// the image cache holds and opening an address outside the program. Core sees only these
+// interfaces; the user interface layer implements them (platform::ui::installPresentation) and the
+// application delegate and the test environment install that at start. Until something is installed
+// every request is logged and dropped.
 //
 // A host is the view an overlay or a toast shows over, handed to core by a view controller as a
 // QObject; core never looks inside it. A null host means the key window.
@@ -69,6 +70,14 @@ public:
     virtual QImage cachedImage(const QUrl &url) = 0;
 };
 
+// Hands an address outside the program to the desktop (the browser, the mail program).
+class UrlOpener {
+public:
+    virtual ~UrlOpener() = default;
+    // False when nothing took the address.
+    virtual bool open(const QUrl &url) = 0;
+};
+
 // The installed implementations (never null: a stand-in that logs and drops until installed).
 class Presentation {
 public:
@@ -76,11 +85,12 @@ public:
     static ToastPresenter &toasts();
     static ProgressOverlay &overlays();
     static ImageSource &images();
+    static UrlOpener &urls();
 
     // Installs the implementations (not owned; they must outlive their use). A null pointer puts
     // the stand-in back.
     static void install(AlertPresenter *alerts, ToastPresenter *toasts, ProgressOverlay *overlays,
-                        ImageSource *images);
+                        ImageSource *images, UrlOpener *urls);
 };
 
 } // namespace platform

@@ -95,17 +95,46 @@ QString ZVRPlistUtil::userPlistPath(const QString &name) {
     return platform::Folders::root() + QLatin1Char('/') + name + QStringLiteral(".plist");
 }
 
-QVariantMap ZVRPlistUtil::getPlistDataByName(const QString &name) {
-    QVariantMap data = readFile(ZVRFileManager::getBundlePlistPathByName(name)).toMap();
+namespace {
+QString &unconfiguredServerHost() {
+    static QString s;
+    return s;
+}
+const QString kServerHostKey = QStringLiteral("ServerHost");
+
+QVariantMap configuredData(const QString &name) {
+    QVariantMap data =
+        ZVRPlistUtil::readFile(ZVRFileManager::getBundlePlistPathByName(name)).toMap();
     if (name == QLatin1String("Info")) {
-        const QString user = userPlistPath(name);
+        const QString user = ZVRPlistUtil::userPlistPath(name);
         if (QFileInfo::exists(user)) {
-            const QVariantMap overrides = readFile(user).toMap();
+            const QVariantMap overrides = ZVRPlistUtil::readFile(user).toMap();
             for (auto it = overrides.cbegin(); it != overrides.cend(); ++it)
                 data.insert(it.key(), it.value());
         }
     }
     return data;
+}
+} // namespace
+
+QVariantMap ZVRPlistUtil::getPlistDataByName(const QString &name) {
+    QVariantMap data = configuredData(name);
+    if (name == QLatin1String("Info") && !unconfiguredServerHost().isEmpty() &&
+        data.value(kServerHostKey).toString().trimmed().isEmpty())
+        data.insert(kServerHostKey, unconfiguredServerHost());
+    return data;
+}
+
+void ZVRPlistUtil::setUnconfiguredServerHost(const QString &host) {
+    unconfiguredServerHost() = host;
+}
+
+bool ZVRPlistUtil::isServerHostConfigured() {
+    return !configuredData(QStringLiteral("Info"))
+                .value(kServerHostKey)
+                .toString()
+                .trimmed()
+                .isEmpty();
 }
 
 QVariantMap ZVRPlistUtil::getInfoPlistData() {

@@ -15,6 +15,11 @@ public:
     static QVariantMap getInfoPlistData();
     // The "ServerHost" value: the base address of the web service; null when absent.
     static QString getWebServiceHost();
+    // The base address used as "ServerHost" while the configuration names none (empty there):
+    // the loopback demo service the program was started with. Empty clears it.
+    static void setUnconfiguredServerHost(const QString &host);
+    // Whether the configuration itself names a web service.
+    static bool isServerHostConfigured();
 
     // Parses XML property-list text into the value of its top-level element; an invalid
     // QVariant when the text is not a property list. Dictionaries become QVariantMap,

@@ -1,12 +1,12 @@
 #pragma once
 
-// What the account tests share: a presenter that records what the logic asks for, a signed-in
-// account on the loopback web service, and reads of the keychain and the settings file.
+// What the account tests share: the recorder of what the logic asks of the user interface, a
+// signed-in account on the loopback web service, and reads of the keychain and the settings file.
 
-#include "Logic/Common/ZVRScreenPresenter.h"
 #include "Logic/Setting/ZVRAccountKeeper.h"
 #include "Platform/Keychain.h"
 #include "Platform/UserDefaults.h"
+#include "support/RecordingPresentation.h"
 
 #include <QFile>
 #include <QList>
@@ -14,29 +14,7 @@
 
 namespace accounttest {
 
-class RecordingPresenter : public ZVRScreenPresenter {
-public:
-    QList<ZVRAlertRequest> alerts;
-    QList<QUrl> opened;
-    int progressShown = 0;
-    int progressHidden = 0;
-    bool opens = true;
-
-    void showAlert(const ZVRAlertRequest &alert) override { alerts.append(alert); }
-    void showProgress() override { ++progressShown; }
-    void hideProgress() override { ++progressHidden; }
-    bool openExternalUrl(const QUrl &url) override {
-        opened.append(url);
-        return opens;
-    }
-    bool overlayShown() const { return progressShown > progressHidden; }
-    QStringList messages() const {
-        QStringList list;
-        for (const auto &a : alerts)
-            list.append(a.message);
-        return list;
-    }
-};
+using zvrtest::RecordingPresentation;
 
 // The re-login password as the in-memory keychain holds it; empty when there is none.
 inline QString keptPassword() {

@@ -68,8 +68,8 @@ class TestAccountLogic : public QObject {
 
     // Signs in through the login form and waits until the password is kept.
     void signInThroughForm() {
-        RecordingPresenter presenter;
-        ZVRLoginModel model(&presenter);
+        RecordingPresentation presenter;
+        ZVRLoginModel model;
         QSignalSpy signedIn(&model, &ZVRLoginModel::signedIn);
         model.logInButtonPressed(kEmail, kPassword);
         QTRY_COMPARE_WITH_TIMEOUT(signedIn.count(), 1, 5000);
@@ -110,8 +110,8 @@ private slots:
         QFETCH(int, network);
         QFETCH(QString, message);
         platform::Reachability::setFakeStatus(network);
-        RecordingPresenter presenter;
-        ZVRLoginModel model(&presenter);
+        RecordingPresentation presenter;
+        ZVRLoginModel model;
         model.logInButtonPressed(email, password);
         QCOMPARE(presenter.alerts.size(), 1);
         QCOMPARE(presenter.alerts[0].title, QStringLiteral("提示"));
@@ -124,8 +124,8 @@ private slots:
     }
 
     void signingInStoresTheAccount() {
-        RecordingPresenter presenter;
-        ZVRLoginModel model(&presenter);
+        RecordingPresentation presenter;
+        ZVRLoginModel model;
         model.setType(ZVRLoginModel::CogradientType);
         QSignalSpy signedIn(&model, &ZVRLoginModel::signedIn);
         QSignalSpy finished(&model, &ZVRLoginModel::finished);
@@ -168,8 +168,8 @@ private slots:
     void theStoredEmailGoesWithItsSession() {
         signInThroughForm();
         const QString session = defaultText("sessionID");
-        RecordingPresenter presenter;
-        ZVRLoginModel model(&presenter);
+        RecordingPresentation presenter;
+        ZVRLoginModel model;
         QCOMPARE(ZVRLoginModel::storedEmail(), kEmail);
         QSignalSpy signedIn(&model, &ZVRLoginModel::signedIn);
         model.logInButtonPressed(kEmail, kPassword);
@@ -200,8 +200,8 @@ private slots:
             m_server->inject(kLoginPath, Fault::errorCode(5));
         else if (faultKind == 3)
             m_server->inject(kLoginPath, Fault::dropConnection(), LoopbackServer::Always);
-        RecordingPresenter presenter;
-        ZVRLoginModel model(&presenter);
+        RecordingPresentation presenter;
+        ZVRLoginModel model;
         QSignalSpy signedIn(&model, &ZVRLoginModel::signedIn);
         model.logInButtonPressed(kEmail, password);
         QTRY_COMPARE_WITH_TIMEOUT(presenter.alerts.size(), 1, 10000);
@@ -228,8 +228,8 @@ private slots:
         platform::UserDefaults::standard().setObject("QqAppID", "100");
         QVERIFY(ZVRLoginModel::showsQqButtons());
 
-        RecordingPresenter presenter;
-        ZVRLoginModel model(&presenter);
+        RecordingPresentation presenter;
+        ZVRLoginModel model;
         QSignalSpy finished(&model, &ZVRLoginModel::finished);
         model.tencentLogin();
         QCOMPARE(presenter.alerts.size(), 1);
@@ -332,8 +332,8 @@ private slots:
         if (field == int(Field::None))
             return;
         // Through the form: the alert, the failing field takes the keyboard, nothing is sent.
-        RecordingPresenter presenter;
-        ZVRRegisterModel model(&presenter);
+        RecordingPresentation presenter;
+        ZVRRegisterModel model;
         QSignalSpy focus(&model, &ZVRRegisterModel::focusField);
         model.setText(Field::Email, email);
         model.setText(Field::Nickname, nickname);
@@ -352,8 +352,8 @@ private slots:
     }
 
     void checkMarksFollowEditing() {
-        RecordingPresenter presenter;
-        ZVRRegisterModel model(&presenter);
+        RecordingPresentation presenter;
+        ZVRRegisterModel model;
         model.setText(Field::Email, QStringLiteral(" me@zevrin.com "));
         model.editingEnded(Field::Email);
         QCOMPARE(model.mark(Field::Email), Mark::Correct);
@@ -378,8 +378,8 @@ private slots:
     }
 
     void registeringSignsIn() {
-        RecordingPresenter presenter;
-        ZVRRegisterModel model(&presenter);
+        RecordingPresentation presenter;
+        ZVRRegisterModel model;
         QSignalSpy signedIn(&model, &ZVRRegisterModel::signedIn);
         QSignalSpy pops(&model, &ZVRRegisterModel::popScreens);
         model.setText(Field::Email, QStringLiteral(" new@zevrin.com "));
@@ -435,8 +435,8 @@ private slots:
         QFETCH(QString, email);
         QFETCH(QString, nickname);
         QFETCH(QString, message);
-        RecordingPresenter presenter;
-        ZVRRegisterModel model(&presenter);
+        RecordingPresentation presenter;
+        ZVRRegisterModel model;
         QSignalSpy pops(&model, &ZVRRegisterModel::popScreens);
         model.setText(Field::Email, email);
         model.setText(Field::Nickname, nickname);
@@ -458,8 +458,8 @@ private slots:
 
     void registeredButTheLoginFails() {
         m_server->inject(kLoginPath, Fault::errorCode(5));
-        RecordingPresenter presenter;
-        ZVRRegisterModel model(&presenter);
+        RecordingPresentation presenter;
+        ZVRRegisterModel model;
         QSignalSpy pops(&model, &ZVRRegisterModel::popScreens);
         model.setText(Field::Email, QStringLiteral("new@zevrin.com"));
         model.setText(Field::Nickname, QStringLiteral("新读者"));
@@ -518,8 +518,8 @@ private slots:
         QFETCH(QString, signedIn);
         QFETCH(int, toggle);
         QFETCH(int, screen);
-        RecordingPresenter presenter;
-        ZVRSettingModel model(&presenter);
+        RecordingPresentation presenter;
+        ZVRSettingModel model;
         QCOMPARE(model.titleForRow(section, row), signedOut);
         QCOMPARE(ZVRSettingModel::toggleTagForRow(section, row), toggle);
         QCOMPARE(ZVRSettingModel::hasArrow(section, row), toggle < 0);
@@ -546,8 +546,8 @@ private slots:
     }
 
     void theRecordNeedsAnAccount() {
-        RecordingPresenter presenter;
-        ZVRSettingModel model(&presenter);
+        RecordingPresentation presenter;
+        ZVRSettingModel model;
         QSignalSpy opened(&model, &ZVRSettingModel::openScreen);
         model.didSelectRow(0, 3);
         QCOMPARE(presenter.alerts.size(), 1);
@@ -566,8 +566,8 @@ private slots:
         auto &d = platform::UserDefaults::standard();
         d.setObject("autoSync", true);
         d.setObject("autoPush", true);
-        RecordingPresenter presenter;
-        ZVRSettingModel model(&presenter);
+        RecordingPresentation presenter;
+        ZVRSettingModel model;
         model.loadDefaults();
         QVERIFY(model.toggleValue(ZVRSettingModel::kAutoSyncToggleTag));
         model.selectLeftButton(ZVRSettingModel::kAutoPushToggleTag);
@@ -582,8 +582,8 @@ private slots:
     }
 
     void closingPostsTheOpener() {
-        RecordingPresenter presenter;
-        ZVRSettingModel model(&presenter);
+        RecordingPresentation presenter;
+        ZVRSettingModel model;
         model.setFromWhere(QStringLiteral("fromReading"));
         model.loadDefaults();
         model.selectRightButton(ZVRSettingModel::kAutoSyncToggleTag);
@@ -599,8 +599,8 @@ private slots:
 
     void signingOutForgetsSessionAndPassword() {
         signInThroughForm();
-        RecordingPresenter presenter;
-        ZVRSettingModel model(&presenter);
+        RecordingPresentation presenter;
+        ZVRSettingModel model;
         QSignalSpy changed(&model, &ZVRSettingModel::accountChanged);
         QCOMPARE(model.rightButtonTitle(), QStringLiteral("注销"));
         QCOMPARE(model.accountName(), QStringLiteral("读者"));
@@ -628,8 +628,8 @@ private slots:
     }
 
     void feedbackAndRatingOpenOutside() {
-        RecordingPresenter presenter;
-        ZVRSettingModel model(&presenter);
+        RecordingPresentation presenter;
+        ZVRSettingModel model;
         model.didSelectRow(2, 0);
         QCOMPARE(presenter.opened.size(), 1);
         const QUrl mail = presenter.opened[0];
@@ -670,8 +670,8 @@ private slots:
         QFETCH(bool, opens);
         writeUserConfig({{QStringLiteral("App URL"), appUrl},
                          {QStringLiteral("FeedbackEmail"), QStringLiteral("a@b.c?cc=x@y.z")}});
-        RecordingPresenter presenter;
-        ZVRSettingModel model(&presenter);
+        RecordingPresentation presenter;
+        ZVRSettingModel model;
         model.openRating();
         QCOMPARE(presenter.opened.size(), opens ? 1 : 0);
         // An address that would add recipients is not used.
@@ -739,8 +739,8 @@ private slots:
         QFETCH(QList<int>, bins);
         signInThroughForm();
         m_server->setExperienceInfo(m_accountId, info);
-        RecordingPresenter presenter;
-        ZVRExperienceModel model(&presenter);
+        RecordingPresentation presenter;
+        ZVRExperienceModel model;
         QSignalSpy changed(&model, &ZVRExperienceModel::changed);
         model.queryBookList();
         QVERIFY(presenter.overlayShown());
@@ -788,8 +788,8 @@ private slots:
     void recordFromUploadedSessions() {
         signInThroughForm();
         m_server->addAccount("other@zevrin.test", "secret_9", "别人");
-        RecordingPresenter presenter;
-        ZVRExperienceModel model(&presenter);
+        RecordingPresentation presenter;
+        ZVRExperienceModel model;
         QSignalSpy changed(&model, &ZVRExperienceModel::changed);
         // Nothing read yet: the no-record text, no charts.
         model.queryBookList();
@@ -834,8 +834,8 @@ private slots:
                                                              {"enReadingTime", 5},
                                                              {"totalReadingTime", 0},
                                                              {"useDays", 9}});
-        RecordingPresenter presenter;
-        ZVRExperienceModel model(&presenter);
+        RecordingPresentation presenter;
+        ZVRExperienceModel model;
         QSignalSpy changed(&model, &ZVRExperienceModel::changed);
         model.queryBookList();
         QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 5000);
@@ -870,8 +870,8 @@ private slots:
                                                                        {"totalReadingTime", 5}}));
         else
             m_server->inject(kRecordPath, Fault::errorCode(code));
-        RecordingPresenter presenter;
-        ZVRExperienceModel model(&presenter);
+        RecordingPresentation presenter;
+        ZVRExperienceModel model;
         QSignalSpy showLogin(&model, &ZVRExperienceModel::showLogin);
         model.queryBookList();
         QTRY_COMPARE_WITH_TIMEOUT(presenter.alerts.size(), 1, 10000);
@@ -898,8 +898,8 @@ private slots:
     }
 
     void shareReports() {
-        RecordingPresenter presenter;
-        ZVRExperienceModel model(&presenter);
+        RecordingPresentation presenter;
+        ZVRExperienceModel model;
         const auto content = ZVRExperienceModel::shareContent();
         QCOMPARE(content.text, QStringLiteral("#我的阅历#(分享自@Zevrin网)"));
         QCOMPARE(content.title, QStringLiteral("Zevrin阅读"));

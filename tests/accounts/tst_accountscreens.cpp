@@ -119,8 +119,8 @@ class TestAccountScreens : public QObject {
     ViewController *top() const { return m_nav ? m_nav->topViewController() : nullptr; }
 
     void signIn() {
-        RecordingPresenter presenter;
-        ZVRLoginModel model(&presenter);
+        RecordingPresentation presenter;
+        ZVRLoginModel model;
         QSignalSpy signedIn(&model, &ZVRLoginModel::signedIn);
         model.logInButtonPressed(kEmail, kPassword);
         QTRY_COMPARE_WITH_TIMEOUT(signedIn.count(), 1, 5000);
@@ -331,8 +331,8 @@ private slots:
         // A nickname with markup from the web service is shown as it is, not as rich text.
         const QString name = QStringLiteral("<b>读者</b>&amp;<img src=x>");
         m_server->addAccount("markup@zevrin.test", kPassword, name);
-        RecordingPresenter presenter;
-        ZVRLoginModel model(&presenter);
+        RecordingPresentation presenter;
+        ZVRLoginModel model;
         QSignalSpy signedIn(&model, &ZVRLoginModel::signedIn);
         model.logInButtonPressed("markup@zevrin.test", kPassword);
         QTRY_COMPARE_WITH_TIMEOUT(signedIn.count(), 1, 5000);

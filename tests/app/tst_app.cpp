@@ -16,6 +16,7 @@
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/Animation.h"
 #include "Platform/ui/Button.h"
+#include "Platform/ui/GestureRecognizer.h"
 #include "Platform/ui/LifeCycle.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/Toast.h"
@@ -35,6 +36,7 @@
 #include "ZVRRootViewController.h"
 
 #include "support/LoopbackServer.h"
+#include "support/RecordingPresentation.h"
 #include "support/TestEnvironment.h"
 #include "support/ZipBuilder.h"
 
@@ -100,7 +102,6 @@ private:
     std::unique_ptr<zvrtest::TestEnvironment> m_env;
     std::unique_ptr<LoopbackServer> m_server;
     std::unique_ptr<ZVRAppDelegate> m_delegate;
-    QList<QUrl> m_opened;
 
     ZVRDBAction &db() { return ZVRDBAction::sharedDBAction(); }
     NavigationController *nav() { return m_delegate->navigationController(); }
@@ -157,20 +158,14 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        ZVRAppDelegate::setUrlOpener([this](const QUrl &url) {
-            m_opened << url;
-            return true;
-        });
-    }
-
     void init() {
         m_env = std::make_unique<zvrtest::TestEnvironment>();
         m_server = std::make_unique<LoopbackServer>();
         QVERIFY(m_server->start());
         ZVRURLUtil::setHostOverride(m_server->baseUrl());
+        // As a first start does: no web service configured, the loopback one in its place.
+        ZVRPlistUtil::setUnconfiguredServerHost(m_server->baseUrl());
         m_server->setVersionInfo(QStringLiteral("1.0"), QStringLiteral("1.0"), QString());
-        m_opened.clear();
     }
 
     void cleanup() {
@@ -178,6 +173,7 @@ private slots:
         ZVRDownloadManager::reset();
         m_server.reset();
         ZVRURLUtil::setHostOverride(QString());
+        ZVRPlistUtil::setUnconfiguredServerHost(QString());
         Clock::setCurrent(nullptr);
         m_env.reset();
     }
@@ -451,6 +447,7 @@ private slots:
         QFETCH(qint64, downloadingAfter);
         QFETCH(int, stateAfter);
         ZVRAppDelegate delegate;
+        zvrtest::RecordingPresentation urls(zvrtest::RecordingPresentation::Urls);
         QVERIFY(delegate.didFinishLaunchingWithOptions({}));
         addBook(7, 1007);
         holdDownloadOf(7);
@@ -461,7 +458,7 @@ private slots:
         QVERIFY(AlertCenter::shared().answer(button));
         QCOMPARE(ZVRDownloadManager::share().downloadingBookID(), downloadingAfter);
         QCOMPARE(stateOf(7), stateAfter);
-        QVERIFY(m_opened.isEmpty());
+        QVERIFY(urls.opened.isEmpty());
     }
 
     // ---- version check ----
@@ -541,11 +538,12 @@ private slots:
                          {QStringLiteral("App URL"), kAppUrl}});
         m_server->setVersionInfo(QStringLiteral("2.0"), minimum, QStringLiteral("说明"));
         ZVRAppDelegate delegate;
+        zvrtest::RecordingPresentation urls(zvrtest::RecordingPresentation::Urls);
         QSignalSpy answered(&delegate, &ZVRAppDelegate::versionCheckAnswered);
         delegate.checkUpDate();
         QTRY_COMPARE(answered.size(), 1);
         QVERIFY(AlertCenter::shared().answer(button));
-        QCOMPARE(m_opened, opened ? QList<QUrl>{QUrl(kAppUrl)} : QList<QUrl>{});
+        QCOMPARE(urls.opened, opened ? QList<QUrl>{QUrl(kAppUrl)} : QList<QUrl>{});
     }
 
     void failedVersionCheckShowsNothing() {
@@ -739,6 +737,123 @@ private slots:
         QCOMPARE(nav()->topViewController(), hub()->bookshelfViewController());
         QCOMPARE(nav()->viewControllers().size(), 3);
         QCOMPARE(hub()->currentTab(), 0);
+    }
+
+    // The store with four plain tabs in place of its screens, shown above the bookshelf's
+    // place (the bookshelf has left), at `tab`.
+    ALTabBarController *storeWithTabs(int tab) {
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("exitBookshelf"));
+        ALTabBarController *store = hub()->storeTabBarController();
+        store->setViewControllers({new ViewController(), new ViewController(), new ViewController(),
+                                   new ViewController()});
+        store->tabWillSelect(tab);
+        store->tabWasSelected(tab);
+        return store;
+    }
+    void signIn(bool signedIn) {
+        auto &d = platform::UserDefaults::standard();
+        d.setObject(QStringLiteral("accountID"),
+                    signedIn ? QStringLiteral("7") : QStringLiteral("0"));
+        if (signedIn)
+            d.setObject(QStringLiteral("sessionID"), QStringLiteral("s"));
+        else
+            d.removeObjectForKey(QStringLiteral("sessionID"));
+    }
+
+    void bookshelfButtonIsClickedFromTheStore() {
+        startProgram();
+        ALTabBarController *store = storeWithTabs(1);
+        QCOMPARE(nav()->topViewController(), store);
+        QCOMPARE(hub()->currentTab(), 1);
+        Button *shelfButton =
+            store->customTabBarView()->buttonWithTag(ZVRRootViewController::kBookshelfTabIndex);
+        QVERIFY(shelfButton);
+        QVERIFY(shelfButton->isVisible());
+        // Usable without a network too: the bookshelf needs none.
+        report(0);
+        QVERIFY(shelfButton->isEnabled());
+        QTest::mouseClick(shelfButton, Qt::LeftButton, {}, shelfButton->rect().center());
+        QCOMPARE(nav()->topViewController(), hub()->bookshelfViewController());
+        QCOMPARE(nav()->viewControllers().size(), 3);
+        // The store stays at the tab it was on, and shows it selected.
+        QCOMPARE(store->selectedIndex(), 1);
+        QCOMPARE(hub()->currentTab(), 1);
+        QCOMPARE(store->customTabBarView()->selectedButton(),
+                 store->customTabBarView()->secondButton());
+    }
+
+    void storeNotificationsSelectTheirTab_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("goBookStoreView") << "goBookStoreView" << 3 << 0;
+        QTest::newRow("CogradientLoginSuccess") << "CogradientLoginSuccess" << 0 << 2;
+        QTest::newRow("cancelLoginFromCogradientView") << "cancelLoginFromCogradientView" << 3 << 0;
+    }
+
+    void storeNotificationsSelectTheirTab() {
+        QFETCH(QString, name);
+        QFETCH(int, from);
+        QFETCH(int, tab);
+        startProgram();
+        ALTabBarController *store = storeWithTabs(from);
+        platform::NotificationCenter::defaultCenter().post(name);
+        QCOMPARE(store->selectedIndex(), tab);
+        QCOMPARE(hub()->currentTab(), tab);
+        QCOMPARE(store->customTabBarView()->selectedButton()->tag(), tab);
+    }
+
+    void goBookStoreViewComesBackFromAboveTheBookshelf() {
+        startProgram();
+        // The start menu's store button: above the bookshelf, back to the store at tab 0.
+        nav()->pushViewController(new ViewController(), false);
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookStoreView"));
+        QCOMPARE(nav()->topViewController(), hub()->storeTabBarController());
+        QCOMPARE(nav()->viewControllers().size(), 2);
+        QCOMPARE(hub()->storeTabBarController()->selectedIndex(), 0);
+    }
+
+    void swipeTabBar_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("network");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("left 1 signed in") << 1 << 2 << true << 2 << 2;
+        QTest::newRow("left 1 signed out") << 1 << 2 << false << 2 << 0;
+        QTest::newRow("right 0 signed out") << 0 << 1 << false << 1 << 1;
+        QTest::newRow("offline") << 1 << 2 << true << 0 << 0;
+    }
+
+    void swipeTabBar() {
+        QFETCH(int, from);
+        QFETCH(int, direction);
+        QFETCH(bool, signedIn);
+        QFETCH(int, network);
+        QFETCH(int, tab);
+        startProgram();
+        ALTabBarController *store = storeWithTabs(from);
+        signIn(signedIn);
+        report(network);
+        // The store screen's recogniser as the object, as its screens post it.
+        SwipeGestureRecognizer swipe(
+            store->view(), [](GestureRecognizer *) {}, direction);
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("swipeTabBar"),
+                                                           QVariant::fromValue<QObject *>(&swipe));
+        QCOMPARE(store->selectedIndex(), tab);
+        QCOMPARE(hub()->currentTab(), tab);
+        QCOMPARE(nav()->topViewController(), store);
+    }
+
+    void swipeLeftFromTheLastTabShowsTheBookshelfOnce() {
+        startProgram();
+        ALTabBarController *store = storeWithTabs(3);
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("swipeTabBar"),
+                                                           QVariant(2));
+        QCOMPARE(nav()->topViewController(), hub()->bookshelfViewController());
+        QCOMPARE(nav()->viewControllers().size(), 3);
+        QCOMPARE(store->selectedIndex(), 3);
+        QCOMPARE(hub()->currentTab(), 3);
     }
 
     void updateStoreEnablesTheTabsThatNeedTheNetwork_data() {

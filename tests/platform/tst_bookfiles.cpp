@@ -191,7 +191,7 @@ private slots:
     }
 
     void configurationDefaults() {
-        QCOMPARE(ZVRPlistUtil::getWebServiceHost(), QString("http://127.0.0.1:8080"));
+        QCOMPARE(ZVRPlistUtil::getWebServiceHost(), QString(""));
         QCOMPARE(ZVRFileUtils::getAppUrl(), ZVRPlistUtil::getInfoPlistData()["App URL"].toString());
         QVERIFY(!ZVRFileUtils::getAppUrl().isEmpty());
         // Secrets ship empty: present, so empty text rather than the missing-value text.
@@ -228,7 +228,7 @@ private slots:
         QVERIFY(writeFile(user, QString(kUserInfo).replace("books.example.org", "b2").toUtf8()));
         QCOMPARE(ZVRPlistUtil::getWebServiceHost(), QString("https://b2/api"));
         QVERIFY(writeFile(user, "<plist><dict><key>ServerHost</key>"));
-        QCOMPARE(ZVRPlistUtil::getWebServiceHost(), QString("http://127.0.0.1:8080"));
+        QCOMPARE(ZVRPlistUtil::getWebServiceHost(), QString(""));
         QFile::remove(user);
         QCOMPARE(ZVRFileUtils::getSinaOAuthConsumerKey(), QString(""));
     }

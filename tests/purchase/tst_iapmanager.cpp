@@ -289,9 +289,9 @@ void TestPurchaseManager::init() {
     // The test environment installed the user interface; the overlays are counted on the way.
     m_presentation.inner = &platform::Presentation::overlays();
     m_presentation.shown = 0;
-    platform::Presentation::install(&platform::Presentation::alerts(),
-                                    &platform::Presentation::toasts(), &m_presentation,
-                                    &platform::Presentation::images());
+    platform::Presentation::install(
+        &platform::Presentation::alerts(), &platform::Presentation::toasts(), &m_presentation,
+        &platform::Presentation::images(), &platform::Presentation::urls());
     m_window = std::make_unique<platform::ui::Window>();
     m_window->makeKeyAndVisible();
     db().startMergeData();

@@ -695,11 +695,11 @@ private slots:
         authorise(ShareType::SinaWeibo);
         QVERIFY(kit.hasAuthorized(ShareType::RenRen) && kit.hasAuthorized(ShareType::SinaWeibo));
 
-        accounttest::RecordingPresenter presenter;
-        ZVRExperienceModel record(&presenter);
+        accounttest::RecordingPresentation presenter;
+        ZVRExperienceModel record;
         record.shareFinished(false);
         QVERIFY(kit.hasAuthorized(ShareType::RenRen) && kit.hasAuthorized(ShareType::SinaWeibo));
-        ZVRSettingModel settings(&presenter);
+        ZVRSettingModel settings;
         settings.alertAnswered(ZVRSettingModel::kSignOutAlertTag, 1);
         QVERIFY(!kit.hasAuthorized(ShareType::RenRen));
         QVERIFY(kit.hasAuthorized(ShareType::SinaWeibo));

@@ -228,7 +228,7 @@ private slots:
         QCOMPARE(tabs->selectedIndex(), 2);
         QCOMPARE(bar->selectedButton(), bar->thirdButton());
         // An index no button carries leaves nothing highlighted.
-        bar->selectButtonIndex(4);
+        bar->selectButtonIndex(7);
         QCOMPARE(bar->selectedButton(), nullptr);
         // Disabled: only the first button stays usable.
         tabs->setTabBarEnable(0);

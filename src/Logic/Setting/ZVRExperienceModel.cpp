@@ -31,13 +31,12 @@ double numberOf(const QJsonValue &v) {
 }
 } // namespace
 
-ZVRExperienceModel::ZVRExperienceModel(ZVRScreenPresenter *presenter, QObject *parent)
-    : QObject(parent), m_presenter(presenter) {}
+ZVRExperienceModel::ZVRExperienceModel(QObject *parent) : QObject(parent) {}
 
 ZVRExperienceModel::~ZVRExperienceModel() = default;
 
 void ZVRExperienceModel::queryBookList() {
-    m_presenter->showProgress();
+    m_screen.showProgress();
     auto record = std::make_shared<ZVRExperienceReq>();
     record->acountId = platform::UserDefaults::standard().stringForKey(QStringLiteral("accountID"));
     m_service = std::make_unique<ZVRExperienceService>();
@@ -128,10 +127,9 @@ void ZVRExperienceModel::shareFinished(bool success) {
                                       platform::ShareType::TencentWeibo})
             kit.cancelAuthWithType(t);
     }
-    m_presenter->showAlert(ZVRAlertRequest{QString(),
-                                           success ? QStringLiteral("分享成功")
-                                                   : QStringLiteral("分享失败,请稍后再试"),
-                                           {QStringLiteral("确定")}});
+    ZVRScreenHost::inform(
+        QString(), success ? QStringLiteral("分享成功") : QStringLiteral("分享失败,请稍后再试"),
+        QStringLiteral("确定"));
 }
 
 void ZVRExperienceModel::requestDidSuccess(const std::shared_ptr<ZVRExperienceResp> &reply) {
@@ -157,24 +155,23 @@ void ZVRExperienceModel::requestDidSuccess(const std::shared_ptr<ZVRExperienceRe
         m_ishave = true;
         m_page = Page::NoRecord;
     }
-    m_presenter->hideProgress();
+    m_screen.hideProgress();
     emit changed();
 }
 
 void ZVRExperienceModel::requestDidFailed(const std::shared_ptr<ZVRExperienceResp> &reply) {
     m_service.reset();
-    m_presenter->hideProgress();
+    m_screen.hideProgress();
     m_isready = false;
     m_ishave = false;
     m_page = Page::NoRecord;
     emit changed();
     if (reply && reply->errorCode == ZVRErrorCode::LoginExpired) {
-        m_presenter->showAlert(ZVRAlertRequest{
-            QString(), QStringLiteral("当前用户已经失效，请重新登录"), {QStringLiteral("确定")}});
+        ZVRScreenHost::inform(QString(), QStringLiteral("当前用户已经失效，请重新登录"),
+                              QStringLiteral("确定"));
         emit showLogin();
         return;
     }
-    m_presenter->showAlert(ZVRAlertRequest{QString(),
-                                           QStringLiteral("当前网络连接失败！请检查你的网络状态"),
-                                           {QStringLiteral("确定")}});
+    ZVRScreenHost::inform(QString(), QStringLiteral("当前网络连接失败！请检查你的网络状态"),
+                          QStringLiteral("确定"));
 }

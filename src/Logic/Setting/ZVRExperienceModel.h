@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Logic/Common/ZVRScreenPresenter.h"
+#include "Logic/Common/ZVRScreenHost.h"
 #include "Models/Requests/ZVRExperience.h"
 #include "Services/ZVRServiceDelegate.h"
 
@@ -41,7 +41,10 @@ public:
     static constexpr int kLinePointCount = 13;
     static constexpr int kBinCount = 12;
 
-    explicit ZVRExperienceModel(ZVRScreenPresenter *presenter, QObject *parent = nullptr);
+    explicit ZVRExperienceModel(QObject *parent = nullptr);
+
+    // The view the progress overlay covers (the screen's view).
+    void setHost(QObject *host) { m_screen.setHost(host); }
     ~ZVRExperienceModel() override;
 
     // Asks the web service for the signed-in account's record (progress overlay meanwhile).
@@ -102,7 +105,7 @@ signals:
     void showLogin();
 
 private:
-    ZVRScreenPresenter *m_presenter;
+    ZVRScreenHost m_screen;
     std::unique_ptr<ZVRExperienceService> m_service;
     ZVRExperience m_experience;
     QJsonArray m_readingArray;

@@ -11,16 +11,12 @@ namespace {
 bool isBlank(const QString &text) {
     return text.trimmed().isEmpty();
 }
-ZVRAlertRequest notice(const QString &message) {
-    return ZVRAlertRequest{QStringLiteral("提示"), message, {QStringLiteral("确认")}, 0, false};
-}
-ZVRAlertRequest question(const QString &message, int tag) {
-    return ZVRAlertRequest{QStringLiteral("提示"), message, {QStringLiteral("确认")}, tag, true};
+void notice(const QString &message) {
+    ZVRScreenHost::inform(QStringLiteral("提示"), message, QStringLiteral("确认"));
 }
 } // namespace
 
-ZVRLoginModel::ZVRLoginModel(ZVRScreenPresenter *presenter, QObject *parent)
-    : QObject(parent), m_presenter(presenter) {}
+ZVRLoginModel::ZVRLoginModel(QObject *parent) : QObject(parent) {}
 
 ZVRLoginModel::~ZVRLoginModel() = default;
 
@@ -50,14 +46,14 @@ void ZVRLoginModel::logInButtonPressed(const QString &email, const QString &pass
     if (m_service)
         return;
     if (isBlank(email) || isBlank(password)) {
-        m_presenter->showAlert(notice(QStringLiteral("邮箱和密码不能为空")));
+        notice(QStringLiteral("邮箱和密码不能为空"));
         return;
     }
     if (ZVRCheckNetwork::curNetworkStatus() == 0) {
-        m_presenter->showAlert(notice(QStringLiteral("请连接网络后登录")));
+        notice(QStringLiteral("请连接网络后登录"));
         return;
     }
-    m_presenter->showProgress();
+    m_screen.showProgress();
     m_typedPassword = password;
     m_service = std::make_unique<ZVRLoginService>();
     m_service->setDelegate(this);
@@ -65,11 +61,9 @@ void ZVRLoginModel::logInButtonPressed(const QString &email, const QString &pass
 }
 
 void ZVRLoginModel::tencentLogin() {
-    m_presenter->showAlert(
-        ZVRAlertRequest{QStringLiteral("提示"),
-                        QStringLiteral("腾讯微博账号暂时无法和安卓端账号及PC端账号同步"),
-                        {QStringLiteral("取消"), QStringLiteral("确定")},
-                        kTencentAlertTag});
+    ZVRScreenHost::ask(this, QStringLiteral("提示"),
+                       QStringLiteral("腾讯微博账号暂时无法和安卓端账号及PC端账号同步"),
+                       {QStringLiteral("取消"), QStringLiteral("确定")}, kTencentAlertTag);
 }
 
 void ZVRLoginModel::thirdPartLoginDidSucess() {
@@ -84,19 +78,20 @@ void ZVRLoginModel::alertAnswered(int tag, int buttonIndex) {
 
 void ZVRLoginModel::requestDidSuccess(const std::shared_ptr<ZVRUserInfo> &info) {
     m_service.reset();
-    m_presenter->hideProgress();
+    m_screen.hideProgress();
     ZVRAccountKeeper::storeSignedInAccount(*info, m_typedPassword);
     m_typedPassword.clear();
     emit signedIn();
-    m_presenter->showAlert(question(QStringLiteral("登录成功"), kSuccessAlertTag));
+    ZVRScreenHost::ask(this, QStringLiteral("提示"), QStringLiteral("登录成功"),
+                       {QStringLiteral("确认")}, kSuccessAlertTag);
 }
 
 void ZVRLoginModel::requestDidFailed(const std::shared_ptr<ZVRUserInfo> &reply) {
     m_service.reset();
     m_typedPassword.clear();
-    m_presenter->hideProgress();
+    m_screen.hideProgress();
     if (reply && !reply->succeeded())
-        m_presenter->showAlert(notice(reply->errorMessage));
+        notice(reply->errorMessage);
 }
 
 void ZVRLoginModel::finish() {

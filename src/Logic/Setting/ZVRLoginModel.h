@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Logic/Common/ZVRScreenPresenter.h"
+#include "Logic/Common/ZVRScreenHost.h"
 #include "Services/ZVRServiceDelegate.h"
 
 #include <QObject>
@@ -29,7 +29,10 @@ public:
     static constexpr int kTencentAlertTag = 99;
     static inline const QString CogradientType = QStringLiteral("Cogradient");
 
-    explicit ZVRLoginModel(ZVRScreenPresenter *presenter, QObject *parent = nullptr);
+    explicit ZVRLoginModel(QObject *parent = nullptr);
+
+    // The view the progress overlay covers (the screen's view).
+    void setHost(QObject *host) { m_screen.setHost(host); }
     ~ZVRLoginModel() override;
 
     // The e-mail field's first text: the stored "email", or empty.
@@ -76,7 +79,7 @@ signals:
 
 private:
     void finish();
-    ZVRScreenPresenter *m_presenter;
+    ZVRScreenHost m_screen;
     std::unique_ptr<ZVRLoginService> m_service;
     QString m_typedPassword;
     QString m_type;

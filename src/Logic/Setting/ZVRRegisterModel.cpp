@@ -15,19 +15,15 @@ icu::UnicodeString toIcu(const QString &text) {
     return icu::UnicodeString(reinterpret_cast<const UChar *>(text.utf16()),
                               static_cast<int32_t>(text.size()));
 }
-ZVRAlertRequest notice(const QString &message) {
-    return ZVRAlertRequest{QStringLiteral("提示"), message, {QStringLiteral("确认")}, 0, false};
-}
-ZVRAlertRequest question(const QString &message, int tag) {
-    return ZVRAlertRequest{QStringLiteral("提示"), message, {QStringLiteral("确认")}, tag, true};
+void notice(const QString &message) {
+    ZVRScreenHost::inform(QStringLiteral("提示"), message, QStringLiteral("确认"));
 }
 ZVRRegisterModel::Mark markOf(bool ok) {
     return ok ? ZVRRegisterModel::Mark::Correct : ZVRRegisterModel::Mark::Wrong;
 }
 } // namespace
 
-ZVRRegisterModel::ZVRRegisterModel(ZVRScreenPresenter *presenter, QObject *parent)
-    : QObject(parent), m_presenter(presenter) {}
+ZVRRegisterModel::ZVRRegisterModel(QObject *parent) : QObject(parent) {}
 
 ZVRRegisterModel::~ZVRRegisterModel() = default;
 
@@ -167,10 +163,10 @@ void ZVRRegisterModel::registerNewAccount() {
     const Check check = inputVerify(m_email, m_nickname, m_password, m_rePassword);
     if (check.field != Field::None) {
         emit focusField(check.field);
-        m_presenter->showAlert(notice(check.message));
+        notice(check.message);
         return;
     }
-    m_presenter->showProgress();
+    m_screen.showProgress();
     auto record = std::make_shared<ZVRRegisterRequest>();
     record->email = m_email.trimmed();
     record->password = m_password.trimmed();
@@ -181,7 +177,7 @@ void ZVRRegisterModel::registerNewAccount() {
 }
 
 void ZVRRegisterModel::login() {
-    m_presenter->showProgress();
+    m_screen.showProgress();
     m_loginPassword = m_password;
     m_loginService = std::make_unique<ZVRLoginService>();
     m_loginService->setDelegate(this);
@@ -199,7 +195,7 @@ void ZVRRegisterModel::alertAnswered(int tag, int buttonIndex) {
 }
 
 void ZVRRegisterModel::requestDidSuccess(const std::shared_ptr<ZVRRegisterRequest> &) {
-    m_presenter->hideProgress();
+    m_screen.hideProgress();
     m_service.reset();
     m_registerEnabled = false;
     emit registerEnabledChanged(false);
@@ -209,26 +205,27 @@ void ZVRRegisterModel::requestDidSuccess(const std::shared_ptr<ZVRRegisterReques
 }
 
 void ZVRRegisterModel::requestDidFailed(const std::shared_ptr<ZVRRegisterRequest> &reply) {
-    m_presenter->hideProgress();
+    m_screen.hideProgress();
     m_service.reset();
     if (reply && !reply->succeeded())
-        m_presenter->showAlert(notice(reply->errorMessage));
+        notice(reply->errorMessage);
 }
 
 void ZVRRegisterModel::requestDidSuccess(const std::shared_ptr<ZVRUserInfo> &info) {
-    m_presenter->hideProgress();
+    m_screen.hideProgress();
     m_loginService.reset();
     ZVRAccountKeeper::storeSignedInAccount(*info, m_loginPassword);
     m_loginPassword.clear();
     emit signedIn();
-    m_presenter->showAlert(
-        question(QStringLiteral("您已注册并成功登录系统。"), kRegisteredAndSignedInTag));
+    ZVRScreenHost::ask(this, QStringLiteral("提示"), QStringLiteral("您已注册并成功登录系统。"),
+                       {QStringLiteral("确认")}, kRegisteredAndSignedInTag);
 }
 
 void ZVRRegisterModel::requestDidFailed(const std::shared_ptr<ZVRUserInfo> &) {
-    m_presenter->hideProgress();
+    m_screen.hideProgress();
     m_loginService.reset();
     m_loginPassword.clear();
-    m_presenter->showAlert(
-        question(QStringLiteral("您已注册成功,请使用登录功能进行登录。"), kRegisteredOnlyTag));
+    ZVRScreenHost::ask(this, QStringLiteral("提示"),
+                       QStringLiteral("您已注册成功,请使用登录功能进行登录。"),
+                       {QStringLiteral("确认")}, kRegisteredOnlyTag);
 }

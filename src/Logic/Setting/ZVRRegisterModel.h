@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Logic/Common/ZVRScreenPresenter.h"
+#include "Logic/Common/ZVRScreenHost.h"
 #include "Services/ZVRServiceDelegate.h"
 
 #include <QObject>
@@ -42,7 +42,10 @@ public:
         QStringLiteral("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,4}");
     static inline const QString PasswordPattern = QStringLiteral("^\\w{6,}+$");
 
-    explicit ZVRRegisterModel(ZVRScreenPresenter *presenter, QObject *parent = nullptr);
+    explicit ZVRRegisterModel(QObject *parent = nullptr);
+
+    // The view the progress overlay covers (the screen's view).
+    void setHost(QObject *host) { m_screen.setHost(host); }
     ~ZVRRegisterModel() override;
 
     // Whether `pattern` (ICU syntax) matches the whole of `text`. A pattern that does not
@@ -89,7 +92,7 @@ signals:
 
 private:
     void login();
-    ZVRScreenPresenter *m_presenter;
+    ZVRScreenHost m_screen;
     QString m_email, m_nickname, m_password, m_rePassword;
     Mark m_emailMark = Mark::None, m_passwordMark = Mark::None, m_rePasswordMark = Mark::None;
     bool m_registerEnabled = true;

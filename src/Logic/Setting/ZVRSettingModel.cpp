@@ -15,8 +15,7 @@ const QString kAutoSync = QStringLiteral("autoSync");
 const QString kAutoPush = QStringLiteral("autoPush");
 } // namespace
 
-ZVRSettingModel::ZVRSettingModel(ZVRScreenPresenter *presenter, QObject *parent)
-    : QObject(parent), m_presenter(presenter) {}
+ZVRSettingModel::ZVRSettingModel(QObject *parent) : QObject(parent) {}
 
 void ZVRSettingModel::loadDefaults() {
     auto &d = platform::UserDefaults::standard();
@@ -102,9 +101,9 @@ void ZVRSettingModel::didSelectRow(int section, int row) {
             if (isSignedIn()) {
                 emit openScreen(Screen::Experience);
             } else {
-                m_presenter->showAlert(ZVRAlertRequest{QStringLiteral("请您登录"),
-                                                       QStringLiteral("登录后才能查看您的阅历"),
-                                                       {QStringLiteral("确认")}});
+                ZVRScreenHost::inform(QStringLiteral("请您登录"),
+                                      QStringLiteral("登录后才能查看您的阅历"),
+                                      QStringLiteral("确认"));
                 emit openScreen(Screen::Login);
             }
             return;
@@ -135,11 +134,8 @@ void ZVRSettingModel::didSelectRow(int section, int row) {
 
 void ZVRSettingModel::rightButtonPressed() {
     if (isSignedIn()) {
-        m_presenter->showAlert(ZVRAlertRequest{QStringLiteral("是否退出登录？"),
-                                               QString(),
-                                               {QStringLiteral("取消"), QStringLiteral("退出")},
-                                               kSignOutAlertTag,
-                                               true});
+        ZVRScreenHost::ask(this, QStringLiteral("是否退出登录？"), QString(),
+                           {QStringLiteral("取消"), QStringLiteral("退出")}, kSignOutAlertTag);
         return;
     }
     emit openScreen(Screen::Login);
@@ -196,11 +192,15 @@ QUrl ZVRSettingModel::feedbackUrl() {
 
 void ZVRSettingModel::sendEmail() {
     const QUrl url = feedbackUrl();
-    if (url.isEmpty() || !m_presenter->openExternalUrl(url)) {
-        m_presenter->showAlert(ZVRAlertRequest{QStringLiteral("您的设备无法发送邮件"),
-                                               QString(),
-                                               {QStringLiteral("取消"), QStringLiteral("确定")},
-                                               kNoMailAlertTag});
+    if (url.isEmpty() || !ZVRScreenHost::openExternalUrl(url)) {
+        // Only informs: both buttons close it.
+        platform::Presentation::alerts().show(
+            platform::AlertRequest{QStringLiteral("您的设备无法发送邮件"),
+                                   QString(),
+                                   {QStringLiteral("取消"), QStringLiteral("确定")},
+                                   kNoMailAlertTag,
+                                   nullptr,
+                                   {}});
     }
 }
 
@@ -221,7 +221,7 @@ void ZVRSettingModel::openRating() {
         ZVRLOG(QStringLiteral("the rating address is not an http(s) address"));
         return;
     }
-    m_presenter->openExternalUrl(url);
+    ZVRScreenHost::openExternalUrl(url);
 }
 
 void ZVRSettingModel::alertAnswered(int tag, int buttonIndex) {

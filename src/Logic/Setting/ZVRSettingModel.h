@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Logic/Common/ZVRScreenPresenter.h"
+#include "Logic/Common/ZVRScreenHost.h"
 
 #include <QObject>
 #include <QString>
@@ -22,7 +22,10 @@ public:
     static constexpr int kSignOutAlertTag = 1;
     static constexpr int kNoMailAlertTag = 2;
 
-    explicit ZVRSettingModel(ZVRScreenPresenter *presenter, QObject *parent = nullptr);
+    explicit ZVRSettingModel(QObject *parent = nullptr);
+
+    // The view the progress overlay covers (the screen's view).
+    void setHost(QObject *host) { m_screen.setHost(host); }
 
     // The opener, posted back with "exitSetting".
     void setFromWhere(const QString &fromWhere) { m_fromWhere = fromWhere; }
@@ -84,7 +87,7 @@ signals:
 
 private:
     void signOut();
-    ZVRScreenPresenter *m_presenter;
+    ZVRScreenHost m_screen;
     QString m_fromWhere;
     int m_swipeGestureType = 0;
     bool m_autoSyncReadSchedule = false;

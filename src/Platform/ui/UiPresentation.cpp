@@ -7,6 +7,7 @@
 #include "Platform/ui/Toast.h"
 #include "Platform/ui/Window.h"
 
+#include <QDesktopServices>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -23,7 +24,8 @@ QWidget *widgetOf(QObject *host) {
 class WidgetPresentation : public AlertPresenter,
                            public ToastPresenter,
                            public ProgressOverlay,
-                           public ImageSource {
+                           public ImageSource,
+                           public UrlOpener {
 public:
     quint64 show(const AlertRequest &request) override {
         QStringList others = request.buttons.mid(1);
@@ -80,6 +82,8 @@ public:
         return ImageCache::shared().cachedImage(url).image();
     }
 
+    bool open(const QUrl &url) override { return QDesktopServices::openUrl(url); }
+
 private:
     quint64 m_nextId = 1;
     QHash<quint64, QPointer<AlertView>> m_alerts;
@@ -89,7 +93,8 @@ private:
 
 void installPresentation() {
     static WidgetPresentation presentation;
-    Presentation::install(&presentation, &presentation, &presentation, &presentation);
+    Presentation::install(&presentation, &presentation, &presentation, &presentation,
+                          &presentation);
 }
 
 } // namespace platform::ui

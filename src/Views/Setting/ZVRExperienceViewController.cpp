@@ -6,7 +6,6 @@
 #include "Platform/ui/Font.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/NavigationController.h"
-#include "Views/Common/ZVRWidgetPresenter.h"
 #include "Views/Setting/ZVRLogInViewController.h"
 
 #include <QAreaSeries>
@@ -72,8 +71,7 @@ void captionLabel(QWidget *parent, const QRectF &frame, const QString &text) {
 } // namespace
 
 ZVRExperienceViewController::ZVRExperienceViewController(QObject *parent)
-    : ViewController(parent), m_presenter(new ZVRWidgetPresenter(this)),
-      m_model(std::make_unique<ZVRExperienceModel>(m_presenter)) {
+    : ViewController(parent), m_model(std::make_unique<ZVRExperienceModel>()) {
     connect(m_model.get(), &ZVRExperienceModel::changed, this, [this]() { redraw(); });
     connect(m_model.get(), &ZVRExperienceModel::cleared, this, [this]() { clearPage(); });
     connect(m_model.get(), &ZVRExperienceModel::showLogin, this, [this]() { showLogin(); });
@@ -90,7 +88,7 @@ void ZVRExperienceViewController::viewDidLoad() {
     root->setObjectName(QStringLiteral("ZVRExperienceViewController"));
     const qreal w = platform::Screen::width(), h = platform::Screen::height();
     setFrame(root, QRectF(0, 0, w, h));
-    m_presenter->setHost(root);
+    m_model->setHost(root);
 
     auto *background = new ImageView(Image::named(QStringLiteral("bookshelfBg.png")), root);
     background->setFrame(QRectF(0, 0, 320, h));

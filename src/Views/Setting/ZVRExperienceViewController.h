@@ -9,8 +9,6 @@
 #include <QImage>
 #include <QPointer>
 
-class ZVRWidgetPresenter;
-
 class QChartView;
 class QPieSeries;
 class QLineSeries;
@@ -68,7 +66,6 @@ private:
     void createNOExperience();
     void showLogin();
     bool tallScreen() const;
-    ZVRWidgetPresenter *m_presenter = nullptr;
     std::unique_ptr<ZVRExperienceModel> m_model;
     QPointer<platform::ui::ScrollView> m_scrollview;
     QPointer<platform::ui::Label> m_RankLabel, m_readingQuantity, m_ReadingTime, m_useDays;

@@ -6,7 +6,6 @@
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/NavigationController.h"
-#include "Views/Common/ZVRWidgetPresenter.h"
 #include "Views/Setting/ZVRRegisterViewController.h"
 #include "Views/Setting/ZVRThirdPartLogin.h"
 
@@ -41,10 +40,7 @@ Button *makeWideButton(QWidget *parent, const QRectF &frame, const QString &titl
 } // namespace
 
 ZVRLogInViewController::ZVRLogInViewController(QObject *parent)
-    : ViewController(parent), m_presenter(new ZVRWidgetPresenter(this)),
-      m_model(std::make_unique<ZVRLoginModel>(m_presenter)) {
-    connect(m_presenter, &ZVRWidgetPresenter::alertAnswered, this,
-            [this](int tag, int index) { m_model->alertAnswered(tag, index); });
+    : ViewController(parent), m_model(std::make_unique<ZVRLoginModel>()) {
     connect(m_model.get(), &ZVRLoginModel::finished, this, [this]() { finished(); });
     connect(m_model.get(), &ZVRLoginModel::signedIn, this, &ZVRLogInViewController::signedIn);
     connect(m_model.get(), &ZVRLoginModel::checkedChanged, this, [this](bool checked) {
@@ -63,7 +59,7 @@ void ZVRLogInViewController::viewDidLoad() {
     root->setObjectName(QStringLiteral("ZVRLogInViewController"));
     const qreal w = platform::Screen::width();
     setFrame(root, QRectF(0, 0, w, platform::Screen::height()));
-    m_presenter->setHost(root);
+    m_model->setHost(root);
     m_thirdPartLogin = new ZVRThirdPartLogin(this, root, this);
 
     auto *background = new ImageView(Image::named(QStringLiteral("bookshelfBg.png")), root);

@@ -11,7 +11,6 @@
 #include <QPointer>
 
 class ZVRThirdPartLogin;
-class ZVRWidgetPresenter;
 
 // The login screen ("登录"): e-mail and password, sign in, the way to registration and the
 // social-network buttons. Its rules live in `ZVRLoginModel`.
@@ -73,7 +72,6 @@ protected:
 private:
     void layOutSocialButtons();
     void finished();
-    ZVRWidgetPresenter *m_presenter = nullptr;
     ZVRThirdPartLogin *m_thirdPartLogin = nullptr;
     std::unique_ptr<ZVRLoginModel> m_model;
     QPointer<ZVRNavigationBar> m_navigationBar;

@@ -4,16 +4,12 @@
 #include "Platform/ui/Font.h"
 #include "Platform/ui/GestureRecognizer.h"
 #include "Platform/ui/NavigationController.h"
-#include "Views/Common/ZVRWidgetPresenter.h"
 
 using namespace platform::ui;
 using Field = ZVRRegisterModel::Field;
 
 ZVRRegisterViewController::ZVRRegisterViewController(QObject *parent)
-    : ViewController(parent), m_presenter(new ZVRWidgetPresenter(this)),
-      m_model(std::make_unique<ZVRRegisterModel>(m_presenter)) {
-    connect(m_presenter, &ZVRWidgetPresenter::alertAnswered, this,
-            [this](int tag, int index) { m_model->alertAnswered(tag, index); });
+    : ViewController(parent), m_model(std::make_unique<ZVRRegisterModel>()) {
     connect(m_model.get(), &ZVRRegisterModel::marksChanged, this, [this]() { showMarks(); });
     connect(m_model.get(), &ZVRRegisterModel::focusField, this, [this](Field f) {
         if (auto *tf = field(f))
@@ -35,7 +31,7 @@ void ZVRRegisterViewController::viewDidLoad() {
     root->setObjectName(QStringLiteral("ZVRRegisterViewController"));
     const qreal w = platform::Screen::width();
     setFrame(root, QRectF(0, 0, w, platform::Screen::height()));
-    m_presenter->setHost(root);
+    m_model->setHost(root);
 
     auto *background = new ImageView(Image::named(QStringLiteral("bookshelfBg.png")), root);
     background->setFrame(QRectF(0, 0, w, platform::Screen::height()));

@@ -9,8 +9,6 @@
 
 #include <QPointer>
 
-class ZVRWidgetPresenter;
-
 // The registration screen ("注册"): e-mail, nickname, password and its confirmation with their
 // check marks, and the register button. Pushed by the login screen; after registering it signs
 // the account in and leaves past the login screen. Its rules live in `ZVRRegisterModel`.
@@ -47,7 +45,6 @@ private:
     ZVRRegisterModel::Field fieldOf(const platform::ui::TextField *tf) const;
     void showMarks();
     void popScreens(int count, bool animated);
-    ZVRWidgetPresenter *m_presenter = nullptr;
     std::unique_ptr<ZVRRegisterModel> m_model;
     QPointer<ZVRNavigationBar> m_navigationBar;
     QPointer<platform::ui::TextField> m_emailText, m_nickNameText, m_passwordText, m_rePasswordText;

@@ -4,7 +4,6 @@
 #include "Platform/ui/Font.h"
 #include "Platform/ui/GestureRecognizer.h"
 #include "Platform/ui/NavigationController.h"
-#include "Views/Common/ZVRWidgetPresenter.h"
 #include "Views/Setting/ZVRAboutViewController.h"
 #include "Views/Setting/ZVREffectViewController.h"
 #include "Views/Setting/ZVRExperienceViewController.h"
@@ -15,10 +14,7 @@ using namespace platform::ui;
 using Screen = ZVRSettingModel::Screen;
 
 ZVRSettingViewController::ZVRSettingViewController(QObject *parent)
-    : ViewController(parent), m_presenter(new ZVRWidgetPresenter(this)),
-      m_model(std::make_unique<ZVRSettingModel>(m_presenter)) {
-    connect(m_presenter, &ZVRWidgetPresenter::alertAnswered, this,
-            [this](int tag, int index) { m_model->alertAnswered(tag, index); });
+    : ViewController(parent), m_model(std::make_unique<ZVRSettingModel>()) {
     connect(m_model.get(), &ZVRSettingModel::openScreen, this, [this](Screen s) { openScreen(s); });
     connect(m_model.get(), &ZVRSettingModel::accountChanged, this, [this]() {
         updateView();
@@ -38,7 +34,7 @@ void ZVRSettingViewController::viewDidLoad() {
     root->setObjectName(QStringLiteral("ZVRSettingViewController"));
     const qreal w = platform::Screen::width(), h = platform::Screen::height();
     setFrame(root, QRectF(0, 0, w, h));
-    m_presenter->setHost(root);
+    m_model->setHost(root);
     m_model->loadDefaults();
 
     auto *background = new ImageView(Image::named(QStringLiteral("bookshelfBg.png")), root);

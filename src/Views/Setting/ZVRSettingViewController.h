@@ -10,8 +10,6 @@
 
 #include <QPointer>
 
-class ZVRWidgetPresenter;
-
 // The settings screen ("个人中心"): the account area with its sign-in/out button, and a table
 // of three sections ("账号设置", "阅读设置", "其它设置"). The hub pushes it on "goSettingView";
 // it pushes its own sub-screens and pops itself, posting "exitSetting", on "书城" or a left
@@ -67,7 +65,6 @@ private:
     // Screens built by other parts of the program; none until they exist.
     platform::ui::ViewController *makeBindingScreen();
     platform::ui::ViewController *makePurchasedBooksScreen();
-    ZVRWidgetPresenter *m_presenter = nullptr;
     std::unique_ptr<ZVRSettingModel> m_model;
     QPointer<platform::ui::TableView> m_tableView;
     QPointer<platform::ui::Label> m_loginState, m_accountName;

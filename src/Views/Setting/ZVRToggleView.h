@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Platform/WeakDelegate.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/View.h"
-#include "Platform/WeakDelegate.h"
 
 #include <QPointer>
 

@@ -1,5 +1,6 @@
 #include "Views/Store/Tabbar/ALTabBarController.h"
 
+#include "Logic/Hub/ZVRHubRules.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QEvent>
@@ -16,6 +17,10 @@ void ALTabBarController::viewDidLoad() {
     m_customTabBarView = new ALTabBarView(
         QRectF(0, b.height() - ALTabBarView::kHeight, b.width(), ALTabBarView::kHeight));
     m_customTabBarView->setDelegate(this);
+    // The tab set-up: the four tab buttons, then "书架", which carries the index that stands for
+    // the bookshelf and so leaves the store for it.
+    m_customTabBarView->addButton(QStringLiteral("bookshelfButton"), QStringLiteral("书架"),
+                                  ZVRHubRules::kBookshelfIndex);
     m_customTabBarView->setGoSelectedAction(0);
     m_customTabBarView->selectButtonIndex(0);
     addSubview(v, m_customTabBarView);

@@ -7,8 +7,8 @@
 #include <QPointer>
 
 // The store's tab controller: the platform's tab bar stays hidden and the custom bar of four
-// picture buttons stands in for it. Swiping across the store leaves it: left to the bookshelf,
-// right to the settings.
+// picture buttons and the bookshelf's button ("书架", index 4) stands in for it. Swiping across the
+// store leaves it: left to the bookshelf, right to the settings.
 class ALTabBarController : public platform::ui::TabBarController, public ALTabBarDelegate {
     Q_OBJECT
 public:

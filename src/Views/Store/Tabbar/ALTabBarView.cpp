@@ -34,7 +34,38 @@ ALTabBarView::ALTabBarView(const QRectF &frame, QWidget *parent) : View(parent) 
 }
 
 QList<Button *> ALTabBarView::buttons() const {
-    return {m_first, m_second, m_third, m_special};
+    return QList<Button *>{m_first, m_second, m_third, m_special} + m_extra;
+}
+
+Button *ALTabBarView::addButton(const QString &name, const QString &title, int tag) {
+    auto *b = new Button(QRectF(), this);
+    b->setObjectName(name);
+    b->setTitle(title);
+    b->setTitleColor(rgb(220, 220, 220));
+    // The label sits on the line of the tab pictures' labels.
+    b->setTitleFont(Font::systemFont(10));
+    b->setTitleEdgeInsets(QMarginsF(0, 22, 0, 0));
+    b->setTag(tag);
+    connect(b, &Button::touchDown, this, [this, b]() { shouldTouchButton(b); });
+    connect(b, &Button::touchUpInside, this, [this, b]() { touchButton(b); });
+    m_extra.append(b);
+    layoutButtons();
+    b->show();
+    return b;
+}
+
+Button *ALTabBarView::buttonWithTag(int tag) const {
+    for (Button *b : buttons())
+        if (b->tag() == tag)
+            return b;
+    return nullptr;
+}
+
+void ALTabBarView::layoutButtons() {
+    const auto all = buttons();
+    const qreal w = width() / qreal(all.size());
+    for (int i = 0; i < all.size(); ++i)
+        platform::ui::setFrame(all[i], QRectF(i * w, 0, w, height()));
 }
 
 void ALTabBarView::shouldTouchButton(Button *button) {

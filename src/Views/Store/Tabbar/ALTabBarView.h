@@ -15,8 +15,9 @@ public:
     virtual void tabWasSelected(qint64 index) = 0;
 };
 
-// The store's own tab bar: four picture buttons whose tags are the tab indexes they select; the
-// selected one carries the background "tabbarSelect.png".
+// The store's own tab bar: four picture buttons whose tags are the tab indexes they select (and
+// whatever further buttons its controller adds); the selected one carries the background
+// "tabbarSelect.png".
 class ALTabBarView : public platform::ui::View {
     Q_OBJECT
 public:
@@ -35,6 +36,11 @@ public:
     int goSelectedAction() const { return m_goSelectedAction; }
     void setGoSelectedAction(int value) { m_goSelectedAction = value; }
 
+    // A further button after the four tab buttons, with a title instead of a picture; the
+    // buttons share the bar's width equally. It stays usable without a network.
+    platform::ui::Button *addButton(const QString &name, const QString &title, int tag);
+    platform::ui::Button *buttonWithTag(int tag) const;
+
     void shouldTouchButton(platform::ui::Button *button);
     void touchButton(platform::ui::Button *button);
     void selectButtonIndex(int index);
@@ -42,11 +48,13 @@ public:
 
 private:
     QList<platform::ui::Button *> buttons() const;
+    void layoutButtons();
     platform::WeakDelegate<ALTabBarDelegate> m_delegate;
     platform::ui::Button *m_first = nullptr;
     platform::ui::Button *m_second = nullptr;
     platform::ui::Button *m_third = nullptr;
     platform::ui::Button *m_special = nullptr;
+    QList<platform::ui::Button *> m_extra;
     QPointer<platform::ui::Button> m_selected;
     int m_goSelectedAction = 0;
 };

@@ -1,0 +1,80 @@
+#pragma once
+
+// A recorder of what the logic asks of the user interface: it stands in for the alerts, the
+// progress overlay and the address opener while it lives (only the parts it was made for; the
+// rest stay as installed) and puts back what was installed before when it goes.
+
+#include "Platform/Presentation.h"
+
+#include <QList>
+#include <QStringList>
+#include <QUrl>
+
+namespace zvrtest {
+
+class RecordingPresentation : public platform::AlertPresenter,
+                              public platform::ProgressOverlay,
+                              public platform::UrlOpener {
+public:
+    enum Part { Alerts = 1, Overlays = 2, Urls = 4, All = Alerts | Overlays | Urls };
+
+    explicit RecordingPresentation(int parts = All)
+        : m_alerts(&platform::Presentation::alerts()), m_toasts(&platform::Presentation::toasts()),
+          m_overlays(&platform::Presentation::overlays()),
+          m_images(&platform::Presentation::images()), m_urls(&platform::Presentation::urls()) {
+        platform::Presentation::install(
+            (parts & Alerts) ? this : m_alerts, m_toasts,
+            (parts & Overlays) ? static_cast<platform::ProgressOverlay *>(this) : m_overlays,
+            m_images, (parts & Urls) ? static_cast<platform::UrlOpener *>(this) : m_urls);
+    }
+    ~RecordingPresentation() override {
+        platform::Presentation::install(m_alerts, m_toasts, m_overlays, m_images, m_urls);
+    }
+    RecordingPresentation(const RecordingPresentation &) = delete;
+    RecordingPresentation &operator=(const RecordingPresentation &) = delete;
+
+    QList<platform::AlertRequest> alerts;
+    QList<QUrl> opened;
+    int progressShown = 0;
+    int progressHidden = 0;
+    // Whether the desktop takes an address.
+    bool opens = true;
+
+    bool overlayShown() const { return progressShown > progressHidden; }
+    QStringList messages() const {
+        QStringList list;
+        for (const auto &a : alerts)
+            list.append(a.message);
+        return list;
+    }
+
+    quint64 show(const platform::AlertRequest &request) override {
+        alerts.append(request);
+        return quint64(alerts.size());
+    }
+    bool isShown(quint64) const override { return false; }
+    // Answers the recorded alert `id` (its index in `alerts` plus one).
+    void answer(quint64 id, int index) override {
+        const auto &request = alerts.value(int(id) - 1);
+        if (request.answered)
+            request.answered(index);
+    }
+
+    void show(QObject *, const QString &) override { ++progressShown; }
+    void showText(QObject *, const QString &, double) override {}
+    void hide(QObject *) override { ++progressHidden; }
+
+    bool open(const QUrl &url) override {
+        opened.append(url);
+        return opens;
+    }
+
+private:
+    platform::AlertPresenter *m_alerts;
+    platform::ToastPresenter *m_toasts;
+    platform::ProgressOverlay *m_overlays;
+    platform::ImageSource *m_images;
+    platform::UrlOpener *m_urls;
+};
+
+} // namespace zvrtest
