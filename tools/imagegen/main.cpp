@@ -226,6 +226,48 @@ QImage mark(int w, int h, bool ok) {
     return img;
 }
 
+QImage bubblePiece(int w, int h, int piece /*1 top, 2 middle, 3 bottom*/) {
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor fill(255, 252, 244), border(200, 184, 156);
+    const qreal r = 8;
+    QPainterPath path;
+    if (piece == 1) {
+        // Tail at the left pointing up to the reviewer's name, then the rounded top.
+        const qreal top = 8;
+        path.moveTo(0.5, h + 1.0);
+        path.lineTo(0.5, top + r);
+        path.quadTo(0.5, top, r, top);
+        path.lineTo(18, top);
+        path.lineTo(26, 0.5);
+        path.lineTo(34, top);
+        path.lineTo(w - r, top);
+        path.quadTo(w - 0.5, top, w - 0.5, top + r);
+        path.lineTo(w - 0.5, h + 1.0);
+    } else if (piece == 2) {
+        path.moveTo(0.5, -1);
+        path.lineTo(0.5, h + 1.0);
+        path.moveTo(w - 0.5, -1);
+        path.lineTo(w - 0.5, h + 1.0);
+        p.fillRect(QRectF(0.5, 0, w - 1, h), fill);
+        p.setPen(QPen(border, 1));
+        p.drawPath(path);
+        return img;
+    } else {
+        path.moveTo(0.5, -1);
+        path.lineTo(0.5, h - 1 - r);
+        path.quadTo(0.5, h - 1, r, h - 1);
+        path.lineTo(w - r, h - 1);
+        path.quadTo(w - 0.5, h - 1, w - 0.5, h - 1 - r);
+        path.lineTo(w - 0.5, -1);
+    }
+    p.fillPath(path, fill);
+    p.setPen(QPen(border, 1));
+    p.drawPath(path);
+    return img;
+}
+
 QImage ribbon(int w, int h, const QColor &c) {
     QImage img = canvas(w, h);
     QPainter p(&img);
@@ -351,12 +393,14 @@ int main(int argc, char *argv[]) {
     save("allrecommendbtn.png", button(100, 30, kBrown, QStringLiteral("全部推荐")));
     save("allnewbookbtn.png", button(100, 30, kBrown, QStringLiteral("全部新书")));
     save("allspecialpricebtn.png", button(100, 30, kBrown, QStringLiteral("全部特价")));
-    save("pricebtn.png", button(60, 25, QColor(230, 120, 30)));
+    // The detail page's copy buttons (132 x 32) and its "撰写书评" button (220 x 45); their
+    // titles are labels over them.
+    save("pricebtn.png", button(132, 32, QColor(230, 120, 30), QString(), 6));
     save("freeButton.png", button(65, 19, QColor(250, 200, 60), QString(), 4));
     save("freepricebookbtn.png", button(60, 25, QColor(60, 150, 70)));
-    save("bookDetailBtn.png", button(90, 30, kBrown));
+    save("bookDetailBtn.png", button(132, 32, kBrown, QString(), 6));
     save("already-buy.png", button(60, 25, QColor(130, 130, 130), QStringLiteral("已购买")));
-    save("moreBtn.png", button(60, 30, kBrown, QStringLiteral("更多")));
+    save("moreBtn.png", button(220, 45, QColor(150, 104, 56), QString(), 8));
     save("shareButton.png", button(50, 30, QColor(60, 120, 190), QStringLiteral("分享")));
     save("reading-step.png", icon(20, 20, QColor(190, 180, 170), QString()));
     save("reading-steped.png", icon(20, 20, kBrown, QString()));
@@ -370,10 +414,14 @@ int main(int argc, char *argv[]) {
     for (int i = 1; i <= 3; ++i)
         save(QStringLiteral("fontSize%1.png").arg(i),
              icon(40, 30, kBrown, QStringLiteral("A"), false));
-    const char *faces[3] = {"☺", "☹", "☻"};
+    // A review's speech bubble in three pieces, 280 wide: the top with its tail (20 high), the
+    // middle that stretches with the text, the bottom (17 high).
     for (int i = 1; i <= 3; ++i)
-        save(QStringLiteral("comment_%1.png").arg(i),
-             icon(30, 30, QColor(230, 150, 40), QString::fromUtf8(faces[i - 1])));
+        save(QStringLiteral("comment_%1.png").arg(i), bubblePiece(280,
+                                                                  i == 1   ? 20
+                                                                  : i == 2 ? 10
+                                                                           : 17,
+                                                                  i));
     save("reaction.png", icon(44, 44, QColor(230, 150, 40), QStringLiteral("☺")));
     save("checked.png", check(20, 20, true, kBrown));
     save("uncheck.png", check(20, 20, false, kBrown));
