@@ -114,12 +114,6 @@ bool ZVRBookListModel::scrollViewDidEndDragging(qreal offsetY, qreal contentHeig
     return true;
 }
 
-qreal ZVRBookListModel::topInsetForOffset(qreal offsetY, qreal currentInset) {
-    if (offsetY < 0)
-        return currentInset;
-    return offsetY <= 25 ? -offsetY : -25;
-}
-
 void ZVRBookListModel::requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) {
     auto list = std::dynamic_pointer_cast<ZVRBookListRequest>(reply);
     if (!list)

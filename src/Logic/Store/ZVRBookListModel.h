@@ -71,10 +71,6 @@ public:
     // The footer offers more: a total is known and fewer books are held.
     bool hasMore() const;
 
-    // The table's top inset while it scrolls: −y for 0 ≤ y ≤ 25, −25 above, unchanged for
-    // negative offsets.
-    static qreal topInsetForOffset(qreal offsetY, qreal currentInset);
-
     void requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) override;
     void requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) override;
 
