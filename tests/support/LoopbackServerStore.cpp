@@ -186,6 +186,25 @@ QByteArray topicPicture(int index) {
     return png(image);
 }
 
+// Every picture of the shop window, drawn once per process (the catalogue is filled again for
+// every test case).
+struct Pictures {
+    QList<QByteArray> covers, topics, banners;
+};
+const Pictures &pictures() {
+    static const Pictures drawn = [] {
+        Pictures p;
+        for (int i = 0; i < StoreCatalogue::BookCount; ++i)
+            p.covers.append(coverPicture(i));
+        for (int t = 0; t < StoreCatalogue::TopicCount; ++t)
+            p.topics.append(topicPicture(t));
+        for (int k = 0; k < StoreCatalogue::BannerCount; ++k)
+            p.banners.append(bannerPicture(k));
+        return p;
+    }();
+    return drawn;
+}
+
 struct StoreBook {
     const char *title;
     const char *englishTitle;
@@ -335,7 +354,7 @@ void LoopbackServer::addStoreCatalogue(
         b.discountPriceRMB = b.discountPriceUSD * 6;
         b.catalogIds = {11 + (i % 3)};
         addBook(b);
-        setImage(QStringLiteral("cover%1.png").arg(b.id), coverPicture(i));
+        setImage(QStringLiteral("cover%1.png").arg(b.id), pictures().covers.at(i));
         if (archiveFor) {
             setBookArchive(b.id, archiveFor(b, 1), 1);
             if (!isFree(i))
@@ -362,14 +381,15 @@ void LoopbackServer::addStoreCatalogue(
             books.append(ids[i]);
         setNode(node, books);
         const QString picture = QStringLiteral("topic%1.png").arg(node);
-        setImage(picture, topicPicture(t));
+        setImage(picture, pictures().topics.at(t));
         addTopic(node, QString::fromUtf8(kTopics[t][0]), QString::fromUtf8(kTopics[t][1]),
                  base + QStringLiteral("/images/") + picture);
     }
 
     // Banners: a priced book, a web page of the store, a free book.
     for (int k = 0; k < BannerCount; ++k)
-        setImage(QStringLiteral("storebanner%1.png").arg(FirstBanner + k), bannerPicture(k));
+        setImage(QStringLiteral("storebanner%1.png").arg(FirstBanner + k),
+                 pictures().banners.at(k));
     const auto bannerUrl = [&](int k) {
         return base + QStringLiteral("/images/storebanner%1.png").arg(FirstBanner + k);
     };
