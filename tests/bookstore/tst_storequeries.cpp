@@ -223,9 +223,9 @@ private slots:
 
     void bannerRecords() {
         ZVRBannerListRequest r;
-        r.initWithJSONDictionary(object(
-            "{\"errorCode\":0,\"bannerList\":[{\"bannerId\":\"4\",\"title\":\"t\","
-            "\"bannerUrl\":\"b.png\",\"targetType\":5,\"targetSource\":1024}]}"));
+        r.initWithJSONDictionary(
+            object("{\"errorCode\":0,\"bannerList\":[{\"bannerId\":\"4\",\"title\":\"t\","
+                   "\"bannerUrl\":\"b.png\",\"targetType\":5,\"targetSource\":1024}]}"));
         QCOMPARE(r.bannerList->size(), 1);
         const ZVRBanner b = r.bannerList->first();
         QCOMPARE(b.bannerId, 4);

@@ -18,6 +18,7 @@ namespace platform {
 namespace {
 
 QAtomicInt g_refused;
+QAtomicInt g_downloads;
 
 // Every request of a store page passes here first (on the engine's IO thread).
 class StoreRequestInterceptor : public QWebEngineUrlRequestInterceptor {
@@ -65,6 +66,7 @@ QWebEngineProfile *StorePageView::storeProfile() {
         QObject::connect(profile, &QWebEngineProfile::downloadRequested,
                          [](QWebEngineDownloadRequest *download) {
                              ZVRLOG(QStringLiteral("store page: download refused"));
+                             g_downloads.fetchAndAddRelaxed(1);
                              download->cancel();
                          });
         QWebEngineSettings *s = profile->settings();
@@ -124,8 +126,12 @@ void StorePageView::loadAddress(const QUrl &url) {
     });
 }
 
-int StorePageView::refusedRequests() const {
+int StorePageView::refusedRequests() {
     return g_refused.loadRelaxed();
+}
+
+int StorePageView::refusedDownloads() {
+    return g_downloads.loadRelaxed();
 }
 
 } // namespace platform

@@ -33,8 +33,9 @@ public:
     // Loads an allowed address; anything else is refused and reported as a failed load.
     void loadAddress(const QUrl &url);
     bool isLoading() const { return m_loading; }
-    // Requests of pages that were refused (for tests and the log).
-    int refusedRequests() const;
+    // Requests of pages that were refused, and downloads cancelled, since the program started.
+    static int refusedRequests();
+    static int refusedDownloads();
 
     // The profile all store pages share (off the record).
     static QWebEngineProfile *storeProfile();

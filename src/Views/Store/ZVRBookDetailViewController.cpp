@@ -162,9 +162,7 @@ qreal ZVRBookDetailViewController::titleHeights(qreal *chinese, qreal *english) 
 
 qreal ZVRBookDetailViewController::commentHeight(int index) const {
     const QString comment = m_model->reviews().value(index).comment;
-    return Label::sizeWithFont(comment, Font::systemFont(10),
-                               QSizeF(320 - 60, 1000))
-        .height();
+    return Label::sizeWithFont(comment, Font::systemFont(10), QSizeF(320 - 60, 1000)).height();
 }
 
 qreal ZVRBookDetailViewController::heightForRowAtIndexPath(TableView *, const IndexPath &ip) {

@@ -53,12 +53,13 @@ void ZVRSubjectViewController::viewDidLoad() {
 
 void ZVRSubjectViewController::viewWillDisappear(bool animated) {
     ViewController::viewWillDisappear(animated);
+    // Detached first: the stopped load reports nothing to the screen.
+    m_model->leave();
     if (m_webView) {
+        m_webView->disconnect(m_model);
         if (m_webView->isLoading())
             m_webView->stop();
-        m_webView->disconnect(m_model);
     }
-    m_model->leave();
 }
 
 void ZVRSubjectViewController::back() {
