@@ -3,6 +3,7 @@
 #include "Logic/Store/ZVRBookTaker.h"
 #include "Logic/Store/ZVRStoreAlerts.h"
 #include "Logic/Store/ZVRStorePrices.h"
+#include "Models/Requests/ZVRRequest.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookDownload.h"
 #include "Platform/Analytics.h"
@@ -344,11 +345,8 @@ void ZVRBookDetailModel::startReviewQuery() {
     // start 0, maximumSize 2}) goes here; its answer fills `reviews` and `reviewTotal`.
 }
 
-void ZVRBookDetailModel::requestDidSuccess(const std::shared_ptr<ZVRRequest> &) {}
-
-void ZVRBookDetailModel::requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) {
-    if (reply)
-        ZVRCommon::alterErrorMessage(*reply);
+void ZVRBookDetailModel::queryFailed(const ZVRRequest &reply) {
+    ZVRCommon::alterErrorMessage(reply);
     emit busyChanged(false);
     m_alreadyPaid = 0;
     endOwnershipQuery();

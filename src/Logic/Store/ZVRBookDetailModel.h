@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Services/ZVRServiceDelegate.h"
-
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -10,6 +8,7 @@
 #include <memory>
 
 class ZVRBook;
+class ZVRRequest;
 
 namespace platform {
 struct Notification;
@@ -57,7 +56,7 @@ public:
 //
 // Taking a copy goes through ZVRBookTaker; the copy's local id is decided at that moment, so a
 // copy that the hub saved meanwhile is updated, never stored twice. Main thread only.
-class ZVRBookDetailModel : public QObject, public ZVRServiceDelegate {
+class ZVRBookDetailModel : public QObject {
     Q_OBJECT
 public:
     static constexpr int kFullCopyTag = 10;
@@ -131,9 +130,6 @@ public:
     void purchaseSuccess(const platform::Notification &n);
     void purchaseSuccessWithOutLogin(const platform::Notification &n);
 
-    void requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) override;
-    void requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) override;
-
 signals:
     // Something shown changed: redraw.
     void changed();
@@ -144,6 +140,9 @@ private:
     void startOwnershipQuery();
     void endOwnershipQuery();
     void startReviewQuery();
+    // A failed ownership or review query: its message, the overlay down, not owned, both
+    // queries ended.
+    void queryFailed(const ZVRRequest &reply);
     void askPurchaseManager(double price);
     void startBuyOrDownloadBook();
     void takeCopy(int tag, const QString &receipt);

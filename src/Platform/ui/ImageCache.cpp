@@ -102,7 +102,8 @@ void ImageCache::finished(const QUrl &url, QNetworkReply *reply) {
     m_decoding.insert(key);
     const quint64 generation = m_generation;
     const QString path = diskPath(url);
-    QThreadPool::globalInstance()->start([this, url, data, path, generation] {
+    const QString caches = platform::Folders::caches();
+    QThreadPool::globalInstance()->start([this, url, data, path, caches, generation] {
         const Image image = Image::fromData(data);
         QMetaObject::invokeMethod(
             this,
@@ -113,7 +114,8 @@ void ImageCache::finished(const QUrl &url, QNetworkReply *reply) {
                 deliver(url, image);
             },
             Qt::QueuedConnection);
-        if (!image.isNull()) {
+        // (A program root that went away meanwhile, as a test's does, is not made again.)
+        if (!image.isNull() && QFileInfo::exists(caches)) {
             platform::Folders::ensure(QFileInfo(path).absolutePath());
             platform::Folders::writeFileAtomically(path, data);
         }
