@@ -2,6 +2,7 @@
 // page shown by the reading screen's page view), and the time of an edition switch that lays the
 // chapter out again with a spacer (from the switch to the new page shown), each against the bare
 // engine's load and layout of the chapters involved, measured in the same run.
+#include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookEdition.h"
 #include "Models/ZVRPage.h"
@@ -10,12 +11,11 @@
 #include "Platform/ui/Animation.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/Window.h"
-#include "Utils/ZVRChapter.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRFileManager.h"
-#include "Utils/ZVRWebLayoutEngine.h"
 #include "Views/Reading/ZVRContentViewController.h"
 #include "Views/Reading/ZVRReadingViewController.h"
+#include "Views/Reading/ZVRWebLayoutEngine.h"
 #include "Views/Reading/ZVRWebView.h"
 #include "ZVRRootViewController.h"
 #include "support/EpubBuilder.h"

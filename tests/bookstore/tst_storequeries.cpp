@@ -8,7 +8,7 @@
 #include "Models/Requests/ZVRBannerListRequest.h"
 #include "Models/Requests/ZVRBookListRequest.h"
 #include "Models/ZVRBannerList.h"
-#include "Platform/ui/Clock.h"
+#include "Platform/Clock.h"
 #include "Services/ZVRBannerService.h"
 #include "Services/ZVRBookListService.h"
 
@@ -92,7 +92,7 @@ class TestStoreQueries : public QObject {
 private slots:
     void init() { QVERIFY(m_world.start()); }
     void cleanup() {
-        platform::ui::Clock::setCurrent(nullptr);
+        platform::Clock::setCurrent(nullptr);
         m_world.stop();
     }
 
@@ -511,8 +511,8 @@ private slots:
 
     // Three banners A, B, C: pages C A B C A, the advance every 5 s and the wrap.
     void carouselAdvancesAndWraps() {
-        platform::ui::ManualClock clock;
-        platform::ui::Clock::setCurrent(&clock);
+        platform::ManualClock clock;
+        platform::Clock::setCurrent(&clock);
         ZVRBannerCarousel carousel;
         FakeScroller scroller(carousel);
         carousel.setBanners(banners({"A", "B", "C"}));
@@ -540,8 +540,8 @@ private slots:
     }
 
     void carouselSwipesBothWays() {
-        platform::ui::ManualClock clock;
-        platform::ui::Clock::setCurrent(&clock);
+        platform::ManualClock clock;
+        platform::Clock::setCurrent(&clock);
         ZVRBannerCarousel carousel;
         FakeScroller scroller(carousel);
         carousel.setBanners(banners({"A", "B", "C"}));
@@ -569,8 +569,8 @@ private slots:
     }
 
     void carouselDots() {
-        platform::ui::ManualClock clock;
-        platform::ui::Clock::setCurrent(&clock);
+        platform::ManualClock clock;
+        platform::Clock::setCurrent(&clock);
         ZVRBannerCarousel carousel;
         FakeScroller scroller(carousel);
         carousel.setBanners(banners({"A", "B", "C", "D"}));
@@ -609,8 +609,8 @@ private slots:
         QFETCH(qreal, dotsWidth);
         QFETCH(bool, timer);
         QFETCH(int, page);
-        platform::ui::ManualClock clock;
-        platform::ui::Clock::setCurrent(&clock);
+        platform::ManualClock clock;
+        platform::Clock::setCurrent(&clock);
         ZVRBannerCarousel carousel;
         FakeScroller scroller(carousel);
         QStringList names;

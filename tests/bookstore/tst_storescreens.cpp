@@ -4,9 +4,9 @@
 #include "Logic/Store/ZVRBannerCarousel.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookDownload.h"
+#include "Platform/Clock.h"
 #include "Platform/Reachability.h"
 #include "Platform/ui/Animation.h"
-#include "Platform/ui/Clock.h"
 #include "Platform/ui/ImageCache.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/PageControl.h"
@@ -25,6 +25,8 @@
 #include <QtTest>
 
 using namespace platform::ui;
+using platform::Clock;
+using platform::ManualClock;
 using namespace storetest;
 using zvrtest::LoopbackServer;
 namespace SC = zvrtest::StoreCatalogue;
@@ -34,7 +36,6 @@ namespace {
 template <typename T> T *child(QWidget *root, const QString &name) {
     return root->findChild<T *>(name);
 }
-
 
 } // namespace
 

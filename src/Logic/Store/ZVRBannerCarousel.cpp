@@ -1,14 +1,13 @@
 #include "Logic/Store/ZVRBannerCarousel.h"
 
+#include "Platform/Clock.h"
 #include "Platform/Log.h"
-#include "Platform/ui/Clock.h"
 
 #include <cmath>
 
 ZVRBannerCarousel::ZVRBannerCarousel(QObject *parent)
-    : QObject(parent), m_timer(new platform::ui::Timer(this)) {
-    connect(m_timer, &platform::ui::Timer::timeout, this,
-            &ZVRBannerCarousel::changeScrollContentView);
+    : QObject(parent), m_timer(new platform::Timer(this)) {
+    connect(m_timer, &platform::Timer::timeout, this, &ZVRBannerCarousel::changeScrollContentView);
 }
 
 ZVRBannerCarousel::~ZVRBannerCarousel() = default;

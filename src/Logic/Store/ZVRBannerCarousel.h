@@ -6,13 +6,13 @@
 #include <QObject>
 #include <QSet>
 
-namespace platform::ui {
+namespace platform {
 class Timer;
 }
 
 // The paging of the store's banner carousel, without its widgets: the pages, the page on screen,
 // the dots, which pages are loaded, the endless wrap and the automatic advance on the program's
-// clock (platform::ui::Clock, so tests drive it).
+// clock (platform::Clock, so tests drive it).
 //
 // With n >= 2 banners the pages are the banners with a copy of the last one in front and a copy
 // of the first one at the end (n + 2 pages); the carousel starts on page 1 and a move that ends
@@ -90,5 +90,5 @@ private:
     bool m_isAutoShow = true;
     bool m_pageControlUsed = false;
     QSet<int> m_loaded;
-    platform::ui::Timer *m_timer;
+    platform::Timer *m_timer;
 };

@@ -2,7 +2,7 @@
 
 #include "Models/ZVRBanner.h"
 #include "Platform/ui/ImageView.h"
-#include "Platform/ui/WeakDelegate.h"
+#include "Platform/WeakDelegate.h"
 
 class ZVRBannerViewDelegate {
 public:
@@ -27,5 +27,5 @@ public:
 private:
     ZVRBanner m_banner;
     QString m_group;
-    platform::ui::WeakDelegate<ZVRBannerViewDelegate> m_delegate;
+    platform::WeakDelegate<ZVRBannerViewDelegate> m_delegate;
 };

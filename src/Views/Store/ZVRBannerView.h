@@ -49,5 +49,5 @@ private:
     ZVRBannerCarousel *m_carousel = nullptr;
     platform::ui::ScrollView *m_scrollView = nullptr;
     platform::ui::PageControl *m_pageControl = nullptr;
-    platform::ui::WeakDelegate<ZVRBannerViewDelegate> m_delegate;
+    platform::WeakDelegate<ZVRBannerViewDelegate> m_delegate;
 };

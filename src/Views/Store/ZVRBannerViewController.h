@@ -2,7 +2,7 @@
 
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/ViewController.h"
-#include "Platform/ui/WeakDelegate.h"
+#include "Platform/WeakDelegate.h"
 #include "Views/Store/ZVRBannerContentView.h"
 #include "Views/Store/ZVRBannerView.h"
 
@@ -54,5 +54,5 @@ private:
     ZVRBannerModel *m_model = nullptr;
     QPointer<ZVRBannerView> m_bannerView;
     QPointer<platform::ui::ImageView> m_placeholder;
-    platform::ui::WeakDelegate<ZVRBannerViewControllerDelegate> m_delegate;
+    platform::WeakDelegate<ZVRBannerViewControllerDelegate> m_delegate;
 };

@@ -3,7 +3,7 @@
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/View.h"
-#include "Platform/ui/WeakDelegate.h"
+#include "Platform/WeakDelegate.h"
 
 #include <memory>
 
@@ -46,7 +46,7 @@ public:
 private:
     int m_n = 1;
     int m_index = 0;
-    platform::ui::WeakDelegate<recommendbookDelegate> m_delegate;
+    platform::WeakDelegate<recommendbookDelegate> m_delegate;
     std::shared_ptr<ZVRBook> m_book;
     platform::ui::ImageView *m_cover = nullptr;
     platform::ui::Label *m_title = nullptr;

@@ -2,7 +2,7 @@
 
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/View.h"
-#include "Platform/ui/WeakDelegate.h"
+#include "Platform/WeakDelegate.h"
 
 class SubSpecialtitleviewDelegate {
 public:
@@ -28,6 +28,6 @@ public:
 
 private:
     int m_index = 0;
-    platform::ui::WeakDelegate<SubSpecialtitleviewDelegate> m_delegate;
+    platform::WeakDelegate<SubSpecialtitleviewDelegate> m_delegate;
     platform::ui::ImageView *m_image = nullptr;
 };
