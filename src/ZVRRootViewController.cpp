@@ -16,6 +16,7 @@
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ProgressHUD.h"
 #include "Platform/ui/Transition.h"
+#include "Utils/ZVRAlertUtil.h"
 #include "Utils/ZVRCheckNetwork.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRData.h"
@@ -390,10 +391,7 @@ QStringList ZVRRootViewController::operateBookZipFile(qint64 bookId) {
     const ZVRZipArchive::Result r = ZVRZipArchive::extract(zip, m_epubPath + u'/');
     if (!r.ok()) {
         ZVRLOG(QStringLiteral("Error while unzipping the epub: %1").arg(r.message));
-        auto *alert =
-            new AlertView(QStringLiteral("Error"), QStringLiteral("Error while unzipping the epub"),
-                          nullptr, QStringLiteral("OK"));
-        alert->show();
+        ZVRAlertUtil::showUnzipErrorAlert();
     }
     QStringList names;
     const QStringList all =
