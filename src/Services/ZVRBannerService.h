@@ -1,16 +1,13 @@
 #pragma once
 
+#include "Models/Requests/ZVRBannerListRequest.h"
 #include "Services/ZVRService.h"
 
 // The banners of the store's carousel ("/SearchService.svc/GetBanner"), asked without the
 // session cookie. Replies and failures: ZVRBannerListRequest (a transport failure: code 10).
-class ZVRBannerService : public ZVRService {
+class ZVRBannerService : public ZVRTypedService<ZVRBannerListRequest> {
     Q_OBJECT
 public:
-    using ZVRService::ZVRService;
+    using ZVRTypedService::ZVRTypedService;
     void getBanner();
-
-protected:
-    void requestFinished(const QJsonObject &json) override;
-    void requestFailed(const platform::HttpResponse &response) override;
 };

@@ -1,40 +1,30 @@
 #include "Services/ZVRBookListService.h"
 
 #include "Models/Requests/ZVRBookListRequest.h"
-#include "Platform/Log.h"
 #include "Utils/ZVRSharedValues.h"
 #include "Utils/ZVRURLUtil.h"
 
 void ZVRBookListService::getBookList(const std::shared_ptr<ZVRBookListRequest> &request) {
-    send(ZVRURLUtil::getBookListUrl(), *request);
+    post(ZVRURLUtil::getBookListUrl(), *request, Cookie::Session);
 }
 
 void ZVRBookListService::getRecommendBookList(const std::shared_ptr<ZVRBookListRequest> &request) {
-    send(ZVRURLUtil::getRecommendBookList(), *request);
+    post(ZVRURLUtil::getRecommendBookList(), *request, Cookie::Session);
 }
 
 void ZVRBookListService::getSearchKeywords(const std::shared_ptr<ZVRBookListRequest> &request) {
-    send(ZVRURLUtil::getSearchKeyWords(), *request);
+    post(ZVRURLUtil::getSearchKeyWords(), *request, Cookie::Session);
 }
 
 void ZVRBookListService::getSpecialBookList(const std::shared_ptr<ZVRBookListRequest> &request) {
-    send(ZVRURLUtil::getSpecialBookList(), *request);
-}
-
-void ZVRBookListService::send(const QString &url, ZVRBookListRequest &request) {
-    fillDeviceFields(request);
-    const QString body = request.getJSONString();
-    ZVRLOG(QStringLiteral("request json: %1").arg(body));
-    initRequest(QUrl(url), body);
-    addSessionCookie();
-    startAsynRequest();
+    post(ZVRURLUtil::getSpecialBookList(), *request, Cookie::Session);
 }
 
 void ZVRBookListService::requestFinished(const QJsonObject &json) {
     auto reply = std::make_shared<ZVRBookListRequest>();
     if (m_n == 1) {
         reply->initWithNewRecommendJSONDictionary(json);
-        if (reply->errorCode == 0) {
+        if (reply->succeeded()) {
             auto &shared = ZVRSharedValues::shared();
             shared.name0 = reply->name0;
             shared.name1 = reply->name1;
@@ -46,12 +36,5 @@ void ZVRBookListService::requestFinished(const QJsonObject &json) {
     } else {
         reply->initWithJSONDictionary(json);
     }
-    dispatchReply(reply);
-}
-
-void ZVRBookListService::requestFailed(const platform::HttpResponse &) {
-    auto reply = std::make_shared<ZVRBookListRequest>();
-    reply->setErrorCode(10);
-    ZVRLOG(QStringLiteral("error Message: %1").arg(reply->errorMessage));
-    dispatchTransportFailure(reply);
+    dispatchTo(delegate(), reply, dispatchRule());
 }

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "Models/Requests/ZVRBookListRequest.h"
 #include "Services/ZVRService.h"
 
 #include <memory>
-
-class ZVRBookListRequest;
 
 // The store's four book-list calls; one service per call. `n` chooses how the answer is read:
 // 1 the home reader, 2 the node reader, any other value the list reader. Every call carries the
@@ -13,10 +12,10 @@ class ZVRBookListRequest;
 // A home reply with code 0 also leaves the titles and list-node ids of sections 0 and 2 in the
 // shared values (`name0`, `sid1`, `name1`, `sid2` of ZVRSharedValues) for the other store
 // screens.
-class ZVRBookListService : public ZVRService {
+class ZVRBookListService : public ZVRTypedService<ZVRBookListRequest> {
     Q_OBJECT
 public:
-    using ZVRService::ZVRService;
+    using ZVRTypedService::ZVRTypedService;
 
     int n() const { return m_n; }
     void setN(int n) { m_n = n; }
@@ -31,10 +30,9 @@ public:
     void getSpecialBookList(const std::shared_ptr<ZVRBookListRequest> &request);
 
 protected:
+    // Reads the answer by `n` (the home reply also fills the shared values).
     void requestFinished(const QJsonObject &json) override;
-    void requestFailed(const platform::HttpResponse &response) override;
 
 private:
-    void send(const QString &url, ZVRBookListRequest &request);
     int m_n = 0;
 };

@@ -3,6 +3,8 @@
 // Shared pieces of the store's suites: the loopback web service with the store's shop window,
 // a recorder of notifications, an owner of service calls and small book fixtures.
 
+#include "Models/Requests/ZVRBannerListRequest.h"
+#include "Models/Requests/ZVRBookListRequest.h"
 #include "Models/Requests/ZVRRequest.h"
 #include "Models/ZVRBook.h"
 #include "Platform/NotificationCenter.h"
@@ -32,11 +34,30 @@ struct Posts : QObject {
     }
 };
 
-// An owner of a service call that keeps what arrives.
-struct Owner : QObject, ZVRServiceDelegate {
+// An owner of the store's list and banner calls that keeps what arrives: every reply in
+// `successes`/`failures`, and each in the list of its own class.
+struct Owner : QObject,
+               ZVRServiceDelegate<ZVRBookListRequest>,
+               ZVRServiceDelegate<ZVRBannerListRequest> {
     QList<std::shared_ptr<ZVRRequest>> successes, failures;
-    void requestDidSuccess(const std::shared_ptr<ZVRRequest> &r) override { successes.append(r); }
-    void requestDidFailed(const std::shared_ptr<ZVRRequest> &r) override { failures.append(r); }
+    QList<std::shared_ptr<ZVRBookListRequest>> lists;
+    QList<std::shared_ptr<ZVRBannerListRequest>> bannerLists;
+    void requestDidSuccess(const std::shared_ptr<ZVRBookListRequest> &r) override {
+        lists.append(r);
+        successes.append(r);
+    }
+    void requestDidFailed(const std::shared_ptr<ZVRBookListRequest> &r) override {
+        lists.append(r);
+        failures.append(r);
+    }
+    void requestDidSuccess(const std::shared_ptr<ZVRBannerListRequest> &r) override {
+        bannerLists.append(r);
+        successes.append(r);
+    }
+    void requestDidFailed(const std::shared_ptr<ZVRBannerListRequest> &r) override {
+        bannerLists.append(r);
+        failures.append(r);
+    }
     int calls() const { return int(successes.size() + failures.size()); }
 };
 

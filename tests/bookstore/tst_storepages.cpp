@@ -15,7 +15,7 @@
 #include "Utils/ZVRDataBase.h"
 #include "Utils/ZVREventManager.h"
 #include "Utils/ZVRFileManager.h"
-#include "ZVRDownloadManager.h"
+#include "Services/ZVRDownloadManager.h"
 
 #include "StoreFixtures.h"
 

@@ -168,7 +168,7 @@ private slots:
             r.initSpecialBookListWithJSONDictionary(json);
         else
             r.initWithJSONDictionary(json);
-        QCOMPARE(r.errorCode, code);
+        QCOMPARE(int(r.errorCode), code);
         QCOMPARE(r.bookList ? int(r.bookList->size()) : -1, books);
         QCOMPARE(r.keywordsArray ? int(r.keywordsArray->size()) : -1, keywords);
         QCOMPARE(r.total ? *r.total : -1, total);
@@ -208,8 +208,8 @@ private slots:
         service->getRecommendBookList(std::make_shared<ZVRBookListRequest>());
         QTRY_COMPARE(owner.calls(), 1);
         QCOMPARE(owner.successes.size(), 1);
-        const auto r = std::dynamic_pointer_cast<ZVRBookListRequest>(owner.successes.first());
-        QVERIFY(r);
+        QCOMPARE(owner.lists.size(), 1);
+        const auto r = owner.lists.first();
         QCOMPARE(QList<int>({int(r->bookList->size()), int(r->bookList1->size()),
                              int(r->bookList2->size())}),
                  sizes);
@@ -299,17 +299,16 @@ private slots:
         const auto sent = server().lastRequest(path);
         QCOMPARE(sent.hasHeader("Cookie"), cookie);
         QVERIFY(!sent.json().value("deviceToken").toString().isEmpty());
-        const auto reply = owner.successes.first();
+        QCOMPARE(owner.bannerLists.size(), call == 4 ? 1 : 0);
         if (call == 2) {
-            QCOMPARE(*std::dynamic_pointer_cast<ZVRBookListRequest>(reply)->keywordsArray,
+            QCOMPARE(*owner.lists.first()->keywordsArray,
                      QStringList({QStringLiteral("双语"), QStringLiteral("Austen")}));
         } else if (call == 3) {
-            const auto r = std::dynamic_pointer_cast<ZVRBookListRequest>(reply);
+            const auto r = owner.lists.first();
             QCOMPARE(r->bookList->size(), 16);
             QCOMPARE(*r->total, qint64(SC::NewBooks));
         } else if (call == 4) {
-            QCOMPARE(std::dynamic_pointer_cast<ZVRBannerListRequest>(reply)->bannerList->size(),
-                     SC::BannerCount);
+            QCOMPARE(owner.bannerLists.first()->bannerList->size(), SC::BannerCount);
         }
     }
 
@@ -339,12 +338,10 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(owner.calls(), 1, 10000);
         QCOMPARE(owner.failures.size(), 1);
-        QCOMPARE(owner.failures.first()->errorCode, 10);
+        QCOMPARE(owner.failures.first()->errorCode, ZVRErrorCode::RequestFailed);
         QCOMPARE(owner.failures.first()->errorMessage, QStringLiteral("请求服务器失败"));
-        if (banner)
-            QVERIFY(std::dynamic_pointer_cast<ZVRBannerListRequest>(owner.failures.first()));
-        else
-            QVERIFY(std::dynamic_pointer_cast<ZVRBookListRequest>(owner.failures.first()));
+        QCOMPARE(owner.bannerLists.size(), banner ? 1 : 0);
+        QCOMPARE(owner.lists.size(), banner ? 0 : 1);
     }
 
     // ---- Prices and geometry ----

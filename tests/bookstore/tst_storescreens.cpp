@@ -18,7 +18,7 @@
 #include "Views/Store/ZVRDetailListCell.h"
 #include "Views/Store/ZVRDetailListViewController.h"
 #include "Views/Store/ZVRRecommendViewController.h"
-#include "ZVRDownloadManager.h"
+#include "Services/ZVRDownloadManager.h"
 
 #include "StoreFixtures.h"
 

@@ -48,26 +48,26 @@ void ZVRBannerModel::openBannerTargetView(const ZVRBanner &banner) {
     }
 }
 
-void ZVRBannerModel::requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) {
-    if (auto list = std::dynamic_pointer_cast<ZVRBannerListRequest>(reply)) {
-        m_banners += list->bannerList.value_or(QList<ZVRBanner>());
-        release(m_bannerService);
-        emit bannersArrived();
-    } else if (auto book = std::dynamic_pointer_cast<ZVRBookByIdRequest>(reply)) {
-        release(m_bookByIdService);
-        m_isGoing = false;
-        emit goBookDetail(book->book, true);
-    }
+void ZVRBannerModel::requestDidSuccess(const std::shared_ptr<ZVRBannerListRequest> &reply) {
+    m_banners += reply->bannerList.value_or(QList<ZVRBanner>());
+    release(m_bannerService);
+    emit bannersArrived();
 }
 
-void ZVRBannerModel::requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) {
-    if (reply)
-        ZVRCommon::alterErrorMessage(*reply);
-    if (std::dynamic_pointer_cast<ZVRBannerListRequest>(reply)) {
-        release(m_bannerService);
-    } else if (std::dynamic_pointer_cast<ZVRBookByIdRequest>(reply)) {
-        release(m_bookByIdService);
-        m_isGoing = false;
-        emit goBookDetail(nullptr, false);
-    }
+void ZVRBannerModel::requestDidFailed(const std::shared_ptr<ZVRBannerListRequest> &reply) {
+    ZVRCommon::alterErrorMessage(*reply);
+    release(m_bannerService);
+}
+
+void ZVRBannerModel::requestDidSuccess(const std::shared_ptr<ZVRBookByIdRequest> &reply) {
+    release(m_bookByIdService);
+    m_isGoing = false;
+    emit goBookDetail(reply->book, true);
+}
+
+void ZVRBannerModel::requestDidFailed(const std::shared_ptr<ZVRBookByIdRequest> &reply) {
+    ZVRCommon::alterErrorMessage(*reply);
+    release(m_bookByIdService);
+    m_isGoing = false;
+    emit goBookDetail(nullptr, false);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Models/Requests/ZVRBannerListRequest.h"
+#include "Models/Requests/ZVRBookByIdRequest.h"
 #include "Models/ZVRBanner.h"
 #include "Services/ZVRServiceDelegate.h"
 
@@ -18,7 +20,9 @@ class ZVRBookByIdService;
 // A banner of type 1 names a book of the store: its record is fetched with the single-book
 // query and then opened; further taps are ignored while that query runs. Type 0 opens its web
 // page; any other type opens nothing. Failures show their message; nothing retries.
-class ZVRBannerModel : public QObject, public ZVRServiceDelegate {
+class ZVRBannerModel : public QObject,
+                       public ZVRServiceDelegate<ZVRBannerListRequest>,
+                       public ZVRServiceDelegate<ZVRBookByIdRequest> {
     Q_OBJECT
 public:
     explicit ZVRBannerModel(QObject *parent = nullptr);
@@ -33,8 +37,10 @@ public:
     // A tap on a banner.
     void openBannerTargetView(const ZVRBanner &banner);
 
-    void requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) override;
-    void requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) override;
+    void requestDidSuccess(const std::shared_ptr<ZVRBannerListRequest> &reply) override;
+    void requestDidFailed(const std::shared_ptr<ZVRBannerListRequest> &reply) override;
+    void requestDidSuccess(const std::shared_ptr<ZVRBookByIdRequest> &reply) override;
+    void requestDidFailed(const std::shared_ptr<ZVRBookByIdRequest> &reply) override;
 
 signals:
     // The banners arrived (the carousel is made from them when there is at least one).

@@ -114,10 +114,7 @@ bool ZVRBookListModel::scrollViewDidEndDragging(qreal offsetY, qreal contentHeig
     return true;
 }
 
-void ZVRBookListModel::requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) {
-    auto list = std::dynamic_pointer_cast<ZVRBookListRequest>(reply);
-    if (!list)
-        return;
+void ZVRBookListModel::requestDidSuccess(const std::shared_ptr<ZVRBookListRequest> &list) {
     const bool first = !m_loadingMore;
     endQuery();
     m_total = list->total;
@@ -128,13 +125,12 @@ void ZVRBookListModel::requestDidSuccess(const std::shared_ptr<ZVRRequest> &repl
     loadDataEnd();
 }
 
-void ZVRBookListModel::requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) {
+void ZVRBookListModel::requestDidFailed(const std::shared_ptr<ZVRBookListRequest> &reply) {
     const bool first = !m_loadingMore;
     endQuery();
     if (first)
         emit firstPageLoadingChanged(false);
-    if (reply)
-        ZVRCommon::alterErrorMessage(*reply);
+    ZVRCommon::alterErrorMessage(*reply);
     // The books loaded so far stay; the loading ends so that a later drag asks again.
     loadDataEnd();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Models/Requests/ZVRBookListRequest.h"
 #include "Services/ZVRServiceDelegate.h"
 
 #include <QList>
@@ -10,7 +11,6 @@
 #include <optional>
 
 class ZVRBook;
-class ZVRBookListRequest;
 class ZVRBookListService;
 
 // One whole list of store books, sixteen at a time, without its widgets: the five kinds of list,
@@ -25,7 +25,7 @@ class ZVRBookListService;
 // A failed page shows its message, keeps the books loaded so far and ends the loading, so a
 // later drag past the end asks again. A restart replaces a query still running; its answer is
 // dropped. Main thread only.
-class ZVRBookListModel : public QObject, public ZVRServiceDelegate {
+class ZVRBookListModel : public QObject, public ZVRServiceDelegate<ZVRBookListRequest> {
     Q_OBJECT
 public:
     using BookList = QList<std::shared_ptr<ZVRBook>>;
@@ -71,8 +71,8 @@ public:
     // The footer offers more: a total is known and fewer books are held.
     bool hasMore() const;
 
-    void requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) override;
-    void requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) override;
+    void requestDidSuccess(const std::shared_ptr<ZVRBookListRequest> &reply) override;
+    void requestDidFailed(const std::shared_ptr<ZVRBookListRequest> &reply) override;
 
 signals:
     void offlineChanged(bool offline);

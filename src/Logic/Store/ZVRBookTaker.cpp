@@ -7,11 +7,11 @@
 #include "Platform/Folders.h"
 #include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
+#include "Services/ZVRDownloadManager.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRDataBase.h"
 #include "Utils/ZVRFileManager.h"
-#include "ZVRDownloadManager.h"
 
 #include <QBuffer>
 #include <QFile>

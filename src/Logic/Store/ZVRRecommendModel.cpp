@@ -79,10 +79,7 @@ std::optional<ZVRRecommendModel::TopicTarget> ZVRRecommendModel::topic(int index
     return target;
 }
 
-void ZVRRecommendModel::requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) {
-    auto list = std::dynamic_pointer_cast<ZVRBookListRequest>(reply);
-    if (!list)
-        return;
+void ZVRRecommendModel::requestDidSuccess(const std::shared_ptr<ZVRBookListRequest> &list) {
     endQuery();
     m_loaded = true;
     m_total = list->total;
@@ -94,11 +91,10 @@ void ZVRRecommendModel::requestDidSuccess(const std::shared_ptr<ZVRRequest> &rep
     emit sectionsReady();
 }
 
-void ZVRRecommendModel::requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) {
+void ZVRRecommendModel::requestDidFailed(const std::shared_ptr<ZVRBookListRequest> &reply) {
     endQuery();
     emit loadingChanged(false);
-    if (reply)
-        ZVRCommon::alterErrorMessage(*reply);
+    ZVRCommon::alterErrorMessage(*reply);
     emit loadFailed();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Models/Requests/ZVRBookListRequest.h"
 #include "Services/ZVRServiceDelegate.h"
 
 #include <QList>
@@ -13,7 +14,6 @@
 #include <optional>
 
 class ZVRBook;
-class ZVRBookListRequest;
 class ZVRBookListService;
 
 // The store's home page without its widgets: one home-page query, the two book sections and the
@@ -23,7 +23,7 @@ class ZVRBookListService;
 // The topic strip shows the first ⌈n/2⌉ topics; the others are left in the shared values
 // (`array` of ZVRSharedValues) for the special-offer screen. A home reply with fewer than three
 // sections leaves the missing ones empty. Main thread only.
-class ZVRRecommendModel : public QObject, public ZVRServiceDelegate {
+class ZVRRecommendModel : public QObject, public ZVRServiceDelegate<ZVRBookListRequest> {
     Q_OBJECT
 public:
     using BookList = QList<std::shared_ptr<ZVRBook>>;
@@ -83,8 +83,8 @@ public:
     };
     std::optional<TopicTarget> topic(int index) const; // selectspecialtitle:
 
-    void requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) override;
-    void requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) override;
+    void requestDidSuccess(const std::shared_ptr<ZVRBookListRequest> &reply) override;
+    void requestDidFailed(const std::shared_ptr<ZVRBookListRequest> &reply) override;
 
 signals:
     void loadingChanged(bool loading);

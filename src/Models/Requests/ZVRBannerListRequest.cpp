@@ -4,7 +4,7 @@
 
 void ZVRBannerListRequest::initWithJSONDictionary(const QJsonObject &json) {
     ZVRRequest::initWithJSONDictionary(json);
-    if (errorCode != 0)
+    if (!succeeded())
         return;
     bannerList = QList<ZVRBanner>();
     for (const QJsonValue &entry : json.value(QStringLiteral("bannerList")).toArray())

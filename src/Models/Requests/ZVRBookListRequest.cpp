@@ -22,7 +22,7 @@ std::optional<qint64> totalOf(const QJsonObject &json) {
 
 void ZVRBookListRequest::initWithJSONDictionary(const QJsonObject &json) {
     ZVRRequest::initWithJSONDictionary(json);
-    if (errorCode != 0)
+    if (!succeeded())
         return;
     total = totalOf(json);
     keywordsArray = QStringList();
@@ -33,7 +33,7 @@ void ZVRBookListRequest::initWithJSONDictionary(const QJsonObject &json) {
 
 void ZVRBookListRequest::initSpecialBookListWithJSONDictionary(const QJsonObject &json) {
     ZVRRequest::initWithJSONDictionary(json);
-    if (errorCode != 0)
+    if (!succeeded())
         return;
     total = totalOf(json);
     bookList = booksOf(json.value(QStringLiteral("books")));
@@ -41,7 +41,7 @@ void ZVRBookListRequest::initSpecialBookListWithJSONDictionary(const QJsonObject
 
 void ZVRBookListRequest::initWithNewRecommendJSONDictionary(const QJsonObject &json) {
     ZVRRequest::initWithJSONDictionary(json);
-    if (errorCode != 0)
+    if (!succeeded())
         return;
     const QJsonArray content = json.value(QStringLiteral("content")).toArray();
     // A section the reply does not hold reads as an empty one.

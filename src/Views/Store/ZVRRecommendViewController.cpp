@@ -27,7 +27,7 @@ Button *titleBarButton(const QRectF &frame, const QString &title, const QString 
     b->setBackgroundImage(Image::named(QStringLiteral("logout.png")));
     b->setTitle(title);
     b->setTitleFont(Font::boldSystemFont(12));
-    b->setTitleColor(Qt::white);
+    b->setTitleColor(Qt::black);
     return b;
 }
 } // namespace
