@@ -271,9 +271,10 @@ void ZVRBookDetailModel::startBuyOrDownloadBook() {
 }
 
 void ZVRBookDetailModel::askPurchaseManager(double price) {
-    // The purchase manager (ZVRIAPManager) buys the full copy here: buyBook(server id, price)
-    // with an account, buyBookWithOutLogin(server id, price) without one. Nothing is saved; the
-    // page waits for "IAP_VERIFYPURCHASESUCCESS" or "IAP_PAYSUCCESS_WITHOUTLOGIN".
+    // The purchase manager buys the full copy here, at the USD price:
+    // ZVRIAPManager::shareInstance().buyBook(server id, price) with an account,
+    // buyBookWithOutLogin(server id, price) without one. Nothing is saved; the page waits for
+    // "IAP_VERIFYPURCHASESUCCESS" or "IAP_PAYSUCCESS_WITHOUTLOGIN" (observed in load()).
     ZVRLOG(QStringLiteral("purchase of book %1 at %2 asked; no purchase manager yet")
                .arg(m_book->bookServerId)
                .arg(price));
@@ -329,8 +330,11 @@ qreal ZVRBookDetailModel::abstractHeight() const {
 // Queries
 
 void ZVRBookDetailModel::startOwnershipQuery() {
-    // The ownership query (ZVRGetBookBuySrv, authenticatBookById: with the server id) goes
-    // here. Until it stands the full copy counts as not owned, as after a failed query.
+    // The ownership query goes here: a ZVRGetBookBuySrv owned by this model, which is then a
+    // ZVRServiceDelegate<ZVRGetBookBuyResp>, authenticatBookById(server id), the overlay up
+    // (busyChanged) while it runs; its success sets alreadyPaid from isBuy, its failure goes
+    // to queryFailed. Until it stands the full copy counts as not owned, as after a failed
+    // query.
     ZVRLOG(
         QStringLiteral("ownership of book %1: no ownership query yet").arg(m_book->bookServerId));
     m_alreadyPaid = 0;
