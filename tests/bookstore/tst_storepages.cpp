@@ -12,10 +12,11 @@
 #include "Models/ZVRCurrentBookState.h"
 #include "Platform/Analytics.h"
 #include "Platform/Reachability.h"
+#include "Services/ZVRDownloadManager.h"
+#include "Services/ZVRIAPManager.h"
 #include "Utils/ZVRDataBase.h"
 #include "Utils/ZVREventManager.h"
 #include "Utils/ZVRFileManager.h"
-#include "Services/ZVRDownloadManager.h"
 
 #include "StoreFixtures.h"
 
@@ -509,7 +510,7 @@ private slots:
         const auto book = shopBook(server(), 0); // free
         auto model = openPage(book, page);
         model->setFromType(1);
-        QCOMPARE(model->alreadyPaid(), 0); // (no ownership query yet)
+        QTRY_COMPARE(model->alreadyPaid(), 0); // the ownership query's answer
         QCOMPARE(model->buttons().full.text, QStringLiteral("免费"));
         const qint64 expectedId = db().getMaxBookID() + 1;
         model->downloadButtonPressed(ZVRBookDetailModel::kFullCopyTag);
@@ -683,13 +684,96 @@ private slots:
         QVERIFY(waitDownloaded(*model, 20));
     }
 
-    // A paid full copy is bought, never taken: nothing is stored.
-    void paidFullCopyStoresNothing() {
+    // A paid full copy is bought through the purchase manager, never taken: nothing is stored.
+    // With an account the manager starts with the order, without one with the product query.
+    void paidFullCopyGoesToThePurchaseManager_data() {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("signed in: an order") << true << "/PayService.svc/order";
+        QTest::newRow("no account: the product") << false << "/PayService.svc/IosProduct";
+    }
+    void paidFullCopyGoesToThePurchaseManager() {
+        QFETCH(bool, signedIn);
+        QFETCH(QString, path);
+        if (signedIn)
+            m_world.signIn();
+        // The purchase goes no further than its first call.
+        server().inject(path, Fault::errorCode(6), LoopbackServer::Always);
         Page page;
-        auto model = openPage(shopBook(server(), 1), page);
+        const auto book = shopBook(server(), 1);
+        auto model = openPage(book, page);
+        QTRY_COMPARE(model->alreadyPaid(), 0);
         const qint64 before = db().getMaxBookID();
         model->downloadButtonPressed(ZVRBookDetailModel::kFullCopyTag);
+        QCOMPARE(ZVRIAPManager::shareInstance().bookID(), book->bookServerId);
+        QVERIFY(server().waitForRequests(path, 1));
         QCOMPARE(db().getMaxBookID(), before);
+        QCOMPARE(server().requestCount(LoopbackServer::DownloadPath), 0);
+        ZVRIAPManager::reset();
+    }
+
+    // Ownership: asked for a signed-in reader (the buttons wait for the answer), not asked
+    // without an account; a failed query counts as not owned and shows its message.
+    void ownershipQuery_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("paid");
+        QTest::addColumn<QString>("fullText");
+        QTest::newRow("owned") << "owned" << 1 << "下载";
+        QTest::newRow("not owned") << "not owned" << 0 << "￥1.99";
+        QTest::newRow("refused") << "refused" << 0 << "￥1.99";
+        QTest::newRow("no account") << "no account" << 0 << "￥1.99";
+    }
+    void ownershipQuery() {
+        QFETCH(QString, how);
+        QFETCH(int, paid);
+        QFETCH(QString, fullText);
+        const auto book = shopBook(server(), 1);
+        const QString path = QStringLiteral("/Congradient.svc/GetBookBuy");
+        if (how != "no account") {
+            const QString account = m_world.signIn();
+            if (how == "owned")
+                server().grantBook(account, book->bookServerId);
+        }
+        if (how == "refused")
+            server().inject(path, Fault::errorCode(6), LoopbackServer::Always);
+        Page page;
+        auto model = openPage(book, page);
+        if (how == "no account") {
+            QCOMPARE(server().requestCount(path), 0);
+        } else {
+            QCOMPARE(model->alreadyPaid(), -1);
+            QVERIFY(model->isOwnershipQueryRunning());
+            QCOMPARE(model->coverRowHeight(), qreal(116));
+            QVERIFY(!model->buttons().full.visible);
+            QTRY_VERIFY_WITH_TIMEOUT(!model->isOwnershipQueryRunning(), 10000);
+            QCOMPARE(server().lastRequest(path).json().value("bookId").toInteger(),
+                     book->bookServerId);
+        }
+        QCOMPARE(model->alreadyPaid(), paid);
+        QCOMPARE(model->buttons().full.text, fullText);
+        QCOMPARE(alerts().history().size(), how == "refused" ? 1 : 0);
+        if (how == "refused")
+            QCOMPARE(alerts().history().first().message, QStringLiteral("请求参数错误"));
+    }
+
+    // A verified purchase of this page's book asks for ownership again; of another book, not.
+    void verifiedPurchaseAsksOwnershipAgain() {
+        const QString account = m_world.signIn();
+        const auto book = shopBook(server(), 1);
+        const QString path = QStringLiteral("/Congradient.svc/GetBookBuy");
+        Page page;
+        auto model = openPage(book, page);
+        QTRY_COMPARE(model->alreadyPaid(), 0);
+        auto &center = platform::NotificationCenter::defaultCenter();
+        center.post(QStringLiteral("IAP_VERIFYPURCHASESUCCESS"), QVariant(),
+                    QVariantMap{{"IAP_BOOKID", SC::bookId(5)}});
+        QCOMPARE(server().requestCount(path), 1);
+        server().grantBook(account, book->bookServerId);
+        center.post(QStringLiteral("IAP_VERIFYPURCHASESUCCESS"), QVariant(),
+                    QVariantMap{{"IAP_BOOKID", book->bookServerId}});
+        QTRY_COMPARE(model->alreadyPaid(), 1);
+        QCOMPARE(server().requestCount(path), 2);
+        QCOMPARE(model->buttons().full.text, QStringLiteral("下载"));
         QCOMPARE(server().requestCount(LoopbackServer::DownloadPath), 0);
     }
 

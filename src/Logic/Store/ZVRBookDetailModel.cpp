@@ -9,6 +9,8 @@
 #include "Platform/Analytics.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
+#include "Services/ZVRGetBookBuySrv.h"
+#include "Services/ZVRIAPManager.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVREventManager.h"
@@ -17,8 +19,8 @@
 
 namespace {
 
-const QString kPurchaseVerified = QStringLiteral("IAP_VERIFYPURCHASESUCCESS");
-const QString kPaidWithoutLogin = QStringLiteral("IAP_PAYSUCCESS_WITHOUTLOGIN");
+const QString &kPurchaseVerified = ZVRIAPManager::VerifyPurchaseSuccessNotification;
+const QString &kPaidWithoutLogin = ZVRIAPManager::PaySuccessWithoutLoginNotification;
 
 // A copy of the store book as one of the page's two copies.
 std::shared_ptr<ZVRBook> copyOf(const ZVRBook &book, int type) {
@@ -271,13 +273,13 @@ void ZVRBookDetailModel::startBuyOrDownloadBook() {
 }
 
 void ZVRBookDetailModel::askPurchaseManager(double price) {
-    // The purchase manager buys the full copy here, at the USD price:
-    // ZVRIAPManager::shareInstance().buyBook(server id, price) with an account,
-    // buyBookWithOutLogin(server id, price) without one. Nothing is saved; the page waits for
-    // "IAP_VERIFYPURCHASESUCCESS" or "IAP_PAYSUCCESS_WITHOUTLOGIN" (observed in load()).
-    ZVRLOG(QStringLiteral("purchase of book %1 at %2 asked; no purchase manager yet")
-               .arg(m_book->bookServerId)
-               .arg(price));
+    // Nothing is saved here; the page waits for "IAP_VERIFYPURCHASESUCCESS" (with an account)
+    // or "IAP_PAYSUCCESS_WITHOUTLOGIN" (without one), observed since the page loaded.
+    auto &manager = ZVRIAPManager::shareInstance();
+    if (ZVRCommon::isAccountLogin())
+        manager.buyBook(m_book->bookServerId, float(price));
+    else
+        manager.buyBookWithOutLogin(m_book->bookServerId, float(price));
 }
 
 void ZVRBookDetailModel::takeCopy(int tag, const QString &receipt) {
@@ -330,18 +332,33 @@ qreal ZVRBookDetailModel::abstractHeight() const {
 // Queries
 
 void ZVRBookDetailModel::startOwnershipQuery() {
-    // The ownership query goes here: a ZVRGetBookBuySrv owned by this model, which is then a
-    // ZVRServiceDelegate<ZVRGetBookBuyResp>, authenticatBookById(server id), the overlay up
-    // (busyChanged) while it runs; its success sets alreadyPaid from isBuy, its failure goes
-    // to queryFailed. Until it stands the full copy counts as not owned, as after a failed
-    // query.
-    ZVRLOG(
-        QStringLiteral("ownership of book %1: no ownership query yet").arg(m_book->bookServerId));
-    m_alreadyPaid = 0;
+    // A query still running is replaced; its answer is dropped.
+    endOwnershipQuery();
+    m_getBookBuySrv = new ZVRGetBookBuySrv(this);
+    m_getBookBuySrv->setDelegate(this);
+    m_ownershipQueryRunning = true;
+    emit busyChanged(true);
+    m_getBookBuySrv->authenticatBookById(m_book->bookServerId);
 }
 
 void ZVRBookDetailModel::endOwnershipQuery() {
     m_ownershipQueryRunning = false;
+    if (!m_getBookBuySrv)
+        return;
+    m_getBookBuySrv->setDelegate(nullptr);
+    m_getBookBuySrv->deleteLater(); // may be inside its own answer
+    m_getBookBuySrv = nullptr;
+}
+
+void ZVRBookDetailModel::requestDidSuccess(const std::shared_ptr<ZVRGetBookBuyResp> &reply) {
+    emit busyChanged(false);
+    m_alreadyPaid = reply->isBuy ? 1 : 0;
+    endOwnershipQuery();
+    emit changed();
+}
+
+void ZVRBookDetailModel::requestDidFailed(const std::shared_ptr<ZVRGetBookBuyResp> &reply) {
+    queryFailed(*reply);
 }
 
 void ZVRBookDetailModel::startReviewQuery() {

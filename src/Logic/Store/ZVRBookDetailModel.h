@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Models/Requests/ZVRGetBookBuyResp.h"
+#include "Services/ZVRServiceDelegate.h"
+
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -9,6 +12,7 @@
 
 class ZVRBook;
 class ZVRRequest;
+class ZVRGetBookBuySrv;
 
 namespace platform {
 struct Notification;
@@ -55,8 +59,10 @@ public:
 // reviews. The view controller ZVRBookDetailViewController shows it.
 //
 // Taking a copy goes through ZVRBookTaker; the copy's local id is decided at that moment, so a
-// copy that the hub saved meanwhile is updated, never stored twice. Main thread only.
-class ZVRBookDetailModel : public QObject {
+// copy that the hub saved meanwhile is updated, never stored twice. A paid full copy is bought
+// through the purchase manager (ZVRIAPManager); the page owns its ownership query
+// (ZVRGetBookBuySrv) and hears its answer. Main thread only.
+class ZVRBookDetailModel : public QObject, public ZVRServiceDelegate<ZVRGetBookBuyResp> {
     Q_OBJECT
 public:
     static constexpr int kFullCopyTag = 10;
@@ -80,6 +86,10 @@ public:
     int alreadyPaid() const { return m_alreadyPaid; }
     int lastPressedButtonTag() const { return m_lastPressedButtonTag; }
     bool isOwnershipQueryRunning() const { return m_ownershipQueryRunning; }
+
+    // The ownership answer: owned when "isBuy" is true; a failure: its message, not owned.
+    void requestDidSuccess(const std::shared_ptr<ZVRGetBookBuyResp> &reply) override;
+    void requestDidFailed(const std::shared_ptr<ZVRGetBookBuyResp> &reply) override;
 
     // ---- Life of the page ----
     // Loading: the copies, the download-status events, ownership, the purchase notifications,
@@ -162,5 +172,6 @@ private:
     QList<ZVRDetailReview> m_reviews;
     qint64 m_reviewTotal = 0;
     bool m_ownershipQueryRunning = false;
+    ZVRGetBookBuySrv *m_getBookBuySrv = nullptr;
     bool m_loaded = false;
 };
