@@ -29,6 +29,7 @@
 #include "Views/Reading/ZVRReadingMath.h"
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
+#include "Views/Store/ZVRRecommendViewController.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -116,6 +117,9 @@ void ZVRRootViewController::viewDidLoad() {
     m_bookshelfViewController = makeBookshelf();
     m_storeTabBarController = new ALTabBarController(this);
     m_storeTabBarController->setDelegate(this);
+    // Tab 0: the store's home screen.
+    m_storeTabBarController->setViewControllers(
+        {new ZVRRecommendViewController(m_storeTabBarController)});
     reloadBookshelfList();
 
     // 8. The store at the bottom of the stack.

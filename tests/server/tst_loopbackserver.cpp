@@ -698,8 +698,12 @@ void TestLoopbackServer::storeCatalogueOfPaidBooks() {
         QVERIFY(!p.value("localizedTitle").toString().isEmpty());
     }
     // Free books (1001, and 1004 free by its discount) are not sold; 1003 at its discount.
-    QCOMPARE(ids, (QStringList{"zevrin.book.1002", "zevrin.book.1003", "zevrin.book.1005",
-                               "zevrin.book.1006"}));
+    // The demo's own books; the store's shop window adds its priced books after them.
+    QCOMPARE(ids.mid(0, 4), (QStringList{"zevrin.book.1002", "zevrin.book.1003", "zevrin.book.1005",
+                                         "zevrin.book.1006"}));
+    QVERIFY(!ids.contains("zevrin.book.1001") && !ids.contains("zevrin.book.1004"));
+    for (const double price : prices)
+        QVERIFY(price > 0);
     QCOMPARE(prices.value("zevrin.book.1003"), 0.99);
     QTemporaryDir dir;
     QVERIFY(demo.writeStoreProductsCatalogue(dir.filePath("products.json")));

@@ -1,6 +1,7 @@
 // The small bilingual catalogue that zvr-testserver serves, for trying the program by hand.
 
 #include "support/LoopbackServer.h"
+#include "support/LoopbackStoreCatalogue.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -142,31 +143,12 @@ void LoopbackServer::addDemoCatalogue(
     addCatalog(22, QStringLiteral("双语经典阅读"), 2);
     addCatalog(23, QStringLiteral("商务英语"), 2);
 
-    setNode(100, {1001, 1002, 1003});
-    setNode(200, {1004, 1005, 1006});
-    setNode(301, {1002, 1004, 1006});
-    setNode(302, {1003, 1004});
-    setHomeSections(QStringLiteral("编辑推荐"), 100, QStringLiteral("新书上架"), 200);
-    const QString base = baseUrl();
-    setImage(QStringLiteral("topic301.png"), coverPng(200));
-    setImage(QStringLiteral("topic302.png"), coverPng(330));
-    addTopic(301, QStringLiteral("经典名著"), QStringLiteral("不可错过的双语经典"),
-             base + QStringLiteral("/images/topic301.png"));
-    addTopic(302, QStringLiteral("限时特价"), QStringLiteral("好书低价，限时抢购"),
-             base + QStringLiteral("/images/topic302.png"));
-
-    setImage(QStringLiteral("banner1.png"), coverPng(100));
-    setImage(QStringLiteral("banner2.png"), coverPng(260));
-    setImage(QStringLiteral("welcome.html"),
-             QStringLiteral("<html><head><meta charset=\"utf-8\"><title>Zevrin</title></head>"
-                            "<body><h1>欢迎来到 Zevrin 阅读</h1><p>Welcome to Zevrin Reader.</p>"
-                            "</body></html>")
-                 .toUtf8(),
-             "text/html; charset=utf-8");
-    addBanner(1, QStringLiteral("老人与海"), base + QStringLiteral("/images/banner1.png"), 1,
-              QStringLiteral("1002"));
-    addBanner(2, QStringLiteral("欢迎"), base + QStringLiteral("/images/banner2.png"), 0,
-              base + QStringLiteral("/images/welcome.html"));
+    // The home page, its lists, topics and banners: the store's shop window, with the demo books
+    // in its recommended section too.
+    addStoreCatalogue(archiveFor);
+    setNode(StoreCatalogue::RecommendedNode,
+            QList<qint64>{1001, 1002, 1003, 1004, 1005, 1006} +
+                QList<qint64>{2001, 2008, 2015, 2022, 2029, 2036, 2003, 2010, 2017, 2024});
 
     setKeywords({QStringLiteral("小王子"), QStringLiteral("Hemingway"), QStringLiteral("双语"),
                  QStringLiteral("Austen")});

@@ -195,6 +195,9 @@ bool LoopbackServer::start(quint16 port) {
 
     m_server->new_task_queue = [] { return new httplib::ThreadPool(24); };
     m_server->set_keep_alive_timeout(1);
+    // Answers go out at once: without it a keep-alive answer written in two parts waits for the
+    // client's delayed acknowledgement (about 40 ms on loopback).
+    m_server->set_tcp_nodelay(true);
     m_server->set_read_timeout(10);
     m_server->set_write_timeout(30);
     m_server->set_payload_max_length(64 * 1024 * 1024);

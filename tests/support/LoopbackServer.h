@@ -295,6 +295,15 @@ public:
     void addDemoCatalogue(
         const std::function<QByteArray(const ServerBook &, int type)> &archiveFor = {});
 
+    // The store's shop window (LoopbackServerStore.cpp): forty books with drawn covers (free,
+    // priced, discounted and free for a while; trial archives for the priced ones), the home
+    // sections (nine books each on the home page, all of them in their lists), six topics with
+    // pictures, three banners (two books and a web page) and their pictures. See StoreCatalogue.
+    void addStoreCatalogue(
+        const std::function<QByteArray(const ServerBook &, int type)> &archiveFor = {});
+    // Books a home-page section shows (the rest are in its list node).
+    static constexpr int HomeSectionBooks = 9;
+
     struct State;
 
 private:

@@ -499,9 +499,10 @@ QJsonObject LoopbackServer::State::answerJson(const QString &path, const QJsonOb
         return pagedReply(found, b, "bookList");
     }
     if (path == "/Page/Home") {
+        // The home page shows the first nine books of a section; its list node holds them all.
         auto section = [this](const QString &name, qint64 node) {
             QJsonArray list;
-            for (qint64 id : listedBooks(nodes.value(node)))
+            for (qint64 id : listedBooks(nodes.value(node)).mid(0, HomeSectionBooks))
                 list.append(bookRecord(books[id]));
             return QJsonObject{{"name", name}, {"id", node}, {"list", list}};
         };

@@ -55,8 +55,8 @@ private slots:
         QCOMPARE(third.image().size(), QSizeF(30, 40));
         ImageCache::shared().reset();
         ImageView fourth;
-        fourth.setImageWithURL(url);
-        QCOMPARE(fourth.image().size(), QSizeF(30, 40));
+        fourth.setImageWithURL(url); // read from disk on a worker
+        QTRY_COMPARE(fourth.image().size(), QSizeF(30, 40));
         QCOMPARE(m_server->requestCount("/images/a.png"), 1);
     }
 

@@ -485,12 +485,14 @@ int main(int argc, char *argv[]) {
     save("allrecommendbtn.png", button(100, 30, kBrown, QStringLiteral("全部推荐")));
     save("allnewbookbtn.png", button(100, 30, kBrown, QStringLiteral("全部新书")));
     save("allspecialpricebtn.png", button(100, 30, kBrown, QStringLiteral("全部特价")));
-    save("pricebtn.png", button(132, 32, QColor(230, 120, 30)));
+    // The detail page's copy buttons (132 x 32; the reading record's share button too) and its
+    // "撰写书评" button (220 x 45); their titles are labels over them.
+    save("pricebtn.png", button(132, 32, QColor(230, 120, 30), QString(), 6));
     save("freeButton.png", button(65, 19, QColor(250, 200, 60), QString(), 4));
     save("freepricebookbtn.png", button(60, 25, QColor(60, 150, 70)));
-    save("bookDetailBtn.png", button(90, 30, kBrown));
+    save("bookDetailBtn.png", button(132, 32, kBrown, QString(), 6));
     save("already-buy.png", tick(15, 15, kRed));
-    save("moreBtn.png", button(60, 30, kBrown, QStringLiteral("更多")));
+    save("moreBtn.png", button(220, 45, QColor(150, 104, 56), QString(), 8));
     save("shareButton.png", button(50, 30, QColor(60, 120, 190), QStringLiteral("分享")));
     save("reading-step.png", icon(20, 20, QColor(190, 180, 170), QString()));
     save("reading-steped.png", icon(20, 20, kBrown, QString()));

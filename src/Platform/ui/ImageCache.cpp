@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThreadPool>
 
 namespace platform::ui {
 
@@ -61,7 +62,7 @@ quint64 ImageCache::load(const QUrl &url, QObject *receiver,
     }
     const QString key = url.toString(QUrl::FullyEncoded);
     m_waiters[key].append(Waiter{ticket, receiver, receiver != nullptr, std::move(done)});
-    if (m_downloads.value(key))
+    if (m_downloads.value(key) || m_decoding.contains(key))
         return ticket;
     QNetworkRequest request(url);
     platform::HttpClient::shared().prepare(request);
@@ -89,21 +90,44 @@ void ImageCache::finished(const QUrl &url, QNetworkReply *reply) {
     const QString key = url.toString(QUrl::FullyEncoded);
     m_downloads.remove(key);
     reply->deleteLater();
-    Image image;
-    if (reply->error() == QNetworkReply::NoError) {
-        const QByteArray data = reply->read(kMaxBytes + 1);
-        if (data.size() <= kMaxBytes) {
-            image = Image::fromData(data);
-            if (!image.isNull()) {
-                m_memory.insert(key, image);
-                const QString path = diskPath(url);
-                platform::Folders::ensure(QFileInfo(path).absolutePath());
-                platform::Folders::writeFileAtomically(path, data);
-            }
-        }
+    QByteArray data;
+    if (reply->error() == QNetworkReply::NoError)
+        data = reply->read(kMaxBytes + 1);
+    if (data.isEmpty() || data.size() > kMaxBytes) {
+        deliver(url, Image());
+        return;
     }
+    // Decoded on a worker, so the screen goes on while pictures arrive; the copy on disk (for the
+    // next run) is written there too. The picture is handed over on this thread.
+    m_decoding.insert(key);
+    const quint64 generation = m_generation;
+    const QString path = diskPath(url);
+    const QString caches = platform::Folders::caches();
+    QThreadPool::globalInstance()->start([this, url, data, path, caches, generation] {
+        const Image image = Image::fromData(data);
+        QMetaObject::invokeMethod(
+            this,
+            [this, url, image, generation] {
+                if (generation != m_generation)
+                    return; // forgotten by reset()
+                m_decoding.remove(url.toString(QUrl::FullyEncoded));
+                deliver(url, image);
+            },
+            Qt::QueuedConnection);
+        // (A program root that went away meanwhile, as a test's does, is not made again.)
+        if (!image.isNull() && QFileInfo::exists(caches)) {
+            platform::Folders::ensure(QFileInfo(path).absolutePath());
+            platform::Folders::writeFileAtomically(path, data);
+        }
+    });
+}
+
+void ImageCache::deliver(const QUrl &url, const Image &image) {
+    const QString key = url.toString(QUrl::FullyEncoded);
     if (image.isNull())
         ZVRLOG(QStringLiteral("picture not loaded: %1").arg(url.toString(QUrl::RemoveQuery)));
+    else
+        m_memory.insert(key, image);
     const QList<Waiter> waiters = m_waiters.take(key);
     for (const Waiter &w : waiters) {
         if (w.hasReceiver && !w.receiver)
@@ -126,6 +150,8 @@ void ImageCache::cancel(quint64 ticket) {
 }
 
 void ImageCache::reset() {
+    ++m_generation;
+    m_decoding.clear();
     m_memory.clear();
     m_waiters.clear();
     for (const auto &r : m_downloads)

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 
 #include <functional>
@@ -36,7 +37,7 @@ public:
 
     // Test hook: forgets the memory cache and every waiting request.
     void reset();
-    int pendingDownloads() const { return int(m_downloads.size()); }
+    int pendingDownloads() const { return int(m_downloads.size() + m_decoding.size()); }
 
 private:
     ImageCache();
@@ -47,11 +48,14 @@ private:
         std::function<void(const Image &)> done;
     };
     void finished(const QUrl &url, QNetworkReply *reply);
+    void deliver(const QUrl &url, const Image &image);
     QString diskPath(const QUrl &url) const;
     QNetworkAccessManager *nam();
     QHash<QString, Image> m_memory;
     QHash<QString, QList<Waiter>> m_waiters;
     QHash<QString, QPointer<QNetworkReply>> m_downloads;
+    QSet<QString> m_decoding; // downloaded, being decoded
+    quint64 m_generation = 0;
     quint64 m_nextTicket = 1;
 };
 

@@ -1,0 +1,466 @@
+#include "Logic/Store/ZVRBookDetailModel.h"
+
+#include "Logic/Store/ZVRBookTaker.h"
+#include "Logic/Store/ZVRStoreAlerts.h"
+#include "Logic/Store/ZVRStorePrices.h"
+#include "Models/Requests/ZVRRequest.h"
+#include "Models/ZVRBook.h"
+#include "Models/ZVRBookDownload.h"
+#include "Platform/Analytics.h"
+#include "Platform/Log.h"
+#include "Platform/NotificationCenter.h"
+#include "Services/ZVRGetBookBuySrv.h"
+#include "Services/ZVRIAPManager.h"
+#include "Utils/ZVRCommon.h"
+#include "Utils/ZVRDBAction.h"
+#include "Utils/ZVREventManager.h"
+#include "Utils/ZVRFileManager.h"
+#include "Utils/ZVRSharedValues.h"
+
+namespace {
+
+const QString &kPurchaseVerified = ZVRIAPManager::VerifyPurchaseSuccessNotification;
+const QString &kPaidWithoutLogin = ZVRIAPManager::PaySuccessWithoutLoginNotification;
+
+// A copy of the store book as one of the page's two copies.
+std::shared_ptr<ZVRBook> copyOf(const ZVRBook &book, int type) {
+    auto copy = book.copy();
+    copy->bookPublisher = book.bookPublisher;
+    copy->transtor = book.transtor;
+    copy->readableVersion = book.readableVersion;
+    copy->bookType = type;
+    copy->bookDownload = std::make_shared<ZVRBookDownload>();
+    return copy;
+}
+
+void postLoginRequest() {
+    platform::NotificationCenter::defaultCenter().post(QStringLiteral("ShowLoginViewEvent"));
+}
+
+} // namespace
+
+ZVRBookDetailModel::ZVRBookDetailModel(const std::shared_ptr<ZVRBook> &book,
+                                       ZVRBookDetailView *view, QObject *parent)
+    : QObject(parent), m_book(book ? book : std::make_shared<ZVRBook>()), m_view(view) {
+    m_official = copyOf(*m_book, 1);
+    m_trial = copyOf(*m_book, 2);
+}
+
+ZVRBookDetailModel::~ZVRBookDetailModel() {
+    ZVREventManager::Unregister(this);
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    endOwnershipQuery();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life of the page
+
+void ZVRBookDetailModel::viewDidLoad() {
+    m_alreadyPaid = -1;
+    initBookData();
+    ZVREventManager::Register(this, &ZVRBookDetailModel::bookDownloadStatusDidChanged,
+                              ZVREventManager::BookDownloadStatusDidChangedNotification);
+    m_showWhole = false;
+    const int fullState = stateOf(m_official);
+    if (fullState == 4 || fullState == 3 || fullState == 2)
+        m_alreadyPaid = 1;
+    else if (ZVRCommon::isAccountLogin())
+        startOwnershipQuery();
+    else
+        m_alreadyPaid = 0;
+    auto &center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, kPurchaseVerified,
+                       [this](const platform::Notification &n) { purchaseSuccess(n); });
+    center.addObserver(this, kPaidWithoutLogin,
+                       [this](const platform::Notification &n) { purchaseSuccessWithOutLogin(n); });
+    platform::Analytics::shared().event(QStringLiteral("bookName"), m_book->bookChineseTitle);
+    m_loaded = true;
+    emit changed();
+}
+
+void ZVRBookDetailModel::viewWillAppear() {
+    initBookData();
+    m_reviewTotal = 0;
+    m_reviews.clear();
+    startReviewQuery();
+    emit changed();
+}
+
+void ZVRBookDetailModel::initBookData() {
+    auto &db = ZVRDBAction::sharedDBAction();
+    const qint64 m = db.getMaxBookID();
+    const auto fill = [&](const std::shared_ptr<ZVRBook> &copy, int type, qint64 nextId) {
+        if (const auto stored = db.queryBookByServerID(m_book->bookServerId, type)) {
+            copy->bookId = stored->bookId;
+            copy->bookDownload =
+                stored->bookDownload ? stored->bookDownload : std::make_shared<ZVRBookDownload>();
+        } else {
+            copy->bookId = nextId;
+            copy->bookDownload = std::make_shared<ZVRBookDownload>();
+        }
+    };
+    fill(m_official, 1, m + 1);
+    fill(m_trial, 2, m + 2);
+}
+
+int ZVRBookDetailModel::stateOf(const std::shared_ptr<ZVRBook> &copy) {
+    return copy && copy->bookDownload ? copy->bookDownload->downloadState : 0;
+}
+
+void ZVRBookDetailModel::setCopyState(const std::shared_ptr<ZVRBook> &copy, int state) {
+    if (!copy->bookDownload)
+        copy->bookDownload = std::make_shared<ZVRBookDownload>();
+    copy->bookDownload->downloadState = state;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The state tables
+
+ZVRCopyButton ZVRBookDetailModel::trialButton(int state) {
+    ZVRCopyButton b;
+    b.visible = true;
+    b.x = kButtonRightX;
+    switch (state) {
+    case 0:
+        b.text = QStringLiteral("试读");
+        b.enabled = true;
+        break;
+    case 1:
+    case 2:
+        b.text = QStringLiteral("下载中");
+        break;
+    case 3:
+        b.text = QStringLiteral("暂停下载");
+        b.enabled = true;
+        break;
+    case 4:
+    case 6:
+        b.text = QStringLiteral("阅读试读");
+        b.enabled = true;
+        b.opensReader = true;
+        break;
+    case 5:
+        b.text = QStringLiteral("解压中");
+        break;
+    default:
+        b.text = QStringLiteral("下载失败");
+        break;
+    }
+    return b;
+}
+
+ZVRDetailButtons ZVRBookDetailModel::buttonsFor(int alreadyPaid, int fullState, int trialState,
+                                                const ZVRBook &book) {
+    ZVRDetailButtons b;
+    const bool owned = alreadyPaid == 1;
+    // Placement by ownership.
+    b.trial = trialButton(trialState);
+    b.full.visible = alreadyPaid != -1;
+    b.full.x = owned ? kButtonRightX : kButtonLeftX;
+    b.trial.visible = alreadyPaid == 0;
+
+    // The full copy's text by its state.
+    ZVRCopyButton &f = b.full;
+    switch (fullState) {
+    case 0:
+        f.text = owned ? QStringLiteral("下载") : ZVRStorePrices::officialPriceText(book);
+        f.enabled = true;
+        break;
+    case 1:
+    case 2:
+        f.text = QStringLiteral("下载中");
+        break;
+    case 3:
+        f.text = QStringLiteral("暂停下载");
+        f.enabled = true;
+        break;
+    case 4:
+    case 6:
+        f.text = QStringLiteral("阅 读");
+        f.enabled = true;
+        f.opensReader = true;
+        if (!owned) {
+            b.trial.visible = false;
+            f.x = kButtonRightX;
+        }
+        break;
+    case 5:
+        f.text = QStringLiteral("解压中");
+        break;
+    case 7:
+        f.text = QStringLiteral("下载失败");
+        f.x = kButtonRightX;
+        b.trial.visible = false;
+        break;
+    default:
+        f.text = QStringLiteral("下载失败");
+        break;
+    }
+    if (alreadyPaid == -1)
+        b.trial.visible = false;
+    return b;
+}
+
+ZVRDetailButtons ZVRBookDetailModel::buttons() const {
+    return buttonsFor(m_alreadyPaid, stateOf(m_official), stateOf(m_trial), *m_book);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pressing a copy button
+
+ZVRBookDetailModel::PressStep ZVRBookDetailModel::pressStep(int tag, bool signedIn, double price,
+                                                            int networkStatus) {
+    if (!signedIn && tag == kFullCopyTag && price == 0.0)
+        return PressStep::AskLogin;
+    switch (networkStatus) {
+    case 0:
+        return PressStep::NoNetwork;
+    case 1:
+        return PressStep::AskMobileData;
+    case 2:
+        return PressStep::Go;
+    default:
+        return PressStep::Nothing;
+    }
+}
+
+ZVRBookDetailModel::Road ZVRBookDetailModel::road(int tag, double price, int alreadyPaid) {
+    return tag == kFullCopyTag && price > 0 && alreadyPaid != 1 ? Road::Buy : Road::Take;
+}
+
+void ZVRBookDetailModel::downloadButtonPressed(int tag) {
+    if (tag != kFullCopyTag && tag != kTrialTag)
+        return;
+    m_lastPressedButtonTag = tag;
+    const double price = ZVRStorePrices::askedPrice(*m_book);
+    switch (pressStep(tag, ZVRCommon::isAccountLogin(), price,
+                      ZVRSharedValues::shared().currentNetworkStatus)) {
+    case PressStep::AskLogin:
+        ZVRStoreAlerts::show(QStringLiteral("请登录后使用"), QString(),
+                             {QStringLiteral("取消"), QStringLiteral("登录")}, kLoginAlertTag, this,
+                             [](int index) {
+                                 if (index == 1)
+                                     postLoginRequest();
+                             });
+        break;
+    case PressStep::NoNetwork:
+        ZVRStoreAlerts::show(QStringLiteral("当前网络连接失败！请检查你的网络状态"), QString(),
+                             {QStringLiteral("确定")});
+        break;
+    case PressStep::AskMobileData:
+        ZVRStoreAlerts::show(QStringLiteral("检测到您正在使用3G网络，需要继续下载吗？"), QString(),
+                             {QStringLiteral("继续"), QStringLiteral("取消")}, 0, this,
+                             [this](int index) {
+                                 if (index == 0)
+                                     startBuyOrDownloadBook();
+                             });
+        break;
+    case PressStep::Go:
+        startBuyOrDownloadBook();
+        break;
+    case PressStep::Nothing:
+        break;
+    }
+}
+
+void ZVRBookDetailModel::startBuyOrDownloadBook() {
+    const double price = ZVRStorePrices::askedPrice(*m_book);
+    if (road(m_lastPressedButtonTag, price, m_alreadyPaid) == Road::Buy) {
+        askPurchaseManager(price);
+        return;
+    }
+    takeCopy(m_lastPressedButtonTag, QString());
+}
+
+void ZVRBookDetailModel::askPurchaseManager(double price) {
+    // Nothing is saved here; the page waits for "IAP_VERIFYPURCHASESUCCESS" (with an account)
+    // or "IAP_PAYSUCCESS_WITHOUTLOGIN" (without one), observed since the page loaded.
+    auto &manager = ZVRIAPManager::shareInstance();
+    if (ZVRCommon::isAccountLogin())
+        manager.buyBook(m_book->bookServerId, float(price));
+    else
+        manager.buyBookWithOutLogin(m_book->bookServerId, float(price));
+}
+
+void ZVRBookDetailModel::takeCopy(int tag, const QString &receipt) {
+    const std::shared_ptr<ZVRBook> copy = tag == kFullCopyTag ? m_official : m_trial;
+    // The pressed button reads "下载中" (disabled) at once.
+    setCopyState(copy, 2);
+    emit changed();
+    ZVRBookTaker::Order order;
+    order.variant = receipt.isEmpty() ? ZVRBookTaker::Variant::Page
+                                      : ZVRBookTaker::Variant::PagePaidWithoutAccount;
+    order.book = copy;
+    order.receipt = receipt;
+    if (m_view)
+        order.cover = m_view->coverImage(&order.coverIsPlaceholder);
+    const ZVRBookTaker::Result result = ZVRBookTaker::take(order);
+    if (!result.ok)
+        ZVRLOG(QStringLiteral("book %1 was not taken").arg(copy->bookServerId));
+    initBookData();
+    emit changed();
+}
+
+void ZVRBookDetailModel::gotoReadingBook(int tag) {
+    const qint64 id = tag == kFullCopyTag ? m_official->bookId : m_trial->bookId;
+    platform::NotificationCenter::defaultCenter().post(
+        QStringLiteral("StartReadingEvent"),
+        QVariantMap{{QStringLiteral("bookID"), QString::number(id)}});
+}
+
+// ---------------------------------------------------------------------------------------------
+// The abstract
+
+QString ZVRBookDetailModel::abstractText() const {
+    const QString text = m_book->bookChineseAbstract.isEmpty() ? m_book->bookEnglishAbstract
+                                                               : m_book->bookChineseAbstract;
+    return QStringLiteral("书籍简介:") + text;
+}
+
+void ZVRBookDetailModel::toggleAbstract() {
+    m_showWhole = !m_showWhole;
+    emit changed();
+}
+
+qreal ZVRBookDetailModel::abstractHeight() const {
+    if (m_maxAbstractHeight <= kMinAbstractHeight || m_showWhole)
+        return m_maxAbstractHeight;
+    return kMinAbstractHeight;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+void ZVRBookDetailModel::startOwnershipQuery() {
+    // A query still running is replaced; its answer is dropped.
+    endOwnershipQuery();
+    m_getBookBuySrv = new ZVRGetBookBuySrv(this);
+    m_getBookBuySrv->setDelegate(this);
+    m_ownershipQueryRunning = true;
+    emit busyChanged(true);
+    m_getBookBuySrv->authenticatBookById(m_book->bookServerId);
+}
+
+void ZVRBookDetailModel::endOwnershipQuery() {
+    m_ownershipQueryRunning = false;
+    if (!m_getBookBuySrv)
+        return;
+    m_getBookBuySrv->setDelegate(nullptr);
+    m_getBookBuySrv->deleteLater(); // may be inside its own answer
+    m_getBookBuySrv = nullptr;
+}
+
+void ZVRBookDetailModel::requestDidSuccess(const std::shared_ptr<ZVRGetBookBuyResp> &reply) {
+    emit busyChanged(false);
+    m_alreadyPaid = reply->isBuy ? 1 : 0;
+    endOwnershipQuery();
+    emit changed();
+}
+
+void ZVRBookDetailModel::requestDidFailed(const std::shared_ptr<ZVRGetBookBuyResp> &reply) {
+    queryFailed(*reply);
+}
+
+void ZVRBookDetailModel::startReviewQuery() {
+    // The review query (ZVRBookReviewService, getBookReview: with {bookId: the server id,
+    // start 0, maximumSize 2}) goes here; its answer fills `reviews` and `reviewTotal`.
+}
+
+void ZVRBookDetailModel::queryFailed(const ZVRRequest &reply) {
+    ZVRCommon::alterErrorMessage(reply);
+    emit busyChanged(false);
+    m_alreadyPaid = 0;
+    endOwnershipQuery();
+    emit changed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+void ZVRBookDetailModel::purchaseSuccess(const platform::Notification &n) {
+    if (n.userInfo.value(QStringLiteral("IAP_BOOKID")).toLongLong() != m_book->bookServerId)
+        return;
+    startOwnershipQuery();
+    emit changed();
+}
+
+void ZVRBookDetailModel::purchaseSuccessWithOutLogin(const platform::Notification &n) {
+    const qint64 id = n.userInfo.value(QStringLiteral("IAP_BOOKID")).toLongLong();
+    if (id != m_official->bookServerId) {
+        ZVRStoreAlerts::show(
+            QStringLiteral("提示"),
+            QStringLiteral("信息验证有误，如您已付款请到同步页面找回已购买的图书。"),
+            {QStringLiteral("好的")});
+        return;
+    }
+    // Only for this page's own book, and not when a full copy is already stored.
+    if (ZVRDBAction::sharedDBAction().queryBookByServerID(id, 1))
+        return;
+    m_lastPressedButtonTag = kFullCopyTag;
+    takeCopy(kFullCopyTag, n.userInfo.value(QStringLiteral("IAP_PURCHASERECEIPT")).toString());
+}
+
+void ZVRBookDetailModel::bookDownloadStatusDidChanged(const platform::Notification &n) {
+    if (!n.userInfo.contains(ZVREventManager::DownloadingIDKey))
+        return;
+    const qint64 id = n.userInfo.value(ZVREventManager::DownloadingIDKey).toLongLong();
+    std::shared_ptr<ZVRBook> copy;
+    if (id == m_official->bookId)
+        copy = m_official;
+    else if (id == m_trial->bookId)
+        copy = m_trial;
+    else
+        return;
+    int status = n.userInfo.value(ZVREventManager::DownloadStatusKey).toInt();
+    const int code = n.userInfo.value(ZVREventManager::ErrorCodeKey).toInt();
+    const bool top = m_view && m_view->isTopOfNavigationStack();
+    if (status == 7 && code == 3) {
+        if (top)
+            ZVRStoreAlerts::show(QStringLiteral("session已过期，请重新登录。"), QString(),
+                                 {QStringLiteral("取消"), QStringLiteral("登录")}, kLoginAlertTag,
+                                 this, [](int index) {
+                                     if (index == 1)
+                                         postLoginRequest();
+                                 });
+        ZVRCommon::deleteBookData(id);
+        status = 0;
+    } else if (status == 7 && code >= 18 && code <= 20) {
+        ZVRStoreAlerts::show(QStringLiteral("该图书已下架，请您浏览其它图书"), QString(),
+                             {QStringLiteral("好的")});
+        deleteBookByServerId(m_book->bookServerId);
+        status = 0;
+    } else if (status == 7 && code == 17) {
+        const QString title = m_book->bookChineseTitle.isEmpty() ? m_book->bookEnglishTitle
+                                                                 : m_book->bookChineseTitle;
+        ZVRStoreAlerts::show(QStringLiteral("根据相关法律法规和政策，《%1》已经下架").arg(title),
+                             QString(), {QStringLiteral("好的")});
+        deleteBookByServerId(m_book->bookServerId);
+        status = 0;
+    } else if (status == 4 && top) {
+        const int fromType = m_fromType;
+        ZVRStoreAlerts::show(QStringLiteral("已添加至书架,跳转到书架"), QString(),
+                             {QStringLiteral("取消"), QStringLiteral("确认")}, kBookshelfAlertTag,
+                             this, [fromType](int index) {
+                                 if (index != 1)
+                                     return;
+                                 QVariantMap info;
+                                 if (fromType == 1)
+                                     info.insert(QStringLiteral("home"), QStringLiteral("20"));
+                                 platform::NotificationCenter::defaultCenter().post(
+                                     QStringLiteral("goBookshelfView"), QVariant(), info);
+                             });
+    }
+    setCopyState(copy, status);
+    emit changed();
+}
+
+void ZVRBookDetailModel::deleteBookByServerId(qint64 serverId) {
+    auto &db = ZVRDBAction::sharedDBAction();
+    if (const auto stored = db.queryBookByServerID(serverId)) {
+        ZVRFileManager::removeBookTempPartFile(stored->bookId);
+        ZVRFileManager::removeBookFiles(stored->bookId);
+        db.deleteBookByID(stored->bookId);
+    }
+    platform::NotificationCenter::defaultCenter().post(
+        ZVREventManager::BookDownloadStatusDidChangedNotification);
+}

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "Models/Requests/ZVRGetBookBuyResp.h"
+#include "Services/ZVRServiceDelegate.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class ZVRBook;
+class ZVRRequest;
+class ZVRGetBookBuySrv;
+
+namespace platform {
+struct Notification;
+}
+
+// One copy button of the detail page as the state tables make it.
+struct ZVRCopyButton {
+    QString text;
+    bool visible = false;
+    bool enabled = false;
+    qreal x = 0;              // left edge in the cover row (y 119, 132 × 32)
+    bool opensReader = false; // the button opens the copy in the reader (states 4 and 6)
+
+    bool operator==(const ZVRCopyButton &o) const {
+        return text == o.text && visible == o.visible && enabled == o.enabled && x == o.x &&
+               opensReader == o.opensReader;
+    }
+};
+
+struct ZVRDetailButtons {
+    ZVRCopyButton full;  // tag 10
+    ZVRCopyButton trial; // tag 20
+};
+
+// A review row of the detail page.
+struct ZVRDetailReview {
+    QString reviewer, commentTime, title, comment;
+};
+
+// What the detail page needs of its screen.
+class ZVRBookDetailView {
+public:
+    virtual ~ZVRBookDetailView() = default;
+    // Whether the page is the top of the navigation stack (some alerts show only then).
+    virtual bool isTopOfNavigationStack() const = 0;
+    // The cover as shown, and whether it is still the placeholder "defaultCover.png".
+    virtual QImage coverImage(bool *isPlaceholder) const = 0;
+};
+
+// The store's page of one book, without its widgets: the full copy (button tag 10) and the
+// trial copy (tag 20) with their local ids and download states, the ownership of the full copy,
+// the button texts of the state tables, pressing a button (sign in, network, buy or take),
+// the download-status events and their alerts, the abstract's two heights and the first two
+// reviews. The view controller ZVRBookDetailViewController shows it.
+//
+// Taking a copy goes through ZVRBookTaker; the copy's local id is decided at that moment, so a
+// copy that the hub saved meanwhile is updated, never stored twice. A paid full copy is bought
+// through the purchase manager (ZVRIAPManager); the page owns its ownership query
+// (ZVRGetBookBuySrv) and hears its answer. Main thread only.
+class ZVRBookDetailModel : public QObject, public ZVRServiceDelegate<ZVRGetBookBuyResp> {
+    Q_OBJECT
+public:
+    static constexpr int kFullCopyTag = 10;
+    static constexpr int kTrialTag = 20;
+    static constexpr int kLoginAlertTag = 10;
+    static constexpr int kBookshelfAlertTag = 20;
+    static constexpr qreal kMinAbstractHeight = 45;
+    static constexpr qreal kButtonLeftX = 20;
+    static constexpr qreal kButtonRightX = 168;
+
+    ZVRBookDetailModel(const std::shared_ptr<ZVRBook> &book, ZVRBookDetailView *view,
+                       QObject *parent = nullptr);
+    ~ZVRBookDetailModel() override;
+
+    void setFromType(int fromType) { m_fromType = fromType; }
+    int fromType() const { return m_fromType; }
+    std::shared_ptr<ZVRBook> book() const { return m_book; }
+    std::shared_ptr<ZVRBook> officialBook() const { return m_official; }
+    std::shared_ptr<ZVRBook> trialBook() const { return m_trial; }
+    // -1 not known yet, 0 not owned, 1 owned.
+    int alreadyPaid() const { return m_alreadyPaid; }
+    int lastPressedButtonTag() const { return m_lastPressedButtonTag; }
+    bool isOwnershipQueryRunning() const { return m_ownershipQueryRunning; }
+
+    // The ownership answer: owned when "isBuy" is true; a failure: its message, not owned.
+    void requestDidSuccess(const std::shared_ptr<ZVRGetBookBuyResp> &reply) override;
+    void requestDidFailed(const std::shared_ptr<ZVRGetBookBuyResp> &reply) override;
+
+    // ---- Life of the page ----
+    // Loading: the copies, the download-status events, ownership, the purchase notifications,
+    // the analytics event "bookName".
+    void viewDidLoad();
+    // Each showing: the copies again and the first two reviews.
+    void viewWillAppear();
+    // The copies' local ids and states from the store: a stored copy of this server id and
+    // type, else the next free ids (m + 1 for the full copy, m + 2 for the trial) and state 0.
+    void initBookData();
+
+    // ---- The state tables ----
+    static ZVRCopyButton trialButton(int trialState);
+    static ZVRDetailButtons buttonsFor(int alreadyPaid, int fullState, int trialState,
+                                       const ZVRBook &book);
+    ZVRDetailButtons buttons() const;
+    // The cover row's height: 116 while ownership is not known, else 156.
+    qreal coverRowHeight() const { return m_alreadyPaid == -1 ? 116 : 156; }
+
+    // ---- Pressing a copy button ----
+    enum class PressStep { AskLogin, NoNetwork, AskMobileData, Go, Nothing };
+    enum class Road { Buy, Take };
+    // What a press leads to first (by account, price and the network state) ...
+    static PressStep pressStep(int tag, bool signedIn, double price, int networkStatus);
+    // ... and, once it goes on, whether it buys the full copy or takes the pressed copy.
+    static Road road(int tag, double price, int alreadyPaid);
+    // A press on the button `tag` (in a state other than 4 and 6).
+    void downloadButtonPressed(int tag);
+    // A press on a button in state 4 or 6: posts "StartReadingEvent" with that copy's id.
+    void gotoReadingBook(int tag);
+
+    // ---- The abstract ----
+    // "书籍简介:" with the Chinese abstract (the English one when it is empty).
+    QString abstractText() const;
+    void setMaxAbstractHeight(qreal height) { m_maxAbstractHeight = height; }
+    qreal maxAbstractHeight() const { return m_maxAbstractHeight; }
+    bool showWhole() const { return m_showWhole; }
+    void toggleAbstract();
+    // The abstract's height as shown: the full one when expanded or not above 45, else 45.
+    qreal abstractHeight() const;
+
+    // ---- Reviews ----
+    const QList<ZVRDetailReview> &reviews() const { return m_reviews; }
+    qint64 reviewTotal() const { return m_reviewTotal; }
+
+    // ---- Events (public for the tests that post them) ----
+    void bookDownloadStatusDidChanged(const platform::Notification &n);
+    void purchaseSuccess(const platform::Notification &n);
+    void purchaseSuccessWithOutLogin(const platform::Notification &n);
+
+signals:
+    // Something shown changed: redraw.
+    void changed();
+    // The progress overlay on the table.
+    void busyChanged(bool busy);
+
+private:
+    void startOwnershipQuery();
+    void endOwnershipQuery();
+    void startReviewQuery();
+    // A failed ownership or review query: its message, the overlay down, not owned, both
+    // queries ended.
+    void queryFailed(const ZVRRequest &reply);
+    void askPurchaseManager(double price);
+    void startBuyOrDownloadBook();
+    void takeCopy(int tag, const QString &receipt);
+    void deleteBookByServerId(qint64 serverId);
+    void setCopyState(const std::shared_ptr<ZVRBook> &copy, int state);
+    static int stateOf(const std::shared_ptr<ZVRBook> &copy);
+
+    std::shared_ptr<ZVRBook> m_book;
+    ZVRBookDetailView *m_view;
+    std::shared_ptr<ZVRBook> m_official;
+    std::shared_ptr<ZVRBook> m_trial;
+    int m_fromType = 0;
+    int m_alreadyPaid = -1;
+    int m_lastPressedButtonTag = 0;
+    bool m_showWhole = false;
+    qreal m_maxAbstractHeight = 0;
+    QList<ZVRDetailReview> m_reviews;
+    qint64 m_reviewTotal = 0;
+    bool m_ownershipQueryRunning = false;
+    ZVRGetBookBuySrv *m_getBookBuySrv = nullptr;
+    bool m_loaded = false;
+};
