@@ -1,7 +1,6 @@
 // Notes without a screen: the create-mode merge of touching notes, the text check, the three
 // time forms, the popup's split arithmetic, and what the editor, the popup and the delete write
 // to the real SQLite store.
-#include "Logic/Common/ZVRScreenPresenter.h"
 #include "Logic/Reading/ZVRNoteActions.h"
 #include "Logic/Reading/ZVRNoteEditorModel.h"
 #include "Logic/Reading/ZVRNotePopupModel.h"
@@ -12,6 +11,7 @@
 #include "Platform/UserDefaults.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRSharedValues.h"
+#include "support/RecordingPresentation.h"
 #include "support/TestEnvironment.h"
 
 #include <QtTest>
@@ -43,13 +43,6 @@ NotePtr note(int start, int end, const QString &passage, qint64 paragraph = kPar
     n->modifyTime = QStringLiteral("2024-01-05 08:30:00");
     return n;
 }
-
-struct Recorder : ZVRScreenPresenter {
-    QList<ZVRAlertRequest> alerts;
-    void showAlert(const ZVRAlertRequest &alert) override { alerts.append(alert); }
-    void showProgress() override {}
-    void hideProgress() override {}
-};
 
 struct Posts : QObject {
     QList<platform::Notification> seen;
@@ -350,8 +343,8 @@ private slots:
     }
     void editorRefusesBlankTexts() {
         QFETCH(bool, share);
-        Recorder presenter;
-        ZVRNoteEditorModel editor(&presenter);
+        zvrtest::RecordingPresentation presenter;
+        ZVRNoteEditorModel editor;
         QSignalSpy closes(&editor, &ZVRNoteEditorModel::closeRequested);
         Posts refreshes(QStringLiteral("REFRESHWEBVIEW"));
         Posts shares(QStringLiteral("gotoShareView"));
@@ -372,8 +365,8 @@ private slots:
 
     void editorSavesAndShares() {
         QVERIFY(store(note(0, 8, "01234567"), 1, 900, "left"));
-        Recorder presenter;
-        ZVRNoteEditorModel editor(&presenter);
+        zvrtest::RecordingPresentation presenter;
+        ZVRNoteEditorModel editor;
         QSignalSpy closes(&editor, &ZVRNoteEditorModel::closeRequested);
         Posts refreshes(QStringLiteral("REFRESHWEBVIEW"));
         Posts shares(QStringLiteral("gotoShareView"));
@@ -394,8 +387,8 @@ private slots:
 
     void editorEditMode() {
         const auto stored = store(note(0, 8, "01234567"), 1, 900, "old");
-        Recorder presenter;
-        ZVRNoteEditorModel editor(&presenter);
+        zvrtest::RecordingPresentation presenter;
+        ZVRNoteEditorModel editor;
         QSignalSpy closes(&editor, &ZVRNoteEditorModel::closeRequested);
         editor.editingNote(db().selectNoteById(stored->noteID), false);
         QCOMPARE(editor.initialText(), QStringLiteral("old"));
@@ -431,10 +424,10 @@ private slots:
         QVERIFY(popup.restore());
         QCOMPARE(popup.state(), ZVRNotePopupModel::State::Closing);
 
-        Recorder presenter;
-        QVERIFY(!ZVRNotePopupModel::checkFinishedText(QString(), &presenter));
+        zvrtest::RecordingPresentation presenter;
+        QVERIFY(!ZVRNotePopupModel::checkFinishedText(QString()));
         QCOMPARE(presenter.alerts.last().message, QStringLiteral("笔记内容不能为空。"));
-        QVERIFY(!ZVRNotePopupModel::checkText(QStringLiteral("  "), &presenter));
+        QVERIFY(!ZVRNotePopupModel::checkText(QStringLiteral("  ")));
         QCOMPARE(presenter.alerts.last().message, QStringLiteral("请输入笔记内容。"));
     }
 

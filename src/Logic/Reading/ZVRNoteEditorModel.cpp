@@ -1,6 +1,6 @@
 #include "Logic/Reading/ZVRNoteEditorModel.h"
 
-#include "Logic/Common/ZVRScreenPresenter.h"
+#include "Logic/Common/ZVRScreenHost.h"
 #include "Logic/Reading/ZVRNoteActions.h"
 #include "Logic/Reading/ZVRNoteRules.h"
 #include "Models/ZVRNote.h"
@@ -8,8 +8,7 @@
 
 #include <QDateTime>
 
-ZVRNoteEditorModel::ZVRNoteEditorModel(ZVRScreenPresenter *presenter, QObject *parent)
-    : QObject(parent), m_presenter(presenter) {}
+ZVRNoteEditorModel::ZVRNoteEditorModel(QObject *parent) : QObject(parent) {}
 
 ZVRNoteEditorModel::~ZVRNoteEditorModel() = default;
 
@@ -29,9 +28,8 @@ QString ZVRNoteEditorModel::initialText() const {
 bool ZVRNoteEditorModel::checkText(const QString &text) {
     if (ZVRNoteRules::isAcceptableText(text))
         return true;
-    if (m_presenter)
-        m_presenter->showAlert(ZVRAlertRequest{
-            QStringLiteral("提示"), QStringLiteral("请输入笔记内容。"), {QStringLiteral("好的")}});
+    ZVRScreenHost::inform(QStringLiteral("提示"), QStringLiteral("请输入笔记内容。"),
+                          QStringLiteral("好的"));
     return false;
 }
 

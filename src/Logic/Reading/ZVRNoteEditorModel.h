@@ -6,7 +6,6 @@
 #include <memory>
 
 class ZVRNote;
-class ZVRScreenPresenter;
 
 // The note editor ("笔记") without its widgets: a new note made from a selection (create mode)
 // or a stored note (edit mode), the text check, saving, and saving with sharing. The editor
@@ -19,7 +18,7 @@ class ZVRScreenPresenter;
 class ZVRNoteEditorModel : public QObject {
     Q_OBJECT
 public:
-    explicit ZVRNoteEditorModel(ZVRScreenPresenter *presenter, QObject *parent = nullptr);
+    explicit ZVRNoteEditorModel(QObject *parent = nullptr);
     ~ZVRNoteEditorModel() override;
 
     // Keeps the note and the mode (`editingNote:isCreateNote:`).
@@ -49,7 +48,6 @@ signals:
     void closeRequested(bool animated);
 
 private:
-    ZVRScreenPresenter *m_presenter;
     std::shared_ptr<ZVRNote> m_note;
     bool m_isCreate = false;
 };

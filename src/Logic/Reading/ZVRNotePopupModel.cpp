@@ -1,6 +1,6 @@
 #include "Logic/Reading/ZVRNotePopupModel.h"
 
-#include "Logic/Common/ZVRScreenPresenter.h"
+#include "Logic/Common/ZVRScreenHost.h"
 #include "Logic/Reading/ZVRNoteActions.h"
 #include "Models/ZVRNote.h"
 #include "Utils/ZVRDBAction.h"
@@ -38,21 +38,18 @@ double ZVRNotePopupModel::keyboardLift(double keyboardTop) const {
     return ZVRNoteRules::keyboardLift(m_offset, m_moves.down, keyboardTop);
 }
 
-bool ZVRNotePopupModel::checkText(const QString &text, ZVRScreenPresenter *presenter) {
+bool ZVRNotePopupModel::checkText(const QString &text) {
     if (ZVRNoteRules::isAcceptableText(text))
         return true;
-    if (presenter)
-        presenter->showAlert(ZVRAlertRequest{
-            QStringLiteral("提示"), QStringLiteral("请输入笔记内容。"), {QStringLiteral("好的")}});
+    ZVRScreenHost::inform(QStringLiteral("提示"), QStringLiteral("请输入笔记内容。"),
+                          QStringLiteral("好的"));
     return false;
 }
 
-bool ZVRNotePopupModel::checkFinishedText(const QString &text, ZVRScreenPresenter *presenter) {
+bool ZVRNotePopupModel::checkFinishedText(const QString &text) {
     if (!text.isEmpty())
         return true;
-    if (presenter)
-        presenter->showAlert(ZVRAlertRequest{QStringLiteral("提示"),
-                                             QStringLiteral("笔记内容不能为空。"),
-                                             {QStringLiteral("好的")}});
+    ZVRScreenHost::inform(QStringLiteral("提示"), QStringLiteral("笔记内容不能为空。"),
+                          QStringLiteral("好的"));
     return false;
 }

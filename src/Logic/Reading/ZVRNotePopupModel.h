@@ -8,7 +8,6 @@
 #include <memory>
 
 class ZVRNote;
-class ZVRScreenPresenter;
 
 // The note popup (`ZVRNoteInfo`) without its widgets: where the page splits and how far each
 // half moves, which notes show in the gap (those touching the tapped note), its state (a tap on
@@ -45,10 +44,10 @@ public:
     double keyboardLift(double keyboardTop) const;
 
     // The text check of a content view's "保存" (blank texts refused with "请输入笔记内容。").
-    static bool checkText(const QString &text, ZVRScreenPresenter *presenter);
+    static bool checkText(const QString &text);
     // The check of the popup itself when a text arrives: an empty text is refused with
     // "笔记内容不能为空。". True when the text may be saved.
-    static bool checkFinishedText(const QString &text, ZVRScreenPresenter *presenter);
+    static bool checkFinishedText(const QString &text);
 
 private:
     double m_offset;

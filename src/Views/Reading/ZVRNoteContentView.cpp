@@ -9,9 +9,8 @@
 using namespace platform::ui;
 
 ZVRNoteContentView::ZVRNoteContentView(const QRectF &frame, const std::shared_ptr<ZVRNote> &note,
-                                       ZVRNoteContentDelegate *delegate,
-                                       ZVRScreenPresenter *presenter, QWidget *parent)
-    : View(frame, parent), m_delegate(delegate), m_presenter(presenter) {
+                                       ZVRNoteContentDelegate *delegate, QWidget *parent)
+    : View(frame, parent), m_delegate(delegate) {
     setObjectName(QStringLiteral("noteContentView"));
     const qreal w = frame.width();
     const qreal h = frame.height();
@@ -56,7 +55,7 @@ void ZVRNoteContentView::textViewDidBeginEditing(TextView *) {
 }
 
 void ZVRNoteContentView::finished() {
-    if (!m_contentTextView || !ZVRNotePopupModel::checkText(m_contentTextView->text(), m_presenter))
+    if (!m_contentTextView || !ZVRNotePopupModel::checkText(m_contentTextView->text()))
         return;
     if (m_finishedBtn)
         platform::ui::removeFromSuperview(m_finishedBtn.data());

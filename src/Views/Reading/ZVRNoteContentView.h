@@ -10,7 +10,6 @@
 #include <memory>
 
 class ZVRNote;
-class ZVRScreenPresenter;
 
 class ZVRNoteContentDelegate {
 public:
@@ -26,8 +25,7 @@ class ZVRNoteContentView : public platform::ui::View, public platform::ui::TextV
     Q_OBJECT
 public:
     ZVRNoteContentView(const QRectF &frame, const std::shared_ptr<ZVRNote> &note,
-                       ZVRNoteContentDelegate *delegate, ZVRScreenPresenter *presenter,
-                       QWidget *parent = nullptr);
+                       ZVRNoteContentDelegate *delegate, QWidget *parent = nullptr);
 
     platform::ui::Label *selectLabel() const { return m_selectLabel; }
     platform::ui::TextView *contentTextView() const { return m_contentTextView; }
@@ -39,7 +37,6 @@ public:
 
 private:
     ZVRNoteContentDelegate *m_delegate;
-    ZVRScreenPresenter *m_presenter;
     QPointer<platform::ui::Label> m_selectLabel;
     QPointer<platform::ui::TextView> m_contentTextView;
     QPointer<platform::ui::Button> m_finishedBtn;

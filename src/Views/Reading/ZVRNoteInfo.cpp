@@ -5,7 +5,6 @@
 #include "Platform/ui/Animation.h"
 #include "Platform/ui/GestureRecognizer.h"
 #include "Platform/ui/ViewHelpers.h"
-#include "Views/Common/ZVRWidgetPresenter.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -51,11 +50,9 @@ ZVRNoteInfo::ZVRNoteInfo(QWidget *animationView, double offset, double gapWidth,
     : View(animationView ? platform::ui::frame(animationView) : QRectF(),
            animationView ? animationView->parentWidget() : nullptr),
       m_animationView(animationView),
-      m_model(offset, animationView ? animationView->height() : 0, gapWidth, position),
-      m_presenter(new ZVRWidgetPresenter(this)) {
+      m_model(offset, animationView ? animationView->height() : 0, gapWidth, position) {
     setObjectName(QStringLiteral("ZVRNoteInfo"));
     platform::ui::setHidden(this, true);
-    m_presenter->setHost(this);
     const double w = bounds().width();
     m_gapBackground = new View(QRectF(0, -10, w, gapWidth + 75), this);
     m_gapBackground->setObjectName(QStringLiteral("gapBackground"));
@@ -113,7 +110,7 @@ void ZVRNoteInfo::playWithNote(const std::shared_ptr<ZVRNote> &note) {
     int i = 0;
     for (const auto &shown : m_model.shownNotes()) {
         auto *content = new ZVRNoteContentView(QRectF(0, 85 * i, w - 60, 80), shown, this,
-                                               m_presenter, m_scroll->contentView());
+                                               m_scroll->contentView());
         content->show();
         ++i;
     }
@@ -195,7 +192,7 @@ void ZVRNoteInfo::finishedEditContent(TextView *textView) {
     if (!textView)
         return;
     const QString text = textView->text();
-    if (!ZVRNotePopupModel::checkFinishedText(text, m_presenter))
+    if (!ZVRNotePopupModel::checkFinishedText(text))
         return;
     const auto note = m_model.shownNote(platform::ui::tag(textView));
     if (note) {

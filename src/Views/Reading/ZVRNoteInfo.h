@@ -13,7 +13,6 @@
 #include <memory>
 
 class ZVRNote;
-class ZVRWidgetPresenter;
 
 // The note popup over the page: the page splits at the tapped line, the halves slide apart and
 // the notes of that place show in the gap, each editable. A tap on either half closes it once it
@@ -44,7 +43,6 @@ private:
     void keyboardWillShow(const QRectF &keyboard);
     QPointer<QWidget> m_animationView;
     ZVRNotePopupModel m_model;
-    ZVRWidgetPresenter *m_presenter;
     platform::WeakDelegate<ZVRNoteInfoDelegate> m_delegate;
     QPointer<platform::ui::View> m_gapBackground;
     QPointer<platform::ui::ImageView> m_upper;

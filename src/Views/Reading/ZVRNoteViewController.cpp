@@ -7,7 +7,6 @@
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/View.h"
 #include "Platform/ui/ViewHelpers.h"
-#include "Views/Common/ZVRWidgetPresenter.h"
 
 using namespace platform::ui;
 
@@ -27,8 +26,7 @@ Button *makeButton(QWidget *parent, const QRectF &frame, const QString &title, c
 } // namespace
 
 ZVRNoteViewController::ZVRNoteViewController(QObject *parent)
-    : ViewController(parent), m_presenter(new ZVRWidgetPresenter(this)),
-      m_model(std::make_unique<ZVRNoteEditorModel>(m_presenter)) {
+    : ViewController(parent), m_model(std::make_unique<ZVRNoteEditorModel>()) {
     connect(m_model.get(), &ZVRNoteEditorModel::closeRequested, this,
             [this](bool animated) { dismissViewController(animated); });
     view(); // the screen is built when the editor is created
@@ -43,7 +41,6 @@ void ZVRNoteViewController::viewDidLoad() {
     setFrame(root, QRectF(0, 0, w, platform::Screen::height()));
     if (auto *v = qobject_cast<View *>(root))
         v->setBackgroundColor(QColor(255, 251, 230));
-    m_presenter->setHost(root);
 
     // A touch on the background gives up the keyboard.
     new TapGestureRecognizer(root, [this](GestureRecognizer *) {

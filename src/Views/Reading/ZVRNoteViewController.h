@@ -11,7 +11,6 @@
 #include <memory>
 
 class ZVRNote;
-class ZVRWidgetPresenter;
 
 // The note editor ("笔记"), presented by the reading screen: the passage between quotes and a
 // text field, with "返回", "完成" and "保存并分享". In create mode it stores a new note made from
@@ -44,7 +43,6 @@ protected:
 
 private:
     void showNote();
-    ZVRWidgetPresenter *m_presenter;
     std::unique_ptr<ZVRNoteEditorModel> m_model;
     QPointer<platform::ui::Label> m_passageLabel;
     QPointer<platform::ui::TextView> m_textView;
