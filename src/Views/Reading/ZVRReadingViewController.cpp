@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <utility>
@@ -168,12 +169,11 @@ void ZVRReadingViewController::buildTopBar() {
     m_segmentBgView = new ImageView(m_topView);
     m_segmentBgView->setObjectName(QStringLiteral("segmentBgView"));
     setFrame(m_segmentBgView, QRectF(100, 7, 120, 30));
+    // The switch's picture carries both words; a clear button lies over each half.
     for (int tag : {1, 2}) {
         auto *b = new Button(QRectF(100 + (tag - 1) * 60, 7, 60, 30), m_topView);
         b->setObjectName(tag == 1 ? QStringLiteral("chineseButton")
                                   : QStringLiteral("englishButton"));
-        b->setTitle(tag == 1 ? QStringLiteral("中文") : QStringLiteral("English"));
-        b->setTitleColor(Qt::white);
         setTag(b, tag);
         connect(b, &Button::clicked, this, [this, tag] { m_session->segmentAction(tag); });
     }
@@ -253,7 +253,7 @@ void ZVRReadingViewController::buildTrialBar() {
     auto *label = new Label(QRectF(5, 5, 230, 18), m_trialView);
     QFont bold;
     bold.setBold(true);
-    bold.setPointSizeF(14);
+    bold.setPixelSize(14);
     label->setFont(bold);
     label->setTextColor(Qt::white);
     label->setTextAlignment(Qt::AlignHCenter);
@@ -263,7 +263,7 @@ void ZVRReadingViewController::buildTrialBar() {
     button->setBackgroundImage(Image::named(QStringLiteral("freeButton.png")));
     QFont small;
     small.setBold(true);
-    small.setPointSizeF(12);
+    small.setPixelSize(12);
     button->setTitleFont(small);
     button->setTitle(QStringLiteral("点击获取"));
     button->setTitleColor(Qt::black);
@@ -291,19 +291,24 @@ void ZVRReadingViewController::viewWillDisappear(bool animated) {
 // ---------------------------------------------------------------------------------------------
 // Input: taps, drags and arrow keys
 
+bool ZVRReadingViewController::isOnPage(const QWidget *w) const {
+    QWidget *pv = m_content ? m_content->pageView() : nullptr;
+    return pv && (w == pv || pv->isAncestorOf(w));
+}
+
 bool ZVRReadingViewController::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type t = event->type();
-    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::KeyPress)
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::KeyPress &&
+        t != QEvent::Wheel)
         return false;
     auto *w = qobject_cast<QWidget *>(watched);
     if (!w || !isViewLoaded() || !(w == view() || view()->isAncestorOf(w)) || !view()->isVisible())
         return false;
     if (t == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(event);
-        static quint64 lastStamp = 0;
-        if (k->timestamp() != 0 && k->timestamp() == lastStamp)
-            return false;
-        lastStamp = k->timestamp();
+        if (k->timestamp() != 0 && k->timestamp() == m_lastEventStamp)
+            return false; // the same key passed on to a parent
+        m_lastEventStamp = k->timestamp();
         if (!m_session->recognizersActive())
             return false;
         if (k->key() == Qt::Key_Right) {
@@ -316,6 +321,26 @@ bool ZVRReadingViewController::eventFilter(QObject *watched, QEvent *event) {
         }
         return false;
     }
+    if (t == QEvent::Wheel) {
+        // The wheel turns pages (a notch down the next page); the page itself never scrolls.
+        if (!m_session->recognizersActive())
+            return false;
+        auto *e = static_cast<QWheelEvent *>(event);
+        if (e->timestamp() == 0 || e->timestamp() != m_lastEventStamp) {
+            m_lastEventStamp = e->timestamp();
+            const QPoint d = e->angleDelta();
+            m_wheel += d.y() != 0 ? d.y() : d.x();
+            if (m_wheel <= -120 || m_wheel >= 120) {
+                const bool next = m_wheel < 0;
+                m_wheel = 0;
+                if (next)
+                    m_session->gotoNextPage();
+                else
+                    m_session->gotoPrevPage();
+            }
+        }
+        return true;
+    }
     auto *m = static_cast<QMouseEvent *>(event);
     if (m->button() != Qt::LeftButton)
         return false;
@@ -323,6 +348,7 @@ bool ZVRReadingViewController::eventFilter(QObject *watched, QEvent *event) {
         return false; // a control's own touch
     if (t == QEvent::MouseButtonPress) {
         m_pressed = true;
+        m_pressOnPage = isOnPage(w);
         m_pressPos = m->globalPosition();
         return false;
     }
@@ -332,10 +358,18 @@ bool ZVRReadingViewController::eventFilter(QObject *watched, QEvent *event) {
     if (!m_session->recognizersActive())
         return false;
     const QPointF d = m->globalPosition() - m_pressPos;
+    const QPointF at = view()->mapFromGlobal(m->globalPosition());
+    if (m_pressOnPage) {
+        // The page tells its own taps and drags: a drag across text selects it and turns no
+        // page, one that selected nothing comes back as swipeOnPage().
+        if (std::hypot(d.x(), d.y()) < 10)
+            m_content->holdTapGesture(at);
+        return false;
+    }
     if (m_session->swipe(d.x(), d.y()))
         return false;
     if (std::hypot(d.x(), d.y()) < 10)
-        triggerMenu(view()->mapFromGlobal(m->globalPosition()));
+        triggerMenu(at);
     return false;
 }
 
@@ -357,6 +391,10 @@ void ZVRReadingViewController::triggerMenu(const std::optional<QPointF> &point) 
 
 void ZVRReadingViewController::revertTapGesture(const QPointF &point) {
     m_session->applyTapZone(point.x());
+}
+
+void ZVRReadingViewController::swipeOnPage(double dx, double dy) {
+    m_session->swipe(dx, dy);
 }
 
 void ZVRReadingViewController::tapSpan(int noteId, int offsetToLeft, int offsetToTop) {

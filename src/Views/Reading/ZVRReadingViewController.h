@@ -77,6 +77,7 @@ public:
     void refreshFinished() override;
     void tapSpan(int noteId, int offsetToLeft, int offsetToTop) override;
     void revertTapGesture(const QPointF &point) override;
+    void swipeOnPage(double dx, double dy) override;
     void updateBookMarkState(bool state) override;
     void alertViewClickedButtonAtIndex(platform::ui::AlertView *alert, int buttonIndex) override;
 
@@ -109,7 +110,12 @@ private:
     QRectF m_settedWebViewFrame;
     std::function<void(int)> m_answer;
 
-    // Taps and drags from the mouse outside the page (the page reports its own).
+    bool isOnPage(const QWidget *w) const;
+
+    // Taps and drags from the mouse outside the page (the page reports its own), the wheel.
     bool m_pressed = false;
+    bool m_pressOnPage = false;
     QPointF m_pressPos;
+    int m_wheel = 0;
+    quint64 m_lastEventStamp = 0;
 };
