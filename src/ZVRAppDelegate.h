@@ -56,6 +56,10 @@ public:
 
     // The delegate of this run (the last one made), or null.
     static ZVRAppDelegate *sharedDelegate();
+    // Installs what core asks of the user interface (alerts, toast, progress overlay, cached
+    // pictures: platform::Presentation) and the web layout engine. Done by the constructor; the
+    // test environment does it too.
+    static void installUserInterface();
 
     // Builds the main interface, runs the launch sequence and shows the window; the activation
     // sequence follows when the window is on screen. Returns the launch sequence's answer.
@@ -139,6 +143,7 @@ signals:
 private:
     void loadMainInterface();
     void mobileDataStep();
+    void mobileDataAnswered(int buttonIndex);
     void openAppStorePage();
 
     std::unique_ptr<platform::ui::Window> m_window;
@@ -150,7 +155,7 @@ private:
     std::unique_ptr<ZVRUploadApnsService> m_apnsService;
     QString m_apnsToken;
     QString m_uploadingToken;
-    // The mobile-data question on screen and the book it asks about.
-    QPointer<platform::ui::AlertView> m_mobileDataAlert;
+    // The mobile-data question on screen (its alert id) and the book it asks about.
+    quint64 m_mobileDataAlert = 0;
     qint64 m_mobileDataBookId = -1;
 };

@@ -8,7 +8,7 @@
 #include "Services/ZVRDownloadProgressDelegate.h"
 #include "Services/ZVRDownloadQueue.h"
 #include "Services/ZVRDownloadService.h"
-#include "Utils/ZVRCommon.h"
+#include "Services/ZVRReadingStateUpload.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVREventManager.h"
 #include "Utils/ZVRFileManager.h"
@@ -213,7 +213,7 @@ void ZVRDownloadManager::requestDidSuccess(const std::shared_ptr<ZVRRequest> &re
         db.updateBookDownloadFinish(bookId, double(fileBytes) / kBytesPerMegabyte);
         ZVRLOG(QStringLiteral("book %1 downloaded: %2 bytes").arg(bookId).arg(fileBytes));
         updateAllViewContextWithBookID(bookId, kStateDownloaded, 0);
-        ZVRCommon::sharedCommon().updateUserInfoFromServer();
+        ZVRReadingStateUpload::shared().updateUserInfoFromServer();
     } else if (m_wrongSize.contains(bookId)) {
         // The second wrong archive in a row: downloading it again would only repeat this.
         m_wrongSize.remove(bookId);

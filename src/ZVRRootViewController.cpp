@@ -1,6 +1,8 @@
 #include "ZVRRootViewController.h"
 
+#include "Logic/HomePage/ZVRWelcomeModel.h"
 #include "Logic/Reading/ZVRBookOpener.h"
+#include "Logic/Reading/ZVRReadingSession.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/NavigationController.h"
@@ -11,7 +13,16 @@
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 
+#include <QTimer>
+
 using namespace platform::ui;
+
+namespace {
+QString accountIdOrZero() {
+    const QString id = platform::UserDefaults::standard().stringForKey(QStringLiteral("accountID"));
+    return id.isEmpty() ? QStringLiteral("0") : id;
+}
+} // namespace
 
 ZVRRootViewController::ZVRRootViewController(QObject *parent)
     : ViewController(parent), m_opener(new ZVRBookOpener(this, this)) {}
@@ -46,6 +57,16 @@ void ZVRRootViewController::viewDidLoad() {
         this, [this](const platform::Notification &) { updateUIWithNetWorkState(); },
         QStringLiteral("updateStore"));
     // "ExitReadingEvent", "FONTSIZECHANGED" and "STOPPAGING" are the book opener's.
+    ZVREventManager::Register(this, &ZVRRootViewController::showLoginView,
+                              QStringLiteral("ShowLoginViewEvent"));
+    ZVREventManager::Register(this, &ZVRRootViewController::goHomeView,
+                              QStringLiteral("goHomeView"));
+    ZVREventManager::Register(this, &ZVRRootViewController::exitHomePage,
+                              QStringLiteral("exitHomePage"));
+    ZVREventManager::Register(this, &ZVRRootViewController::goSettingView,
+                              QStringLiteral("goSettingView"));
+    ZVREventManager::Register(this, &ZVRRootViewController::exitSetting,
+                              QStringLiteral("exitSetting"));
 
     // 3. The network as it is now.
     m_networkStatusAtLoad = int(ZVRCheckNetwork::curNetworkStatus());
@@ -60,10 +81,13 @@ void ZVRRootViewController::viewDidLoad() {
     if (nav)
         nav->pushViewController(m_storeTabBarController, false);
 
-    // 9.-10. First-run bookkeeping.
+    // 9.-10. First-run bookkeeping: the guide once per installation (shown once the window
+    // holds the screens, above them).
     auto &defaults = platform::UserDefaults::standard();
-    if (defaults.stringForKey(QStringLiteral("firstLoad")) != QLatin1String("Yes"))
-        defaults.setObject(QStringLiteral("firstLoad"), QStringLiteral("Yes"));
+    if (ZVRWelcomeModel::shouldShowGuide()) {
+        ZVRWelcomeModel::noteGuideShown();
+        QTimer::singleShot(0, this, [this]() { presentWelcome(); });
+    }
     if (m_networkStatusAtLoad != 0 && !defaults.hasKey(QStringLiteral("isFirst")))
         writeFirstRunDefaults();
 
@@ -75,6 +99,12 @@ void ZVRRootViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     if (auto *nav = navigationController())
         nav->setNavigationBarHidden(true);
+}
+
+void ZVRRootViewController::presentWelcome() {
+    m_welcomeViewController = new ZVRWelcomeViewController(this);
+    m_welcomeViewController->setModalPresentationStyle(ModalPresentationStyle::OverCurrentContext);
+    presentViewController(m_welcomeViewController, false);
 }
 
 void ZVRRootViewController::writeFirstRunDefaults() {
@@ -159,6 +189,55 @@ void ZVRRootViewController::updateUIWithNetWorkState() {
         m_storeTabBarController->setTabBarEnable(ZVRCheckNetwork::curNetworkStatus() != 0 ? 1 : 0);
 }
 
+// ---------------------------------------------------------------------------------------------
+// The start menu, the settings and the login screen
+
+void ZVRRootViewController::goHomeView(const platform::Notification &) {
+    auto *nav = navigationController();
+    if (!nav)
+        return;
+    auto *home = new ZVRHomePageViewController();
+    home->setAccountid(accountIdOrZero());
+    if (m_bookOpenedSinceLaunch)
+        home->setBookid(m_opener->bookID());
+    m_homePageViewController = home;
+    nav->pushViewController(home, true);
+}
+
+void ZVRRootViewController::exitHomePage(const platform::Notification &) {
+    reloadBookshelfList();
+    reloadBookshelfTable();
+}
+
+void ZVRRootViewController::goSettingView(const platform::Notification &n) {
+    auto *nav = navigationController();
+    if (!nav)
+        return;
+    nav->addTransition(Transition::Kind::Cube, Transition::Direction::FromLeft, 0.5);
+    auto *settings = new ZVRSettingViewController();
+    settings->setFromWhere(n.object.toString());
+    m_settingViewController = settings;
+    nav->pushViewController(settings, true);
+}
+
+void ZVRRootViewController::exitSetting(const platform::Notification &n) {
+    if (auto *nav = navigationController())
+        nav->addTransition(Transition::Kind::Cube, Transition::Direction::FromRight, 0.5);
+    if (n.object.toString() == QLatin1String("fromReading") && m_readingViewController)
+        m_readingViewController->session()->refreshViews();
+}
+
+void ZVRRootViewController::showLoginView(const platform::Notification &n) {
+    auto *nav = navigationController();
+    if (!nav)
+        return;
+    auto *login = new ZVRLogInViewController();
+    login->setType(n.object.toMap().value(QStringLiteral("login")).toString());
+    m_logInViewController = login;
+    nav->setNavigationBarHidden(false);
+    nav->pushViewController(login, true);
+}
+
 bool ZVRRootViewController::tabBarControllerShouldSelectViewController(TabBarController *tbc,
                                                                        ViewController *vc) {
     Q_UNUSED(vc);
@@ -189,13 +268,9 @@ QWidget *ZVRRootViewController::overlayHost() {
 // Opening a book: the opener's road, the hub's overlays and screens
 
 void ZVRRootViewController::startReadingBook(const platform::Notification &n) {
+    m_bookOpenedSinceLaunch = true;
     m_opener->startReadingBook(
         n.object.toMap().value(QStringLiteral("bookID")).toString().toLongLong());
-}
-
-ZVRReadingViewController *ZVRRootViewController::readingViewController() const {
-    auto *nav = navigationController();
-    return nav ? qobject_cast<ZVRReadingViewController *>(nav->topViewController()) : nullptr;
 }
 
 void ZVRRootViewController::showWaiting() {
@@ -228,13 +303,6 @@ void ZVRRootViewController::askServerPosition(const QString &message) {
     alert->show();
 }
 
-void ZVRRootViewController::showUnzipError() {
-    auto *alert =
-        new AlertView(QStringLiteral("Error"), QStringLiteral("Error while unzipping the epub"),
-                      nullptr, QStringLiteral("OK"));
-    alert->show();
-}
-
 void ZVRRootViewController::alertViewClickedButtonAtIndex(AlertView *alert, int buttonIndex) {
     if (alert && alert->tag() == kProgressAlertTag)
         m_opener->answerServerPosition(buttonIndex);
@@ -243,6 +311,7 @@ void ZVRRootViewController::alertViewClickedButtonAtIndex(AlertView *alert, int 
 void ZVRRootViewController::showReading(const std::shared_ptr<ZVRReadingSession> &session) {
     auto *nav = navigationController();
     auto *reading = new ZVRReadingViewController(session);
+    m_readingViewController = reading;
     reading->refreshViews();
     if (!nav) {
         reading->setParent(this);

@@ -7,13 +7,13 @@
 //  (b) the whole edition: chapters per second of the pagination driver against the bare engine
 //      loading the same chapters one after another in one view;
 //  (c) off-screen views alive during and at the end of a run (target: one per driver).
+#include "Models/Layout/ZVRChapter.h"
+#include "Models/Layout/ZVRLayoutEngine.h"
 #include "Models/ZVRPage.h"
 #include "Platform/Folders.h"
 #include "Platform/web/WebView.h"
-#include "Utils/ZVRChapter.h"
 #include "Utils/ZVRData.h"
 #include "Utils/ZVREPub.h"
-#include "Utils/ZVRLayoutEngine.h"
 #include "support/EpubBuilder.h"
 #include "support/TestEnvironment.h"
 

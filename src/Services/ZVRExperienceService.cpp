@@ -6,6 +6,7 @@
 #include "Models/Requests/ZVRExperienceResp.h"
 
 void ZVRExperienceService::SendExperience(const std::shared_ptr<ZVRExperienceReq> &record) {
+    m_passesEveryCode = false;
     fillDeviceFields(*record);
     initRequest(QUrl(ZVRURLUtil::SendExperienceDataUrl()), record->getJSONString());
     addSessionCookie();
@@ -13,6 +14,7 @@ void ZVRExperienceService::SendExperience(const std::shared_ptr<ZVRExperienceReq
 }
 
 void ZVRExperienceService::GetExperience(const std::shared_ptr<ZVRExperienceReq> &record) {
+    m_passesEveryCode = true;
     fillDeviceFields(*record);
     initRequest(QUrl(ZVRURLUtil::getExperienceInfoUrl()), record->getJSONString());
     addSessionCookie();
@@ -22,7 +24,10 @@ void ZVRExperienceService::GetExperience(const std::shared_ptr<ZVRExperienceReq>
 void ZVRExperienceService::requestFinished(const QJsonObject &json) {
     auto reply = std::make_shared<ZVRExperienceResp>();
     reply->initWithJSONDictionary(json);
-    dispatchReplyPassingOnlyLoginExpiry(reply);
+    if (m_passesEveryCode)
+        dispatchReply(reply);
+    else
+        dispatchReplyPassingOnlyLoginExpiry(reply);
 }
 
 void ZVRExperienceService::requestFailed(const platform::HttpResponse &) {

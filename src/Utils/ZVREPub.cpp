@@ -1,12 +1,12 @@
 #include "Utils/ZVREPub.h"
 
+#include "Utils/ZVRAlertUtil.h"
 #include "Utils/ZVRCommon.h"
 
+#include "Models/Layout/ZVRChapter.h"
 #include "Platform/Folders.h"
 #include "Platform/Log.h"
 #include "Platform/Screen.h"
-#include "Platform/ui/AlertCenter.h"
-#include "Utils/ZVRChapter.h"
 #include "Utils/ZVRSharedValues.h"
 #include "Utils/ZVRZipArchive.h"
 
@@ -138,11 +138,9 @@ int accountFontSize() {
 }
 
 void reportUnzipError() {
-    // Owned by the alert centre while it is shown.
-    auto *alert = new platform::ui::AlertView(QStringLiteral("Error"),
-                                              QStringLiteral("Error while unzipping the epub"),
-                                              nullptr, QStringLiteral("OK"));
-    alert->show();
+    ZVRAlertUtil::showAlertView(QStringLiteral("Error"),
+                                QStringLiteral("Error while unzipping the epub"), nullptr, {},
+                                QStringLiteral("OK"), QString());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookDownload.h"
 #include "Platform/Analytics.h"
+#include "Platform/Clock.h"
 #include "Platform/Folders.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/PushNotifications.h"
@@ -15,7 +16,6 @@
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/Animation.h"
 #include "Platform/ui/Button.h"
-#include "Platform/ui/Clock.h"
 #include "Platform/ui/LifeCycle.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/Toast.h"
@@ -49,6 +49,8 @@
 using zvrtest::Fault;
 using zvrtest::LoopbackServer;
 using namespace platform::ui;
+using platform::Clock;
+using platform::ManualClock;
 
 namespace {
 

@@ -5,6 +5,7 @@
 // differently. Each step's capture is kept in "display-captures/" beside the test for people to
 // look at.
 
+#include "Logic/HomePage/ZVRWelcomeModel.h"
 #include "Logic/Reading/ZVRReadingSession.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookEdition.h"
@@ -332,6 +333,8 @@ private slots:
             m_captures.remove(old);
 
         m_env = std::make_unique<zvrtest::TestEnvironment>();
+        // A reader who has been through the first-run guide (its own screen has its own checks).
+        ZVRWelcomeModel::noteGuideShown();
         platform::ui::Animation::setInstant(false); // the program's own movements
         m_server = std::make_unique<zvrtest::LoopbackServer>();
         QVERIFY(m_server->start());

@@ -6,9 +6,9 @@
 
 #include "Models/ZVRPage.h"
 #include "Models/ZVRParagraph.h"
-#include "Utils/ZVRChapter.h"
-#include "Utils/ZVRLayoutEngine.h"
-#include "Utils/ZVRLayoutMath.h"
+#include "Models/Layout/ZVRChapter.h"
+#include "Models/Layout/ZVRLayoutEngine.h"
+#include "Models/Layout/ZVRLayoutMath.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,6 +4,7 @@
 // takes it away. Against a scripted layout (page height H = 380) and a page area that records
 // what it is asked.
 
+#include "Models/Layout/ZVRChapter.h"
 #include "Models/Requests/ZVRBookState.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
@@ -20,7 +21,7 @@
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/Window.h"
-#include "Utils/ZVRChapter.h"
+#include "Services/ZVRReadingStateUpload.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRData.h"
 #include "Utils/ZVRFileManager.h"

@@ -16,7 +16,8 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
-#include "Utils/ZVRChapter.h"
+#include "Models/Layout/ZVRChapter.h"
+#include "Services/ZVRReadingStateUpload.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRFileManager.h"
@@ -111,7 +112,6 @@ public:
     }
     void hideWaiting() override { waiting = false; }
     void askServerPosition(const QString &m) override { questions << m; }
-    void showUnzipError() override { ++unzipErrors; }
     void showReading(const std::shared_ptr<ZVRReadingSession> &s) override {
         auto screen = std::make_shared<RecordingScreen>(s.get());
         std::weak_ptr<ZVRReadingSession> weak = s;
@@ -148,7 +148,6 @@ public:
 
     bool waiting = false;
     QStringList messages, questions;
-    int unzipErrors = 0;
     QList<std::shared_ptr<RecordingScreen>> screens;
     QList<std::shared_ptr<ZVRReadingSession>> live;
     QList<std::weak_ptr<ZVRReadingSession>> shown;
@@ -771,10 +770,10 @@ private slots:
             QCOMPARE(entry.value("paragraphNo").toInt(), 2);
         } else {
             // An upload starts as the position is saved: none was started.
-            QCOMPARE(ZVRCommon::sharedCommon().pendingUploads(), 0);
+            QCOMPARE(ZVRReadingStateUpload::shared().pendingUploads(), 0);
             QCOMPARE(server.requestCount(upload), 0);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(ZVRCommon::sharedCommon().pendingUploads(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(ZVRReadingStateUpload::shared().pendingUploads(), 0, 5000);
         ZVRURLUtil::setHostOverride(QString());
     }
 

@@ -276,7 +276,7 @@ const std::vector<Call> &calls() {
          Call::Always,
          {"accountId"},
          {"experiences"},
-         2,
+         1,
          [](ZVRServiceDelegate *d, QObject *p) {
              auto s = new ZVRExperienceService(p);
              s->setDelegate(d);

@@ -4,11 +4,11 @@
 // download manager and the reading-state query against the loopback web service.
 #include "Models/Requests/ZVRBookState.h"
 #include "Models/Requests/ZVRUpdateBook.h"
+#include "Platform/Clock.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/AlertCenter.h"
-#include "Platform/ui/Clock.h"
 #include "Platform/ui/Window.h"
 #include "Utils/ZVREventManager.h"
 #include "Utils/ZVRURLUtil.h"
@@ -30,6 +30,8 @@
 #include <thread>
 
 using namespace platform::ui;
+using platform::Clock;
+using platform::ManualClock;
 using namespace shelftest;
 
 namespace {

@@ -1,3 +1,4 @@
+#include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookDownload.h"
@@ -6,7 +7,6 @@
 #include "Models/ZVRNote.h"
 #include "Models/ZVRPage.h"
 #include "Models/ZVRTag.h"
-#include "Utils/ZVRChapter.h"
 
 #include <QJsonDocument>
 #include <QtTest>

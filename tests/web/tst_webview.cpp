@@ -1,4 +1,4 @@
-#include "Platform/ui/Clock.h"
+#include "Platform/Clock.h"
 #include "Platform/web/ScriptText.h"
 #include "Platform/web/TouchBridge.h"
 #include "Platform/web/WebView.h"
@@ -221,8 +221,8 @@ private slots:
         messages.clear();
 
         // The long-press time runs on the interface's clock: the test moves it.
-        platform::ui::ManualClock clock;
-        platform::ui::Clock::setCurrent(&clock);
+        platform::ManualClock clock;
+        platform::Clock::setCurrent(&clock);
         const QPoint plain = elementCenter(*m_view, "#\\32 ");
         // Each press is held for `ms` of clock time; the next click proves by its own messages
         // that the release before it has been handled.
@@ -261,7 +261,7 @@ private slots:
         QCOMPARE(messages.size(), 1);
         nextClickShows(1);
         messages.clear();
-        platform::ui::Clock::setCurrent(nullptr);
+        platform::Clock::setCurrent(nullptr);
 
         // A link click does not navigate: no load starts, the page stays.
         QSignalSpy refused(m_view.get(), &WebView::navigationRefused);

@@ -1,3 +1,4 @@
+#include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRNote.h"
 #include "Models/ZVRPage.h"
@@ -5,13 +6,12 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/AlertCenter.h"
-#include "Utils/ZVRChapter.h"
 #include "Utils/ZVRDBAction.h"
 #include "Views/Reading/ZVRWebView.h"
 #include "support/TestEnvironment.h"
 #include "support/WebTestUtil.h"
 
-#include "Platform/ui/Clock.h"
+#include "Platform/Clock.h"
 #include "Platform/ui/EditMenu.h"
 #include "Platform/web/TouchBridge.h"
 #include <QDir>
@@ -427,8 +427,8 @@ private slots:
 
         // The long press and the wait of a tap for a second click run on the interface's
         // clock: the test moves it.
-        platform::ui::ManualClock clock;
-        platform::ui::Clock::setCurrent(&clock);
+        platform::ManualClock clock;
+        platform::Clock::setCurrent(&clock);
         platform::TouchBridge *bridge = m_view->touchBridge();
         QVERIFY(bridge->tapDelay() > 0);
         QSignalSpy touches(m_view, &platform::WebView::bridgeMessage);
@@ -507,7 +507,7 @@ private slots:
         QVERIFY(!platform::ui::EditMenu::shared().isMenuVisible());
         QCOMPARE(m_delegate.taps.size(), 2);
         QCOMPARE(m_delegate.reverts.size(), reverts + 1);
-        platform::ui::Clock::setCurrent(nullptr);
+        platform::Clock::setCurrent(nullptr);
     }
 
     void underlinesWrapTheNotedRangesAndKeepMarkup() {

@@ -9,9 +9,11 @@
 #include "Models/ZVRCurrentBookState.h"
 #include "Models/ZVRPage.h"
 #include "Models/ZVRParagraph.h"
+#include "Platform/Clock.h"
 #include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
-#include "Utils/ZVRChapter.h"
+#include "Models/Layout/ZVRChapter.h"
+#include "Utils/ZVRAlertUtil.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRData.h"
 #include "Utils/ZVREPub.h"
@@ -22,7 +24,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 
 namespace RM = ZVRReadingMath;
@@ -149,8 +150,10 @@ QStringList ZVRBookOpener::operateBookZipFile(qint64 bookId) {
     const ZVRZipArchive::Result r = ZVRZipArchive::extract(zip, m_epubPath + u'/');
     if (!r.ok()) {
         ZVRLOG(QStringLiteral("Error while unzipping the epub: %1").arg(r.message));
-        if (m_delegate)
-            m_delegate->showUnzipError();
+        // The same alert as an edition's own unpacking error.
+        ZVRAlertUtil::showAlertView(QStringLiteral("Error"),
+                                    QStringLiteral("Error while unzipping the epub"), nullptr, {},
+                                    QStringLiteral("OK"), QString());
     }
     QStringList names;
     const QStringList all =
@@ -369,9 +372,8 @@ void ZVRBookOpener::fontSizeChanged(int fontSize) {
     stopPaging();
     if (m_delegate)
         m_delegate->showWaiting();
-    QPointer<ZVRBookOpener> self(this);
-    QTimer::singleShot(100, this, [self] {
-        if (self && self->m_isRefreshByFont)
-            self->readBookByReadSchedule();
+    platform::Timer::singleShot(100, this, [this] {
+        if (m_isRefreshByFont)
+            readBookByReadSchedule();
     });
 }

@@ -20,8 +20,6 @@ public:
     // The question whether to adopt a newer position kept from the server; the answer goes to
     // ZVRBookOpener::answerServerPosition (button 1: adopt).
     virtual void askServerPosition(const QString &message) = 0;
-    // The archive could not be unpacked whole ("Error" / "Error while unzipping the epub").
-    virtual void showUnzipError() = 0;
     // A reading screen for the session goes on top (a screen of an earlier session of the same
     // book is replaced: the session has closed it already).
     virtual void showReading(const std::shared_ptr<ZVRReadingSession> &session) = 0;

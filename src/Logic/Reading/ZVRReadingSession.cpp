@@ -14,7 +14,8 @@
 #include "Platform/Log.h"
 #include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
-#include "Utils/ZVRChapter.h"
+#include "Models/Layout/ZVRChapter.h"
+#include "Services/ZVRReadingStateUpload.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRData.h"
@@ -728,7 +729,7 @@ void ZVRReadingSession::saveReadingProgress() {
     if (!ZVRDBAction::sharedDBAction().saveCurrentState(*state))
         ZVRLOG(QStringLiteral("the reading position was not saved"));
     // Only for a signed-in account.
-    ZVRCommon::sharedCommon().updateUserInfoFromServer();
+    ZVRReadingStateUpload::shared().updateUserInfoFromServer();
 }
 
 void ZVRReadingSession::saveReadingProgressByOne() {
@@ -745,7 +746,7 @@ void ZVRReadingSession::saveReadingProgressByOne() {
     one->readShedule = state->readSchedule;
     one->languageType = state->languageType;
     // Only for a signed-in account.
-    ZVRCommon::sharedCommon().updateUserInfoFromServerByOne(one);
+    ZVRReadingStateUpload::shared().updateUserInfoFromServerByOne(one);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 
 #include "Logic/Reading/ZVRReadingSessionView.h"
 #include "Platform/NotificationCenter.h"
-#include "Utils/ZVRChapterDelegate.h"
+#include "Models/Layout/ZVRChapterDelegate.h"
 #include "Utils/ZVRDataDelegate.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "Platform/web/TouchBridge.h"
 
-#include "Platform/ui/Clock.h"
+#include "Platform/Clock.h"
 
 #include <QUrlQuery>
 
@@ -35,13 +35,13 @@ double finiteNumber(const QVariant &v) {
 } // namespace
 
 TouchBridge::TouchBridge(QObject *parent)
-    : QObject(parent), m_longPress(new platform::ui::Timer(this)),
-      m_tapTimer(new platform::ui::Timer(this)) {
+    : QObject(parent), m_longPress(new platform::Timer(this)),
+      m_tapTimer(new platform::Timer(this)) {
     m_longPress->setSingleShot(true);
     m_longPress->setInterval(kLongPressMs);
     m_tapTimer->setSingleShot(true);
-    connect(m_longPress, &platform::ui::Timer::timeout, this, &TouchBridge::fireLongPress);
-    connect(m_tapTimer, &platform::ui::Timer::timeout, this, &TouchBridge::fireTap);
+    connect(m_longPress, &platform::Timer::timeout, this, &TouchBridge::fireLongPress);
+    connect(m_tapTimer, &platform::Timer::timeout, this, &TouchBridge::fireTap);
 }
 
 TouchBridge::~TouchBridge() = default;

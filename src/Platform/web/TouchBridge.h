@@ -1,15 +1,15 @@
 #pragma once
 
+#include "Platform/ui/LayerGuard.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
 #include <QVariantMap>
 
-namespace platform::ui {
-class Timer;
-}
-
 namespace platform {
+
+class Timer;
 
 // The page-to-program side of the touch bridge. A small script in the page's application world
 // relays pointer events over QWebChannel to `pointer()`; this object turns them into the reader's
@@ -24,7 +24,7 @@ namespace platform {
 // no tap. A press that ends with a new selection (a drag across text, a double click) is
 // reported by `selectionFinished`, a drag that started off the text by `swiped`.
 //
-// Both times run on the user interface's clock (platform::ui::Clock), so tests drive them; the
+// Both times run on the user interface's clock (platform::Clock), so tests drive them; the
 // page's own timers do not run while the book's scripts are off.
 class TouchBridge : public QObject {
     Q_OBJECT
@@ -64,8 +64,8 @@ private:
     void fireLongPress();
     void fireTap();
 
-    platform::ui::Timer *m_longPress = nullptr;
-    platform::ui::Timer *m_tapTimer = nullptr;
+    platform::Timer *m_longPress = nullptr;
+    platform::Timer *m_tapTimer = nullptr;
     int m_tapDelay = 0;
     bool m_tap = false;
     bool m_hasSpan = false;

@@ -2,6 +2,8 @@
 
 #include "Platform/ui/EditMenu.h"
 
+#include "Models/Layout/ZVRChapter.h"
+#include "Models/Layout/ZVRLayoutMath.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRNote.h"
 #include "Models/ZVRPage.h"
@@ -13,9 +15,8 @@
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/web/ScriptText.h"
 #include "Platform/web/TouchBridge.h"
-#include "Utils/ZVRChapter.h"
+#include "Models/Layout/ZVRChapter.h"
 #include "Utils/ZVRDBAction.h"
-#include "Utils/ZVRLayoutMath.h"
 
 #include <QContextMenuEvent>
 #include <QDir>

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Models/Layout/ZVRLayoutEngine.h"
+
+#include <QObject>
+
+#include <deque>
+#include <memory>
+
+class QTimer;
+
+namespace platform {
+class WebView;
+}
+
+// The layout engine on the program's web view, hidden and sized to the page. Book pages are
+// inert: their own scripts never run (our measuring script runs in an application world of its
+// own) and the page may load files only from inside the open edition's folder.
+class ZVRWebLayoutEngine : public QObject, public ZVRLayoutEngine {
+    Q_OBJECT
+public:
+    explicit ZVRWebLayoutEngine(const QSizeF &size);
+    ~ZVRWebLayoutEngine() override;
+
+    // Makes this engine the default of ZVRLayoutEngine::create (done at start by the application
+    // delegate and the test environment).
+    static void install();
+
+    QSizeF viewSize() const override { return m_size; }
+    void layout(const Request &request, Done done) override;
+
+    // A load that has not finished after this long counts as failed.
+    static constexpr int kLoadTimeoutMs = 30000;
+
+private:
+    struct Job {
+        Request request;
+        Done done;
+    };
+    void startNext();
+    void onLoadFinished(quint64 loadId, bool ok);
+    void finish(const ZVRLayoutMath::Measurement &m);
+
+    QSizeF m_size;
+    std::unique_ptr<platform::WebView> m_view;
+    QTimer *m_watchdog = nullptr;
+    std::deque<Job> m_queue;
+    bool m_busy = false;
+    bool m_measuring = false;
+    quint64 m_loadId = 0;
+};
