@@ -17,6 +17,7 @@
 #include "Platform/ui/ViewHelpers.h"
 #include "Platform/ui/Window.h"
 #include "Services/ZVRCheckUpDateService.h"
+#include "Services/ZVRDownloadManager.h"
 #include "Services/ZVRReadingStateUpload.h"
 #include "Services/ZVRUploadApnsService.h"
 #include "Utils/ZVRAlertUtil.h"
@@ -30,7 +31,6 @@
 #include "Utils/ZVRPlistUtil.h"
 #include "Utils/ZVRSharedValues.h"
 #include "Views/Reading/ZVRWebLayoutEngine.h"
-#include "ZVRDownloadManager.h"
 #include "ZVRRootViewController.h"
 
 #include <QDesktopServices>
@@ -315,40 +315,38 @@ void ZVRAppDelegate::didReceiveRemoteNotification(const QVariantMap &userInfo) {
 // ---------------------------------------------------------------------------------------------
 // Replies
 
-void ZVRAppDelegate::requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) {
-    if (auto version = std::dynamic_pointer_cast<ZVRCheckUpDateRequest>(reply)) {
-        ZVRLOG(QStringLiteral("checkUpDate Success"));
-        const auto offer = version->updateOfferFor(currentVersion());
-        if (offer == ZVRCheckUpDateRequest::UpdateOffer::Forced) {
-            auto *alert = new AlertView(QStringLiteral("更新提示"), version->descriptionInfo, this,
-                                        QStringLiteral("立刻更新"));
-            alert->setTag(kForcedUpdateTag);
-            alert->show();
-        } else if (offer == ZVRCheckUpDateRequest::UpdateOffer::Optional) {
-            auto *alert = new AlertView(QStringLiteral("更新提示"), version->descriptionInfo, this,
-                                        QStringLiteral("以后再说"), {QStringLiteral("立刻更新")});
-            alert->setTag(kOptionalUpdateTag);
-            alert->show();
-        }
-        emit versionCheckAnswered();
-        return;
+void ZVRAppDelegate::requestDidSuccess(const std::shared_ptr<ZVRCheckUpDateRequest> &version) {
+    ZVRLOG(QStringLiteral("checkUpDate Success"));
+    const auto offer = version->updateOfferFor(currentVersion());
+    if (offer == ZVRCheckUpDateRequest::UpdateOffer::Forced) {
+        auto *alert = new AlertView(QStringLiteral("更新提示"), version->descriptionInfo, this,
+                                    QStringLiteral("立刻更新"));
+        alert->setTag(kForcedUpdateTag);
+        alert->show();
+    } else if (offer == ZVRCheckUpDateRequest::UpdateOffer::Optional) {
+        auto *alert = new AlertView(QStringLiteral("更新提示"), version->descriptionInfo, this,
+                                    QStringLiteral("以后再说"), {QStringLiteral("立刻更新")});
+        alert->setTag(kOptionalUpdateTag);
+        alert->show();
     }
-    if (std::dynamic_pointer_cast<ZVRUploadApnsRequest>(reply)) {
-        ZVRLOG(QStringLiteral("uploadApns Success"));
-        if (!m_uploadingToken.isEmpty())
-            platform::UserDefaults::standard().setObject(QStringLiteral("token"), m_uploadingToken);
-        m_uploadingToken.clear();
-    }
+    emit versionCheckAnswered();
 }
 
-void ZVRAppDelegate::requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) {
-    if (std::dynamic_pointer_cast<ZVRUploadApnsRequest>(reply)) {
-        ZVRLOG(QStringLiteral("uploadApns Failed"));
-        m_uploadingToken.clear();
-    } else {
-        ZVRLOG(QStringLiteral("checkUpDate Failed"));
-        emit versionCheckAnswered();
-    }
+void ZVRAppDelegate::requestDidFailed(const std::shared_ptr<ZVRCheckUpDateRequest> &) {
+    ZVRLOG(QStringLiteral("checkUpDate Failed"));
+    emit versionCheckAnswered();
+}
+
+void ZVRAppDelegate::requestDidSuccess(const std::shared_ptr<ZVRUploadApnsRequest> &) {
+    ZVRLOG(QStringLiteral("uploadApns Success"));
+    if (!m_uploadingToken.isEmpty())
+        platform::UserDefaults::standard().setObject(QStringLiteral("token"), m_uploadingToken);
+    m_uploadingToken.clear();
+}
+
+void ZVRAppDelegate::requestDidFailed(const std::shared_ptr<ZVRUploadApnsRequest> &) {
+    ZVRLOG(QStringLiteral("uploadApns Failed"));
+    m_uploadingToken.clear();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Models/Requests/ZVRCheckUpDateRequest.h"
+#include "Models/Requests/ZVRUploadApnsRequest.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/NavigationController.h"
@@ -37,7 +39,8 @@ class Window;
 // life-cycle watch reports the program active and the activation sequence runs.
 // Main thread only.
 class ZVRAppDelegate : public QObject,
-                       public ZVRServiceDelegate,
+                       public ZVRServiceDelegate<ZVRCheckUpDateRequest>,
+                       public ZVRServiceDelegate<ZVRUploadApnsRequest>,
                        public platform::ui::AlertViewDelegate,
                        public platform::ui::NavigationControllerDelegate {
     Q_OBJECT
@@ -126,9 +129,12 @@ public:
     using UrlOpener = std::function<bool(const QUrl &)>;
     static void setUrlOpener(UrlOpener opener);
 
-    // ZVRServiceDelegate
-    void requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) override;
-    void requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) override;
+    // The version check's answer.
+    void requestDidSuccess(const std::shared_ptr<ZVRCheckUpDateRequest> &version) override;
+    void requestDidFailed(const std::shared_ptr<ZVRCheckUpDateRequest> &version) override;
+    // The push token's upload.
+    void requestDidSuccess(const std::shared_ptr<ZVRUploadApnsRequest> &upload) override;
+    void requestDidFailed(const std::shared_ptr<ZVRUploadApnsRequest> &upload) override;
     // AlertViewDelegate
     void alertViewClickedButtonAtIndex(platform::ui::AlertView *alert, int buttonIndex) override;
     // NavigationControllerDelegate: the title-bar image of the shown screen's bar.

@@ -55,7 +55,8 @@ public:
     virtual ~ProgressOverlay() = default;
     // A spinner with an optional text, until hide().
     virtual void show(QObject *host, const QString &text) = 0;
-    // A text alone that hides itself after `seconds`.
+    // A text alone (the network message: a wrapped line of small text) that hides itself after
+    // `seconds`.
     virtual void showText(QObject *host, const QString &text, double seconds) = 0;
     virtual void hide(QObject *host) = 0;
 };

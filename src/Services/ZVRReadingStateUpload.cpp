@@ -1,6 +1,5 @@
 #include "Services/ZVRReadingStateUpload.h"
 
-#include "Models/Requests/ZVRRequest.h"
 #include "Models/Requests/ZVRUpdateBook.h"
 #include "Platform/UserDefaults.h"
 #include "Services/ZVRServiceDelegate.h"
@@ -10,7 +9,7 @@
 
 // One upload in flight: the service and the delegate that hears its answer. Each upload
 // answers for itself, so a second upload started before the first answers is not cut off.
-class ZVRReadingStateUpload::UploadWaiter : public ZVRServiceDelegate {
+class ZVRReadingStateUpload::UploadWaiter : public ZVRServiceDelegate<ZVRUpdateUserInfo> {
 public:
     explicit UploadWaiter(ZVRReadingStateUpload *owner)
         : m_owner(owner), m_service(new ZVRSynchroService()) {
@@ -23,10 +22,10 @@ public:
         }
     }
     ZVRSynchroService *service() const { return m_service; }
-    void requestDidSuccess(const std::shared_ptr<ZVRRequest> &) override {
+    void requestDidSuccess(const std::shared_ptr<ZVRUpdateUserInfo> &) override {
         m_owner->finishUpload(this);
     }
-    void requestDidFailed(const std::shared_ptr<ZVRRequest> &) override {
+    void requestDidFailed(const std::shared_ptr<ZVRUpdateUserInfo> &) override {
         m_owner->finishUpload(this);
     }
 

@@ -17,6 +17,11 @@ quint64 ZVRAlertUtil::showAlertView(const QString &title, const QString &message
     return platform::Presentation::alerts().show(request);
 }
 
+void ZVRAlertUtil::showUnzipErrorAlert() {
+    showAlertView(QStringLiteral("Error"), QStringLiteral("Error while unzipping the epub"),
+                  nullptr, {}, QStringLiteral("OK"), QString());
+}
+
 void ZVRAlertUtil::showMessage(const QString &text, QObject *view) {
     platform::Presentation::toasts().show(text, view);
 }

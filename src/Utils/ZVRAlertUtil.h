@@ -18,6 +18,9 @@ public:
     static quint64 showAlertView(const QString &title, const QString &message, QObject *receiver,
                                  Answer answer, const QString &okButtonTitle,
                                  const QString &cancelButtonTitle, int tag = 0);
+    // The alert "Error" / "Error while unzipping the epub" / "OK" of a book archive or edition
+    // that did not unpack.
+    static void showUnzipErrorAlert();
     // Shows `text` as a toast over `view` (the main window when null); it goes by itself
     // after 2 s when the first preferred language is "zh-Hans", else after 3 s.
     static void showMessage(const QString &text, QObject *view);

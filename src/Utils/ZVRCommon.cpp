@@ -47,7 +47,7 @@ bool ZVRCommon::isAccountLogin() {
 }
 
 void ZVRCommon::alterErrorMessage(const ZVRRequest &record) {
-    if (record.errorCode == 0)
+    if (record.succeeded())
         return;
     ZVRAlertUtil::showAlertView(QStringLiteral("提示"), record.errorMessage, nullptr, {},
                                 QStringLiteral("确认"), QString());

@@ -137,12 +137,6 @@ int accountFontSize() {
     return ZVRCommon::fontSizeOfCurrentAccount();
 }
 
-void reportUnzipError() {
-    ZVRAlertUtil::showAlertView(QStringLiteral("Error"),
-                                QStringLiteral("Error while unzipping the epub"), nullptr, {},
-                                QStringLiteral("OK"), QString());
-}
-
 } // namespace
 
 ZVREPub::ZVREPub(const QString &epubPath, int languageType, int bookIdValue)
@@ -201,7 +195,7 @@ bool ZVREPub::unzipAndSaveFileNamed(const QString &path) {
     const ZVRZipArchive::Result r = ZVRZipArchive::extract(path, target + u'/');
     if (!r.ok()) {
         ZVRLOG(QStringLiteral("Error while unzipping the epub: %1").arg(r.message));
-        reportUnzipError();
+        ZVRAlertUtil::showUnzipErrorAlert();
         return false;
     }
     return true;

@@ -22,6 +22,7 @@
 #include "Platform/ui/Transition.h"
 #include "Platform/ui/ViewHelpers.h"
 #include "Platform/ui/Window.h"
+#include "Services/ZVRDownloadManager.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRDataBase.h"
 #include "Utils/ZVREventManager.h"
@@ -31,7 +32,6 @@
 #include "Utils/ZVRURLUtil.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "ZVRAppDelegate.h"
-#include "ZVRDownloadManager.h"
 #include "ZVRRootViewController.h"
 
 #include "support/LoopbackServer.h"

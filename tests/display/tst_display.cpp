@@ -596,8 +596,44 @@ private slots:
         QVERIFY(r);
         QVERIFY(showBars());
         QVERIFY(clickAt(onScreen(r->topView(), QPoint(28, 22)))); // "返回"
-        QVERIFY(zvrtest::waitUntil([this] { return !reading(); }, 5000));
+        QVERIFY(zvrtest::waitUntil(
+            [this] { return !reading() && platform::ui::Animation::running() == 0; }, 5000));
         shot(QStringLiteral("back-on-the-shelf"));
+    }
+
+    // Opened again from the shelf, the book shows the page it was left on, in the edition it was
+    // left in, with the note underlined; then it is left again.
+    void reopenFindsTheNote() {
+        ZVRBookshelfViewController *shelf =
+            m_delegate->rootViewController()->bookshelfViewController();
+        QVERIFY(zvrtest::waitUntil(
+            [shelf] { return shelf->itemViewForBook(0) && shelf->itemViewForBook(0)->isVisible(); },
+            10000));
+        QWidget *item = shelf->itemViewForBook(0);
+        QVERIFY(clickAt(onScreen(item, item->rect().center())));
+        QVERIFY(zvrtest::waitUntil([this] { return reading() && settled(reading()); }, 60000));
+        auto *r = reading();
+        QCOMPARE(r->session()->currentLang(), 2);
+        auto *web = content(r)->theWebView();
+        QPoint span(-1, -1);
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                span = zvrtest::elementCenter(*web, QStringLiteral("span.ZVRNote"));
+                return span.x() >= 0 && settled(r);
+            },
+            10000));
+        // The underline is drawn under the note's text, on the screen.
+        const QPoint at = web->mapToGlobal(span);
+        auto underlined = [at](const QImage &img) {
+            return countPixels(img, QRect(at.x() - 30, at.y(), 60, 14), [](QRgb c) {
+                       return qRed(c) > qBlue(c) + 40 && qGray(c) < 200;
+                   }) > 5;
+        };
+        QVERIFY2(
+            zvrtest::waitUntil(
+                [&] { return underlined(shot(QStringLiteral("reopened-with-the-note"))); }, 5000),
+            "no underline under the note");
+        leaveTheBook();
     }
 };
 

@@ -111,11 +111,11 @@ private slots:
     void errorAlertsShowTheMessageExceptForSuccess() {
         auto &alerts = platform::ui::AlertCenter::shared();
         ZVRRequest ok;
-        ok.setErrorCode(0);
+        ok.setErrorCode(ZVRErrorCode::Success);
         ZVRCommon::alterErrorMessage(ok);
         QCOMPARE(alerts.count(), 0);
         ZVRRequest failed;
-        failed.setErrorCode(10);
+        failed.setErrorCode(ZVRErrorCode::RequestFailed);
         ZVRCommon::alterErrorMessage(failed);
         QCOMPARE(alerts.count(), 1);
         QCOMPARE(alerts.topAlert()->title(), QString("提示"));

@@ -10,6 +10,7 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/Window.h"
+#include "Services/ZVRDownloadManager.h"
 #include "Utils/ZVREventManager.h"
 #include "Utils/ZVRURLUtil.h"
 #include "Views/Bookshelf/ZVRBookshelfFirstItemView_new.h"
@@ -17,7 +18,6 @@
 #include "Views/Bookshelf/ZVRBookshelfTableCell.h"
 #include "Views/Bookshelf/ZVRBookshelfViewController.h"
 #include "Views/Common/PullToRefreshTableView.h"
-#include "ZVRDownloadManager.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"
 

@@ -12,6 +12,7 @@
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/Animation.h"
 #include "Platform/ui/Toast.h"
+#include "Services/ZVRDownloadManager.h"
 #include "Services/ZVRReadingStateUpload.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
@@ -19,7 +20,6 @@
 #include "Utils/ZVRSharedValues.h"
 #include "Utils/ZVRZipArchive.h"
 #include "ZVRAppDelegate.h"
-#include "ZVRDownloadManager.h"
 
 namespace zvrtest {
 

@@ -75,6 +75,41 @@ Q_DECLARE_METATYPE(QList<ZVRWebView::MenuItem>)
 class TestZVRWebView : public QObject {
     Q_OBJECT
 private slots:
+    // A tap that waits out the double-click time while the page view starts loading another
+    // page (a turn whose page loads only after the other edition's chapter is measured) is
+    // still told when it lies beside the notes; a tap on a note names a span of the page that
+    // goes, and is dropped.
+    void waitingTapOutlivesALoad_data() {
+        QTest::addColumn<bool>("onNote");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("beside the notes") << false << QStringList{"tapother://tapother"};
+        QTest::newRow("on a note") << true << QStringList{};
+    }
+    void waitingTapOutlivesALoad() {
+        QFETCH(bool, onNote);
+        QFETCH(QStringList, told);
+        platform::ManualClock clock;
+        platform::Clock::setCurrent(&clock);
+        platform::TouchBridge bridge;
+        bridge.setTapDelay(400);
+        QStringList messages;
+        connect(&bridge, &platform::TouchBridge::message, &bridge, [&messages](const QString &m) {
+            if (!m.startsWith(QLatin1String("touchstart")))
+                messages << m;
+        });
+        QVariantMap down;
+        if (onNote)
+            down = {{"span", true}, {"id", "5"}, {"x", 10}, {"y", 20}, {"height", 18}};
+        bridge.pointer(QStringLiteral("down"), down);
+        bridge.pointer(QStringLiteral("up"), {{"selection", false}, {"dx", 0}, {"dy", 0}});
+        QVERIFY(bridge.tapPending());
+        clock.advance(100);
+        bridge.reset(); // a new page begins to load
+        clock.advance(300);
+        QCOMPARE(messages, told);
+        QVERIFY(!bridge.tapPending());
+        platform::Clock::setCurrent(nullptr);
+    }
     // ---- pure helpers ----
     void parametersWithString_data() {
         QTest::addColumn<QString>("query");

@@ -2,6 +2,7 @@
 
 #include "Logic/Reading/ZVRReadingMath.h"
 #include "Logic/Reading/ZVRReadingSession.h"
+#include "Models/Layout/ZVRChapter.h"
 #include "Models/Requests/ZVRUpdateBook.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
@@ -12,7 +13,6 @@
 #include "Platform/Clock.h"
 #include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
-#include "Models/Layout/ZVRChapter.h"
 #include "Utils/ZVRAlertUtil.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRData.h"
@@ -150,10 +150,7 @@ QStringList ZVRBookOpener::operateBookZipFile(qint64 bookId) {
     const ZVRZipArchive::Result r = ZVRZipArchive::extract(zip, m_epubPath + u'/');
     if (!r.ok()) {
         ZVRLOG(QStringLiteral("Error while unzipping the epub: %1").arg(r.message));
-        // The same alert as an edition's own unpacking error.
-        ZVRAlertUtil::showAlertView(QStringLiteral("Error"),
-                                    QStringLiteral("Error while unzipping the epub"), nullptr, {},
-                                    QStringLiteral("OK"), QString());
+        ZVRAlertUtil::showUnzipErrorAlert();
     }
     QStringList names;
     const QStringList all =

@@ -126,8 +126,8 @@ void ZVRExperienceModel::shareFinished(bool success) {
                                            {QStringLiteral("确定")}});
 }
 
-void ZVRExperienceModel::requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) {
-    const auto resp = std::dynamic_pointer_cast<ZVRExperienceResp>(reply);
+void ZVRExperienceModel::requestDidSuccess(const std::shared_ptr<ZVRExperienceResp> &reply) {
+    const auto &resp = reply;
     // A record with numbers out of range cannot be shown: it goes the failure road.
     const auto experience = resp ? ZVRExperience::fromReply(*resp) : std::nullopt;
     if (!experience) {
@@ -153,14 +153,14 @@ void ZVRExperienceModel::requestDidSuccess(const std::shared_ptr<ZVRRequest> &re
     emit changed();
 }
 
-void ZVRExperienceModel::requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) {
+void ZVRExperienceModel::requestDidFailed(const std::shared_ptr<ZVRExperienceResp> &reply) {
     m_service.reset();
     m_presenter->hideProgress();
     m_isready = false;
     m_ishave = false;
     m_page = Page::NoRecord;
     emit changed();
-    if (reply && reply->errorCode == 3) {
+    if (reply && reply->errorCode == ZVRErrorCode::LoginExpired) {
         m_presenter->showAlert(ZVRAlertRequest{
             QString(), QStringLiteral("当前用户已经失效，请重新登录"), {QStringLiteral("确定")}});
         emit showLogin();

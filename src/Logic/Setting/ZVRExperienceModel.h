@@ -15,13 +15,14 @@
 #include <memory>
 
 class ZVRExperienceService;
+class ZVRExperienceResp;
 
 // The reading-record screen ("我的阅历") without its widgets: the record query, the figures
 // of the four labels, the pie chart's two slices, the twelve two-hour bins and the line
 // graph's points, the no-record texts, and what a failed query does. Every non-zero answer of
 // the query (a lapsed login, a server error, no answer) takes the failure road, so the
 // progress overlay always goes. `ZVRExperienceViewController` draws it.
-class ZVRExperienceModel : public QObject, public ZVRServiceDelegate {
+class ZVRExperienceModel : public QObject, public ZVRServiceDelegate<ZVRExperienceResp> {
     Q_OBJECT
 public:
     // What the page shows below the title bar.
@@ -89,8 +90,8 @@ public:
     // The sharing kit's report.
     void shareFinished(bool success);
 
-    void requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) override;
-    void requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) override;
+    void requestDidSuccess(const std::shared_ptr<ZVRExperienceResp> &reply) override;
+    void requestDidFailed(const std::shared_ptr<ZVRExperienceResp> &reply) override;
 
 signals:
     // The page changed: labels, charts or the no-record view are drawn again.

@@ -82,10 +82,7 @@ void ZVRLoginModel::alertAnswered(int tag, int buttonIndex) {
         finish();
 }
 
-void ZVRLoginModel::requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) {
-    const auto info = std::dynamic_pointer_cast<ZVRUserInfo>(reply);
-    if (!info)
-        return;
+void ZVRLoginModel::requestDidSuccess(const std::shared_ptr<ZVRUserInfo> &info) {
     m_service.reset();
     m_presenter->hideProgress();
     ZVRAccountKeeper::storeSignedInAccount(*info, m_typedPassword);
@@ -94,11 +91,11 @@ void ZVRLoginModel::requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) 
     m_presenter->showAlert(question(QStringLiteral("登录成功"), kSuccessAlertTag));
 }
 
-void ZVRLoginModel::requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) {
+void ZVRLoginModel::requestDidFailed(const std::shared_ptr<ZVRUserInfo> &reply) {
     m_service.reset();
     m_typedPassword.clear();
     m_presenter->hideProgress();
-    if (reply && reply->errorCode != 0)
+    if (reply && !reply->succeeded())
         m_presenter->showAlert(notice(reply->errorMessage));
 }
 

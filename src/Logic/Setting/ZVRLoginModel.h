@@ -11,6 +11,7 @@
 #include <memory>
 
 class ZVRLoginService;
+class ZVRUserInfo;
 
 // The login form: the e-mail and password as typed, signing in with them, the social
 // buttons' layout and the end of a login. Widget-free; `ZVRLogInViewController` shows it.
@@ -21,7 +22,7 @@ class ZVRLoginService;
 // (`ZVRAccountKeeper`), emits `signedIn` and shows "登录成功" (tag 98); its dismissal finishes
 // the login. A failure shows the reply's message. Finishing posts "CogradientLoginSuccess"
 // when the screen's type is "Cogradient", then emits `finished` (the screen pops itself).
-class ZVRLoginModel : public QObject, public ZVRServiceDelegate {
+class ZVRLoginModel : public QObject, public ZVRServiceDelegate<ZVRUserInfo> {
     Q_OBJECT
 public:
     static constexpr int kSuccessAlertTag = 98;
@@ -63,8 +64,8 @@ public:
     // The answer of an alert this model asked for.
     void alertAnswered(int tag, int buttonIndex);
 
-    void requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) override;
-    void requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) override;
+    void requestDidSuccess(const std::shared_ptr<ZVRUserInfo> &reply) override;
+    void requestDidFailed(const std::shared_ptr<ZVRUserInfo> &reply) override;
 
 signals:
     void checkedChanged(bool checked);

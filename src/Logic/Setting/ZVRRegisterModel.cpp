@@ -198,35 +198,35 @@ void ZVRRegisterModel::alertAnswered(int tag, int buttonIndex) {
         emit popScreens(1, true);
 }
 
-void ZVRRegisterModel::requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) {
+void ZVRRegisterModel::requestDidSuccess(const std::shared_ptr<ZVRRegisterRequest> &) {
     m_presenter->hideProgress();
-    if (std::dynamic_pointer_cast<ZVRRegisterRequest>(reply)) {
-        m_service.reset();
-        m_registerEnabled = false;
-        emit registerEnabledChanged(false);
-        platform::Analytics::shared().event(QStringLiteral("register"),
-                                            ZVRAccountKeeper::EmailLoginLabel);
-        login();
-        return;
-    }
-    if (const auto info = std::dynamic_pointer_cast<ZVRUserInfo>(reply)) {
-        m_loginService.reset();
-        ZVRAccountKeeper::storeSignedInAccount(*info, m_loginPassword);
-        m_loginPassword.clear();
-        emit signedIn();
-        m_presenter->showAlert(
-            question(QStringLiteral("您已注册并成功登录系统。"), kRegisteredAndSignedInTag));
-    }
+    m_service.reset();
+    m_registerEnabled = false;
+    emit registerEnabledChanged(false);
+    platform::Analytics::shared().event(QStringLiteral("register"),
+                                        ZVRAccountKeeper::EmailLoginLabel);
+    login();
 }
 
-void ZVRRegisterModel::requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) {
+void ZVRRegisterModel::requestDidFailed(const std::shared_ptr<ZVRRegisterRequest> &reply) {
     m_presenter->hideProgress();
-    if (std::dynamic_pointer_cast<ZVRRegisterRequest>(reply)) {
-        m_service.reset();
-        if (reply->errorCode != 0)
-            m_presenter->showAlert(notice(reply->errorMessage));
-        return;
-    }
+    m_service.reset();
+    if (reply && !reply->succeeded())
+        m_presenter->showAlert(notice(reply->errorMessage));
+}
+
+void ZVRRegisterModel::requestDidSuccess(const std::shared_ptr<ZVRUserInfo> &info) {
+    m_presenter->hideProgress();
+    m_loginService.reset();
+    ZVRAccountKeeper::storeSignedInAccount(*info, m_loginPassword);
+    m_loginPassword.clear();
+    emit signedIn();
+    m_presenter->showAlert(
+        question(QStringLiteral("您已注册并成功登录系统。"), kRegisteredAndSignedInTag));
+}
+
+void ZVRRegisterModel::requestDidFailed(const std::shared_ptr<ZVRUserInfo> &) {
+    m_presenter->hideProgress();
     m_loginService.reset();
     m_loginPassword.clear();
     m_presenter->showAlert(

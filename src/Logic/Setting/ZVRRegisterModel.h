@@ -10,6 +10,8 @@
 
 class ZVRLoginService;
 class ZVRRegistrationService;
+class ZVRRegisterRequest;
+class ZVRUserInfo;
 
 // The registration form: four texts, their check marks, the seven ordered checks, registering
 // and signing in at once. Widget-free; `ZVRRegisterViewController` shows it.
@@ -20,7 +22,9 @@ class ZVRRegistrationService;
 //  - password: ^\w{6,}+$, on the text as typed. ICU's \w is every Unicode letter, mark and
 //    decimal digit plus the connector punctuation (the underscore among them), so Chinese
 //    letters and full-width digits pass too; white space, "-", "." and other punctuation fail.
-class ZVRRegisterModel : public QObject, public ZVRServiceDelegate {
+class ZVRRegisterModel : public QObject,
+                         public ZVRServiceDelegate<ZVRRegisterRequest>,
+                         public ZVRServiceDelegate<ZVRUserInfo> {
     Q_OBJECT
 public:
     enum class Field { None, Email, Nickname, Password, RePassword };
@@ -66,8 +70,12 @@ public:
 
     void alertAnswered(int tag, int buttonIndex);
 
-    void requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) override;
-    void requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) override;
+    // The registration's answer.
+    void requestDidSuccess(const std::shared_ptr<ZVRRegisterRequest> &reply) override;
+    void requestDidFailed(const std::shared_ptr<ZVRRegisterRequest> &reply) override;
+    // The sign-in's answer after a registration.
+    void requestDidSuccess(const std::shared_ptr<ZVRUserInfo> &reply) override;
+    void requestDidFailed(const std::shared_ptr<ZVRUserInfo> &reply) override;
 
 signals:
     void marksChanged();

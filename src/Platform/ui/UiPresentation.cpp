@@ -64,12 +64,10 @@ public:
             hud->setLabelText(text);
     }
     void showText(QObject *host, const QString &text, double seconds) override {
-        QWidget *view = widgetOf(host);
-        if (!view)
-            return;
         // White 13-point text at most 200 points wide, wrapped as it needs, in an overlay of
         // opacity 0.65.
-        Toast::showWrapped(text, view, 200, 13, seconds);
+        if (QWidget *view = widgetOf(host))
+            Toast::showWrapped(text, view, 200, 13, seconds);
     }
     void hide(QObject *host) override {
         if (QWidget *view = widgetOf(host))

@@ -7,6 +7,8 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <functional>
+
 namespace platform::ui {
 
 // Helpers that give every QWidget the view behaviour the screens rely on. Frames are in points
@@ -52,5 +54,8 @@ QWidgetList subviews(const QWidget *parent); // widget children, back to front
 // Converts a point between two views of the same window.
 QPointF convertPoint(const QPointF &p, const QWidget *from, const QWidget *to);
 QRectF convertRect(const QRectF &r, const QWidget *from, const QWidget *to);
+
+// Calls `fn` after every change of the view's size, until `owner` (or the view) is destroyed.
+void onResize(QWidget *view, QObject *owner, std::function<void()> fn);
 
 } // namespace platform::ui

@@ -56,8 +56,13 @@ int TouchBridge::longPressInterval() const {
 
 void TouchBridge::reset() {
     m_longPress->stop();
-    m_tapTimer->stop();
-    m_pendingTap.clear();
+    // A finished tap beside the notes still counts when the page is loaded under it (a turn
+    // that loads its page only now): it names nothing of the old document. A tap on a note
+    // names a span of the old document and is dropped.
+    if (!m_pendingTap.startsWith(QLatin1String("tapother:"))) {
+        m_tapTimer->stop();
+        m_pendingTap.clear();
+    }
     m_tap = false;
     m_hasSpan = false;
     m_span.clear();

@@ -41,7 +41,8 @@ public:
     int tapDelay() const { return m_tapDelay; }
     // A tap waits for the double-click time to pass.
     bool tapPending() const { return !m_pendingTap.isEmpty(); }
-    // Forget a press in progress (a new page was loaded).
+    // Forget a press in progress (a new page was loaded); a waiting tap beside the notes is
+    // still told.
     void reset();
 
     // Called from the page: kind is "down", "move", "up" or "cancel"; for "down", `info` holds

@@ -5,12 +5,12 @@
 #include "Models/ZVRBookDownload.h"
 #include "Platform/ui/Font.h"
 #include "Platform/ui/GestureRecognizer.h"
+#include "Services/ZVRDownloadManager.h"
 #include "Utils/ZVRAlertUtil.h"
 #include "Utils/ZVREventManager.h"
 #include "Utils/ZVRFileManager.h"
 #include "Utils/ZVRSharedValues.h"
 #include "Views/Common/ZVRProgressBarView.h"
-#include "ZVRDownloadManager.h"
 
 #include <cmath>
 

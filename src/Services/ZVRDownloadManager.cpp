@@ -1,4 +1,4 @@
-#include "ZVRDownloadManager.h"
+#include "Services/ZVRDownloadManager.h"
 
 #include "Models/Requests/ZVRDownload.h"
 #include "Models/ZVRBook.h"
@@ -143,14 +143,15 @@ void ZVRDownloadManager::stopAllDownloadingBookByNoNetwork() {
 }
 
 void ZVRDownloadManager::resetProgressDelegate(ZVRDownloadProgressDelegate *view) {
-    QObject *object = dynamic_cast<QObject *>(view);
-    m_progressObject = object;
-    m_progressDelegate = object ? view : nullptr;
+    // Only a QObject receiver is kept: it is forgotten when it is destroyed.
+    m_progressDelegate = view;
+    if (!m_progressDelegate.isQObject())
+        m_progressDelegate = nullptr;
 }
 
 void ZVRDownloadManager::setProgress(qint64 bookId, qint64 bytesReceived, qint64 bytesExpected) {
-    if (m_progressObject && m_progressDelegate)
-        m_progressDelegate->setProgress(bookId, bytesReceived, bytesExpected);
+    if (ZVRDownloadProgressDelegate *d = m_progressDelegate.get())
+        d->setProgress(bookId, bytesReceived, bytesExpected);
 }
 
 void ZVRDownloadManager::updateAllViewContextWithBookID(qint64 bookId, int downloadStatus,
@@ -169,17 +170,17 @@ void ZVRDownloadManager::finishCurrentIfItIs(qint64 bookId) {
         m_downloadingBookID = -1;
 }
 
-void ZVRDownloadManager::markFailed(qint64 bookId, int errorCode) {
-    if (errorCode == 0)
-        errorCode = kTransportFailureCode;
+void ZVRDownloadManager::markFailed(qint64 bookId, ZVRErrorCode errorCode) {
+    if (errorCode == ZVRErrorCode::Success)
+        errorCode = ZVRErrorCode::RequestFailed;
+    const int code = int(errorCode);
     ZVRDBAction::sharedDBAction().updateBookDownloadState(bookId, kStateFailed);
-    ZVRLOG(QStringLiteral("download of book %1 failed with code %2").arg(bookId).arg(errorCode));
+    ZVRLOG(QStringLiteral("download of book %1 failed with code %2").arg(bookId).arg(code));
     finishCurrentIfItIs(bookId);
-    updateAllViewContextWithBookID(bookId, kStateFailed, errorCode);
+    updateAllViewContextWithBookID(bookId, kStateFailed, code);
 }
 
-void ZVRDownloadManager::requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) {
-    const auto download = std::dynamic_pointer_cast<ZVRDownload>(reply);
+void ZVRDownloadManager::requestDidSuccess(const std::shared_ptr<ZVRDownload> &download) {
     if (!download || download->bookId < 0)
         return;
     const qint64 bookId = download->bookId;
@@ -201,7 +202,7 @@ void ZVRDownloadManager::requestDidSuccess(const std::shared_ptr<ZVRRequest> &re
         ZVRLOG(QStringLiteral("book %1: an answer of unknown length that is not an archive")
                    .arg(bookId));
         QFile::remove(path);
-        markFailed(bookId, kTransportFailureCode);
+        markFailed(bookId, ZVRErrorCode::RequestFailed);
         return;
     }
 
@@ -218,7 +219,7 @@ void ZVRDownloadManager::requestDidSuccess(const std::shared_ptr<ZVRRequest> &re
         // The second wrong archive in a row: downloading it again would only repeat this.
         m_wrongSize.remove(bookId);
         QFile::remove(path);
-        markFailed(bookId, kTransportFailureCode);
+        markFailed(bookId, ZVRErrorCode::RequestFailed);
         return;
     } else {
         ZVRLOG(QStringLiteral("book %1: archive of %2 bytes, %3 MB announced; waiting again")
@@ -237,8 +238,7 @@ void ZVRDownloadManager::requestDidSuccess(const std::shared_ptr<ZVRRequest> &re
     platform::NotificationCenter::defaultCenter().post(DownloadFinishedNotification);
 }
 
-void ZVRDownloadManager::requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) {
-    const auto download = std::dynamic_pointer_cast<ZVRDownload>(reply);
+void ZVRDownloadManager::requestDidFailed(const std::shared_ptr<ZVRDownload> &download) {
     if (!download || download->bookId < 0)
         return;
     markFailed(download->bookId, download->errorCode);

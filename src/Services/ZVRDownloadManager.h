@@ -3,6 +3,8 @@
 #include "Services/ZVRDownloadProgressDelegate.h"
 #include "Services/ZVRServiceDelegate.h"
 
+#include "Models/Requests/ZVRDownload.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -32,7 +34,7 @@ class ZVRDownloadService;
 // file; the next start of that book resumes it, also after a restart of the program.
 // Main thread only.
 class ZVRDownloadManager : public QObject,
-                           public ZVRServiceDelegate,
+                           public ZVRServiceDelegate<ZVRDownload>,
                            public ZVRDownloadProgressDelegate {
     Q_OBJECT
 public:
@@ -42,7 +44,6 @@ public:
     static constexpr int kStateDownloaded = 4;
     static constexpr int kStateUnpacked = 6;
     static constexpr int kStateFailed = 7;
-    static constexpr int kTransportFailureCode = 10;
 
     static inline const QString DownloadFinishedNotification = QStringLiteral("downloadFinished");
 
@@ -91,23 +92,22 @@ public:
     ZVRDownloadQueue *downloadQueue() const { return m_downloadQueue.get(); }
     ZVRDownloadService *downloadService() const { return m_downloadService.get(); }
 
-    // ZVRServiceDelegate
-    void requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) override;
-    void requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) override;
+    // ZVRServiceDelegate<ZVRDownload>: the end of the current book's download.
+    void requestDidSuccess(const std::shared_ptr<ZVRDownload> &download) override;
+    void requestDidFailed(const std::shared_ptr<ZVRDownload> &download) override;
 
 private:
     ZVRDownloadManager();
     void startBook(qint64 bookId, const QString &receiptData);
     void replaceService();
-    void markFailed(qint64 bookId, int errorCode);
+    void markFailed(qint64 bookId, ZVRErrorCode errorCode);
     void finishCurrentIfItIs(qint64 bookId);
 
     qint64 m_downloadingBookID = -1;
     std::unique_ptr<ZVRDownloadQueue> m_downloadQueue;
     std::unique_ptr<ZVRDownloadService> m_downloadService;
     QThreadPool m_unzipQueue;
-    QPointer<QObject> m_progressObject;
-    ZVRDownloadProgressDelegate *m_progressDelegate = nullptr;
+    platform::WeakDelegate<ZVRDownloadProgressDelegate> m_progressDelegate;
     // Receipts given with a start, kept for this run so a resumed download still carries its
     // proof of purchase.
     QHash<qint64, QString> m_receipts;
