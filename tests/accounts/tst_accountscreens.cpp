@@ -27,6 +27,7 @@
 #include "Views/Setting/ZVRLogInViewController.h"
 #include "Views/Setting/ZVRRegisterViewController.h"
 #include "Views/Setting/ZVRSettingViewController.h"
+#include "Views/Setting/ZVRSettingWeiBoViewController.h"
 #include "ZVRRootViewController.h"
 #include "ZVRWelcomeViewController.h"
 #include "support/LoopbackServer.h"
@@ -403,8 +404,12 @@ private slots:
         QCOMPARE(catcher.urls[0].scheme(), QStringLiteral("mailto"));
         QCOMPARE(catcher.urls[1], QUrl("http://127.0.0.1:8080/app"));
         QCOMPARE(AlertCenter::shared().count(), 0);
-        // Rows of screens that are not part of the program yet stay put.
+        // The binding row opens the binding screen.
         click(cell(table, 0, 1));
+        QVERIFY(qobject_cast<ZVRSettingWeiBoViewController *>(top()));
+        m_nav->popViewController(false);
+        QTRY_COMPARE(top(), settings);
+        // Rows of screens that are not part of the program yet stay put.
         click(cell(table, 0, 2));
         QCOMPARE(top(), settings);
         QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
