@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Logic/Hub/ZVRHubRules.h"
+#include "Logic/Reading/ZVRBookOpenerDelegate.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/TabBarController.h"
 #include "Platform/ui/ViewController.h"
-#include "Utils/ZVRDataDelegate.h"
 #include "Views/Bookshelf/ZVRBookshelfViewController.h"
 #include "Views/HomePage/ZVRHomePageViewController.h"
 #include "Views/Reading/ZVRReadingViewController.h"
@@ -20,11 +20,7 @@
 
 #include <memory>
 
-class ZVRAccount;
-class ZVRBook;
-class ZVRCurrentBookState;
-class ZVRData;
-class ZVRUpdateBook;
+class ZVRBookOpener;
 
 namespace platform::ui {
 class ProgressHUD;
@@ -38,14 +34,12 @@ class ProgressHUD;
 // the bookshelf is the first screen; changes between the bookshelf and the store use the
 // 0.5 s cube.
 //
-// Opening a book: A request ("StartReadingEvent")
-// passes a guard against a second opening, makes sure the account has a settings record,
-// offers to adopt a newer position kept from the server, unpacks the book's archive, starts
-// pagination of the edition of the reading position and, when the start chapter's pages
-// arrive, pushes a reading screen; a font change ("FONTSIZECHANGED") reopens the book 0.1 s
-// later at the saved position. Main thread only.
+// Opening a book is one route: "StartReadingEvent" goes to the book opener (ZVRBookOpener),
+// which does the work without widgets; the hub shows what it asks for (the overlays, the
+// newer-position question) and pushes a reading screen for each session it makes, replacing the
+// one of a reopening after a font change. Main thread only.
 class ZVRRootViewController : public platform::ui::ViewController,
-                              public ZVRDataDelegate,
+                              public ZVRBookOpenerDelegate,
                               public platform::ui::AlertViewDelegate,
                               public platform::ui::TabBarControllerDelegate {
     Q_OBJECT
@@ -110,36 +104,20 @@ public:
     static constexpr int kBookshelfTabIndex = ZVRHubRules::kBookshelfIndex;
 
     // ---- Book opening ----
+    // "StartReadingEvent" with {"bookID": local id as decimal text}.
     void startReadingBook(const platform::Notification &n);
-    void popOutAlertToCover();
-    void updateLocalBookStateAndRead();
-    void readBookByReadSchedule();
-    void startUnZipReadingBook();
-    // The edition file names of the unpacked book, in listing order; empty when none.
-    QStringList operateBookZipFile(qint64 bookId);
-    void openBook(const QList<std::shared_ptr<ZVRPage>> &pages, int languageType) override;
-    int shouldJumpToPage() const;
-    void addWaitingHud();
-    void showAlertPage(const QString &message);
-    void exitReadingBook();
-    void stopPaging();
-    void fontSizeChanged(const platform::Notification &n);
+    ZVRBookOpener *bookOpener() const { return m_opener; }
+    // The reading screen the hub pushed last, while it lives.
+    ZVRReadingViewController *readingViewController() const { return m_readingViewController; }
 
     void alertViewClickedButtonAtIndex(platform::ui::AlertView *alert, int buttonIndex) override;
 
-    // ---- State ----
-    bool isReading() const { return m_isReading; }
-    qint64 bookID() const { return m_bookID; }
-    std::shared_ptr<ZVRAccount> account() const { return m_account; }
-    std::shared_ptr<ZVRBook> readingBook() const { return m_readingBook; }
-    std::shared_ptr<ZVRCurrentBookState> bookState() const { return m_bookState; }
-    int editionNumber() const { return m_editionNumber; }
-    ZVRData *dataChinese() const { return m_dataChinese.get(); }
-    ZVRData *dataEnglish() const { return m_dataEnglish.get(); }
-    ZVRReadingViewController *readingViewController() const { return m_readingViewController; }
-    bool isRefreshByFont() const { return m_isRefreshByFont; }
-    // The messages shown by showAlertPage (tests).
-    QStringList messages() const { return m_messages; }
+    // ZVRBookOpenerDelegate
+    void showWaiting() override;
+    void showMessage(const QString &message) override;
+    void hideWaiting() override;
+    void askServerPosition(const QString &message) override;
+    void showReading(const std::shared_ptr<ZVRReadingSession> &session) override;
 
     // The alert tag of the newer-progress question.
     static constexpr int kProgressAlertTag = 2;
@@ -156,23 +134,10 @@ private:
     void presentWelcome();
 
     QWidget *overlayHost();
-    void releaseDrivers();
 
-    bool m_isReading = false;
-    qint64 m_bookID = 0;
-    std::shared_ptr<ZVRAccount> m_account;
-    std::shared_ptr<ZVRUpdateBook> m_updateBook;
-    std::shared_ptr<ZVRCurrentBookState> m_bookState;
-    std::shared_ptr<ZVRBook> m_readingBook;
-    QString m_epubPath;
-    int m_editionNumber = 0;
-    QString m_chEPath, m_enEPath;
-    std::unique_ptr<ZVRData> m_dataChinese;
-    std::unique_ptr<ZVRData> m_dataEnglish;
+    ZVRBookOpener *m_opener = nullptr;
     QPointer<ZVRReadingViewController> m_readingViewController;
-    bool m_isRefreshByFont = false;
     QPointer<platform::ui::ProgressHUD> m_hud;
-    QStringList m_messages;
 
     QPointer<ALTabBarController> m_storeTabBarController;
     QPointer<ZVRBookshelfViewController> m_bookshelfViewController;

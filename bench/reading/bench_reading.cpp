@@ -2,6 +2,8 @@
 // page shown by the reading screen's page view), and the time of an edition switch that lays the
 // chapter out again with a spacer (from the switch to the new page shown), each against the bare
 // engine's load and layout of the chapters involved, measured in the same run.
+#include "Logic/Reading/ZVRBookOpener.h"
+#include "Logic/Reading/ZVRReadingSession.h"
 #include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookEdition.h"
@@ -139,7 +141,7 @@ int main(int argc, char **argv) {
     }
     const double openMs = double(t.nsecsElapsed()) / 1e6;
 
-    const auto chapter0 = r->currentBookEdition->chapters.at(0);
+    const auto chapter0 = r->session()->currentBookEdition()->chapters.at(0);
     const QString page0 = chapter0->spinePath();
     const QString base0 = chapter0->basePath();
     const double layout0 = bareLayoutMs(page0, base0, true);
@@ -153,17 +155,17 @@ int main(int argc, char **argv) {
     std::printf("  ratio: %.2f (target <= 1.25)\n", openMs / openBase);
 
     // ---- Edition switch with a spacer ----
-    waitFor([&] { return r->allParsed(); }, 300000);
+    waitFor([&] { return r->session()->allParsed(); }, 300000);
     double switchMs = -1;
     for (int page = 1; page < 6 && switchMs < 0; ++page) {
-        r->jumpToContent(0);
+        r->session()->jumpToContent(0);
         waitFor([&] {
             return !static_cast<ZVRContentViewController *>(r->contentViewController())
                         ->theWebView()
                         ->isLoading();
         });
         for (int i = 0; i < page; ++i)
-            r->gotoNextPage();
+            r->session()->gotoNextPage();
         QTest::qWait(50);
         auto *area = static_cast<ZVRContentViewController *>(r->contentViewController());
         bool ready = false;
@@ -171,22 +173,23 @@ int main(int argc, char **argv) {
                                   [&ready](quint64) { ready = true; });
         QElapsedTimer s;
         s.start();
-        r->segmentAction(2);
-        const bool spacer = r->changeChapterOffset() > 0 && r->changeEditionTimes == 0;
-        waitFor([&] { return ready && (!spacer || r->changeEditionTimes == 1); });
+        r->session()->segmentAction(2);
+        const bool spacer =
+            r->session()->changeChapterOffset() > 0 && r->session()->changeEditionTimes() == 0;
+        waitFor([&] { return ready && (!spacer || r->session()->changeEditionTimes() == 1); });
         const double ms = double(s.nsecsElapsed()) / 1e6;
         QObject::disconnect(c);
-        if (spacer && r->changeEditionTimes == 1)
+        if (spacer && r->session()->changeEditionTimes() == 1)
             switchMs = ms;
-        r->segmentAction(1);
-        waitFor([&] { return r->currentLang == 1; });
+        r->session()->segmentAction(1);
+        waitFor([&] { return r->session()->currentLang() == 1; });
         QTest::qWait(100);
     }
     if (switchMs < 0) {
         std::printf("no switch needed a spacer\n");
         return 1;
     }
-    const auto en0 = r->readingBook->englishBookEdition->chapters.at(0);
+    const auto en0 = r->session()->readingBook()->englishBookEdition->chapters.at(0);
     const double layoutEn = bareLayoutMs(en0->spinePath(), en0->basePath(), true);
     const double showEn = bareShowMs(en0->spinePath(), en0->basePath());
     const double switchBase = layoutEn + showEn;
@@ -195,7 +198,7 @@ int main(int argc, char **argv) {
     std::printf("  bare engine: %.1f ms (layout %.1f + showing %.1f of the chapter)\n", switchBase,
                 layoutEn, showEn);
     std::printf("  ratio: %.2f (target <= 1.5)\n", switchMs / switchBase);
-    r->backAction();
+    r->session()->backAction();
     waitFor([&] { return nav->viewControllers().size() == 1; });
     delete nav;
     return 0;

@@ -21,4 +21,12 @@ public:
         Q_UNUSED(chapter);
         Q_UNUSED(location);
     }
+    // A chapter could not be laid out (its layout failed or never finished): it has no pages.
+    // `location` is "start" for the start chapter (reading cannot begin there), otherwise
+    // "before" or "after" as above (the chapter is left out of the page list).
+    virtual void chapterPaginationFailed(const std::shared_ptr<ZVRChapter> &chapter,
+                                         const QString &location) {
+        Q_UNUSED(chapter);
+        Q_UNUSED(location);
+    }
 };

@@ -2,6 +2,8 @@
 // through the alert centre, against the loopback web service. The rules themselves are tested
 // in tst_accountlogic.cpp; here the widgets are bound to them.
 #include "Logic/HomePage/ZVRWelcomeModel.h"
+#include "Logic/Reading/ZVRReadingMath.h"
+#include "Logic/Reading/ZVRReadingSession.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookEdition.h"
@@ -17,7 +19,6 @@
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRURLUtil.h"
 #include "Views/HomePage/ZVRHomePageViewController.h"
-#include "Views/Reading/ZVRReadingMath.h"
 #include "Views/Reading/ZVRReadingPageArea.h"
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Setting/ZVRAboutViewController.h"
@@ -433,7 +434,6 @@ private slots:
         ZVRReadingPageArea::setFactory([](ZVRReadingViewController *screen) {
             return std::make_unique<readingtest::ScriptedPageArea>(screen);
         });
-        auto *reading = new ZVRReadingViewController();
         auto chapter =
             ZVRChapter::initWithPath(QStringLiteral("/nonexistent/c.1001.html"), QString(), 0, 5);
         auto page = std::make_shared<ZVRPage>();
@@ -442,15 +442,17 @@ private slots:
         book->bookAccount = std::make_shared<ZVRAccount>();
         book->chineseBookEdition->chapters << chapter;
         book->chineseBookEdition->pageArray = {page};
-        reading->readingBook = book;
-        reading->currentBookEdition = book->chineseBookEdition;
+        ZVRReadingSession::Setup setup;
+        setup.readingBook = book;
+        setup.currentBookEdition = book->chineseBookEdition;
+        auto *reading = new ZVRReadingViewController(std::make_shared<ZVRReadingSession>(setup));
         reading->refreshViews();
-        QCOMPARE(reading->swipeGestureType, 3);
-        QCOMPARE(ZVRReadingMath::turnKind(reading->swipeGestureType),
+        QCOMPARE(reading->session()->swipeGestureType(), 3);
+        QCOMPARE(ZVRReadingMath::turnKind(reading->session()->swipeGestureType()),
                  ZVRReadingMath::TurnKind::Reveal);
         click(cell(table, 0, 1));
-        reading->refreshViews();
-        QCOMPARE(reading->swipeGestureType, 1);
+        reading->session()->refreshViews();
+        QCOMPARE(reading->session()->swipeGestureType(), 1);
         delete reading;
         ZVRReadingPageArea::setFactory({});
     }

@@ -3,6 +3,8 @@
 // book; a click on it opens the reader; a page is turned, the edition switched, the reader
 // left; the shelf then shows how far the book was read.
 
+#include "Logic/Reading/ZVRBookOpener.h"
+#include "Logic/Reading/ZVRReadingSession.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookEdition.h"
@@ -105,7 +107,7 @@ private slots:
         QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
         QVERIFY(zvrtest::waitUntil([this] { return reading() && pageSettled(reading()); }, 60000));
         ZVRReadingViewController *r = reading();
-        QCOMPARE(r->currentLang, 1);
+        QCOMPARE(r->session()->currentLang(), 1);
 
         // The first-read guide covers the page once; a tap takes it away.
         if (auto *guide = named<platform::ui::Button>(r->view(), "btnRead");
@@ -117,31 +119,34 @@ private slots:
 
         // Turn pages, into the second chapter, once the book is laid out: taps near the right
         // edge.
-        QVERIFY(zvrtest::waitUntil([r] { return r->allParsed(); }, 60000));
+        QVERIFY(zvrtest::waitUntil([r] { return r->session()->allParsed(); }, 60000));
         for (int turn = 0; turn < 3; ++turn) {
-            const int before = r->currentIndex;
+            const int before = r->session()->currentIndex();
             tapPage(r, 300);
             QVERIFY(zvrtest::waitUntil(
-                [r, before] { return r->currentIndex == before + 1 && pageSettled(r); }, 15000));
+                [r, before] {
+                    return r->session()->currentIndex() == before + 1 && pageSettled(r);
+                },
+                15000));
         }
 
         // Switch to the English edition from the top bar.
         tapPage(r, 160);
-        QVERIFY(zvrtest::waitUntil([r] { return !r->menuHidden(); }, 5000));
+        QVERIFY(zvrtest::waitUntil([r] { return !r->session()->menuHidden(); }, 5000));
         auto *english = named<platform::ui::Button>(r->view(), "englishButton");
         QVERIFY(english);
         QTest::mouseClick(english, Qt::LeftButton);
         QVERIFY(zvrtest::waitUntil(
             [r] {
-                return r->currentLang == 2 && r->currentBookEdition->languageType == 2 &&
-                       pageSettled(r);
+                return r->session()->currentLang() == 2 &&
+                       r->session()->currentBookEdition()->languageType == 2 && pageSettled(r);
             },
             20000));
 
         // Leave the reader with the back button.
-        if (r->menuHidden()) {
+        if (r->session()->menuHidden()) {
             tapPage(r, 160);
-            QVERIFY(zvrtest::waitUntil([r] { return !r->menuHidden(); }, 5000));
+            QVERIFY(zvrtest::waitUntil([r] { return !r->session()->menuHidden(); }, 5000));
         }
         auto *back = named<platform::ui::Button>(r->view(), "backButton");
         QVERIFY(back);
@@ -149,7 +154,7 @@ private slots:
         QVERIFY(zvrtest::waitUntil(
             [this, hub] { return nav()->topViewController() == hub->bookshelfViewController(); },
             10000));
-        QVERIFY(!hub->isReading());
+        QVERIFY(!hub->bookOpener()->isReading());
 
         // The shelf, read afresh, shows how far the book was read.
         shelf = hub->bookshelfViewController();

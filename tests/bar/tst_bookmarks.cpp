@@ -1,9 +1,9 @@
 // Bookmarks: ids, the mark of the page on screen, removal limited to one book and edition, and
 // the page a chosen bookmark leads to. Runs on the real SQLite store.
+#include "Logic/Reading/ZVRBookmarkLogic.h"
 #include "Models/ZVRBookMark.h"
 #include "Models/ZVRParagraph.h"
 #include "Utils/ZVRDBAction.h"
-#include "Views/Reading/ZVRBookmarkLogic.h"
 #include "support/TestEnvironment.h"
 
 #include <QtTest>

@@ -1,5 +1,6 @@
 // The reader's bottom bar used as a reader would: clicks on its named buttons, the page slider
 // and "back", font sizes, night mode, the bookmark button and the bookmark list.
+#include "Logic/Reading/ZVRBookmarkLogic.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBookMark.h"
 #include "Models/ZVRParagraph.h"
@@ -10,7 +11,6 @@
 #include "Platform/ui/Label.h"
 #include "Utils/ZVRDBAction.h"
 #include "Views/Reading/ZVRBookmarkCellView.h"
-#include "Views/Reading/ZVRBookmarkLogic.h"
 #include "Views/Reading/ZVRBookmarkView.h"
 #include "Views/Reading/ZVRBottomViewController.h"
 #include "Views/Reading/ZVRSlider.h"

@@ -1,5 +1,8 @@
-// Opening a book through the hub, the reading screen and the edition switch, against a
-// scripted layout whose every offset is an exact number (page height H = 380).
+// The reading screen and the hub's route to it: a book opened by "StartReadingEvent" is shown in
+// one reading screen, whose widgets give the user's input to the session (taps, drags, keys, the
+// bars' buttons) and follow its state; a font change replaces the screen, a failed reopening
+// takes it away. Against a scripted layout (page height H = 380) and a page area that records
+// what it is asked.
 
 #include "Models/Layout/ZVRChapter.h"
 #include "Models/Requests/ZVRBookState.h"
@@ -23,15 +26,15 @@
 #include "Utils/ZVRData.h"
 #include "Utils/ZVRFileManager.h"
 #include "Views/Reading/ZVRBottomViewController.h"
-#include "Views/Reading/ZVRLastView.h"
-#include "Views/Reading/ZVRReadingOverlays.h"
 #include "Views/Reading/ZVRReadingViewController.h"
-#include "Views/Reading/searching/ZVRSearchReadingViewController.h"
 #include "ZVRRootViewController.h"
 
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRURLUtil.h"
 
+#include "Logic/Reading/ZVRBookOpener.h"
+#include "Logic/Reading/ZVRReadingSession.h"
+#include "ReadingFixtures.h"
 #include "ScriptedReading.h"
 #include "support/EpubBuilder.h"
 #include "support/LoopbackServer.h"
@@ -46,75 +49,6 @@
 
 using namespace readingtest;
 using platform::ui::AlertCenter;
-
-namespace {
-
-QString para(int id, int height, const QString &text = QString()) {
-    return QStringLiteral("<p id=\"%1\" data-h=\"%2\">%3</p>")
-        .arg(id)
-        .arg(height)
-        .arg(text.isEmpty() ? QStringLiteral("text %1").arg(id) : text);
-}
-
-QString body(const QList<QPair<int, int>> &paras) {
-    QString s;
-    for (const auto &p : paras)
-        s += para(p.first, p.second);
-    return s;
-}
-
-// Chapter 1001: zh paragraphs of 200 points (pages 0..3); en paragraph 1 is 390 points, so
-// paragraph 2 starts 10 points below the top of page 1. Chapter 1002: plain.
-zvrtest::EpubBuilder switchBook(int enFirstHeight = 390) {
-    zvrtest::EpubBuilder b;
-    b.addChapter(1001, body({{1, 200}, {2, 200}, {3, 200}, {4, 200}, {5, 200}, {6, 200}}),
-                 body({{1, enFirstHeight}, {2, 100}, {3, 300}, {4, 300}, {5, 300}, {6, 300}}));
-    b.addChapter(1002, body({{1, 300}, {2, 300}}), body({{1, 300}, {2, 300}}));
-    return b;
-}
-
-void storeBook(qint64 id, const zvrtest::EpubBuilder &b, int type = 1) {
-    ZVRBook book;
-    book.bookId = id;
-    book.bookServerId = 700 + id;
-    book.bookType = type;
-    book.bookChineseTitle = QStringLiteral("书");
-    book.bookEnglishTitle = QStringLiteral("Alice\\u0027s Book");
-    QVERIFY(ZVRDBAction::sharedDBAction().saveBook(book));
-    const QString folder = ZVRFileManager::getBookSavePath(id);
-    QVERIFY(b.writeBook(folder + QStringLiteral("/%1.zip").arg(id), QString::number(id)));
-}
-
-void storePosition(qint64 id, int lang, int chapterNo, int paragraphNo, int pageNumber,
-                   const QString &time = QStringLiteral("2026-03-01 10:00:00")) {
-    ZVRCurrentBookState s;
-    s.bookId = id;
-    s.serverBookId = 700 + id;
-    s.accountId = QStringLiteral("0");
-    s.languageType = lang;
-    s.chapterNo = chapterNo;
-    s.paragraphNo = paragraphNo;
-    s.pageNumber = pageNumber;
-    s.lastReadTime = time;
-    s.lastOprationTime = time;
-    QVERIFY(ZVRDBAction::sharedDBAction().saveCurrentState(s));
-    QVERIFY(ZVRDBAction::sharedDBAction().saveCurrentState(s));
-}
-
-void storeServerPosition(qint64 id, int chapterNo, int paragraphNo, const QString &timestamp) {
-    // Server positions are kept for the account of the user default "accountID".
-    platform::UserDefaults::standard().setObject(QStringLiteral("accountID"), QStringLiteral("0"));
-    ZVRBookState st;
-    st.book = ZVRBook::init();
-    st.book->bookServerId = 700 + id;
-    st.chapterNo = chapterNo;
-    st.paragraphNo = paragraphNo;
-    st.readSchedule = 0.5f;
-    st.timestamp = timestamp;
-    QVERIFY(ZVRDBAction::sharedDBAction().saveServerBookState(st));
-}
-
-} // namespace
 
 class TestReading : public QObject {
     Q_OBJECT
@@ -132,11 +66,6 @@ class TestReading : public QObject {
         platform::NotificationCenter::defaultCenter().post(
             QStringLiteral("StartReadingEvent"),
             QVariantMap{{QStringLiteral("bookID"), QString::number(id)}});
-    }
-    // Waits for a reading screen whose editions are both laid out.
-    void waitUntilSwitchable() {
-        QTRY_VERIFY(reading());
-        QTRY_VERIFY(reading()->allParsed());
     }
 
 private slots:
@@ -171,107 +100,22 @@ private slots:
         m_env.reset();
     }
 
-    // ---- Opening ----
+    // ---- The hub's route ----
 
-    void openingFromStoredPosition_data() {
-        QTest::addColumn<int>("language"); // 0: no stored position
-        QTest::addColumn<int>("pageNumber");
-        QTest::addColumn<int>("expectedLang");
-        QTest::addColumn<int>("expectedIndex");
-        QTest::newRow("Chinese, page 2") << 1 << 2 << 1 << 2;
-        QTest::newRow("English, page 1") << 2 << 1 << 2 << 1;
-        QTest::newRow("no position: Chinese, first page") << 0 << 0 << 1 << 0;
-        QTest::newRow("page -1: the paragraph's page") << 1 << -1 << 1 << 1;
-        QTest::newRow("page past the chapter: the paragraph's page") << 1 << 9 << 1 << 1;
-        QTest::newRow("English page past the chapter") << 2 << 40 << 2 << 1;
-    }
-    void openingFromStoredPosition() {
-        QFETCH(int, language);
-        QFETCH(int, pageNumber);
-        QFETCH(int, expectedLang);
-        QFETCH(int, expectedIndex);
+    void openingPushesOneReadingScreen() {
         storeBook(5, switchBook());
-        if (language)
-            storePosition(5, language, 1001, 3, pageNumber); // zh paragraph 3 starts on page 1
+        storePosition(5, 1, 1001, 3, 2);
         open(5);
         QTRY_VERIFY(reading());
         auto *r = reading();
-        QCOMPARE(r->currentLang, expectedLang);
-        QCOMPARE(r->currentIndex, expectedIndex);
-        QCOMPARE(r->currentBookEdition->languageType, expectedLang);
-        QCOMPARE(r->canChange, true);
-        QCOMPARE(r->readingBook->bookEnglishTitle, QStringLiteral("Alice's Book"));
-        QCOMPARE(ScriptedPageArea::last()->page(),
-                 r->currentBookEdition->pageArray.at(expectedIndex));
-        QVERIFY(m_hub->isReading());
+        auto *s = r->session();
+        QCOMPARE(s->currentIndex(), 2);
+        QCOMPARE(ScriptedPageArea::last()->page(), s->currentBookEdition()->pageArray.at(2));
+        // The number under the first page shown.
+        QCOMPARE(ScriptedPageArea::last()->pageLabelText(), QStringLiteral("3"));
+        QVERIFY(m_hub->bookOpener()->isReading());
         QCOMPARE(m_nav->viewControllers().size(), m_base + 1);
-    }
-
-    void englishOnlyBookOpensInEnglish() {
-        zvrtest::EpubBuilder b;
-        b.addChapter(1001, body({{1, 200}}), body({{1, 200}, {2, 200}}));
-        b.zh.chapters.clear();
-        // An archive holding only the English edition.
-        const QString folder = ZVRFileManager::getBookSavePath(6);
-        ZVRBook book;
-        book.bookId = 6;
-        book.bookServerId = 706;
-        book.bookType = 1;
-        QVERIFY(ZVRDBAction::sharedDBAction().saveBook(book));
-        zvrtest::ZipBuilder zip;
-        zip.addFile(QStringLiteral("6en.epub"), b.en.toEpub());
-        QVERIFY(zip.writeTo(folder + QStringLiteral("/6.zip")));
-        storePosition(6, 1, 1001, 1, 0);
-        open(6);
-        QTRY_VERIFY(reading());
-        QCOMPARE(reading()->currentLang, 2);
-        QCOMPARE(reading()->canChange, false);
-        QCOMPARE(m_hub->editionNumber(), 1);
-    }
-
-    void serverPosition_data() {
-        QTest::addColumn<QString>("serverTime");
-        QTest::addColumn<bool>("asked");
-        QTest::newRow("newer") << "2026/03/01 10:00:01" << true;
-        QTest::newRow("equal") << "2026/03/01 10:00:00" << false;
-        QTest::newRow("older") << "2026/02/28 10:00:00" << false;
-        QTest::newRow("never read (0)") << "0" << false;
-    }
-    void serverPosition() {
-        QFETCH(QString, serverTime);
-        QFETCH(bool, asked);
-        storeBook(5, switchBook());
-        storePosition(5, 1, 1001, 1, 0);
-        storeServerPosition(5, 1001, 5, serverTime);
-        open(5);
-        if (!asked) {
-            QTRY_VERIFY(reading());
-            QCOMPARE(AlertCenter::shared().count(), 0);
-            QCOMPARE(reading()->currentIndex, 0);
-            return;
-        }
-        QTRY_COMPARE(AlertCenter::shared().count(), 1);
-        auto *alert = AlertCenter::shared().topAlert();
-        QCOMPARE(alert->tag(), 2);
-        QCOMPARE(alert->message(),
-                 QStringLiteral("是否同步最新进度?\n更新时间:%1").arg(serverTime));
-        QCOMPARE(alert->buttonTitles(),
-                 QStringList({QStringLiteral("取消"), QStringLiteral("确定")}));
-        QVERIFY(AlertCenter::shared().answer(QStringLiteral("确定")));
-        QTRY_VERIFY(reading());
-        // Paragraph 5 of the Chinese chapter starts at 800: page 2 (the stored page is unknown).
-        QCOMPARE(reading()->currentIndex, 2);
-    }
-
-    void serverPositionDeclinedKeepsLocal() {
-        storeBook(5, switchBook());
-        storePosition(5, 1, 1001, 1, 1);
-        storeServerPosition(5, 1001, 5, QStringLiteral("2027/01/01 00:00:00"));
-        open(5);
-        QTRY_COMPARE(AlertCenter::shared().count(), 1);
-        QVERIFY(AlertCenter::shared().answer(QStringLiteral("取消")));
-        QTRY_VERIFY(reading());
-        QCOMPARE(reading()->currentIndex, 1);
+        QCOMPARE(m_hub->readingViewController(), r);
     }
 
     void secondRequestIgnoredUntilExit() {
@@ -280,43 +124,35 @@ private slots:
         open(5);
         QTRY_VERIFY(reading());
         QCOMPARE(m_nav->viewControllers().size(), m_base + 1);
+        // A request while the book is open is refused at once: no second screen, no unpacking.
+        ZVRData *driver = m_hub->bookOpener()->dataChinese();
         open(5);
-        QTest::qWait(20);
+        QCOMPARE(m_hub->bookOpener()->dataChinese(), driver);
         QCOMPARE(m_nav->viewControllers().size(), m_base + 1);
-        reading()->backAction();
+        reading()->session()->backAction();
         QTRY_COMPARE(m_nav->viewControllers().size(), m_base);
-        QVERIFY(!m_hub->isReading());
+        QVERIFY(!m_hub->bookOpener()->isReading());
         open(5);
         QTRY_VERIFY(reading());
+        QCOMPARE(m_nav->viewControllers().size(), m_base + 1);
     }
 
-    void failuresAreTold() {
+    void failureLeavesTheStackAlone() {
         open(42); // no such book
-        QTRY_COMPARE(m_hub->messages(), QStringList({QStringLiteral("书本解压错误")}));
-        QVERIFY(!m_hub->isReading());
-
-        // An edition that is no EPUB (no container).
-        ZVRBook book;
-        book.bookId = 8;
-        book.bookServerId = 708;
-        QVERIFY(ZVRDBAction::sharedDBAction().saveBook(book));
-        zvrtest::ZipBuilder zip;
-        zip.addFile(QStringLiteral("8zh.epub"), QByteArray("not a zip"));
-        QVERIFY(zip.writeTo(ZVRFileManager::getBookSavePath(8) + QStringLiteral("/8.zip")));
-        open(8);
-        QTRY_COMPARE(m_hub->messages().size(), 2);
-        QCOMPARE(m_hub->messages().last(), QStringLiteral("本书文件无效"));
-        QVERIFY(!m_hub->isReading());
+        QTRY_COMPARE(m_hub->bookOpener()->messages(),
+                     QStringList({QStringLiteral("书本解压错误")}));
+        QVERIFY(!m_hub->bookOpener()->isReading());
+        QCOMPARE(m_nav->viewControllers().size(), m_base);
     }
 
-    void fontChangeReopensAtSavedParagraph() {
+    void fontChangeReplacesTheScreen() {
         storeBook(5, switchBook());
         open(5);
         QTRY_VERIFY(reading());
         QPointer<ZVRReadingViewController> first = reading();
-        first->gotoNextPage();
-        first->gotoNextPage();
-        QCOMPARE(first->currentIndex, 2);
+        first->session()->gotoNextPage();
+        first->session()->gotoNextPage();
+        QCOMPARE(first->session()->currentIndex(), 2);
         platform::NotificationCenter::defaultCenter().post(
             QStringLiteral("FONTSIZECHANGED"), QVariant(), {{QStringLiteral("fontSize"), 20}});
         QCOMPARE(ZVRDBAction::sharedDBAction().queryAccountByAccountID("0")->fontSize, 20);
@@ -326,119 +162,57 @@ private slots:
         QTRY_VERIFY(reading() && reading() != first);
         QTRY_VERIFY(!first);
         QCOMPARE(m_nav->viewControllers().size(), m_base + 1);
-        QCOMPARE(reading()->currentIndex, 2);
-        QCOMPARE(reading()->readingBook->bookAccount->fontSize, 20);
+        // Paragraph 4 starts at 600: page 1 of the new layout (the scripted heights keep).
+        QCOMPARE(reading()->session()->currentIndex(), 1);
+        QCOMPARE(reading()->session()->readingBook()->bookAccount->fontSize, 20);
     }
 
-    void leavingPostsInOrderAndSaves() {
+    // A reopening after a font change that fails goes back to the shelf with the message.
+    void failedReopeningGoesBackToTheShelf() {
+        storeBook(5, switchBook());
+        open(5);
+        QTRY_VERIFY(reading());
+        QPointer<ZVRReadingViewController> first = reading();
+        const QString zip = ZVRFileManager::getBookSavePath(5) + QStringLiteral("/5.zip");
+        QVERIFY(QFile::remove(zip));
+        platform::NotificationCenter::defaultCenter().post(
+            QStringLiteral("FONTSIZECHANGED"), QVariant(), {{QStringLiteral("fontSize"), 16}});
+        QTRY_VERIFY(!first);
+        QCOMPARE(m_nav->viewControllers().size(), m_base);
+        QCOMPARE(m_hub->bookOpener()->messages(), QStringList({QStringLiteral("书本解压错误")}));
+        QVERIFY(!m_hub->bookOpener()->isReading());
+    }
+
+    // ---- The screen's widgets and the session ----
+
+    void tapsDragsAndKeys() {
         storeBook(5, switchBook());
         open(5);
         QTRY_VERIFY(reading());
         auto *r = reading();
-        r->gotoNextPage();
-        QStringList posted;
-        QObject observer;
-        for (const char *name : {"RefreshBook", "ExitReadingEvent", "STOPPAGING"})
-            platform::NotificationCenter::defaultCenter().addObserver(
-                &observer, QString::fromLatin1(name),
-                [&posted](const platform::Notification &n) { posted << n.name; });
-        const QString unpacked = ZVRFileManager::getBookSavePath(5) + QStringLiteral("/5");
-        QVERIFY(QFileInfo::exists(unpacked));
-        r->backAction();
-        QCOMPARE(posted, QStringList({"RefreshBook", "ExitReadingEvent", "STOPPAGING"}));
-        QVERIFY(!QFileInfo::exists(unpacked));
-        const auto s = ZVRDBAction::sharedDBAction().queryBookState(5, "0");
-        QVERIFY(s);
-        QCOMPARE(s->languageType, 1);
-        QCOMPARE(s->chapterNo, 1001);
-        QCOMPARE(s->pageNumber, 1);
-        QCOMPARE(s->paragraphNo, 2); // paragraph 2 (200..400) ends first on page 1
-        QCOMPARE(s->lineNo, 8);      // (380 - 200) / 25 = 7 lines above the page top
-        QVERIFY(qAbs(s->paragraphSchedule - 0.9f) < 1e-6);
-        QTRY_COMPARE(m_nav->viewControllers().size(), m_base);
-    }
-
-    // Leaving saves the position and, for a signed-in account only, uploads the account's
-    // reading states to the web service.
-    void leavingUploadsThePositionWhenSignedIn_data() {
-        QTest::addColumn<bool>("signedIn");
-        QTest::newRow("signed in") << true;
-        QTest::newRow("nobody signed in") << false;
-    }
-    void leavingUploadsThePositionWhenSignedIn() {
-        QFETCH(bool, signedIn);
-        const QString upload = QStringLiteral("/Congradient.svc/UplodadUserInfo");
-        zvrtest::LoopbackServer server;
-        QVERIFY(server.start());
-        ZVRURLUtil::setHostOverride(server.baseUrl());
-        QString account = QStringLiteral("0");
-        if (signedIn) {
-            account = server.addAccount("reader@zevrin.test", "secret", "读者");
-            platform::UserDefaults::standard().setObject("accountID", account);
-            platform::UserDefaults::standard().setObject("sessionID",
-                                                         server.createSession(account));
-        }
-        storeBook(5, switchBook());
-        open(5);
-        QTRY_VERIFY(reading());
-        reading()->gotoNextPage();
-        reading()->backAction();
-        const auto saved = ZVRDBAction::sharedDBAction().queryBookState(5, account);
-        QVERIFY(saved);
-        QCOMPARE(saved->paragraphNo, 2);
-        if (signedIn) {
-            QVERIFY(server.waitForRequests(upload, 1));
-            const QJsonObject body = server.lastRequest(upload).json();
-            QCOMPARE(body.value("accountId").toString(), account);
-            const QJsonArray list = body.value("bookList").toArray();
-            QCOMPARE(list.size(), 1);
-            const QJsonObject entry = list.at(0).toObject();
-            QCOMPARE(entry.value("bookId").toInt(), 705);
-            QCOMPARE(entry.value("chapterNo").toInt(), 1001);
-            QCOMPARE(entry.value("paragraphNo").toInt(), 2);
-        } else {
-            QVERIFY(!server.waitForRequests(upload, 1, 500));
-        }
-        QTRY_VERIFY(!reading());
-        QTRY_COMPARE_WITH_TIMEOUT(ZVRReadingStateUpload::shared().pendingUploads(), 0, 5000);
-        ZVRURLUtil::setHostOverride(QString());
-    }
-
-    void pageTurningAndTaps() {
-        storeBook(5, switchBook());
-        open(5);
-        QTRY_VERIFY(reading());
-        auto *r = reading();
+        auto *s = r->session();
         auto *area = ScriptedPageArea::last();
-        r->gotoPrevPage();
-        QCOMPARE(r->messages().last(), QStringLiteral("您已翻到第一页"));
-        QCOMPARE(r->transitionCount(), 0);
-        r->triggerMenu(QPointF(220, 300));
-        QCOMPARE(r->currentIndex, 1);
+        r->triggerMenu(QPointF(220, 300)); // on the page: the page hands the tap back
+        QCOMPARE(s->currentIndex(), 1);
         QCOMPARE(area->scrolls, 1); // same chapter: scrolled, not reloaded
-        r->triggerMenu(QPointF(100, 300));
-        QCOMPARE(r->currentIndex, 0);
-        r->triggerMenu(QPointF(100.5, 300));
-        QVERIFY(!r->menuHidden());
-        QVERIFY(!r->recognizersActive());
-        r->triggerMenu(QPointF(219.5, 300));
-        QVERIFY(r->menuHidden());
+        QCOMPARE(area->pageLabelText(), QStringLiteral("2"));
+        r->triggerMenu(QPointF(100, 20)); // above the page: the tap zones at once
+        QCOMPARE(s->currentIndex(), 0);
+        r->triggerMenu(QPointF(160, 300));
+        QVERIFY(!s->menuHidden());
+        QCOMPARE(platform::ui::frame(r->topView()).y(), 0.0);
+        QCOMPARE(platform::ui::frame(r->bottomView()).y(), 44.0);
+        r->triggerMenu(std::nullopt); // the bottom bar's view asks to hide the bars
+        QVERIFY(s->menuHidden());
+        QCOMPARE(platform::ui::frame(r->topView()).y(), -44.0);
         // Drags and keys.
         QWidget *v = r->view();
         QTest::mousePress(v, Qt::LeftButton, {}, QPoint(250, 300));
         QTest::mouseRelease(v, Qt::LeftButton, {}, QPoint(150, 305));
-        QCOMPARE(r->currentIndex, 1);
+        QCOMPARE(s->currentIndex(), 1);
         QTest::keyClick(v, Qt::Key_Left);
-        QCOMPARE(r->currentIndex, 0);
-        // Through the chapter end: the next chapter is loaded.
-        QTRY_COMPARE(r->currentBookEdition->pageArray.size(), 6);
-        const int loads = area->loads;
-        for (int i = 0; i < 4; ++i)
-            r->gotoNextPage();
-        QCOMPARE(r->currentIndex, 4);
-        QCOMPARE(area->page()->chapterId, 1);
-        QCOMPARE(area->loads, loads + 1);
-        QVERIFY(r->transitionCount() >= 6);
+        QCOMPARE(s->currentIndex(), 0);
+        QVERIFY(s->transitionCount() >= 4);
     }
 
     void firstReadGuideBlocksTurning() {
@@ -448,13 +222,14 @@ private slots:
         QTRY_VERIFY(reading());
         auto *r = reading();
         QVERIFY(r->btnRead());
-        r->gotoNextPage();
-        QCOMPARE(r->currentIndex, 0);
-        r->removeRead();
+        QTest::keyClick(r->view(), Qt::Key_Right);
+        QCOMPARE(r->session()->currentIndex(), 0);
+        QTest::mouseClick(r->btnRead(), Qt::LeftButton);
+        QVERIFY(!r->btnRead());
         QCOMPARE(platform::UserDefaults::standard().stringForKey("firstRead"),
                  QStringLiteral("Yes"));
-        r->gotoNextPage();
-        QCOMPARE(r->currentIndex, 1);
+        QTest::keyClick(r->view(), Qt::Key_Right);
+        QCOMPARE(r->session()->currentIndex(), 1);
     }
 
     void lookUpOpensTheDictionaryScreen() {
@@ -483,14 +258,13 @@ private slots:
         platform::NotificationCenter::defaultCenter().addObserver(
             &observer, QStringLiteral("buyOrDownloadOfficialBook"),
             [&asked](const platform::Notification &n) { asked = n.object.toLongLong(); });
-        r->buyOrDownload();
+        QTest::mouseClick(r->trialView()->findChild<platform::ui::Button *>("trialButton"),
+                          Qt::LeftButton);
         QCOMPARE(AlertCenter::shared().topAlert()->message(), QStringLiteral("确认下载全书吗？"));
         QVERIFY(AlertCenter::shared().answer(QStringLiteral("确认")));
         QCOMPARE(asked, 5);
         QTRY_COMPARE(m_nav->viewControllers().size(), m_base);
     }
-
-    // ---- Bookmarks ----
 
     // The bookmark button stores the page's bookmark only where the chapter's paragraphs are
     // known; elsewhere a bookmark could never be found again, so nothing is stored and the bar's
@@ -508,11 +282,12 @@ private slots:
         open(5);
         QTRY_VERIFY(reading());
         auto *r = reading();
-        QTRY_VERIFY(r->currentBookEdition->allFilesParsed);
-        r->jumpToContent(chapter);
+        auto *s = r->session();
+        QTRY_VERIFY(s->currentBookEdition()->allFilesParsed);
+        s->jumpToContent(chapter);
         QTRY_COMPARE(ScriptedPageArea::last()->page()->chapterId, chapter);
         r->triggerMenu(QPointF(160, 300)); // a tap in the middle shows the bars
-        QVERIFY(!r->menuHidden());
+        QVERIFY(!s->menuHidden());
         auto *bar = r->bottomViewController();
         QVERIFY(bar->canClicked);
         QTest::mouseClick(bar->view()->findChild<platform::ui::Button *>("menuButton4"),
@@ -520,254 +295,6 @@ private slots:
         QCOMPARE(ZVRDBAction::sharedDBAction().queryBookmark(5, "0", 1).size(), stored);
         QCOMPARE(bar->isShowBookMark, stored == 1);
         QCOMPARE(platform::ui::isHidden(bar->bookMarkImageView), stored == 0);
-    }
-
-    // A paragraph longer than a page holds one bookmark per page; removing the bookmark of one
-    // page leaves the other page's bookmark (and its mark) in place.
-    void removingABookmarkKeepsThoseOfOtherPagesOfItsParagraph() {
-        zvrtest::EpubBuilder b;
-        b.addChapter(1001, body({{1, 1200}, {2, 200}}), body({{1, 1200}, {2, 200}}));
-        storeBook(5, b);
-        open(5);
-        QTRY_VERIFY(reading());
-        auto *r = reading();
-        QTRY_VERIFY(r->currentBookEdition->allFilesParsed);
-        auto &db = ZVRDBAction::sharedDBAction();
-        r->updateBookMarkState(true); // page 0
-        r->gotoNextPage();
-        QCOMPARE(r->currentIndex, 1);
-        r->updateBookMarkState(true); // page 1, the same paragraph at the top
-        QCOMPARE(db.queryBookmark(5, "0", 1).size(), 2);
-        r->updateBookMarkState(false);
-        const auto left = db.queryBookmark(5, "0", 1);
-        QCOMPARE(left.size(), 1);
-        QCOMPARE(left.first()->paragraphId, 1);
-        r->gotoPrevPage();
-        QCOMPARE(r->currentIndex, 0);
-        QVERIFY(r->bottomViewController()->isShowBookMark);
-    }
-
-    // ---- Edition switching ----
-
-    void switchFromFirstParagraph() {
-        storeBook(5, switchBook());
-        open(5);
-        waitUntilSwitchable();
-        auto *r = reading();
-        r->segmentAction(2);
-        QCOMPARE(r->currentLang, 2);
-        QCOMPARE(r->currentIndex, 0);
-        QCOMPARE(r->changeEditionTimes, 0);
-        QCOMPARE(ScriptedPageArea::last()->changeChapterIndex, -1);
-        QCOMPARE(r->currentBookEdition, r->readingBook->englishBookEdition);
-    }
-
-    void switchLandsDirectlyAtPageTop() {
-        storeBook(5, switchBook(380)); // en paragraph 2 starts exactly at the top of page 1
-        open(5);
-        waitUntilSwitchable();
-        auto *r = reading();
-        r->gotoNextPage();
-        const int layouts = ScriptedEngine::layouts;
-        r->segmentAction(2);
-        QCOMPARE(r->currentIndex, 1);
-        QCOMPARE(r->changeEditionTimes, 0);
-        QCOMPARE(r->changeChapterOffset(), 0.0f);
-        QCOMPARE(ScriptedEngine::layouts, layouts); // nothing laid out again
-    }
-
-    void switchWithSpacerAndBack() {
-        storeBook(5, switchBook(390));
-        open(5);
-        waitUntilSwitchable();
-        auto *r = reading();
-        auto *area = ScriptedPageArea::last();
-        r->gotoNextPage(); // zh page 1: paragraph 2 ends first there
-        r->segmentAction(2);
-        // Paragraph 2 starts at 390, 10 points below the top of page 1: a 370-point spacer.
-        QCOMPARE(r->changeChapterOffset(), 370.0f);
-        QCOMPARE(r->jumpToPageID(), 2);
-        QTRY_COMPARE(r->changeEditionTimes, 1);
-        QCOMPARE(r->currentIndex, 2);
-        QCOMPARE(area->changeChapterIndex, 0);
-        QCOMPARE(area->changeChapterOffset, 370.0f);
-        QCOMPARE(area->pageLabelText(), QStringLiteral("3"));
-        QVERIFY(r->readingChangeBook);
-        QCOMPARE(r->currentBookEdition, r->readingChangeBook->englishBookEdition);
-        const auto relaid = r->currentBookEdition->chapters.at(0);
-        QCOMPARE(relaid->paragraphArray().at(1)->paragraphId, 2);
-        QCOMPARE(relaid->paragraphArray().at(1)->paragraphStartOffset, 760.0); // top of page 2
-        QCOMPARE(area->page()->pageOffsetH, 760.0f);
-        // The book's own English chapter is untouched.
-        QCOMPARE(r->readingBook->englishBookEdition->chapters.at(0)
-                     ->paragraphArray()
-                     .at(1)
-                     ->paragraphStartOffset,
-                 390.0);
-
-        // Back to Chinese: the old edition is now the copy's. Paragraph 2 (760..860) ends first
-        // on page 2; in Chinese it starts at 200 on page 0: a 180-point spacer, landing on page 1.
-        r->segmentAction(1);
-        QCOMPARE(r->changeChapterOffset(), 180.0f);
-        QTRY_COMPARE(r->changeEditionTimes, 2);
-        QCOMPARE(r->currentLang, 1);
-        QCOMPARE(r->currentIndex, 1);
-        QCOMPARE(r->currentBookEdition, r->readingChangeBook->chineseBookEdition);
-
-        // From the first page of the re-laid-out chapter (paragraph 1 only): a direct landing
-        // that resets the counter.
-        r->gotoPrevPage();
-        QCOMPARE(r->currentIndex, 0);
-        r->segmentAction(2);
-        QCOMPARE(r->changeEditionTimes, 0);
-        QCOMPARE(r->currentIndex, 0);
-        QCOMPARE(area->changeChapterIndex, -1);
-    }
-
-    void switchBeforeLayoutDoesNothing() {
-        storeBook(5, switchBook());
-        open(5);
-        QTRY_VERIFY(reading());
-        auto *r = reading();
-        if (!r->allParsed()) {
-            r->changeLanguageEdition(2);
-            QCOMPARE(r->currentLang, 1);
-        }
-    }
-
-    void oneChapterBookBecomesSwitchable() {
-        zvrtest::EpubBuilder b;
-        b.addChapter(1001, body({{1, 200}, {2, 200}}), body({{1, 200}, {2, 200}}));
-        storeBook(9, b);
-        open(9);
-        QTRY_VERIFY(reading());
-        auto *r = reading();
-        QTRY_VERIFY(r->allParsed());
-        QVERIFY(r->messages().contains(QStringLiteral("本书已加载完毕")));
-        QVERIFY(r->readingBook->englishBookEdition->allFilesParsed);
-        r->segmentAction(2);
-        QCOMPARE(r->currentLang, 2);
-    }
-
-    void oneEditionBookRefusesSwitch() {
-        zvrtest::EpubBuilder b;
-        b.addChapter(1001, body({{1, 200}}), body({{1, 200}}));
-        ZVRBook book;
-        book.bookId = 6;
-        book.bookServerId = 706;
-        QVERIFY(ZVRDBAction::sharedDBAction().saveBook(book));
-        zvrtest::ZipBuilder zip;
-        zip.addFile(QStringLiteral("6zh.epub"), b.zh.toEpub());
-        QVERIFY(zip.writeTo(ZVRFileManager::getBookSavePath(6) + QStringLiteral("/6.zip")));
-        open(6);
-        QTRY_VERIFY(reading());
-        reading()->segmentAction(2);
-        QCOMPARE(reading()->messages().last(), QStringLiteral("抱歉,本书没有对应译文版本"));
-        QCOMPARE(reading()->currentLang, 1);
-    }
-
-    // ---- Position ----
-
-    void noTopParagraphGivesSafeDefault() {
-        // A chapter laid out without paragraph maps and a screen that never saw a paragraph.
-        auto chapter =
-            ZVRChapter::initWithPath(QStringLiteral("/nonexistent/c.1001.html"), QString(), 0, 5);
-        QList<std::shared_ptr<ZVRPage>> pages;
-        for (int i = 0; i < 3; ++i) {
-            auto p = std::make_shared<ZVRPage>();
-            p->pageId = i;
-            p->pageOffsetH = 380.0f * float(i);
-            pages << p;
-        }
-        chapter->setPageArray(pages);
-        auto book = ZVRBook::init();
-        book->bookId = 5;
-        book->bookAccount = std::make_shared<ZVRAccount>();
-        book->chineseBookEdition->chapters << chapter;
-        book->chineseBookEdition->pageArray = pages;
-        auto *r = new ZVRReadingViewController(m_hub);
-        r->readingBook = book;
-        r->currentBookEdition = book->chineseBookEdition;
-        r->currentIndex = 1;
-        r->refreshViews();
-        const auto s = r->currentState();
-        QCOMPARE(s->paragraphNo, 0);
-        QCOMPARE(s->paragraphSchedule, 0.0f);
-        QCOMPARE(s->lineNo, 1);
-        QCOMPARE(s->readSchedule, 0.0f); // an edition without characters
-        QCOMPARE(s->pageNumber, 1);
-        QCOMPARE(r->bookMarkString, QString());
-        r->gotoNextPage();
-        QCOMPARE(r->currentIndex, 2);
-        const int turns = r->transitionCount();
-        r->gotoNextPage(); // last page of the last chapter: the end-of-book panel, no transition
-        QCOMPARE(r->transitionCount(), turns);
-        delete r;
-    }
-    // ---- The search screen and the end of the book ----
-
-    void searchScreenFromTheTopBarAndTheJumpToAHit() {
-        storeBook(5, switchBook());
-        open(5);
-        waitUntilSwitchable();
-        auto *r = reading();
-        auto *button =
-            r->topView()->findChild<platform::ui::Button *>(QStringLiteral("searchButton"));
-        QVERIFY(button);
-        QTest::mouseClick(button, Qt::LeftButton);
-        auto *search = r->overlays()->searchReadingViewController();
-        QVERIFY(search);
-        QCOMPARE(r->presentedViewController(), search);
-        QCOMPARE(search->bookTitle()->text(), QStringLiteral("书"));
-        QVERIFY(search->label()->isVisible()); // the hint: nothing searched yet
-        // A chosen hit closes the screen and turns to its page from the right.
-        const int turns = r->transitionCount();
-        r->overlays()->loadSpine(1, 4, nullptr);
-        QTRY_VERIFY(!r->presentedViewController());
-        QCOMPARE(r->currentIndex, 4);
-        QCOMPARE(r->contentViewController()->page(), r->currentBookEdition->pageArray.at(4));
-        QCOMPARE(r->transitionCount(), turns + 1);
-        // The same screen is kept for the next search; a page out of range moves nothing.
-        QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(r->overlays()->searchReadingViewController(), search);
-        r->overlays()->loadSpine(1, 99, nullptr);
-        QCOMPARE(r->currentIndex, 4);
-    }
-
-    void endOfBookOverlayAtTheLastPageOnly() {
-        storeBook(5, switchBook());
-        open(5);
-        waitUntilSwitchable();
-        auto *r = reading();
-        const int last = int(r->currentBookEdition->pageArray.size()) - 1;
-        while (r->currentIndex < last) {
-            r->gotoNextPage();
-            QVERIFY(!r->overlays()->lastView());
-        }
-        r->gotoNextPage();
-        QPointer<ZVRLastView> overlay = r->overlays()->lastView();
-        QVERIFY(overlay && overlay->isVisible());
-        QCOMPARE(overlay->geometry(), r->view()->rect());
-        QVERIFY(!r->recognizersActive());
-        // A second turn while it shows makes no second overlay.
-        r->gotoNextPage();
-        QCOMPARE(r->overlays()->lastView(), overlay.data());
-        // A click on the card keeps it; a click beside the card closes it.
-        const QPoint onCard = overlay->card()->geometry().topLeft() + QPoint(10, 10);
-        QTest::mouseClick(overlay, Qt::LeftButton, {}, onCard);
-        QVERIFY(overlay && overlay->isVisible());
-        QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5));
-        QTRY_VERIFY(!overlay || !overlay->isVisible());
-        QVERIFY(r->recognizersActive());
-        // Again, and the back button leaves the reading screen.
-        r->gotoNextPage();
-        overlay = r->overlays()->lastView();
-        QVERIFY(overlay);
-        const QPoint onBack =
-            (overlay->card()->geometry().topLeft() + ZVRLastView::backFrame(false).center())
-                .toPoint();
-        QTest::mousePress(overlay, Qt::LeftButton, {}, onBack);
-        QTRY_COMPARE(m_nav->viewControllers().size(), m_base);
     }
 };
 

@@ -2,6 +2,10 @@
 // top of the page before it at the top of the page after it; the bottom bar's bookmark button,
 // page slider with "back" and font sizes, driven by clicks and keys, against the real store.
 
+#include "Logic/Reading/ZVRBookOpener.h"
+#include "Logic/Reading/ZVRBookmarkLogic.h"
+#include "Logic/Reading/ZVRReadingMath.h"
+#include "Logic/Reading/ZVRReadingSession.h"
 #include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
@@ -23,10 +27,8 @@
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRFileManager.h"
-#include "Views/Reading/ZVRBookmarkLogic.h"
 #include "Views/Reading/ZVRBottomViewController.h"
 #include "Views/Reading/ZVRContentViewController.h"
-#include "Views/Reading/ZVRReadingMath.h"
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Reading/ZVRSlider.h"
 #include "Views/Reading/ZVRSwitchView.h"
@@ -101,7 +103,8 @@ class TestReadingWeb : public QObject {
         platform::NotificationCenter::defaultCenter().post(
             QStringLiteral("StartReadingEvent"),
             QVariantMap{{QStringLiteral("bookID"), QStringLiteral("0")}});
-        if (!zvrtest::waitUntil([this] { return reading() && reading()->allParsed(); }, 60000))
+        if (!zvrtest::waitUntil([this] { return reading() && reading()->session()->allParsed(); },
+                                60000))
             return nullptr;
         return reading();
     }
@@ -111,21 +114,23 @@ class TestReadingWeb : public QObject {
         bool ready = false;
         const auto c = QObject::connect(content(r)->theWebView(), &ZVRWebView::pageReady,
                                         [&ready](quint64) { ready = true; });
-        r->jumpToContent(0);
+        r->session()->jumpToContent(0);
         QElapsedTimer t;
         t.start();
-        const bool ok = zvrtest::waitUntil([&] { return ready && r->currentIndex == 0; }, 15000);
+        const bool ok =
+            zvrtest::waitUntil([&] { return ready && r->session()->currentIndex() == 0; }, 15000);
         QObject::disconnect(c);
         if (!ok)
             qWarning("first page not set up after %lld ms: ready %d, index %d, loading %d",
-                     t.elapsed(), ready, r->currentIndex, content(r)->theWebView()->isLoading());
+                     t.elapsed(), ready, r->session()->currentIndex(),
+                     content(r)->theWebView()->isLoading());
         return ok && pageSettled(r);
     }
     // A tap in the middle of the page, as a user gives it: the page reports plain text and the
     // bars come in.
     static bool showBars(ZVRReadingViewController *r) {
         zvrtest::click(*content(r)->theWebView(), QPoint(160, 150));
-        return zvrtest::waitUntil([r] { return !r->menuHidden(); }, 5000);
+        return zvrtest::waitUntil([r] { return !r->session()->menuHidden(); }, 5000);
     }
     // A touch on the page while the bars are shown lands on the bottom bar's view outside its
     // controls and hides both bars.
@@ -136,7 +141,7 @@ class TestReadingWeb : public QObject {
                          r->bottomViewController()->view()->isAncestorOf(target)))
             return false;
         QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(r->view(), at));
-        return r->menuHidden();
+        return r->session()->menuHidden();
     }
     static void press(ZVRReadingViewController *r, const char *name) {
         QTest::mouseClick(named<platform::ui::Button>(r->bottomViewController()->view(), name),
@@ -153,7 +158,7 @@ class TestReadingWeb : public QObject {
 private slots:
     void cleanupTestCase() {
         if (auto *r = reading()) {
-            r->backAction();
+            r->session()->backAction();
             QTRY_COMPARE(m_nav->viewControllers().size(), m_base);
         }
         m_window.reset();
@@ -188,34 +193,34 @@ private slots:
         ZVRReadingViewController *r = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
             (r = qobject_cast<ZVRReadingViewController *>(nav->topViewController())), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(r->allParsed(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(r->session()->allParsed(), 30000);
 
         // Try pages of the first chapter until one needs a spacer; each switch must land with the
         // aligned paragraph at the top of the shown page.
         bool sawSpacer = false;
         for (int page = 1; page < 4 && !sawSpacer; ++page) {
-            while (r->currentLang != 1) {
-                r->segmentAction(1);
-                QTRY_VERIFY_WITH_TIMEOUT(r->currentLang == 1, 10000);
+            while (r->session()->currentLang() != 1) {
+                r->session()->segmentAction(1);
+                QTRY_VERIFY_WITH_TIMEOUT(r->session()->currentLang() == 1, 10000);
             }
-            r->jumpToContent(0);
+            r->session()->jumpToContent(0);
             for (int i = 0; i < page; ++i)
-                r->gotoNextPage();
+                r->session()->gotoNextPage();
             const auto shown = r->contentViewController()->page();
             QCOMPARE(shown->pageId, page);
-            const auto oldChapter = r->currentBookEdition->chapters.at(0);
+            const auto oldChapter = r->session()->currentBookEdition()->chapters.at(0);
             const auto p =
                 ZVRReadingMath::firstParagraphOnPage(oldChapter->paragraphEndDict(), page);
             QVERIFY(p);
-            r->segmentAction(2);
-            QTRY_VERIFY_WITH_TIMEOUT(r->currentLang == 2 &&
-                                         r->currentBookEdition->languageType == 2 &&
+            r->session()->segmentAction(2);
+            QTRY_VERIFY_WITH_TIMEOUT(r->session()->currentLang() == 2 &&
+                                         r->session()->currentBookEdition()->languageType == 2 &&
                                          r->contentViewController()->page()->chapterId == 0,
                                      10000);
-            if (r->changeChapterOffset() > 0)
-                QTRY_VERIFY_WITH_TIMEOUT(r->changeEditionTimes == 1, 10000);
+            if (r->session()->changeChapterOffset() > 0)
+                QTRY_VERIFY_WITH_TIMEOUT(r->session()->changeEditionTimes() == 1, 10000);
             const auto landed = r->contentViewController()->page();
-            const auto chapter = r->currentBookEdition->chapters.at(0);
+            const auto chapter = r->session()->currentBookEdition()->chapters.at(0);
             std::shared_ptr<ZVRParagraph> found;
             for (const auto &x : chapter->paragraphArray())
                 if (x->paragraphId == *p)
@@ -224,7 +229,7 @@ private slots:
             if (*p == oldChapter->paragraphArray().first()->paragraphId)
                 continue;
             QCOMPARE(found->paragraphStartPage, landed->pageId);
-            if (r->changeEditionTimes == 1) {
+            if (r->session()->changeEditionTimes() == 1) {
                 sawSpacer = true;
                 QVERIFY2(qAbs(found->paragraphStartOffset - double(landed->pageOffsetH)) < 1.0,
                          qPrintable(QStringLiteral("paragraph %1 at %2, page top %3")
@@ -234,7 +239,7 @@ private slots:
             }
         }
         QVERIFY(sawSpacer);
-        r->backAction();
+        r->session()->backAction();
         QTRY_COMPARE(nav->viewControllers().size(), base);
         delete nav;
     }
@@ -255,7 +260,7 @@ private slots:
         auto *r = openSampleBook();
         QVERIFY(r);
         auto &db = ZVRDBAction::sharedDBAction();
-        r->readingBook->bookAccount->accountID = account;
+        r->session()->readingBook()->bookAccount->accountID = account;
         QVERIFY(toFirstPage(r));
         for (int i = 0; i < turns; ++i)
             QTest::keyClick(r->view(), Qt::Key_Right);
@@ -271,8 +276,8 @@ private slots:
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored[0]->chapterId, 0);
         QCOMPARE(stored[0]->edition, 1);
-        QVERIFY(r->topParagraph());
-        QCOMPARE(stored[0]->paragraphId, int(r->topParagraph()->paragraphId));
+        QVERIFY(r->session()->topParagraph());
+        QCOMPARE(stored[0]->paragraphId, int(r->session()->topParagraph()->paragraphId));
         QVERIFY(!stored[0]->log.isEmpty());
         // Nobody else sees it.
         QCOMPARE(db.queryBookmark(0, account == "0" ? "57" : "0", 1).size(), 0);
@@ -291,7 +296,7 @@ private slots:
         QVERIFY(!marked(r));
         QCOMPARE(db.queryBookmark(0, account, 1).size(), 0);
         QVERIFY(hideBars(r));
-        r->readingBook->bookAccount->accountID = QStringLiteral("0");
+        r->session()->readingBook()->bookAccount->accountID = QStringLiteral("0");
     }
 
     // A bookmark that lies on the page but belongs to a later paragraph than the top one (made
@@ -304,11 +309,11 @@ private slots:
         QTest::keyClick(r->view(), Qt::Key_Right);
         QTRY_COMPARE(content(r)->page()->pageId, 1);
         const auto page = content(r)->page();
-        r->makeSureTopParagraph();
-        const int top = int(r->topParagraph()->paragraphId);
+        r->session()->makeSureTopParagraph();
+        const int top = int(r->session()->topParagraph()->paragraphId);
         const double h = double(platform::Screen::pageHeight());
         std::shared_ptr<ZVRParagraph> later;
-        for (const auto &p : r->currentBookEdition->chapters.at(0)->paragraphArray())
+        for (const auto &p : r->session()->currentBookEdition()->chapters.at(0)->paragraphArray())
             if (p->paragraphId > top && p->paragraphStartOffset > page->pageOffsetH + 1 &&
                 p->paragraphStartOffset < page->pageOffsetH + h - 1) {
                 later = p;
@@ -318,7 +323,7 @@ private slots:
         QVERIFY(ZVRBookmarkLogic::addBookmark(ZVRBookmarkLogic::makeBookmark(
             0, QStringLiteral("0"), 1, 0, *later, later->paragraphStartOffset, 1, 0.0f,
             QStringLiteral("later paragraph"))));
-        r->setBookMarkStatus(0);
+        r->session()->setBookMarkStatus(0);
         QVERIFY(marked(r));
 
         QVERIFY(showBars(r));
@@ -326,7 +331,7 @@ private slots:
         QVERIFY(!marked(r));
         QCOMPARE(db.queryBookmark(0, QStringLiteral("0"), 1).size(), 0);
         QVERIFY(hideBars(r));
-        r->setBookMarkStatus(0);
+        r->session()->setBookMarkStatus(0);
         QVERIFY(!marked(r));
     }
 
@@ -337,10 +342,10 @@ private slots:
         QVERIFY(r);
         QVERIFY(toFirstPage(r));
         QTest::keyClick(r->view(), Qt::Key_Right);
-        QTRY_COMPARE(r->currentIndex, 1);
+        QTRY_COMPARE(r->session()->currentIndex(), 1);
         QVERIFY(showBars(r));
         auto *bar = r->bottomViewController();
-        const int count = int(r->currentBookEdition->pageArray.size());
+        const int count = int(r->session()->currentBookEdition()->pageArray.size());
         QCOMPARE(bar->pageLabel->text(), QStringLiteral("Page 2/%1").arg(count));
         const int remembered = bar->saveValue() - 1;
         press(r, "menuButton2");
@@ -350,23 +355,23 @@ private slots:
         const QPoint end(slider->width() - 1, slider->height() / 2);
         QTest::mousePress(slider, Qt::LeftButton, {}, end);
         QTest::mouseRelease(slider, Qt::LeftButton, {}, end);
-        QCOMPARE(r->currentIndex, count - 1);
+        QCOMPARE(r->session()->currentIndex(), count - 1);
         QTRY_VERIFY(pageSettled(r));
-        QCOMPARE(content(r)->page(), r->currentBookEdition->pageArray.last());
+        QCOMPARE(content(r)->page(), r->session()->currentBookEdition()->pageArray.last());
         QCOMPARE(content(r)->pagelabel()->text(), QString::number(count));
         QCOMPARE(bar->pageLabel->text(), QStringLiteral("Page %1/%1").arg(count));
         QCOMPARE(bar->currentChapterId, content(r)->page()->chapterId);
 
         auto *back = named<platform::ui::Button>(bar->view(), "backReadButton");
         QTest::mouseClick(back, Qt::LeftButton);
-        QCOMPARE(r->currentIndex, remembered);
+        QCOMPARE(r->session()->currentIndex(), remembered);
         QTRY_VERIFY(pageSettled(r));
-        QCOMPARE(content(r)->page(), r->currentBookEdition->pageArray.at(remembered));
+        QCOMPARE(content(r)->page(), r->session()->currentBookEdition()->pageArray.at(remembered));
         QCOMPARE(int(slider->value()), remembered + 1);
         QTest::mouseClick(back, Qt::LeftButton);
-        QCOMPARE(r->currentIndex, count - 1);
+        QCOMPARE(r->session()->currentIndex(), count - 1);
         QTRY_VERIFY(pageSettled(r));
-        QCOMPARE(content(r)->page(), r->currentBookEdition->pageArray.last());
+        QCOMPARE(content(r)->page(), r->session()->currentBookEdition()->pageArray.last());
         QVERIFY(hideBars(r));
     }
 
@@ -419,7 +424,7 @@ private slots:
         QVERIFY(toFirstPage(r));
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(r->view(), Qt::Key_Right);
-        QTRY_COMPARE(r->currentIndex, 3);
+        QTRY_COMPARE(r->session()->currentIndex(), 3);
         QVERIFY(showBars(r));
         press(r, "menuButton3");
         const int before = ZVRCommon::fontSizeOfCurrentAccount();
@@ -434,9 +439,9 @@ private slots:
         QTRY_VERIFY(!first);
         auto *again = reading();
         QTRY_VERIFY_WITH_TIMEOUT(pageSettled(again), 15000);
-        QCOMPARE(again->readingBook->bookAccount->fontSize, chosen);
+        QCOMPARE(again->session()->readingBook()->bookAccount->fontSize, chosen);
         const auto page = content(again)->page();
-        const auto chapter = again->currentBookEdition->chapters.at(page->chapterId);
+        const auto chapter = again->session()->currentBookEdition()->chapters.at(page->chapterId);
         std::shared_ptr<ZVRParagraph> top;
         for (const auto &p : chapter->paragraphArray())
             if (p->paragraphId == saved->paragraphNo)
@@ -450,7 +455,7 @@ private slots:
                                 .arg(top->paragraphStartOffset)
                                 .arg(top->paragraphEndOffset)
                                 .arg(page->pageOffsetH)));
-        QTRY_VERIFY_WITH_TIMEOUT(again->allParsed(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(again->session()->allParsed(), 60000);
     }
 };
 

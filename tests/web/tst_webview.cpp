@@ -1,3 +1,4 @@
+#include "Platform/Clock.h"
 #include "Platform/web/ScriptText.h"
 #include "Platform/web/TouchBridge.h"
 #include "Platform/web/WebView.h"
@@ -219,33 +220,48 @@ private slots:
                      .arg(span.value("h").toInt()));
         messages.clear();
 
-        // A press held past 600 ms: selectspan and no tap.
-        mousePress(*m_view, spanPoint);
-        QTest::qWait(platform::TouchBridge::kLongPressMs + 150);
-        mouseRelease(*m_view, spanPoint);
-        QTest::qWait(150);
+        // The long-press time runs on the interface's clock: the test moves it.
+        platform::ManualClock clock;
+        platform::Clock::setCurrent(&clock);
+        const QPoint plain = elementCenter(*m_view, "#\\32 ");
+        // Each press is held for `ms` of clock time; the next click proves by its own messages
+        // that the release before it has been handled.
+        auto hold = [&](QPoint at, int ms) {
+            mousePress(*m_view, at);
+            QTRY_COMPARE(messages.size(), 1);
+            clock.advance(ms);
+            mouseRelease(*m_view, at);
+        };
+        auto nextClickShows = [&](int before) {
+            click(*m_view, plain);
+            QTRY_COMPARE(messages.size(), before + 2);
+            QCOMPARE(messages.at(before).at(0).toString(), QString("touchstart://touchstart?"));
+            QCOMPARE(messages.at(before + 1).at(0).toString(), QString("tapother://tapother"));
+        };
+
+        // A press of 599 ms on the span is a tap.
+        hold(spanPoint, platform::TouchBridge::kLongPressMs - 1);
+        QTRY_COMPARE(messages.size(), 2);
+        QVERIFY(messages.at(1).at(0).toString().startsWith("tapspan://selectSpan?id=17&"));
+        messages.clear();
+
+        // A press held 600 ms: selectspan, and no tap at the release.
+        hold(spanPoint, platform::TouchBridge::kLongPressMs);
         QCOMPARE(messages.size(), 2);
         QCOMPARE(messages.at(0).at(0).toString(), QString("touchstart://touchstart?"));
         QCOMPARE(messages.at(1).at(0).toString(),
                  QStringLiteral("selectspan://selectSpan?id=17&x=%1&y=%2")
                      .arg(span.value("x").toInt())
                      .arg(span.value("y").toInt()));
-        messages.clear();
-
-        // A click on plain text: tapother.
-        click(*m_view, elementCenter(*m_view, "#\\32 "));
-        QTRY_COMPARE(messages.size(), 2);
-        QCOMPARE(messages.at(1).at(0).toString(), QString("tapother://tapother"));
+        nextClickShows(2);
         messages.clear();
 
         // A long press off any span is no tap at all.
-        const QPoint plain = elementCenter(*m_view, "#\\32 ");
-        mousePress(*m_view, plain);
-        QTest::qWait(platform::TouchBridge::kLongPressMs + 150);
-        mouseRelease(*m_view, plain);
-        QTest::qWait(150);
+        hold(plain, platform::TouchBridge::kLongPressMs);
         QCOMPARE(messages.size(), 1);
+        nextClickShows(1);
         messages.clear();
+        platform::Clock::setCurrent(nullptr);
 
         // A link click does not navigate: no load starts, the page stays.
         QSignalSpy refused(m_view.get(), &WebView::navigationRefused);

@@ -11,7 +11,9 @@
 #include "support/TestEnvironment.h"
 #include "support/WebTestUtil.h"
 
+#include "Platform/Clock.h"
 #include "Platform/ui/EditMenu.h"
+#include "Platform/web/TouchBridge.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -73,6 +75,41 @@ Q_DECLARE_METATYPE(QList<ZVRWebView::MenuItem>)
 class TestZVRWebView : public QObject {
     Q_OBJECT
 private slots:
+    // A tap that waits out the double-click time while the page view starts loading another
+    // page (a turn whose page loads only after the other edition's chapter is measured) is
+    // still told when it lies beside the notes; a tap on a note names a span of the page that
+    // goes, and is dropped.
+    void waitingTapOutlivesALoad_data() {
+        QTest::addColumn<bool>("onNote");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("beside the notes") << false << QStringList{"tapother://tapother"};
+        QTest::newRow("on a note") << true << QStringList{};
+    }
+    void waitingTapOutlivesALoad() {
+        QFETCH(bool, onNote);
+        QFETCH(QStringList, told);
+        platform::ManualClock clock;
+        platform::Clock::setCurrent(&clock);
+        platform::TouchBridge bridge;
+        bridge.setTapDelay(400);
+        QStringList messages;
+        connect(&bridge, &platform::TouchBridge::message, &bridge, [&messages](const QString &m) {
+            if (!m.startsWith(QLatin1String("touchstart")))
+                messages << m;
+        });
+        QVariantMap down;
+        if (onNote)
+            down = {{"span", true}, {"id", "5"}, {"x", 10}, {"y", 20}, {"height", 18}};
+        bridge.pointer(QStringLiteral("down"), down);
+        bridge.pointer(QStringLiteral("up"), {{"selection", false}, {"dx", 0}, {"dy", 0}});
+        QVERIFY(bridge.tapPending());
+        clock.advance(100);
+        bridge.reset(); // a new page begins to load
+        clock.advance(300);
+        QCOMPARE(messages, told);
+        QVERIFY(!bridge.tapPending());
+        platform::Clock::setCurrent(nullptr);
+    }
     // ---- pure helpers ----
     void parametersWithString_data() {
         QTest::addColumn<QString>("query");
@@ -423,29 +460,68 @@ private slots:
                                                "return {x:s.offsetLeft, y:s.offsetTop};")
                                   .toObject();
 
-        click(*m_view, elementCenter(*m_view, "#\\35 "));
-        QTRY_COMPARE(m_delegate.taps.size(), 1);
+        // The long press and the wait of a tap for a second click run on the interface's
+        // clock: the test moves it.
+        platform::ManualClock clock;
+        platform::Clock::setCurrent(&clock);
+        platform::TouchBridge *bridge = m_view->touchBridge();
+        QVERIFY(bridge->tapDelay() > 0);
+        QSignalSpy touches(m_view, &platform::WebView::bridgeMessage);
+        auto press = [&](QPoint at) {
+            const auto before = touches.size();
+            mousePress(*m_view, at);
+            QTRY_VERIFY(touches.size() > before); // the press reached the bridge
+        };
+        // A click is a tap once the double-click time has passed without a second press.
+        auto tap = [&](QPoint at) {
+            click(*m_view, at);
+            QTRY_VERIFY(bridge->tapPending());
+            clock.advance(bridge->tapDelay() - 1);
+            QVERIFY(bridge->tapPending());
+            clock.advance(1);
+            QVERIFY(!bridge->tapPending());
+        };
+
+        tap(elementCenter(*m_view, "#\\35 "));
+        QCOMPARE(m_delegate.taps.size(), 1);
         QCOMPARE(m_delegate.taps.at(0),
                  (QList<int>{5, s.value("x").toInt(), s.value("y").toInt() % 468}));
 
-        click(*m_view, elementCenter(*m_view, "#\\32 "));
-        QTRY_COMPARE(m_delegate.reverts.size(), 1);
+        tap(elementCenter(*m_view, "#\\32 "));
+        QCOMPARE(m_delegate.reverts.size(), 1);
         QCOMPARE(m_delegate.reverts.at(0), QPointF(12, 34));
         // A span of the book's own mark-up is no note: an ordinary tap.
-        click(*m_view, elementCenter(*m_view, "#own"));
-        QTRY_COMPARE(m_delegate.reverts.size(), 2);
+        tap(elementCenter(*m_view, "#own"));
+        QCOMPARE(m_delegate.reverts.size(), 2);
         QCOMPARE(m_delegate.taps.size(), 1);
 
-        // A long press on the note opens the note menu, with "删除", and no tap.
+        // A second press within the double-click time: the first click is no tap.
+        click(*m_view, elementCenter(*m_view, "#\\32 "));
+        QTRY_VERIFY(bridge->tapPending());
+        press(elementCenter(*m_view, "#\\32 "));
+        QVERIFY(!bridge->tapPending());
+        mouseRelease(*m_view, elementCenter(*m_view, "#\\32 "));
+        QTRY_VERIFY(bridge->tapPending()); // the second click waits in its turn
+        clock.advance(bridge->tapDelay());
+        QCOMPARE(m_delegate.reverts.size(), 3);
+
+        // A press of 599 ms on the note is a tap.
         QSignalSpy menu(m_view, &ZVRWebView::menuRequested);
         QSignalSpy hide(m_view, &ZVRWebView::menuHideRequested);
         const QPoint p = elementCenter(*m_view, "#\\35 ");
-        mousePress(*m_view, p);
-        QTest::qWait(750);
+        press(p);
+        clock.advance(platform::TouchBridge::kLongPressMs - 1);
         mouseRelease(*m_view, p);
+        QTRY_VERIFY(bridge->tapPending());
+        clock.advance(bridge->tapDelay());
+        QCOMPARE(m_delegate.taps.size(), 2);
+        QCOMPARE(menu.size(), 0);
+
+        // One of 600 ms opens the note menu, with "删除", and gives no tap.
+        press(p);
+        clock.advance(platform::TouchBridge::kLongPressMs);
         QTRY_COMPARE(menu.size(), 1);
-        QTest::qWait(100);
-        QCOMPARE(m_delegate.taps.size(), 1);
+        mouseRelease(*m_view, p);
         QVERIFY(m_view->isSelectNote());
         QCOMPARE(m_view->selectedNoteId(), 5);
         const auto items = menu.at(0).at(1).value<QList<ZVRWebView::MenuItem>>();
@@ -457,11 +533,16 @@ private slots:
         QCOMPARE(platform::ui::EditMenu::shared().titles(), titles);
         QCOMPARE(m_view->menuTargetRect(),
                  QRectF(s.value("x").toInt(), s.value("y").toInt(), 80, 80));
+        // The release was no tap: the next click's tap is the only one that comes.
+        const int reverts = int(m_delegate.reverts.size());
         // The next touch closes the note menu.
-        click(*m_view, elementCenter(*m_view, "#\\32 "));
-        QTRY_VERIFY(!m_view->isSelectNote());
+        tap(elementCenter(*m_view, "#\\32 "));
+        QVERIFY(!m_view->isSelectNote());
         QVERIFY(hide.size() >= 1);
         QVERIFY(!platform::ui::EditMenu::shared().isMenuVisible());
+        QCOMPARE(m_delegate.taps.size(), 2);
+        QCOMPARE(m_delegate.reverts.size(), reverts + 1);
+        platform::Clock::setCurrent(nullptr);
     }
 
     void underlinesWrapTheNotedRangesAndKeepMarkup() {

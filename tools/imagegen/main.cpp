@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -26,8 +27,13 @@ QFont font(int px, bool bold = true) {
     return f;
 }
 
+// Pictures drawn with a scale of 2 have twice the pixels of the frame they are shown in (saved
+// as "<name>@2x.png"); drawing code works in points either way.
+qreal g_scale = 1;
+
 QImage canvas(int w, int h) {
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage img(qRound(w * g_scale), qRound(h * g_scale), QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(g_scale);
     img.fill(Qt::transparent);
     return img;
 }
@@ -294,20 +300,157 @@ QImage bubble(int w, int h, int part) {
     return img;
 }
 
-QImage guide(int w, int h) {
+// The reader's bottom strip (320 x 49): contents, brightness, page, font and bookmark buttons, the
+// one whose panel is open (`selected`, -1 none) lit.
+QImage readingStrip(int selected) {
+    const int w = 320, h = 49, cell = 64;
     QImage img = canvas(w, h);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(img.rect(), QColor(0, 0, 0, 170));
+    QLinearGradient g(0, 0, 0, h);
+    g.setColorAt(0, QColor(74, 56, 40));
+    g.setColorAt(1, QColor(44, 32, 22));
+    p.fillRect(QRectF(0, 0, w, h), g);
+    p.fillRect(QRectF(0, 0, w, 1), QColor(120, 96, 70));
+    const char *labels[5] = {"目录", "亮度", "页码", "字体", "书签"};
+    for (int i = 0; i < 5; ++i) {
+        const QRectF r(i * cell, 0, cell, h);
+        const bool lit = i == selected;
+        if (lit) {
+            p.fillRect(r.adjusted(2, 3, -2, -3), QColor(255, 255, 255, 40));
+            p.fillRect(QRectF(r.left() + 14, h - 4, cell - 28, 2), QColor(255, 214, 120));
+        }
+        const QColor c = lit ? QColor(255, 214, 120) : QColor(238, 228, 210);
+        p.setPen(QPen(c, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        const QPointF o(r.center().x(), 16); // centre of the icon
+        switch (i) {
+        case 0: // contents: lines of a list
+            for (int k = 0; k < 3; ++k) {
+                p.drawEllipse(QPointF(o.x() - 8, o.y() - 5 + k * 5), 0.8, 0.8);
+                p.drawLine(QPointF(o.x() - 4, o.y() - 5 + k * 5),
+                           QPointF(o.x() + 9, o.y() - 5 + k * 5));
+            }
+            break;
+        case 1: // brightness: a sun
+            p.drawEllipse(o, 4, 4);
+            for (int k = 0; k < 8; ++k) {
+                const qreal a = k * M_PI / 4;
+                p.drawLine(o + QPointF(std::cos(a), std::sin(a)) * 6.5,
+                           o + QPointF(std::cos(a), std::sin(a)) * 9);
+            }
+            break;
+        case 2: // page: a page with a turned corner
+            p.drawPolyline(QPolygonF()
+                           << QPointF(o.x() - 6, o.y() - 8) << QPointF(o.x() + 3, o.y() - 8)
+                           << QPointF(o.x() + 7, o.y() - 4) << QPointF(o.x() + 7, o.y() + 8)
+                           << QPointF(o.x() - 6, o.y() + 8) << QPointF(o.x() - 6, o.y() - 8));
+            p.drawLine(QPointF(o.x() - 3, o.y()), QPointF(o.x() + 4, o.y()));
+            p.drawLine(QPointF(o.x() - 3, o.y() + 4), QPointF(o.x() + 4, o.y() + 4));
+            break;
+        case 3: // font: a small and a big A
+            text(p, QRectF(o.x() - 12, o.y() - 9, 12, 18), QStringLiteral("A"), 10, c);
+            text(p, QRectF(o.x() - 2, o.y() - 10, 14, 20), QStringLiteral("A"), 16, c);
+            break;
+        case 4: // bookmark: a ribbon
+            p.drawPolygon(QPolygonF()
+                          << QPointF(o.x() - 5, o.y() - 8) << QPointF(o.x() + 5, o.y() - 8)
+                          << QPointF(o.x() + 5, o.y() + 8) << QPointF(o.x(), o.y() + 4)
+                          << QPointF(o.x() - 5, o.y() + 8));
+            break;
+        }
+        text(p, QRectF(r.left(), 29, cell, 16), QString::fromUtf8(labels[i]), 11, c, false);
+    }
+    return img;
+}
+
+// The top bar's language switch (120 x 30): "中文" and "English", the edition on screen lit.
+QImage languageSwitch(bool chinese) {
+    const int w = 120, h = 30;
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF outer(0.75, 0.75, w - 1.5, h - 1.5);
+    QPainterPath frame;
+    frame.addRoundedRect(outer, 6, 6);
+    p.fillPath(frame, QColor(60, 44, 30));
+    QPainterPath half;
+    half.addRoundedRect(chinese
+                            ? QRectF(outer.left(), outer.top(), w / 2.0, outer.height())
+                            : QRectF(w / 2.0, outer.top(), outer.right() - w / 2.0, outer.height()),
+                        6, 6);
+    p.fillPath(half.intersected(frame), QColor(246, 238, 222));
+    p.setPen(QPen(QColor(200, 176, 140), 1.5));
+    p.drawPath(frame);
+    p.drawLine(QPointF(w / 2.0, outer.top()), QPointF(w / 2.0, outer.bottom()));
+    text(p, QRectF(0, 0, w / 2.0, h), QStringLiteral("中文"), 14, chinese ? kBrown : kCream);
+    text(p, QRectF(w / 2.0, 0, w / 2.0, h), QStringLiteral("English"), 13,
+         chinese ? kCream : kBrown);
+    return img;
+}
+
+// The font panel's picture (240 x 40): an A for each size, the account's size lit.
+QImage fontSizes(int selected) {
+    const int w = 240, h = 40;
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 3; ++i) {
+        const QRectF r(i * 80 + 6, 4, 68, h - 8);
+        QPainterPath path;
+        path.addRoundedRect(r, 6, 6);
+        const bool lit = i + 1 == selected;
+        p.fillPath(path, lit ? QColor(246, 238, 222) : QColor(255, 255, 255, 28));
+        p.setPen(QPen(lit ? QColor(255, 214, 120) : QColor(150, 130, 110), 1.2));
+        p.drawPath(path);
+        text(p, r, QStringLiteral("A"), 16 + 2 * i, lit ? kBrown : kCream);
+    }
+    return img;
+}
+
+// A rule of a page's width (w x h).
+QImage rule(int w, int h, const QColor &c) {
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, w, 0);
+    QColor edge = c;
+    edge.setAlpha(0);
+    g.setColorAt(0, edge);
+    g.setColorAt(0.1, c);
+    g.setColorAt(0.9, c);
+    g.setColorAt(1, edge);
+    p.fillRect(QRectF(0, 0, w, h), g);
+    return img;
+}
+
+// The contents drawer's background (w x h), plain paper.
+QImage drawerBackground(int w, int h, const QColor &top, const QColor &bottom) {
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, 0, h);
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    p.fillRect(QRectF(0, 0, w, h), g);
+    p.fillRect(QRectF(w - 1, 0, 1, h), bottom.darker(115));
+    return img;
+}
+
+// The first-read guide (w x h) at twice the pixels.
+QImage guide2x(int w, int h) {
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(QRectF(0, 0, w, h), QColor(0, 0, 0, 170));
     p.setPen(QPen(QColor(255, 255, 255, 200), 2, Qt::DashLine));
-    p.drawLine(100, 40, 100, h - 40);
-    p.drawLine(220, 40, 220, h - 40);
-    text(p, QRectF(0, h / 2 - 40, 100, 80), QStringLiteral("上一页"), 16, Qt::white);
-    text(p, QRectF(100, h / 2 - 40, 120, 80), QStringLiteral("菜单"), 16, Qt::white);
-    text(p, QRectF(220, h / 2 - 40, 100, 80), QStringLiteral("下一页"), 16, Qt::white);
+    p.drawLine(QPointF(100, 40), QPointF(100, h - 40));
+    p.drawLine(QPointF(220, 40), QPointF(220, h - 40));
+    text(p, QRectF(0, h / 2.0 - 40, 100, 80), QStringLiteral("上一页"), 16, Qt::white);
+    text(p, QRectF(100, h / 2.0 - 40, 120, 80), QStringLiteral("菜单"), 16, Qt::white);
+    text(p, QRectF(220, h / 2.0 - 40, 100, 80), QStringLiteral("下一页"), 16, Qt::white);
     text(p, QRectF(0, h - 120, w, 40), QStringLiteral("点击任意处开始阅读"), 14, Qt::white, false);
     return img;
 }
+
 } // namespace
 
 // A person in a circle: the account's picture (grey while nobody is signed in).
@@ -450,8 +593,6 @@ int main(int argc, char *argv[]) {
     save("bookshelf_navBtn.png", button(55, 28, kBrown));
     save("bookshelf_deleteBtn.png", button(55, 28, kRed));
     save("bookshelf_badge.png", icon(22, 22, kRed, QStringLiteral("×")));
-    save("day_muluback.png", page(284, 568, QColor(250, 246, 238), QColor(240, 232, 218)));
-    save("nig_muluback.png", page(284, 568, QColor(40, 40, 44), QColor(24, 24, 28)));
     save("lastPageContents.png",
          page(320, 200, QColor(250, 246, 238), QColor(238, 230, 216), QStringLiteral("全书完")));
     save("delectbackground.png", pattern(20, 20, QColor(40, 36, 32), QColor(56, 50, 44)));
@@ -462,7 +603,6 @@ int main(int argc, char *argv[]) {
     save("recommendLine.png", line(320, 3, QColor(200, 188, 168)));
     save("cut-line.png", line(320, 2, QColor(190, 178, 158)));
     save("dot-line.png", line(320, 1, QColor(170, 160, 140), true));
-    save("bookmark-line.png", line(268, 1, QColor(170, 160, 140), true));
     save("upArrow.png", arrow(20, 12, kBrown, 0));
     save("downArrow.png", arrow(20, 12, kBrown, 1));
     save("settingRightArrow.png", arrow(9, 16, QColor(150, 140, 130), 3));
@@ -488,24 +628,11 @@ int main(int argc, char *argv[]) {
     // The detail page's copy buttons (132 x 32; the reading record's share button too) and its
     // "撰写书评" button (220 x 45); their titles are labels over them.
     save("pricebtn.png", button(132, 32, QColor(230, 120, 30), QString(), 6));
-    save("freeButton.png", button(65, 19, QColor(250, 200, 60), QString(), 4));
     save("freepricebookbtn.png", button(60, 25, QColor(60, 150, 70)));
     save("bookDetailBtn.png", button(132, 32, kBrown, QString(), 6));
     save("already-buy.png", tick(15, 15, kRed));
     save("moreBtn.png", button(220, 45, QColor(150, 104, 56), QString(), 8));
     save("shareButton.png", button(50, 30, QColor(60, 120, 190), QStringLiteral("分享")));
-    save("reading-step.png", icon(20, 20, QColor(190, 180, 170), QString()));
-    save("reading-steped.png", icon(20, 20, kBrown, QString()));
-    const char *menuGlyphs[5] = {"目", "签", "注", "夜", "字"};
-    for (int i = 0; i < 5; ++i) {
-        save(QStringLiteral("readingMenu%1%1.png").arg(i),
-             icon(44, 44, kBrown, QString::fromUtf8(menuGlyphs[i])));
-    }
-    save("english-selected.png", button(60, 30, kBrown, QStringLiteral("EN")));
-    save("chinese-selected.png", button(60, 30, kBrown, QStringLiteral("中")));
-    for (int i = 1; i <= 3; ++i)
-        save(QStringLiteral("fontSize%1.png").arg(i),
-             icon(40, 30, kBrown, QStringLiteral("A"), false));
     save("comment_1.png", bubble(280, 20, 0));
     save("comment_2.png", bubble(280, 30, 1));
     save("comment_3.png", bubble(280, 17, 2));
@@ -516,8 +643,6 @@ int main(int argc, char *argv[]) {
     save("register_wrong.png", mark(20, 20, false));
     save("sinaweibo.png", icon(47, 47, QColor(220, 60, 50), QStringLiteral("S")));
     save("tencentweibo.png", icon(47, 47, QColor(40, 140, 210), QStringLiteral("T")));
-    save("marked.png", ribbon(20, 30, kRed));
-    save("bookmark.png", ribbon(20, 30, kRed));
     save("progressbar_bg.png", button(30, 12, QColor(200, 196, 188), QString(), 6));
     save("progressbar_item.png", button(30, 12, QColor(90, 170, 80), QString(), 6));
     save("nightMode_tumb.png", icon(28, 28, QColor(245, 245, 245), QString()));
@@ -534,8 +659,6 @@ int main(int argc, char *argv[]) {
         save(QStringLiteral("%1_select.png").arg(QLatin1String(b.base)),
              tab(106, 44, QString(), QString::fromUtf8(b.label), true));
     }
-    save("firstRead.png", guide(320, 480));
-    save("firstRead-568.png", guide(320, 568));
     const char *welcome[5][2] = {{"双语阅读", "每本书都有中文和英文两个版本"},
                                  {"一键切换中英文", "在同一段落切换到另一种语言"},
                                  {"笔记与书签", "划出段落写下笔记，随时回到书签"},
@@ -579,6 +702,35 @@ int main(int argc, char *argv[]) {
     save("home_setting.png",
          homeTile(130, 100, QColor(90, 110, 70), QStringLiteral("⚙"), QStringLiteral("个人中心")));
     save("home_read.png", homeTile(280, 70, kRed, QString(), QString()));
+    // The reading screen's pictures: drawn at the size of the frame they are shown in, with
+    // twice the pixels.
+    auto save2x = [&](const QString &name, const std::function<QImage()> &draw) {
+        g_scale = 2;
+        const QImage img = draw();
+        g_scale = 1;
+        QString file = name;
+        file.insert(file.lastIndexOf(u'.'), QStringLiteral("@2x"));
+        save(file, img);
+    };
+    for (int i = 0; i < 5; ++i)
+        save2x(QStringLiteral("readingMenu%1%1.png").arg(i), [i] { return readingStrip(i - 1); });
+    save2x("chinese-selected.png", [] { return languageSwitch(true); });
+    save2x("english-selected.png", [] { return languageSwitch(false); });
+    for (int i = 1; i <= 3; ++i)
+        save2x(QStringLiteral("fontSize%1.png").arg(i), [i] { return fontSizes(i); });
+    save2x("marked.png", [] { return ribbon(11, 13, kRed); });
+    save2x("bookmark.png", [] { return ribbon(20, 30, kRed); });
+    save2x("reading-step.png", [] { return rule(290, 2, QColor(196, 182, 164)); });
+    save2x("reading-steped.png", [] { return rule(290, 2, QColor(90, 82, 74)); });
+    save2x("bookmark-line.png", [] { return line(268, 1, QColor(170, 160, 140), true); });
+    save2x("freeButton.png", [] { return button(65, 19, QColor(250, 200, 60), QString(), 4); });
+    // The drawer is as high as the bar's view less its strip on the taller screen (524 - 49).
+    save2x("day_muluback.png",
+           [] { return drawerBackground(320, 475, QColor(250, 246, 238), QColor(240, 232, 218)); });
+    save2x("nig_muluback.png",
+           [] { return drawerBackground(320, 475, QColor(40, 40, 44), QColor(24, 24, 28)); });
+    save2x("firstRead.png", [] { return guide2x(320, 480); });
+    save2x("firstRead-568.png", [] { return guide2x(320, 568); });
     std::printf("%d pictures written\n", written);
     return 0;
 }

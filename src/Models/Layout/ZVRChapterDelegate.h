@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <memory>
 
 class ZVRChapter;
@@ -9,4 +11,8 @@ class ZVRChapterDelegate {
 public:
     virtual ~ZVRChapterDelegate() = default;
     virtual void chapterDidFinishLoad(const std::shared_ptr<ZVRChapter> &chapter) = 0;
+    // The layout failed or never finished: the chapter has no pages.
+    virtual void chapterDidFailLoad(const std::shared_ptr<ZVRChapter> &chapter) {
+        Q_UNUSED(chapter);
+    }
 };

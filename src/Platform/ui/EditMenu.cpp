@@ -49,10 +49,27 @@ void EditMenu::setMenuVisible(bool visible) {
             m_visible = false;
     });
     m_menu = menu;
-    QPoint at;
-    if (m_view)
-        at = m_view->mapToGlobal(QPointF(m_rect.center().x(), m_rect.top()).toPoint());
-    menu->popup(at);
+    menu->popup(placeBeside(menu->sizeHint()));
+}
+
+QPoint EditMenu::placeBeside(const QSize &size) const {
+    if (!m_view)
+        return {};
+    // Above the target when the window has room there, else below it; centred on it and kept
+    // inside the window, so that the menu never covers what it is about.
+    const QRect target(m_view->mapToGlobal(m_rect.topLeft().toPoint()),
+                       m_rect.size().toSize().expandedTo(QSize(1, 1)));
+    const QWidget *window = m_view->window();
+    const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+    constexpr int gap = 4;
+    int y = target.top() - gap - size.height();
+    if (y < area.top())
+        y = target.bottom() + gap;
+    if (y + size.height() > area.bottom())
+        y = qMax(area.top(), area.bottom() - size.height());
+    int x = target.center().x() - size.width() / 2;
+    x = qBound(area.left(), x, qMax(area.left(), area.right() - size.width()));
+    return QPoint(x, y);
 }
 
 bool EditMenu::trigger(const QString &title) {

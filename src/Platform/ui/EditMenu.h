@@ -14,8 +14,9 @@ class QMenu;
 
 namespace platform::ui {
 
-// The edit menu above a selection, shown as a context menu at the target rectangle. Items run
-// their action when chosen. Tests read the items and choose one with trigger().
+// The edit menu beside a selection, shown as a context menu above the target rectangle (below it
+// when the window has no room above). Items run their action when chosen. Tests read the items
+// and choose one with trigger().
 class EditMenu {
 public:
     struct Item {
@@ -36,6 +37,9 @@ public:
     // no such item.
     bool trigger(const QString &title);
     void reset();
+
+    // Where the menu's top-left corner goes for a menu of `size` (global coordinates).
+    QPoint placeBeside(const QSize &size) const;
 
 private:
     EditMenu() = default;

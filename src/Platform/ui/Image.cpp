@@ -36,8 +36,17 @@ Image Image::named(const QString &name) {
     auto it = cache.find(file);
     if (it == cache.end()) {
         QImage img;
-        if (!file.contains(QLatin1String("..")))
-            img = fromFile(QStringLiteral(":/images/") + file).image();
+        if (!file.contains(QLatin1String(".."))) {
+            // A picture drawn with twice the pixels ("<name>@2x.png") is preferred; it keeps
+            // its size in points (the reader takes the scale from the name).
+            QString doubled = file;
+            doubled.insert(doubled.lastIndexOf(u'.'), QStringLiteral("@2x"));
+            img = fromFile(QStringLiteral(":/images/") + doubled).image();
+            if (img.isNull())
+                img = fromFile(QStringLiteral(":/images/") + file).image();
+            else if (img.devicePixelRatio() < 2)
+                img.setDevicePixelRatio(2);
+        }
         it = cache.insert(file, img);
     }
     Image out(it.value());
@@ -86,14 +95,19 @@ void Image::draw(QPainter *painter, const QRectF &target) const {
         painter->drawImage(target, m_image);
         return;
     }
-    // Source slices: [0, l) fixed, [l, l+1) stretched, [l+1, w) fixed; the same vertically.
-    const int l = qMin(m_leftCap, sz.width() - 1), t = qMin(m_topCap, sz.height() - 1);
-    const int r = m_leftCap > 0 ? qMax(0, sz.width() - l - 1) : 0;
-    const int b = m_topCap > 0 ? qMax(0, sz.height() - t - 1) : 0;
+    // Source slices: [0, l) fixed, [l, l+1) stretched, [l+1, w) fixed; the same vertically. Caps
+    // are in points: a picture with twice the pixels has caps of twice the pixels.
+    const int dpr = qMax(1, qRound(m_image.devicePixelRatio()));
+    const int l = qMin(m_leftCap * dpr, sz.width() - dpr),
+              t = qMin(m_topCap * dpr, sz.height() - dpr);
+    const int r = m_leftCap > 0 ? qMax(0, sz.width() - l - dpr) : 0;
+    const int b = m_topCap > 0 ? qMax(0, sz.height() - t - dpr) : 0;
     const int sl = m_leftCap > 0 ? l : 0, st = m_topCap > 0 ? t : 0;
-    const int sw = m_leftCap > 0 ? 1 : sz.width(), sh = m_topCap > 0 ? 1 : sz.height();
-    const qreal xs[4] = {target.left(), target.left() + sl, target.right() - r, target.right()};
-    const qreal ys[4] = {target.top(), target.top() + st, target.bottom() - b, target.bottom()};
+    const int sw = m_leftCap > 0 ? dpr : sz.width(), sh = m_topCap > 0 ? dpr : sz.height();
+    const qreal xs[4] = {target.left(), target.left() + qreal(sl) / dpr,
+                         target.right() - qreal(r) / dpr, target.right()};
+    const qreal ys[4] = {target.top(), target.top() + qreal(st) / dpr,
+                         target.bottom() - qreal(b) / dpr, target.bottom()};
     const int sxs[4] = {0, sl, sl + sw, sz.width()};
     const int sys[4] = {0, st, st + sh, sz.height()};
     for (int i = 0; i < 3; ++i) {

@@ -21,6 +21,8 @@ public:
         : QWidget(host), m_before(before), m_after(after), m_kind(kind), m_dir(dir) {
         setGeometry(host->rect());
         setAttribute(Qt::WA_OpaquePaintEvent);
+        // Only a picture of the change: clicks and the wheel reach the screen under it.
+        setAttribute(Qt::WA_TransparentForMouseEvents);
         raise();
         show();
     }

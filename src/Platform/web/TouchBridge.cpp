@@ -1,5 +1,7 @@
 #include "Platform/web/TouchBridge.h"
 
+#include "Platform/Clock.h"
+
 #include <QUrlQuery>
 
 namespace platform {
@@ -9,7 +11,7 @@ QString numberText(const QVariant &v) {
     // Offsets are integers in the page; keep the integer part of anything else.
     bool ok = false;
     const double d = v.toDouble(&ok);
-    return ok ? QString::number(qint64(d)) : QStringLiteral("0");
+    return ok && d > -1e9 && d < 1e9 ? QString::number(qint64(d)) : QStringLiteral("0");
 }
 
 QString bridgeUrl(const QString &scheme, const QString &host,
@@ -24,54 +26,102 @@ QString bridgeUrl(const QString &scheme, const QString &host,
     }
     return text;
 }
+
+double finiteNumber(const QVariant &v) {
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok && d > -1e6 && d < 1e6 ? d : 0.0;
+}
 } // namespace
 
-TouchBridge::TouchBridge(QObject *parent) : QObject(parent) {
-    m_timer.setSingleShot(true);
-    m_timer.setInterval(kLongPressMs);
-    connect(&m_timer, &QTimer::timeout, this, &TouchBridge::fireLongPress);
+TouchBridge::TouchBridge(QObject *parent)
+    : QObject(parent), m_longPress(new platform::Timer(this)),
+      m_tapTimer(new platform::Timer(this)) {
+    m_longPress->setSingleShot(true);
+    m_longPress->setInterval(kLongPressMs);
+    m_tapTimer->setSingleShot(true);
+    connect(m_longPress, &platform::Timer::timeout, this, &TouchBridge::fireLongPress);
+    connect(m_tapTimer, &platform::Timer::timeout, this, &TouchBridge::fireTap);
+}
+
+TouchBridge::~TouchBridge() = default;
+
+void TouchBridge::setLongPressInterval(int ms) {
+    m_longPress->setInterval(ms);
+}
+
+int TouchBridge::longPressInterval() const {
+    return m_longPress->interval();
 }
 
 void TouchBridge::reset() {
-    m_timer.stop();
+    m_longPress->stop();
+    // A finished tap beside the notes still counts when the page is loaded under it (a turn
+    // that loads its page only now): it names nothing of the old document. A tap on a note
+    // names a span of the old document and is dropped.
+    if (!m_pendingTap.startsWith(QLatin1String("tapother:"))) {
+        m_tapTimer->stop();
+        m_pendingTap.clear();
+    }
     m_tap = false;
     m_hasSpan = false;
     m_span.clear();
 }
 
-void TouchBridge::pointer(const QString &kind, const QVariantMap &span) {
+void TouchBridge::pointer(const QString &kind, const QVariantMap &info) {
     if (kind == QLatin1String("down")) {
-        m_timer.stop();
+        // A second press while a tap waits makes a double click: the tap is dropped.
+        m_tapTimer->stop();
+        m_pendingTap.clear();
+        m_longPress->stop();
         m_tap = true;
-        m_hasSpan = span.value(QStringLiteral("span")).toBool();
-        m_span = m_hasSpan ? span : QVariantMap();
+        m_hasSpan = info.value(QStringLiteral("span")).toBool();
+        m_span = m_hasSpan ? info : QVariantMap();
         Q_EMIT message(QStringLiteral("touchstart://touchstart?"));
-        m_timer.start();
+        m_longPress->start();
     } else if (kind == QLatin1String("up")) {
-        m_timer.stop();
-        if (m_tap) {
-            m_tap = false;
-            if (!m_hasSpan) {
-                Q_EMIT message(QStringLiteral("tapother://tapother"));
-            } else {
-                const QVariantMap s = m_span;
-                m_hasSpan = false;
-                m_span.clear();
-                Q_EMIT message(
-                    bridgeUrl(QStringLiteral("tapspan"), QStringLiteral("selectSpan"),
-                              {{QStringLiteral("id"), s.value("id").toString()},
-                               {QStringLiteral("x"), numberText(s.value("x"))},
-                               {QStringLiteral("y"), numberText(s.value("y"))},
-                               {QStringLiteral("height"), numberText(s.value("height"))}},
-                              true));
-            }
-        }
+        m_longPress->stop();
+        const bool selected = info.value(QStringLiteral("selection")).toBool();
+        const bool wasTap = m_tap;
+        const QVariantMap s = m_span;
+        const bool onSpan = m_hasSpan;
+        m_tap = false;
         m_hasSpan = false;
         m_span.clear();
+        if (selected) {
+            Q_EMIT selectionFinished();
+            return;
+        }
+        if (!wasTap) {
+            // A drag that started on text selects (or drags) it and is never a swipe.
+            const double dx = finiteNumber(info.value(QStringLiteral("dx")));
+            const double dy = finiteNumber(info.value(QStringLiteral("dy")));
+            if ((dx != 0 || dy != 0) && !info.value(QStringLiteral("onText")).toBool())
+                Q_EMIT swiped(dx, dy);
+            return;
+        }
+        m_pendingTap = onSpan
+                           ? bridgeUrl(QStringLiteral("tapspan"), QStringLiteral("selectSpan"),
+                                       {{QStringLiteral("id"), s.value("id").toString()},
+                                        {QStringLiteral("x"), numberText(s.value("x"))},
+                                        {QStringLiteral("y"), numberText(s.value("y"))},
+                                        {QStringLiteral("height"), numberText(s.value("height"))}},
+                                       true)
+                           : QStringLiteral("tapother://tapother");
+        if (m_tapDelay <= 0)
+            fireTap();
+        else
+            m_tapTimer->start(m_tapDelay);
     } else if (kind == QLatin1String("move") || kind == QLatin1String("cancel")) {
-        m_timer.stop();
+        m_longPress->stop();
         m_tap = false;
     }
+}
+
+void TouchBridge::fireTap() {
+    const QString tap = std::exchange(m_pendingTap, QString());
+    if (!tap.isEmpty())
+        Q_EMIT message(tap);
 }
 
 void TouchBridge::fireLongPress() {

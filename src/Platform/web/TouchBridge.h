@@ -3,11 +3,13 @@
 #include "Platform/ui/LayerGuard.h"
 
 #include <QObject>
-#include <QTimer>
+#include <QPointer>
 #include <QUrl>
 #include <QVariantMap>
 
 namespace platform {
+
+class Timer;
 
 // The page-to-program side of the touch bridge. A small script in the page's application world
 // relays pointer events over QWebChannel to `pointer()`; this object turns them into the reader's
@@ -17,37 +19,59 @@ namespace platform {
 //   "tapspan://selectSpan?id=…&x=…&y=…&height=…"          a shorter press on a SPAN
 //   "tapother://tapother"                                 a shorter press elsewhere
 // x, y and height are the span's offsetLeft, offsetTop and offsetHeight. A press that moves, is
-// cancelled or is held for the long-press time is no tap. The long press is timed here, in C++
-// (page timers do not run while the book's own scripts are off).
+// cancelled or is held for the long-press time is no tap. With a mouse a tap is told only once
+// the double-click time has passed without a second press: a double click selects a word and is
+// no tap. A press that ends with a new selection (a drag across text, a double click) is
+// reported by `selectionFinished`, a drag that started off the text by `swiped`.
+//
+// Both times run on the user interface's clock (platform::Clock), so tests drive them; the
+// page's own timers do not run while the book's scripts are off.
 class TouchBridge : public QObject {
     Q_OBJECT
 public:
     static constexpr int kLongPressMs = 600;
 
     explicit TouchBridge(QObject *parent = nullptr);
+    ~TouchBridge() override;
 
-    void setLongPressInterval(int ms) { m_timer.setInterval(ms); }
-    int longPressInterval() const { return m_timer.interval(); }
-    // Forget a press in progress (a new page was loaded).
+    void setLongPressInterval(int ms);
+    int longPressInterval() const;
+    // How long a tap waits for a second press (0: taps are told at once).
+    void setTapDelay(int ms) { m_tapDelay = ms; }
+    int tapDelay() const { return m_tapDelay; }
+    // A tap waits for the double-click time to pass.
+    bool tapPending() const { return !m_pendingTap.isEmpty(); }
+    // Forget a press in progress (a new page was loaded); a waiting tap beside the notes is
+    // still told.
     void reset();
 
-    // Called from the page: kind is "down", "move", "up" or "cancel"; for "down", `span` holds
-    // {"span": bool, "id": text, "x", "y", "height": numbers}.
-    Q_INVOKABLE void pointer(const QString &kind, const QVariantMap &span);
+    // Called from the page: kind is "down", "move", "up" or "cancel"; for "down", `info` holds
+    // {"span": bool, "id": text, "x", "y", "height": numbers}; for "up" {"selection": bool
+    // (the press made a selection), "onText": bool (it started on text), "dx", "dy": the move
+    // since the press in points}.
+    Q_INVOKABLE void pointer(const QString &kind, const QVariantMap &info);
 
 Q_SIGNALS:
     // The URL text, exactly as above (QUrl would lower-case "selectSpan").
     void message(const QString &urlText);
     // A long press fired: the view clears the page's text selection.
     void longPressed();
+    // A press ended with text selected.
+    void selectionFinished();
+    // A press moved by (dx, dy) points and selected nothing.
+    void swiped(qreal dx, qreal dy);
 
 private:
     void fireLongPress();
+    void fireTap();
 
-    QTimer m_timer;
+    platform::Timer *m_longPress = nullptr;
+    platform::Timer *m_tapTimer = nullptr;
+    int m_tapDelay = 0;
     bool m_tap = false;
     bool m_hasSpan = false;
     QVariantMap m_span;
+    QString m_pendingTap;
 };
 
 } // namespace platform

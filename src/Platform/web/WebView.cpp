@@ -50,10 +50,19 @@ const char kRelayScript[] = R"JS(
     return null;
   }
   function allowSelection() { if (document.documentElement) document.documentElement.style.webkitUserSelect = ''; }
-  var pressed = false, moved = false, downX = 0, downY = 0;
+  // The selection as it stands: its text and range, '' when there is none.
+  function selectionKey() {
+    var s = window.getSelection();
+    if (!s || s.isCollapsed || s.rangeCount === 0 || s.toString().length === 0) return '';
+    var r = s.getRangeAt(0);
+    return s.toString() + '|' + r.startOffset + '|' + r.endOffset;
+  }
+  var pressed = false, moved = false, downX = 0, downY = 0, selectionAtDown = '', onText = false;
   document.addEventListener('pointerdown', function (e) {
     if (!e.isPrimary || (e.pointerType === 'mouse' && e.button !== 0)) return;
     pressed = true; moved = false; downX = e.clientX; downY = e.clientY;
+    selectionAtDown = selectionKey();
+    onText = !!e.target && e.target !== document.documentElement && e.target !== document.body;
     var s = spanOf(e.target), info = { span: false };
     if (s) {
       document.documentElement.style.webkitUserSelect = 'none';
@@ -69,7 +78,11 @@ const char kRelayScript[] = R"JS(
   }, true);
   document.addEventListener('pointerup', function (e) {
     if (!pressed || !e.isPrimary) return;
-    pressed = false; allowSelection(); send('up', {});
+    pressed = false; allowSelection();
+    // Only a selection this press made counts: one left from before is no reason to keep a tap.
+    var key = selectionKey();
+    send('up', { selection: key !== '' && key !== selectionAtDown, onText: onText,
+                 dx: e.clientX - downX, dy: e.clientY - downY });
   }, true);
   document.addEventListener('pointercancel', function (e) {
     if (!pressed) return;

@@ -41,6 +41,10 @@ void ZVRBottomViewController::viewDidLoad() {
     screenHeight = float(platform::Screen::height() - 44);
     QWidget *root = view();
     root->setObjectName(QStringLiteral("bottomBarView"));
+    // The bar's view lies over the page while the bars are shown: only its strip and panels
+    // are drawn, the page stays visible through the rest.
+    if (auto *v = qobject_cast<View *>(root))
+        v->setBackgroundColor(Qt::transparent);
     setFrame(root, QRectF(0, 0, 320, screenHeight));
     root->installEventFilter(this);
     buildDrawer();
@@ -188,12 +192,8 @@ void ZVRBottomViewController::buildPanels() {
     for (int tag = 1; tag <= 3; ++tag) {
         auto *b = new Button(QRectF(40 + (tag - 1) * 80, 10, 80, 40), fontView);
         b->setTag(tag);
+        // The picture under the buttons shows the three sizes.
         b->setObjectName(QStringLiteral("fontButton%1").arg(tag));
-        b->setTitle(QStringLiteral("A"));
-        QFont f;
-        f.setPixelSize(2 * tag + 14);
-        b->setTitleFont(f);
-        b->setTitleColor(Qt::white);
         connect(b, &Button::touchUpInside, this, [this, tag] { fontSizeChanged(tag); });
     }
 }

@@ -17,4 +17,9 @@ public:
     }
     // A tap on the page outside any note: the point the reading screen handed over last.
     virtual void revertTapGesture(const QPointF &point) { Q_UNUSED(point); }
+    // A drag on the page that selected nothing, by (dx, dy) points: a swipe.
+    virtual void swipeOnPage(double dx, double dy) {
+        Q_UNUSED(dx);
+        Q_UNUSED(dy);
+    }
 };

@@ -15,15 +15,19 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/web/ScriptText.h"
+#include "Platform/web/TouchBridge.h"
+#include "Models/Layout/ZVRChapter.h"
 #include "Utils/ZVRDBAction.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QStyleHints>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -130,6 +134,19 @@ window.zvr = {
     }
     return true;
   },
+  noteAt: function (x, y) {
+    for (var e = document.elementFromPoint(x, y); e && e !== document.body; e = e.parentElement)
+      if (e.tagName === 'SPAN' && e.classList.contains('ZVRNote'))
+        return { id: e.id, x: e.offsetLeft, y: e.offsetTop };
+    return null;
+  },
+  selectionRect: function () {
+    var s = window.getSelection();
+    if (!s || s.rangeCount === 0 || s.isCollapsed) return null;
+    var r = s.getRangeAt(0).getBoundingClientRect();
+    if (!r || (r.width === 0 && r.height === 0)) return null;
+    return { x: r.left, y: r.top, w: r.width, h: r.height };
+  },
   removeNotes: function () {
     var elements = document.getElementsByClassName('ZVRNote');
     for (var i = elements.length - 1; i >= 0; i--) {
@@ -171,6 +188,20 @@ ZVRWebView::ZVRWebView(QWidget *parent) : platform::WebView(parent) {
             });
     connect(this, &ZVRWebView::menuHideRequested, this,
             [] { platform::ui::EditMenu::shared().setMenuVisible(false); });
+
+    // A mouse selects text by dragging across it or by a double click; the edit menu then opens
+    // beside the selection, as it does on a phone when a selection ends, and a right click on a
+    // selection or a note opens it too. A tap waits out the double-click time, so the first
+    // click of a double click neither turns the page nor brings the bars.
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    platform::TouchBridge *bridge = touchBridge();
+    bridge->setTapDelay(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    connect(bridge, &platform::TouchBridge::selectionFinished, this,
+            [this] { showMenuForSelection(); });
+    connect(bridge, &platform::TouchBridge::swiped, this, [this](qreal dx, qreal dy) {
+        if (ZVRWebRefreshDelegate *d = m_delegate.get())
+            d->swipeOnPage(dx, dy);
+    });
 
     m_fakeView = new QWidget(parent);
     m_fakeView->setObjectName(QStringLiteral("fakeView"));
@@ -436,6 +467,8 @@ bool ZVRWebView::shouldStartLoadWithRequest(const QUrl &url, NavigationType type
         return false;
     }
     if (scheme == QLatin1String("tapother")) {
+        // A tap elsewhere dismisses a selection, as on a phone.
+        evaluateScript(QStringLiteral("window.getSelection().removeAllRanges();"));
         if (ZVRWebRefreshDelegate *d = m_delegate.get())
             d->revertTapGesture(m_holdTapPoint);
         return false;
@@ -517,12 +550,43 @@ void ZVRWebView::showMenuBarForSpan(const QMap<QString, QString> &parameters) {
 }
 
 void ZVRWebView::contextMenuEvent(QContextMenuEvent *event) {
-    // The selection menu stands in for the platform's own commands (copy and the like).
+    // The selection menu stands in for the platform's own commands (copy and the like): a right
+    // click on a note's underline opens the note's menu, one on selected text the selection menu.
     event->accept();
-    if (selectedText().isEmpty() && !m_isSelectNote)
-        return;
-    m_menuRect = QRectF(QPointF(event->pos()), QSizeF(1, 1));
-    showSelectionMenuAt(m_menuRect);
+    const QPoint at = event->pos();
+    evaluateJson(
+        QStringLiteral("return window.zvr ? zvr.noteAt(%1, %2) : null;").arg(at.x()).arg(at.y()),
+        this, [this, at](bool ok, const QJsonValue &v) {
+            if (ok && v.isObject()) {
+                const QJsonObject o = v.toObject();
+                showSelectMenuController();
+                showMenuBarForSpan(
+                    {{QStringLiteral("id"), o.value(QStringLiteral("id")).toString()},
+                     {QStringLiteral("x"), QString::number(o.value("x").toInt())},
+                     {QStringLiteral("y"), QString::number(o.value("y").toInt())}});
+                return;
+            }
+            if (!selectedText().isEmpty() || m_isSelectNote)
+                showMenuForSelection(QRectF(QPointF(at), QSizeF(1, 1)));
+        });
+}
+
+void ZVRWebView::showMenuForSelection(std::optional<QRectF> fallback) {
+    // The menu goes beside the selection's rectangle in the page.
+    evaluateJson(QStringLiteral("return window.zvr ? zvr.selectionRect() : null;"), this,
+                 [this, fallback](bool ok, const QJsonValue &v) {
+                     if (!ok || !v.isObject()) {
+                         if (fallback) {
+                             m_menuRect = *fallback;
+                             showSelectionMenuAt(m_menuRect);
+                         }
+                         return;
+                     }
+                     const QJsonObject o = v.toObject();
+                     m_menuRect = QRectF(o.value("x").toDouble(), o.value("y").toDouble(),
+                                         o.value("w").toDouble(), o.value("h").toDouble());
+                     showSelectionMenuAt(m_menuRect);
+                 });
 }
 
 void ZVRWebView::performMenuAction(MenuAction action) {

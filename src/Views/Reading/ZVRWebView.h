@@ -89,6 +89,9 @@ public:
     void menuWillShow(std::function<void()> done = {});
     void menuWillDismiss();
     void performMenuAction(MenuAction action);
+    // The selection menu beside the page's selection (at `fallback` when the page has no
+    // selection rectangle).
+    void showMenuForSelection(std::optional<QRectF> fallback = std::nullopt);
     // The note menu of a long press on a note span ("id", "x", "y" of the bridge message).
     void showMenuBarForSpan(const QMap<QString, QString> &parameters);
     // Where the note menu points, in view coordinates (valid after showMenuBarForSpan).

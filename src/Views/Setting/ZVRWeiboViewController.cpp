@@ -1,5 +1,6 @@
 #include "Views/Setting/ZVRWeiboViewController.h"
 
+#include "Logic/Reading/ZVRReadingSession.h"
 #include "Logic/Setting/ZVRWeiboSession.h"
 #include "Platform/Screen.h"
 #include "Platform/ui/Button.h"
@@ -38,8 +39,8 @@ ZVRWeiboViewController *ZVRWeiboViewController::presentForPassage(ZVRReadingView
 
 void ZVRWeiboViewController::setReadingVC(ZVRReadingViewController *reading) {
     m_reading = reading;
-    if (reading)
-        m_session->setBook(reading->readingBook);
+    if (reading && reading->session())
+        m_session->setBook(reading->session()->readingBook());
 }
 
 ZVRReadingViewController *ZVRWeiboViewController::readingVC() const {

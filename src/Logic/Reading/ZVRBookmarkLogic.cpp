@@ -1,4 +1,4 @@
-#include "Views/Reading/ZVRBookmarkLogic.h"
+#include "Logic/Reading/ZVRBookmarkLogic.h"
 
 #include "Models/ZVRBookMark.h"
 #include "Models/ZVRParagraph.h"
@@ -114,6 +114,21 @@ ZVRBookmarkLogic::marksOnPage(const QList<std::shared_ptr<ZVRParagraph>> &paragr
                           return true;
                       });
     return marks;
+}
+
+bool ZVRBookmarkLogic::removeBookmarkOfPage(const QList<std::shared_ptr<ZVRParagraph>> &paragraphs,
+                                            int topParagraphId, double pageOffsetH,
+                                            double pageHeight, qint64 bookId,
+                                            const QString &accountId, int edition) {
+    const auto marks = marksOnPage(paragraphs, topParagraphId, pageOffsetH, pageHeight, bookId,
+                                   accountId, edition);
+    if (marks.isEmpty())
+        return removeBookmark(bookId, accountId, edition, topParagraphId);
+    bool removed = true;
+    for (const auto &m : marks)
+        removed = ZVRDBAction::sharedDBAction().deleteBookmarkById(m->markId, bookId, accountId) &&
+                  removed;
+    return removed;
 }
 
 int ZVRBookmarkLogic::pageInChapter(const QList<std::shared_ptr<ZVRParagraph>> &paragraphs,

@@ -1,4 +1,4 @@
-#include "Views/Reading/ZVRReadingMath.h"
+#include "Logic/Reading/ZVRReadingMath.h"
 
 #include <cmath>
 

@@ -54,6 +54,15 @@ public:
                                 int topParagraphId, double pageOffsetH, double pageHeight,
                                 qint64 bookId, const QString &accountId, int edition);
 
+    // Removes the bookmark of the page at `pageOffsetH`: exactly the stored bookmarks that make
+    // the page marked (pageHasBookmark), whichever of its paragraphs they are on, so that a
+    // bookmark on another page of a long paragraph stays. Only when none lies on the page (a mark
+    // shown from another layout) do the top paragraph's bookmarks go. False when the store
+    // refused a deletion.
+    static bool removeBookmarkOfPage(const QList<std::shared_ptr<ZVRParagraph>> &paragraphs,
+                                     int topParagraphId, double pageOffsetH, double pageHeight,
+                                     qint64 bookId, const QString &accountId, int edition);
+
     // The stored bookmarks lying on the page (same walk as pageHasBookmark), in list order.
     static QList<std::shared_ptr<ZVRBookMark>>
     marksOnPage(const QList<std::shared_ptr<ZVRParagraph>> &paragraphs, int topParagraphId,

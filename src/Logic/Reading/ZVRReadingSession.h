@@ -1,0 +1,326 @@
+#pragma once
+
+#include "Logic/Reading/ZVRReadingSessionView.h"
+#include "Models/Layout/ZVRChapterDelegate.h"
+#include "Platform/NotificationCenter.h"
+#include "Utils/ZVRDataDelegate.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ZVRBook;
+class ZVRBookEdition;
+class ZVRBookMark;
+class ZVRChapter;
+class ZVRCurrentBookState;
+class ZVRData;
+class ZVRNote;
+class ZVRPage;
+class ZVRParagraph;
+class ZVRReadingSync;
+
+// The open book and the rules of the reading screen, without widgets: which page of which
+// edition is on screen, page turning by the tap zones, swipes and keys, the bars, jumps to a
+// chapter, a bookmark or a note, the bookmarks of the page (through ZVRBookmarkLogic), the
+// reading position and its saving, laying the other edition out behind the first and switching
+// between the editions at the same paragraph, the trial bar's purchase question and leaving.
+//
+// The book opener (ZVRBookOpener) makes a session from the first laid-out chapter; the reading
+// screen (ZVRReadingViewController) shows it: it gives its input to the session's operations and
+// redraws from its state when the session says so (ZVRReadingSessionView). The session observes
+// the reader's notifications ("changeLanguage", "findExplanation", "pushWebViewToRight",
+// "jumpToContent", "gotoBookMark", "gotoSearchView", "gotoShareView", "hangUp", "gotoNoteView",
+// "turnToNote", "Enterbackground", "EnterForeground") from start() on. Main thread only.
+//
+// The duties of other parts of the reader are named hooks below (reading time and note sync,
+// search, notes, sharing, the end-of-book overlay): each part fills its hook here and, where it
+// shows a screen, the matching present…() of the view.
+class ZVRReadingSession : public QObject, public ZVRDataDelegate, public ZVRChapterDelegate {
+    Q_OBJECT
+public:
+    // What the opener hands over.
+    struct Setup {
+        std::shared_ptr<ZVRBook> readingBook;
+        std::shared_ptr<ZVRBookEdition> currentBookEdition;
+        int currentLang = 1;
+        int currentIndex = 0;
+        bool canChange = false;
+        QString chineseEpubPath;
+        QString englishEpubPath;
+    };
+
+    // What the page area shows.
+    struct PageState {
+        std::shared_ptr<ZVRPage> page;
+        int pageNum = 0;   // index of the page in the edition
+        QString pageLabel; // the number under the page
+        int langType = 1;
+        int changeChapterIndex = -1; // the chapter shown with the spacer, -1 none
+        float changeChapterOffset = 0;
+        bool allParsed = false;
+        bool bookmarked = false;
+    };
+
+    explicit ZVRReadingSession(const Setup &setup, QObject *parent = nullptr);
+    ~ZVRReadingSession() override;
+
+    // The screen (not owned; forgotten when it goes).
+    void setView(ZVRReadingSessionView *view, QObject *viewObject);
+    // The screen loaded: the reading-time span and the note sync start, the notifications are
+    // observed, the first page is shown and its bookmark mark decided.
+    void start();
+    // The screen is about to go: "Enterbackground" and "EnterForeground" are no longer observed.
+    void screenWillDisappear();
+
+    // ---- The book and the page on screen ----
+    // The account the book is read with ("0": nobody signed in).
+    QString bookAccountId() const;
+    const std::shared_ptr<ZVRBook> &readingBook() const { return m_readingBook; }
+    const std::shared_ptr<ZVRBook> &readingChangeBook() const { return m_readingChangeBook; }
+    const std::shared_ptr<ZVRBookEdition> &currentBookEdition() const { return m_edition; }
+    int currentLang() const { return m_currentLang; }
+    int currentIndex() const { return m_currentIndex; }
+    bool canChange() const { return m_canChange; }
+    QString chineseEpubPath() const { return m_chineseEpubPath; }
+    QString englishEpubPath() const { return m_englishEpubPath; }
+    const PageState &pageState() const { return m_pageState; }
+    std::shared_ptr<ZVRPage> page() const { return m_pageState.page; }
+
+    // ---- Page turning, taps and the bars ----
+    void gotoNextPage();
+    void gotoPrevPage();
+    // The tap-zone rule for a tap at x points (none: hide the bars): x <= 100 the previous page,
+    // x >= 220 the next page, between them the bars come or go.
+    void applyTapZone(std::optional<double> x);
+    // A drag on the page that selected nothing: a horizontal one of 50 points or more turns the
+    // page (to the left: the next page). True when it turned.
+    bool swipe(double dx, double dy);
+    void showTopAndBottomMenu();
+    void hideTopAndBottomMenu();
+    void refreshViews();
+    bool menuHidden() const { return m_menuHidden; }
+    // Taps, swipes and keys turn pages (off while the bars are shown).
+    bool recognizersActive() const { return m_recognizersActive; }
+    // An overlay over the page (search, end of book) takes the taps and swipes while it is up.
+    void setRecognizersActive(bool active) { m_recognizersActive = active; }
+    bool pushedToRight() const { return m_pushedToRight; }
+    // The contents drawer opened (true) or closed: the page view is pushed aside or back.
+    void pushWebViewToRight(bool open);
+    int swipeGestureType() const { return m_swipeGestureType; }
+    QString segmentImageName() const;
+    int oldSegmentTag() const { return m_oldSegmentTag; }
+    bool trialBarVisible() const;
+    // "Page %d/%d" for the bottom bar, and the slider's range.
+    QString pageLabel() const;
+    int pageCount() const;
+    // The bottom bar's fields.
+    int barChapterId() const { return m_oldChapterID; }
+    int barEdition() const { return m_barEdition; }
+    int barLanguage() const { return m_barLanguage; }
+    bool canClicked() const { return m_canClicked; }
+    // The first-read guide: page turning waits until it is taken away.
+    static bool firstReadDone();
+    void removeRead();
+    // Number of page-turn transitions run.
+    int transitionCount() const { return m_transitions; }
+
+    // ---- Jumps ----
+    void jumpToContent(int row);
+    void gotoBookMark(const std::shared_ptr<ZVRBookMark> &mark);
+    void turnToNote(const std::shared_ptr<ZVRNote> &note);
+    // The page slider moved to `index` (shown, not loaded) or was let go there (loaded).
+    void sliderValueChanged(int index);
+    void sliderValueChangeEnd(int index);
+    // A search result chosen: its page, from the right (in-book search).
+    void loadSpine(int chapterIndex, int pageIndex);
+
+    // ---- The page area reports ----
+    // The page's chapter is loaded and set up.
+    void refreshFinished();
+    // A tap on a note underline (its local id, left offset and top within the page).
+    void tapSpan(int noteId, int offsetToLeft, int offsetToTop, double pageViewTop);
+
+    // ---- Bookmarks ----
+    // Decides the bookmark mark of the page on screen (book with local id `bookId`).
+    void setBookMarkStatus(qint64 bookId);
+    // Adds (true) or removes (false) the bookmark of the page on screen.
+    void doFavorite(bool favorite);
+    // The bottom bar's bookmark button: the mark follows, then the bookmark is added or removed.
+    void updateBookMarkState(bool state);
+
+    // ---- Position ----
+    void makeSureTopParagraph();
+    qint64 calculateParaProgress();
+    std::shared_ptr<ZVRParagraph> topParagraph() const { return m_topParagraph; }
+    int lineInParagraph() const { return m_lineInParagraph; }
+    QString bookMarkString() const { return m_bookMarkString; }
+    // The position record as it would be saved now.
+    std::shared_ptr<ZVRCurrentBookState> currentState();
+    // Saves the position and uploads the account's reading states (signed in only).
+    void saveReadingProgress();
+    // Saves the position and uploads this book's (signed in only), at the end of a span.
+    void saveReadingProgressByOne();
+
+    // ---- Editions ----
+    bool allParsed() const { return m_allParsed; }
+    int changeEditionTimes() const { return m_changeEditionTimes; }
+    int changeChapterIndex() const { return m_changeChapterIndex; }
+    float changeChapterOffset() const { return m_changeChapterOffset; }
+    int jumpToPageID() const { return m_jumpToPageID; }
+    ZVRData *dataChinese() const { return m_dataChinese.get(); }
+    ZVRData *dataEnglish() const { return m_dataEnglish.get(); }
+    void analyzeAnotherEdition(int language);
+    // The top bar's language buttons (tag 1 Chinese, 2 English).
+    void segmentAction(int tag);
+    void changeLanguageEdition(int language);
+
+    // ---- Pagination results (ZVRDataDelegate, ZVRChapterDelegate) ----
+    void openBook(const QList<std::shared_ptr<ZVRPage>> &pages, int languageType) override;
+    void chapterPaginationFinished(const std::shared_ptr<ZVRChapter> &chapter,
+                                   const QString &location) override;
+    void chapterPaginationFailed(const std::shared_ptr<ZVRChapter> &chapter,
+                                 const QString &location) override;
+    void chapterDidFinishLoad(const std::shared_ptr<ZVRChapter> &chapter) override;
+    void chapterDidFailLoad(const std::shared_ptr<ZVRChapter> &chapter) override;
+
+    // ---- Leaving ----
+    // The back button (also the trial bar's purchase and the end-of-book overlay's back).
+    void backAction();
+    // The opener replaces this session by a reopened one (font change).
+    void refreshByFont();
+    // The opener could not reopen the book (font change): the screen goes without saving again,
+    // the hub is told the reader is closed.
+    void abandon();
+    bool isBack() const { return m_isBack; }
+    // The trial bar: asks whether to take the whole book.
+    void buyOrDownload();
+
+    // ---- Messages ----
+    void showAlertPage(const QString &message);
+    QStringList messages() const { return m_messages; }
+
+    // ---- Hooks of the other parts of the reader ----
+    // Reading time and note sync: a span starts and ends (also on leaving the foreground).
+    void StartTime();
+    void StopTime();
+    void startNoteSync();
+    QString startTime() const { return m_startTime; }
+    QString endTime() const { return m_endTime; }
+    QVariantList experiences() const { return m_experiences; }
+    // In-book search from the top bar (empty) or a selection.
+    void searchView(const QString &text);
+    // Sharing a selection; the passage is cut to its length first.
+    void ShareView(const QString &text);
+    QString sharedExcerpt() const { return m_sharedExcerpt; }
+    // The note editor for a new or a stored note.
+    void turnToNoteView(const std::shared_ptr<ZVRNote> &note, bool isCreate);
+    // A note's text edited in its popup.
+    void note(const std::shared_ptr<ZVRNote> &note, const QString &text);
+    // The end of the book: the end-of-book overlay; its buttons.
+    void showLastView();
+    void reactionAfterReading();
+    void backToShelf();
+    void lastViewDidDisappear();
+    // An English word to look up.
+    void findExplanation(const QString &word);
+
+Q_SIGNALS:
+    // The first-read guide was taken away.
+    void firstReadRemoved();
+
+private:
+    ZVRReadingSessionView *view() const;
+    void registerObservers();
+    void onNotification(const platform::Notification &n);
+    bool readyToTurn();
+    void showTurnedPage(const std::shared_ptr<ZVRBookEdition> &edition,
+                        const std::shared_ptr<ZVRPage> &from, const std::shared_ptr<ZVRPage> &to);
+    void exchangeAnimate(int direction, const std::function<void()> &change);
+    void settingOthers(const std::shared_ptr<ZVRBookEdition> &edition);
+    void setPage(const std::shared_ptr<ZVRPage> &page, int index);
+    void showPage(const std::shared_ptr<ZVRPage> &page, int index);
+    void loadShownPage();
+    std::shared_ptr<ZVRPage> takeSliderPage(int index);
+    void switchToPageInChapter();
+    int indexOfPage(const std::shared_ptr<ZVRPage> &page) const;
+    std::shared_ptr<ZVRChapter> chapterOfPage(const std::shared_ptr<ZVRBookEdition> &edition,
+                                              const std::shared_ptr<ZVRPage> &page) const;
+    int pagesBeforeChapter(const std::shared_ptr<ZVRBookEdition> &edition, int chapter) const;
+    std::shared_ptr<ZVRBookEdition> editionOf(const std::shared_ptr<ZVRBook> &book, int lang) const;
+    void setSegmentLanguage(int lang);
+    void countChapterOf(int language);
+    void finishPaginationOf(int language);
+    void locateAndLand(int language);
+    void firstPageChange(int language, int inChapterPage);
+    void startReadingAfterRepage(int language);
+    void relayoutFailed();
+    // A jump while a chapter is laid out again for a switch: the switch is given up.
+    void cancelRelayout();
+    void leave(bool animated, bool save);
+    void detachDrivers();
+    void setBookmarked(bool marked);
+    void postExit();
+
+    QPointer<QObject> m_viewObject;
+    ZVRReadingSessionView *m_view = nullptr;
+
+    std::shared_ptr<ZVRBook> m_readingBook;
+    std::shared_ptr<ZVRBook> m_readingChangeBook;
+    std::shared_ptr<ZVRBookEdition> m_edition;
+    int m_currentLang = 1;
+    int m_currentIndex = 0;
+    bool m_canChange = false;
+    QString m_chineseEpubPath;
+    QString m_englishEpubPath;
+    PageState m_pageState;
+
+    int m_swipeGestureType = 0;
+    bool m_pushedToRight = false;
+    bool m_isBack = false;
+    bool m_started = false;
+    int m_changeEditionTimes = 0;
+    QString m_bookMarkString;
+    QString m_startTime, m_endTime;
+    QVariantList m_experiences;
+
+    std::unique_ptr<ZVRData> m_dataChinese;
+    std::unique_ptr<ZVRData> m_dataEnglish;
+    int m_iParsed = 0;
+    int m_jParsed = 0;
+    bool m_allParsed = false;
+    int m_changeChapterIndex = -1;
+    float m_changeChapterOffset = 0;
+    int m_jumpToPageID = 0;
+    std::shared_ptr<ZVRParagraph> m_topParagraphAfterChange;
+    std::shared_ptr<ZVRChapter> m_relayoutChapter;
+    int m_relayoutLanguage = 0;
+    int m_relayoutFallbackPage = 0;
+
+    int m_oldChapterID = 0;
+    int m_barEdition = 1;
+    int m_barLanguage = 1;
+    bool m_canClicked = false;
+    std::shared_ptr<ZVRParagraph> m_topParagraph;
+    int m_lineInParagraph = 1;
+    bool m_menuHidden = true;
+    bool m_recognizersActive = true;
+    int m_oldSegmentTag = 1;
+    int m_segmentLanguage = 1;
+    std::shared_ptr<ZVRNote> m_noteToSwitch;
+    std::shared_ptr<ZVRBookMark> m_bookMarkToSwitch;
+    bool m_isDeleteNote = false;
+    int m_readingLong = 0;
+    QString m_sharedExcerpt;
+    // Reading time and note sync of the open book, made on first use.
+    ZVRReadingSync *readingSync();
+    ZVRReadingSync *m_readingSync = nullptr;
+    QStringList m_messages;
+    int m_transitions = 0;
+};

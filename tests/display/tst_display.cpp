@@ -1,0 +1,659 @@
+// The reader as a person uses it on a real X display: the program (its application delegate,
+// window and web engine) runs on a virtual X server of its own (Xvfb, a free display number
+// picked by the server), real mouse and key input comes from xdotool, and what the screen shows
+// is read from captures of the display itself (xwd), never from widget grabs, which compose
+// differently. Each step's capture is kept in "display-captures/" beside the test for people to
+// look at.
+
+#include "Logic/HomePage/ZVRWelcomeModel.h"
+#include "Logic/Reading/ZVRReadingSession.h"
+#include "Models/ZVRBook.h"
+#include "Models/ZVRBookEdition.h"
+#include "Models/ZVRNote.h"
+#include "Models/ZVRPage.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Screen.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/ui/Animation.h"
+#include "Platform/ui/EditMenu.h"
+#include "Platform/ui/Image.h"
+#include "Platform/ui/LifeCycle.h"
+#include "Platform/ui/NavigationController.h"
+#include "Platform/ui/ReferenceLibraryViewController.h"
+#include "Platform/ui/Transition.h"
+#include "Platform/ui/Window.h"
+#include "Utils/ZVRDBAction.h"
+#include "Utils/ZVRURLUtil.h"
+#include "Views/Bookshelf/ZVRBookshelfItemView.h"
+#include "Views/Bookshelf/ZVRBookshelfViewController.h"
+#include "Views/Reading/ZVRBottomViewController.h"
+#include "Views/Reading/ZVRContentViewController.h"
+#include "Views/Reading/ZVRReadingViewController.h"
+#include "Views/Reading/ZVRWebView.h"
+#include "ZVRAppDelegate.h"
+#include "ZVRRootViewController.h"
+
+#include "support/LoopbackServer.h"
+#include "support/TestEnvironment.h"
+#include "support/WebTestUtil.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonObject>
+#include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtEndian>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// An X server of our own: Xvfb takes the first free display number and writes it back on a pipe
+// (-displayfd), so parallel runs never share a display.
+class VirtualDisplay {
+public:
+    bool start() {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return false;
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        const QByteArray program = xvfb.toLocal8Bit();
+        const QByteArray fd = QByteArray::number(fds[1]);
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(fds[0]);
+            const int devnull = open("/dev/null", O_WRONLY);
+            if (devnull >= 0) {
+                dup2(devnull, 1);
+                dup2(devnull, 2);
+            }
+            execl(program.constData(), "Xvfb", "-displayfd", fd.constData(), "-screen", "0",
+                  "400x700x24", "-nolisten", "tcp", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        if (m_pid < 0) {
+            close(fds[0]);
+            return false;
+        }
+        QByteArray number;
+        pollfd p{fds[0], POLLIN, 0};
+        while (!number.endsWith('\n') && poll(&p, 1, 15000) > 0) {
+            char c;
+            if (read(fds[0], &c, 1) != 1)
+                break;
+            number += c;
+        }
+        close(fds[0]);
+        if (!number.endsWith('\n')) {
+            stop();
+            return false;
+        }
+        m_name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+        return true;
+    }
+    void stop() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        m_pid = -1;
+    }
+    QString name() const { return m_name; }
+
+private:
+    pid_t m_pid = -1;
+    QString m_name;
+};
+
+// Runs a tool to its end while the program keeps answering events; its standard output.
+QByteArray run(const QString &program, const QStringList &args, bool *ok = nullptr) {
+    QProcess p;
+    p.start(program, args);
+    const bool started = p.waitForStarted(5000);
+    const bool finished =
+        started && zvrtest::waitUntil([&p] { return p.state() == QProcess::NotRunning; }, 20000);
+    if (ok)
+        *ok = finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.readAllStandardOutput();
+}
+
+bool xdo(const QStringList &args) {
+    bool ok = false;
+    run(QStringLiteral("xdotool"), args, &ok);
+    return ok;
+}
+
+// The X screen as it is now, read from xwd's dump (a header of 25 big-endian words, the window
+// name, the colour map, then the pixels).
+QImage captureScreen() {
+    bool ok = false;
+    const QByteArray data =
+        run(QStringLiteral("xwd"), {QStringLiteral("-root"), QStringLiteral("-silent")}, &ok);
+    if (!ok || data.size() < 100)
+        return {};
+    auto word = [&data](int i) {
+        return qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(data.constData()) + 4 * i);
+    };
+    const quint32 headerSize = word(0), width = word(4), height = word(5), byteOrder = word(7);
+    const quint32 bitsPerPixel = word(11), bytesPerLine = word(12);
+    const quint32 redMask = word(14), greenMask = word(15), blueMask = word(16);
+    const quint32 colours = word(19);
+    const qsizetype offset = qsizetype(headerSize) + qsizetype(colours) * 12;
+    // Pixels of three or four bytes; a line may be padded beyond its pixels.
+    const quint32 bytesPerPixel = bitsPerPixel / 8;
+    if ((bitsPerPixel != 24 && bitsPerPixel != 32) || width == 0 || height == 0 || width > 10000 ||
+        height > 10000 || bytesPerLine < width * bytesPerPixel ||
+        offset + qsizetype(bytesPerLine) * height > data.size())
+        return {};
+    auto shiftOf = [](quint32 mask) {
+        int s = 0;
+        while (mask && !(mask & 1)) {
+            mask >>= 1;
+            ++s;
+        }
+        return s;
+    };
+    QImage img(int(width), int(height), QImage::Format_RGB32);
+    for (quint32 y = 0; y < height; ++y) {
+        const uchar *line = reinterpret_cast<const uchar *>(data.constData()) + offset +
+                            qsizetype(y) * bytesPerLine;
+        auto *out = reinterpret_cast<QRgb *>(img.scanLine(int(y)));
+        for (quint32 x = 0; x < width; ++x) {
+            const uchar *px = line + bytesPerPixel * x;
+            quint32 v = 0;
+            for (quint32 b = 0; b < bytesPerPixel; ++b) // byte order 0: least significant first
+                v |= quint32(px[byteOrder == 0 ? b : bytesPerPixel - 1 - b]) << (8 * b);
+            out[x] = qRgb(int((v & redMask) >> shiftOf(redMask)),
+                          int((v & greenMask) >> shiftOf(greenMask)),
+                          int((v & blueMask) >> shiftOf(blueMask)));
+        }
+    }
+    return img;
+}
+
+int countPixels(const QImage &img, const QRect &r, const std::function<bool(QRgb)> &test) {
+    int n = 0;
+    const QRect area = r.intersected(img.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += test(img.pixel(x, y)) ? 1 : 0;
+    return n;
+}
+
+bool isText(QRgb c) {
+    return qGray(c) < 90;
+}
+bool isWhite(QRgb c) {
+    return qRed(c) > 250 && qGreen(c) > 250 && qBlue(c) > 250;
+}
+bool isSelected(QRgb c) {
+    return qBlue(c) > 180 && qRed(c) < 140 && qBlue(c) - qRed(c) > 80;
+}
+
+// Mean difference per colour channel between a part of the screen and a picture drawn into a
+// frame of that size, compared where the picture is opaque.
+double differenceFromPicture(const QImage &screen, const QRect &frame, const QImage &picture) {
+    const QImage drawn =
+        picture.scaled(frame.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_ARGB32);
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            const QRgb p = drawn.pixel(x, y);
+            if (qAlpha(p) < 250)
+                continue;
+            const QRgb s = screen.pixel(frame.x() + x, frame.y() + y);
+            sum += std::abs(qRed(p) - qRed(s)) + std::abs(qGreen(p) - qGreen(s)) +
+                   std::abs(qBlue(p) - qBlue(s));
+            n += 3;
+        }
+    return n ? sum / n : 255;
+}
+
+} // namespace
+
+class TestDisplay : public QObject {
+    Q_OBJECT
+public:
+    explicit TestDisplay(bool haveDisplay) : m_haveDisplay(haveDisplay) {}
+
+private:
+    bool m_haveDisplay;
+    std::unique_ptr<zvrtest::TestEnvironment> m_env;
+    std::unique_ptr<zvrtest::LoopbackServer> m_server;
+    std::unique_ptr<ZVRAppDelegate> m_delegate;
+    QDir m_captures;
+    int m_step = 0;
+
+    platform::ui::NavigationController *nav() const { return m_delegate->navigationController(); }
+    ZVRReadingViewController *reading() const {
+        return qobject_cast<ZVRReadingViewController *>(nav()->topViewController());
+    }
+    static ZVRContentViewController *content(ZVRReadingViewController *r) {
+        return dynamic_cast<ZVRContentViewController *>(r->contentViewController());
+    }
+    static bool settled(ZVRReadingViewController *r) {
+        auto *c = r ? content(r) : nullptr;
+        return c && c->theWebView() && !c->theWebView()->isLoading() &&
+               c->theWebView()->focusProxy() != nullptr && platform::ui::Animation::running() == 0;
+    }
+    // A point of a widget on the screen (no window manager: the window sits at 0, 0).
+    static QPoint onScreen(QWidget *w, QPoint at) { return w->mapToGlobal(at); }
+    static QStringList at(QPoint p) {
+        return {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
+    }
+    bool clickAt(QPoint p, int button = 1) {
+        return xdo(at(p) + QStringList{QStringLiteral("click"), QString::number(button)});
+    }
+    bool doubleClickAt(QPoint p) {
+        return xdo(at(p) + QStringList{"click", "--repeat", "2", "--delay", "80", "1"});
+    }
+    // A capture of the display, kept as "<step>-<name>.png".
+    QImage shot(const QString &name) {
+        const QImage img = captureScreen();
+        img.save(m_captures.filePath(
+            QStringLiteral("%1-%2.png").arg(++m_step, 2, 10, QChar(u'0')).arg(name)));
+        return img;
+    }
+    // The page's area on the screen.
+    QRect pageRect() const {
+        QWidget *pv = content(reading())->theWebView();
+        return QRect(onScreen(pv, QPoint(0, 0)), pv->size());
+    }
+    // A word's centre on the screen, when it is on the page shown (JS range of the text).
+    QPoint wordOnPage(const QString &word) {
+        auto *web = content(reading())->theWebView();
+        const QJsonValue v = zvrtest::runJson(
+            *web, QStringLiteral(
+                      "var w=%1, t=document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT),"
+                      " n; while ((n = t.nextNode())) { var i = n.data.indexOf(w);"
+                      " while (i >= 0) { var r = document.createRange(); r.setStart(n, i);"
+                      " r.setEnd(n, i + w.length); var b = r.getBoundingClientRect();"
+                      " if (b.width > 0 && b.left >= 0 && b.right <= innerWidth && b.top >= 0 &&"
+                      " b.bottom <= innerHeight) return {x: b.left + b.width / 2,"
+                      " y: b.top + b.height / 2};"
+                      " i = n.data.indexOf(w, i + 1); } } return null;")
+                      .arg(QStringLiteral("\"") + word + QStringLiteral("\"")));
+        if (!v.isObject())
+            return {-1, -1};
+        return onScreen(web, QPoint(qRound(v.toObject().value("x").toDouble()),
+                                    qRound(v.toObject().value("y").toDouble())));
+    }
+    bool showBars() {
+        auto *s = reading()->session();
+        return s->menuHidden() && clickAt(onScreen(reading()->view(), QPoint(160, 300))) &&
+               zvrtest::waitUntil(
+                   [s] { return !s->menuHidden() && platform::ui::Animation::running() == 0; },
+                   5000);
+    }
+    bool hideBars() {
+        auto *s = reading()->session();
+        return clickAt(onScreen(reading()->view(), QPoint(160, 300))) &&
+               zvrtest::waitUntil([s] { return s->menuHidden(); }, 5000);
+    }
+    bool escapeMenu() {
+        return xdo({QStringLiteral("key"), QStringLiteral("Escape")}) &&
+               zvrtest::waitUntil([] { return !platform::ui::EditMenu::shared().isMenuVisible(); },
+                                  5000);
+    }
+    // The menu's item titled `title` on the screen.
+    static QPoint menuItem(const QString &title) {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *menu = qobject_cast<QMenu *>(w);
+            if (!menu || !menu->isVisible())
+                continue;
+            for (QAction *a : menu->actions())
+                if (a->text() == title)
+                    return menu->mapToGlobal(menu->actionGeometry(a).center());
+        }
+        return {-1, -1};
+    }
+
+private slots:
+    void initTestCase() {
+        if (!m_haveDisplay)
+            QSKIP("no virtual X display (Xvfb) here");
+        for (const char *tool : {"xdotool", "xwd"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("%1 is missing").arg(QString::fromLatin1(tool))));
+        QDir here(QDir::currentPath());
+        here.mkpath(QStringLiteral("display-captures"));
+        m_captures = QDir(here.filePath(QStringLiteral("display-captures")));
+        for (const QString &old : m_captures.entryList({QStringLiteral("*.png")}))
+            m_captures.remove(old);
+
+        m_env = std::make_unique<zvrtest::TestEnvironment>();
+        // A reader who has been through the first-run guide (its own screen has its own checks).
+        ZVRWelcomeModel::noteGuideShown();
+        platform::ui::Animation::setInstant(false); // the program's own movements
+        m_server = std::make_unique<zvrtest::LoopbackServer>();
+        QVERIFY(m_server->start());
+        ZVRURLUtil::setHostOverride(m_server->baseUrl());
+        m_server->setVersionInfo(QStringLiteral("1.0"), QStringLiteral("1.0"), QString());
+        m_delegate = std::make_unique<ZVRAppDelegate>();
+        QVERIFY(m_delegate->run());
+        QVERIFY(QTest::qWaitForWindowExposed(m_delegate->window()));
+        QVERIFY(zvrtest::waitUntil([this] { return m_delegate->lifeCycle()->isActive(); }, 10000));
+        QCOMPARE(m_delegate->window()->mapToGlobal(QPoint(0, 0)), QPoint(0, 0));
+    }
+    void cleanup() {
+        // A menu left open by a failed step would take the input of the next.
+        if (platform::ui::EditMenu::shared().isMenuVisible())
+            escapeMenu();
+    }
+    void cleanupTestCase() {
+        m_delegate.reset();
+        m_server.reset();
+        ZVRURLUtil::setHostOverride(QString());
+        m_env.reset();
+    }
+
+    // The sample book opens from the shelf; the first page shows its text and its number.
+    void openTheSampleBook() {
+        ZVRBookshelfViewController *shelf =
+            m_delegate->rootViewController()->bookshelfViewController();
+        QVERIFY(zvrtest::waitUntil(
+            [shelf] { return shelf->itemViewForBook(0) && shelf->itemViewForBook(0)->isVisible(); },
+            10000));
+        QWidget *item = shelf->itemViewForBook(0);
+        shot(QStringLiteral("shelf"));
+        QVERIFY(clickAt(onScreen(item, item->rect().center())));
+        QVERIFY(zvrtest::waitUntil([this] { return reading() && settled(reading()); }, 60000));
+        auto *r = reading();
+        if (QWidget *guide = r->btnRead()) {
+            QVERIFY(zvrtest::waitUntil([guide] { return guide->isVisible(); }, 5000));
+            shot(QStringLiteral("first-read-guide"));
+            QVERIFY(clickAt(onScreen(guide, QPoint(160, 300))));
+            QVERIFY(zvrtest::waitUntil([r] { return !r->btnRead(); }, 5000));
+        }
+        QVERIFY(zvrtest::waitUntil([r] { return r->session()->allParsed(); }, 60000));
+        QImage img;
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                img = shot(QStringLiteral("first-page"));
+                return countPixels(img, pageRect(), isText) > 2000;
+            },
+            10000));
+        // The page number under the first page.
+        QWidget *label = content(r)->pagelabel();
+        QCOMPARE(content(r)->pagelabel()->text(), QStringLiteral("1"));
+        const QRect number(onScreen(label, QPoint(0, 0)), label->size());
+        QVERIFY2(countPixels(img, number, [](QRgb c) { return qGray(c) < 200; }) > 10,
+                 "no page number on the screen");
+    }
+
+    // With the bars shown the page stays visible between them, and the bars' pictures are drawn
+    // at the size of their frames.
+    void barsOverThePage() {
+        auto *r = reading();
+        QVERIFY(r);
+        QVERIFY(showBars());
+        const QImage img = shot(QStringLiteral("bars-shown"));
+        const QRect between(0, 50, 320, platform::Screen::height() - 100);
+        QVERIFY2(countPixels(img, between.intersected(pageRect()), isText) > 2000,
+                 "the page is not visible under the bars");
+        QVERIFY(countPixels(img, between, isWhite) < between.width() * between.height() / 20);
+
+        // The bottom strip and the language switch, as drawn for their frames.
+        const int h = platform::Screen::height();
+        const QRect strip(0, h - 49, 320, 49);
+        const double stripDiff = differenceFromPicture(
+            img, strip, platform::ui::Image::named(QStringLiteral("readingMenu00.png")).image());
+        QVERIFY2(stripDiff < 12, qPrintable(QString::number(stripDiff)));
+        const QRect language(onScreen(r->topView(), QPoint(100, 7)), QSize(120, 30));
+        const double languageDiff = differenceFromPicture(
+            img, language,
+            platform::ui::Image::named(QStringLiteral("chinese-selected.png")).image());
+        QVERIFY2(languageDiff < 12, qPrintable(QString::number(languageDiff)));
+
+        // The brightness panel lights its button in the strip.
+        QVERIFY(clickAt(onScreen(r->bottomView(), QPoint(96, r->bottomView()->height() - 25))));
+        QVERIFY(zvrtest::waitUntil(
+            [r] {
+                return r->bottomViewController()->stripImageName() ==
+                       QStringLiteral("readingMenu22.png");
+            },
+            5000));
+        const QImage bright = shot(QStringLiteral("brightness-panel"));
+        const double brightDiff = differenceFromPicture(
+            bright, strip, platform::ui::Image::named(QStringLiteral("readingMenu22.png")).image());
+        QVERIFY2(brightDiff < 12, qPrintable(QString::number(brightDiff)));
+        QVERIFY(hideBars());
+        shot(QStringLiteral("bars-hidden"));
+    }
+
+    // A drag across the text selects it and turns no page; the edit menu opens beside the
+    // selection. A drag that selects nothing (over the title) turns the page.
+    void dragSelectsAndSwipeTurns() {
+        auto *r = reading();
+        QVERIFY(r);
+        auto *s = r->session();
+        s->jumpToContent(0);
+        QVERIFY(zvrtest::waitUntil([&] { return settled(r) && s->currentIndex() == 0; }, 10000));
+        const int index = s->currentIndex();
+        const QRect page = pageRect();
+        const QPoint from = page.topLeft() + QPoint(40, 40), to = page.topLeft() + QPoint(280, 160);
+        QVERIFY(xdo(at(from) + QStringList{"mousedown", "1"} + at(from + QPoint(60, 10)) +
+                    at(from + QPoint(150, 60)) + at(to) + QStringList{"mouseup", "1"}));
+        auto &menu = platform::ui::EditMenu::shared();
+        QVERIFY(zvrtest::waitUntil([&menu] { return menu.isMenuVisible(); }, 5000));
+        const QImage img = shot(QStringLiteral("drag-selection"));
+        QCOMPARE(s->currentIndex(), index);
+        QVERIFY2(countPixels(img, page, isSelected) > 500, "no selection on the screen");
+        QVERIFY(menu.titles().contains(QStringLiteral("分享")));
+        QVERIFY(menuItem(QStringLiteral("分享")).x() >= 0);
+        QVERIFY(escapeMenu());
+
+        // Over the book's title, outside the page: a swipe.
+        const QPoint title = onScreen(r->view(), QPoint(250, 20));
+        QVERIFY(xdo(at(title) + QStringList{"mousedown", "1"} + at(title - QPoint(80, 0)) +
+                    at(title - QPoint(160, 0)) + QStringList{"mouseup", "1"}));
+        QVERIFY(
+            zvrtest::waitUntil([&] { return s->currentIndex() == index + 1 && settled(r); }, 5000));
+        // The wheel turns back; a click on the left of the page too.
+        QVERIFY(xdo(at(page.center()) + QStringList{"click", "4"}));
+        QVERIFY(zvrtest::waitUntil([&] { return s->currentIndex() == index; }, 5000));
+        QVERIFY(xdo(at(page.center()) + QStringList{"click", "5"}));
+        QVERIFY(zvrtest::waitUntil([&] { return s->currentIndex() == index + 1; }, 5000));
+        QVERIFY(clickAt(onScreen(r->view(), QPoint(30, 300))));
+        QVERIFY2(
+            zvrtest::waitUntil([&] { return s->currentIndex() == index && settled(r); }, 5000),
+            qPrintable(QStringLiteral("page %1, expected %2").arg(s->currentIndex()).arg(index)));
+        shot(QStringLiteral("turned-back"));
+    }
+
+    // A double click selects a word and opens the menu; a right click on the selection opens it
+    // again; "查词" shows the dictionary screen with the word's entry.
+    void lookUpAWord() {
+        auto *r = reading();
+        QVERIFY(r);
+        auto *s = r->session();
+        QVERIFY(showBars());
+        QVERIFY(clickAt(onScreen(r->topView(), QPoint(190, 22)))); // "English"
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return s->currentLang() == 2 && s->currentBookEdition()->languageType == 2 &&
+                       settled(r);
+            },
+            10000));
+        QVERIFY(zvrtest::waitUntil([&] { return settled(r) && s->menuHidden(); }, 10000));
+        shot(QStringLiteral("english"));
+        QString word;
+        QPoint where(-1, -1);
+        for (const QString &candidate :
+             {QStringLiteral("lighthouse"), QStringLiteral("island"), QStringLiteral("boat"),
+              QStringLiteral("sea"), QStringLiteral("window"), QStringLiteral("light")}) {
+            if (!platform::ui::ReferenceLibraryViewController::dictionaryHasDefinitionForTerm(
+                    candidate))
+                continue;
+            where = wordOnPage(candidate);
+            if (where.x() >= 0) {
+                word = candidate;
+                break;
+            }
+        }
+        QVERIFY2(!word.isEmpty(), "no dictionary word on the page");
+        auto &menu = platform::ui::EditMenu::shared();
+        QVERIFY(doubleClickAt(where));
+        QVERIFY(zvrtest::waitUntil([&menu] { return menu.isMenuVisible(); }, 5000));
+        QCOMPARE(menu.titles().value(0), QStringLiteral("查词"));
+        QCOMPARE(content(r)->theWebView()->selectedText(), word);
+        shot(QStringLiteral("word-selected"));
+        QVERIFY(escapeMenu());
+        QVERIFY(clickAt(where, 3));
+        QVERIFY(zvrtest::waitUntil([&menu] { return menu.isMenuVisible(); }, 5000));
+        shot(QStringLiteral("right-click-menu"));
+        const QPoint lookUp = menuItem(QStringLiteral("查词"));
+        QVERIFY(lookUp.x() >= 0);
+        QVERIFY(clickAt(lookUp));
+        platform::ui::ReferenceLibraryViewController *dictionary = nullptr;
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                dictionary = qobject_cast<platform::ui::ReferenceLibraryViewController *>(
+                    r->presentedViewController());
+                return dictionary && dictionary->view()->isVisible() &&
+                       platform::ui::Animation::running() == 0;
+            },
+            5000));
+        QCOMPARE(dictionary->term(), word);
+        QVERIFY(dictionary->foundDefinition());
+        const QImage img = shot(QStringLiteral("dictionary"));
+        QVERIFY(countPixels(img, QRect(0, 60, 320, 100), isText) > 300);
+        QVERIFY(
+            clickAt(onScreen(dictionary->doneButton(), dictionary->doneButton()->rect().center())));
+        QVERIFY(zvrtest::waitUntil([r] { return !r->presentedViewController(); }, 5000));
+    }
+
+    // A long press on a note's underline opens the note's menu; so does a right click on it.
+    void noteMenuByLongPressAndRightClick() {
+        auto *r = reading();
+        QVERIFY(r);
+        auto *s = r->session();
+        auto *web = content(r)->theWebView();
+        const QJsonValue first = zvrtest::runJson(
+            *web, QStringLiteral("var ps = document.body.children; for (var i = 0; i < ps.length;"
+                                 " ++i) { var b = ps[i].getBoundingClientRect(); if (b.top >= 0 &&"
+                                 " b.bottom <= innerHeight && b.left >= 0 && b.right <= innerWidth"
+                                 " && ps[i].textContent.length > 30) return {id: ps[i].id,"
+                                 " text: ps[i].textContent}; } return null;"));
+        QVERIFY(first.isObject());
+        ZVRNote note;
+        note.bookID = s->readingBook()->bookServerId;
+        note.accountID =
+            platform::UserDefaults::standard().integerForKey(QStringLiteral("accountID"));
+        note.chapterIndex = s->page()->chapterId;
+        note.chapterID = 0;
+        note.startParagraphId = first.toObject().value("id").toString().toLongLong();
+        note.endParagraphId = note.startParagraphId;
+        note.startOffset = 5;
+        note.endOffset = 20;
+        note.selectString = first.toObject().value("text").toString().mid(5, 15);
+        note.noteContent = QStringLiteral("a note");
+        note.language = s->currentLang();
+        QVERIFY(ZVRDBAction::sharedDBAction().insertNote(note));
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("REFRESHWEBVIEW"));
+        QPoint span(-1, -1);
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                const QPoint c = zvrtest::elementCenter(*web, QStringLiteral("span.ZVRNote"));
+                if (c.x() >= 0)
+                    span = web->mapToGlobal(c);
+                return c.x() >= 0;
+            },
+            5000));
+        shot(QStringLiteral("note-underlined"));
+
+        auto &menu = platform::ui::EditMenu::shared();
+        QVERIFY(xdo(at(span) + QStringList{"mousedown", "1"}));
+        // Held until the menu shows (the long press is timed by the program).
+        QVERIFY(zvrtest::waitUntil([&menu] { return menu.isMenuVisible(); }, 5000));
+        QVERIFY(xdo({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        QVERIFY(web->isSelectNote());
+        QVERIFY(menu.titles().contains(QStringLiteral("删除")));
+        shot(QStringLiteral("note-menu-long-press"));
+        QVERIFY(menuItem(QStringLiteral("删除")).x() >= 0); // still open after the release
+        QVERIFY(escapeMenu());
+
+        QVERIFY(clickAt(span, 3));
+        QVERIFY(zvrtest::waitUntil([&menu] { return menu.isMenuVisible(); }, 5000));
+        QVERIFY(menu.titles().contains(QStringLiteral("删除")));
+        shot(QStringLiteral("note-menu-right-click"));
+        QVERIFY(escapeMenu());
+    }
+
+    void leaveTheBook() {
+        auto *r = reading();
+        QVERIFY(r);
+        QVERIFY(showBars());
+        QVERIFY(clickAt(onScreen(r->topView(), QPoint(28, 22)))); // "返回"
+        QVERIFY(zvrtest::waitUntil(
+            [this] { return !reading() && platform::ui::Animation::running() == 0; }, 5000));
+        shot(QStringLiteral("back-on-the-shelf"));
+    }
+
+    // Opened again from the shelf, the book shows the page it was left on, in the edition it was
+    // left in, with the note underlined; then it is left again.
+    void reopenFindsTheNote() {
+        ZVRBookshelfViewController *shelf =
+            m_delegate->rootViewController()->bookshelfViewController();
+        QVERIFY(zvrtest::waitUntil(
+            [shelf] { return shelf->itemViewForBook(0) && shelf->itemViewForBook(0)->isVisible(); },
+            10000));
+        QWidget *item = shelf->itemViewForBook(0);
+        QVERIFY(clickAt(onScreen(item, item->rect().center())));
+        QVERIFY(zvrtest::waitUntil([this] { return reading() && settled(reading()); }, 60000));
+        auto *r = reading();
+        QCOMPARE(r->session()->currentLang(), 2);
+        auto *web = content(r)->theWebView();
+        QPoint span(-1, -1);
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                span = zvrtest::elementCenter(*web, QStringLiteral("span.ZVRNote"));
+                return span.x() >= 0 && settled(r);
+            },
+            10000));
+        // The underline is drawn under the note's text, on the screen.
+        const QPoint at = web->mapToGlobal(span);
+        auto underlined = [at](const QImage &img) {
+            return countPixels(img, QRect(at.x() - 30, at.y(), 60, 14), [](QRgb c) {
+                       return qRed(c) > qBlue(c) + 40 && qGray(c) < 200;
+                   }) > 5;
+        };
+        QVERIFY2(
+            zvrtest::waitUntil(
+                [&] { return underlined(shot(QStringLiteral("reopened-with-the-note"))); }, 5000),
+            "no underline under the note");
+        leaveTheBook();
+    }
+};
+
+int main(int argc, char *argv[]) {
+    VirtualDisplay display;
+    const bool haveDisplay = display.start();
+    if (haveDisplay) {
+        qputenv("DISPLAY", display.name().toLatin1());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    int rc = 0;
+    {
+        QApplication app(argc, argv);
+        TestDisplay test(haveDisplay);
+        rc = QTest::qExec(&test, argc, argv);
+    }
+    display.stop();
+    return rc;
+}
+
+#include "tst_display.moc"
