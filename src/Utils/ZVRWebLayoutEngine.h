@@ -25,15 +25,18 @@ public:
     QSizeF viewSize() const override { return m_size; }
     void layout(const Request &request, Done done) override;
 
-    // A load that has not finished after this long counts as failed.
-    static constexpr int kLoadTimeoutMs = 30000;
+    // The bound on one request (kLayoutTimeoutMs unless changed; tests shorten it).
+    int timeoutMs() const { return m_timeoutMs; }
+    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
 
 private:
     struct Job {
         Request request;
         Done done;
     };
+    void makeView();
     void startNext();
+    void timedOut();
     void onLoadFinished(quint64 loadId, bool ok);
     void finish(const ZVRLayoutMath::Measurement &m);
 
@@ -44,4 +47,6 @@ private:
     bool m_busy = false;
     bool m_measuring = false;
     quint64 m_loadId = 0;
+    quint64 m_job = 0; // counts the requests started, across views
+    int m_timeoutMs = kLayoutTimeoutMs;
 };

@@ -861,7 +861,8 @@ void ZVRReadingViewController::switchToPageInChapter() {
         return;
     const auto chapter = currentBookEdition->chapters.value(chapterIndex);
     const int lastInChapter = first + qMax(0, int(chapter ? chapter->pageArray().size() : 1) - 1);
-    int index = RM::pageForOffset(first, offset, pageHeight());
+    // An offset that is no page (a damaged bookmark or note) lands on the chapter's first page.
+    int index = RM::pageForOffset(first, offset, pageHeight()).value_or(first);
     index =
         qBound(first, index, qMin(lastInChapter, int(currentBookEdition->pageArray.size()) - 1));
     currentIndex = index;
@@ -983,8 +984,10 @@ qint64 ZVRReadingViewController::calculateParaProgress() {
                 break;
             sum += p->stringCount;
         }
+    // Offsets that are no place in the paragraph count as its start.
     const RM::LineInfo info = RM::lineInfo(page->pageOffsetH, m_topParagraph->paragraphStartOffset,
-                                           m_topParagraph->paragraphEndOffset);
+                                           m_topParagraph->paragraphEndOffset)
+                                  .value_or(RM::LineInfo{});
     m_lineInParagraph = info.lineInParagraph;
     const int t = RM::characterAtRatio(info.ratio, int(m_topParagraph->paragString.size()));
     bookMarkString = RM::textFrom(m_topParagraph->paragString, t);
@@ -1245,6 +1248,22 @@ void ZVRReadingViewController::chapterPaginationFinished(const std::shared_ptr<Z
     } else {
         edition->pageArray.append(chapter->pageArray());
     }
+    int &counter = language == 1 ? m_iParsed : m_jParsed;
+    const int taken = counter++;
+    if (edition->chapters.size() == taken + 2)
+        finishPaginationOf(language);
+}
+
+void ZVRReadingViewController::chapterPaginationFailed(const std::shared_ptr<ZVRChapter> &chapter,
+                                                       const QString &location) {
+    // A chapter that could not be laid out keeps no pages and so takes no place in the page
+    // list; the edition is complete once every chapter has reported, laid out or not.
+    if (!chapter || !readingBook || location == QLatin1String("start"))
+        return;
+    const int language = chapter->lType();
+    const auto edition = editionOf(readingBook, language);
+    if (!edition)
+        return;
     int &counter = language == 1 ? m_iParsed : m_jParsed;
     const int taken = counter++;
     if (edition->chapters.size() == taken + 2)

@@ -143,6 +143,8 @@ public:
     void openBook(const QList<std::shared_ptr<ZVRPage>> &pages, int languageType) override;
     void chapterPaginationFinished(const std::shared_ptr<ZVRChapter> &chapter,
                                    const QString &location) override;
+    void chapterPaginationFailed(const std::shared_ptr<ZVRChapter> &chapter,
+                                 const QString &location) override;
     void chapterDidFinishLoad(const std::shared_ptr<ZVRChapter> &chapter) override;
     void refreshFinished() override;
     void tapSpan(int noteId, int offsetToLeft, int offsetToTop) override;
