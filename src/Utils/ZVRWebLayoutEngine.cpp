@@ -32,6 +32,8 @@ void ZVRWebLayoutEngine::makeView() {
     m_view->page()->settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     connect(m_view.get(), &platform::WebView::pageLoadFinished, this,
             &ZVRWebLayoutEngine::onLoadFinished);
+    connect(m_view.get(), &platform::WebView::navigationRefused, this,
+            &ZVRWebLayoutEngine::navigationRefused);
 }
 
 void ZVRWebLayoutEngine::timedOut() {

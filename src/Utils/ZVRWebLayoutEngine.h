@@ -29,6 +29,10 @@ public:
     int timeoutMs() const { return m_timeoutMs; }
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
 
+Q_SIGNALS:
+    // The page tried to go elsewhere by itself (a refresh, a link) and was kept where it is.
+    void navigationRefused(const QUrl &url);
+
 private:
     struct Job {
         Request request;

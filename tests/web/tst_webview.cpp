@@ -136,7 +136,10 @@ private slots:
                                [&ctxCalled](const QVariant &) { ctxCalled = true; });
         ctx.reset();
         other.reset();
-        QTest::qWait(300);
+        // Results come in the order the scripts were issued: once a later script of the same
+        // view has answered, the dropped callback's moment has passed. The gone view's results
+        // can come from nowhere any more.
+        QCOMPARE(runScript(*m_view, "3+3").toInt(), 6);
         QVERIFY(!called);
         QVERIFY(!ctxCalled);
     }
@@ -185,10 +188,16 @@ private slots:
             m_view->loadHtml("<html><body><p id='1'>two</p></body></html>", base());
         QVERIFY(second != first);
         QVERIFY(waitForLoad(*m_view, second));
-        QTest::qWait(100);
+        // A third load, reported in turn, follows anything the first could still send.
+        const quint64 third =
+            m_view->loadHtml("<html><body><p id='1'>three</p></body></html>", base());
+        QVERIFY(waitForLoad(*m_view, third));
+        QCOMPARE(finished.size(), 2);
+        QCOMPARE(finished.last().at(0).toULongLong(), third);
+        finished.removeLast();
         for (const auto &args : finished)
             QCOMPARE(args.at(0).toULongLong(), second);
-        QCOMPARE(runScript(*m_view, "document.body.innerText").toString(), QString("two"));
+        QCOMPARE(runScript(*m_view, "document.body.innerText").toString(), QString("three"));
     }
 
     void bridgeReportsTapsLongPressesAndOtherTaps() {

@@ -380,7 +380,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(second != 0, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty() && ready.last().at(0).toULongLong() == second,
                                  15000);
-        QTest::qWait(300); // late results of the first page would show by now
+        // Script results come in the order the scripts were issued: once a script issued now
+        // has answered, every late result of the first page has come.
+        QVERIFY(runScript(*m_view, "1").isValid());
         QList<quint64> finishedIds, readyIds;
         for (const auto &args : finished)
             finishedIds << args.at(0).toULongLong();
