@@ -254,7 +254,8 @@ int main(int argc, char **argv) {
                     ours.median() / bare.median(), ours.min() / bare.min());
 
         // (b) The whole edition, alternating with the bare engine.
-        Figures rate, bareRate, webViewRate, parseMs, cpu, bareCpu, webViewCpu;
+        Figures rate, bareRate, webViewRate, plainViewRate, parseMs, cpu, bareCpu, webViewCpu,
+            plainViewCpu;
         int viewsDuring = 0, viewsAtEnd = 0, viewsAfter = 0, failed = 0;
         const int viewsBefore = ZVRLayoutEngine::liveCount();
         QString oebps;
@@ -291,9 +292,10 @@ int main(int argc, char **argv) {
                 bareRate.v.append(kChapters / (t.nsecsElapsed() / 1e9));
                 bareCpu.v.append((treeCpuMs() - c0) / kChapters);
             }
-            {
+            for (const bool measuring : {true, false}) {
                 const double c0 = treeCpuMs();
                 platform::WebView v;
+                v.setMeasuringMode(measuring);
                 v.setAttribute(Qt::WA_DontShowOnScreen);
                 v.resize(ZVRData::layoutWindow().size().toSize());
                 v.setAllowedFolders({QFileInfo(oebps).absolutePath()});
@@ -311,8 +313,9 @@ int main(int argc, char **argv) {
                     waitUntil([&] { return done; });
                     QObject::disconnect(c);
                 }
-                webViewRate.v.append(kChapters / (t.nsecsElapsed() / 1e9));
-                webViewCpu.v.append((treeCpuMs() - c0) / kChapters);
+                (measuring ? webViewRate : plainViewRate)
+                    .v.append(kChapters / (t.nsecsElapsed() / 1e9));
+                (measuring ? webViewCpu : plainViewCpu).v.append((treeCpuMs() - c0) / kChapters);
                 if (v.blockedRequestCount() != blocked)
                     std::printf("    the program's web view was blocked %d times\n",
                                 v.blockedRequestCount() - blocked);
@@ -320,15 +323,20 @@ int main(int argc, char **argv) {
         }
         std::printf("(b) %s: whole edition %.1f chapters/s (best %.1f; parsing the edition %.1f "
                     "ms), bare engine %.1f chapters/s (best %.1f), ratio %.2f (of the best rounds "
-                    "%.2f; target >= 0.8); the program's web view alone %.1f chapters/s (best "
-                    "%.1f)%s\n",
+                    "%.2f; target >= 0.8)%s\n",
                     name, rate.median(), rate.max(), parseMs.median(), bareRate.median(),
                     bareRate.max(), rate.median() / bareRate.median(), rate.max() / bareRate.max(),
-                    webViewRate.median(), webViewRate.max(), failed ? " (chapters failed!)" : "");
-        std::printf("    %s, CPU time per chapter (all processes, median of the rounds): driver "
-                    "%.1f ms, bare engine %.1f ms (ratio %.2f), the program's web view %.1f ms\n",
+                    failed ? " (chapters failed!)" : "");
+        std::printf("    %s: the program's web view alone, in measuring mode as the driver uses it "
+                    "%.1f chapters/s (best %.1f), in its ordinary mode (scripts in the "
+                    "application world) %.1f chapters/s (best %.1f)\n",
+                    name, webViewRate.median(), webViewRate.max(), plainViewRate.median(),
+                    plainViewRate.max());
+        std::printf("    %s: CPU time per chapter (all processes, median of the rounds): driver "
+                    "%.1f ms, bare engine %.1f ms (ratio %.2f); web view in measuring mode %.1f "
+                    "ms, in its ordinary mode %.1f ms\n",
                     name, cpu.median(), bareCpu.median(), bareCpu.median() / cpu.median(),
-                    webViewCpu.median());
+                    webViewCpu.median(), plainViewCpu.median());
         std::printf("(c) %s: off-screen views of the driver: at most %d during the run, %d at its "
                     "end, %d once it is gone (target <= 1)\n",
                     name, viewsDuring, viewsAtEnd, viewsAfter);

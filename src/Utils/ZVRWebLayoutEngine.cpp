@@ -25,6 +25,9 @@ ZVRWebLayoutEngine::~ZVRWebLayoutEngine() {
 
 void ZVRWebLayoutEngine::makeView() {
     m_view = std::make_unique<platform::WebView>();
+    // Pages are only measured here: their own scripts are refused by the page's policy, and
+    // ours run in the page's world, which saves a script context per chapter.
+    m_view->setMeasuringMode(true);
     m_view->setAttribute(Qt::WA_DontShowOnScreen);
     m_view->resize(m_size.toSize());
     // Chapter files that do not name their encoding are UTF-8, as EPUB requires.

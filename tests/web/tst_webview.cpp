@@ -180,6 +180,93 @@ private slots:
                                        QFileInfo(m_outside->path()).fileName() + "/secret.png"));
     }
 
+    void scriptPolicyGoesInFrontOfTheFirstElement_data() {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<int>("at"); // where the policy is written
+        QTest::newRow("document type first") << "<!DOCTYPE html><html><body>x</body></html>" << 15;
+        QTest::newRow("byte order mark, declaration, comment and type")
+            << QString(QChar(0xFEFF)) + "<?xml version='1.0'?>\n<!-- c -->\n<!DOCTYPE html>\n<html>"
+            << 50;
+        QTest::newRow("a script before the html element") << "<script>x()</script><html>" << 0;
+        QTest::newRow("plain text") << "just text" << 0;
+        QTest::newRow("unended comment") << "<!DOCTYPE html><!-- never ends" << 15;
+        QTest::newRow("empty page") << "" << 0;
+    }
+    void scriptPolicyGoesInFrontOfTheFirstElement() {
+        QFETCH(QString, html);
+        QFETCH(int, at);
+        const QString out = WebView::withScriptPolicy(html);
+        QVERIFY(out.mid(at).startsWith("<meta http-equiv=\"Content-Security-Policy\" "
+                                       "content=\"script-src 'none'; object-src 'none'\">"));
+        QCOMPARE(out.left(at), html.left(at));
+        QVERIFY(out.endsWith(html.mid(at)));
+    }
+
+    void measuringModeRunsOnlyOurScripts() {
+        // A page measured off screen: none of its own scripts run (inline, before the html
+        // element, event attributes, a refresh to a script URL, an inline frame's, a framed
+        // page's), a frame that loads another page is refused, and the measuring script runs
+        // and reads the columns without scroll bars.
+        writeFile(m_book->filePath("OEBPS/framed.html"),
+                  "<html><body><script>parent.document.body.setAttribute('data-framed','1');"
+                  "</script></body></html>");
+        QString paragraphs;
+        for (int i = 0; i < 60; ++i)
+            paragraphs += QStringLiteral("<p id='%1'>Paragraph %1 of a chapter long enough to "
+                                         "flow over several columns of the page.</p>")
+                              .arg(i + 1);
+        const QString page =
+            QStringLiteral(
+                "<!DOCTYPE html><script>document.documentElement.setAttribute('data-first','1');"
+                "</script><html><head><link rel='stylesheet' href='stylesheet.css'>"
+                "<meta http-equiv='refresh' content=\"0;url=javascript:document.body."
+                "setAttribute('data-refresh','1')\"></head>"
+                "<body onload=\"document.body.setAttribute('data-onload','1')\">"
+                "<script>document.body.setAttribute('data-ran','1');</script>"
+                "<img src='missing.png' onerror=\"document.body.setAttribute('data-error','1')\">"
+                "<iframe id='f1' src='framed.html'></iframe>"
+                "<iframe id='f2' srcdoc=\"<script>parent.document.body.setAttribute("
+                "'data-srcdoc','1')</script>\"></iframe>%1</body></html>")
+                .arg(paragraphs);
+        writeFile(m_book->filePath("OEBPS/c.31.html"), page.toUtf8());
+        WebView view;
+        view.resize(320, 468);
+        view.setMeasuringMode(true);
+        view.setAllowedFolders({m_book->path()});
+        QSignalSpy refused(&view, &WebView::navigationRefused);
+        QVERIFY(loadFileAndWait(view, m_book->filePath("OEBPS/c.31.html")));
+        // Both frames are tried and refused: the moment for their scripts has passed.
+        // The framed page is tried and refused: the moment for its script has passed. The inline
+        // frame's content came with the page, under the page's policy.
+        QVERIFY(waitUntil(
+            [&] {
+                for (const auto &args : refused)
+                    if (args.at(0).toUrl().fileName() == QLatin1String("framed.html"))
+                        return true;
+                return false;
+            },
+            15000));
+        const QJsonObject r =
+            runJson(view, "var b=document.body, d=document.documentElement;"
+                          "return {first: d.getAttribute('data-first'),"
+                          " ran: b.getAttribute('data-ran'), onload: b.getAttribute('data-onload'),"
+                          " error: b.getAttribute('data-error'),"
+                          " refresh: b.getAttribute('data-refresh'),"
+                          " framed: b.getAttribute('data-framed'),"
+                          " srcdoc: b.getAttribute('data-srcdoc'), mode: document.compatMode,"
+                          " w: d.scrollWidth, cw: d.clientWidth};")
+                .toObject();
+        for (const char *key : {"first", "ran", "onload", "error", "refresh", "framed", "srcdoc"})
+            QVERIFY2(r.value(key).isNull(), key);
+        QCOMPARE(r.value("mode").toString(), QString("CSS1Compat")); // the document type holds
+        QCOMPARE(r.value("cw").toInt(), 320);
+        QVERIFY(r.value("w").toInt() > 320);
+        QCOMPARE(r.value("w").toInt() % 320, 0);
+        // The touch bridge stays off in this mode.
+        view.setTouchBridgeEnabled(true);
+        QVERIFY(!view.touchBridgeEnabled());
+    }
+
     void supersededLoadsAreNeverReported() {
         QSignalSpy finished(m_view.get(), &WebView::pageLoadFinished);
         const quint64 first =
