@@ -88,8 +88,7 @@ void ZVRDownloadManager::startDownloadTopTask() {
     db.updateBookDownloadState(bookId, kStateDownloading);
     replaceService();
     ZVRLOG(QStringLiteral("download queue: next book %1").arg(bookId));
-    m_downloadService->startDownload(bookId, m_downloadQueue.get(), m_progressDelegate,
-                                     m_receipts.value(bookId));
+    m_downloadService->startDownload(bookId, m_downloadQueue.get(), this, m_receipts.value(bookId));
 }
 
 void ZVRDownloadManager::startDownloadBook(qint64 bookId) {
@@ -112,8 +111,7 @@ void ZVRDownloadManager::startBook(qint64 bookId, const QString &receiptData) {
         m_downloadService->setDelegate(this);
     }
     ZVRLOG(QStringLiteral("download of book %1 started").arg(bookId));
-    m_downloadService->startDownload(bookId, m_downloadQueue.get(), m_progressDelegate,
-                                     receiptData);
+    m_downloadService->startDownload(bookId, m_downloadQueue.get(), this, receiptData);
     updateAllViewContextWithBookID(bookId, kStateDownloading, 0);
 }
 
@@ -148,8 +146,11 @@ void ZVRDownloadManager::resetProgressDelegate(ZVRDownloadProgressDelegate *view
     QObject *object = dynamic_cast<QObject *>(view);
     m_progressObject = object;
     m_progressDelegate = object ? view : nullptr;
-    if (m_downloadService)
-        m_downloadService->setDownloadProgressDelegate(m_progressDelegate);
+}
+
+void ZVRDownloadManager::setProgress(qint64 bookId, qint64 bytesReceived, qint64 bytesExpected) {
+    if (m_progressObject && m_progressDelegate)
+        m_progressDelegate->setProgress(bookId, bytesReceived, bytesExpected);
 }
 
 void ZVRDownloadManager::updateAllViewContextWithBookID(qint64 bookId, int downloadStatus,

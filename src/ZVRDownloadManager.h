@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Services/ZVRDownloadProgressDelegate.h"
 #include "Services/ZVRServiceDelegate.h"
 
 #include <QHash>
@@ -11,7 +12,6 @@
 
 #include <memory>
 
-class ZVRDownloadProgressDelegate;
 class ZVRDownloadQueue;
 class ZVRDownloadService;
 
@@ -25,10 +25,15 @@ class ZVRDownloadService;
 // of its next book and the return of a wrongly sized archive to waiting fire nothing.
 // "downloadFinished" is posted on the notification centre after each finished book.
 //
+// The manager hears its service's progress and passes it on, as (book id, bytes received, bytes
+// expected), to the one progress receiver (the bookshelf while it is on screen).
+//
 // A download that breaks off (network loss, pause, quitting the program) leaves its partial
 // file; the next start of that book resumes it, also after a restart of the program.
 // Main thread only.
-class ZVRDownloadManager : public QObject, public ZVRServiceDelegate {
+class ZVRDownloadManager : public QObject,
+                           public ZVRServiceDelegate,
+                           public ZVRDownloadProgressDelegate {
     Q_OBJECT
 public:
     static constexpr int kStateWaiting = 1;
@@ -64,9 +69,11 @@ public:
     void stopAllDownloadingBook();
     // Pauses the current book, then cancels every request.
     void stopAllDownloadingBookByNoNetwork();
-    // The receiver of the current download's progress (null: none). It must be a QObject; it is
-    // not owned and is forgotten when destroyed.
+    // The receiver of the downloads' progress (null: none). It must be a QObject; it is not
+    // owned and is forgotten when destroyed.
     void resetProgressDelegate(ZVRDownloadProgressDelegate *view);
+    // ZVRDownloadProgressDelegate: the service's report, passed on to the receiver.
+    void setProgress(qint64 bookId, qint64 bytesReceived, qint64 bytesExpected) override;
 
     // The local id of the book downloading now, -1 when none.
     qint64 downloadingBookID() const { return m_downloadingBookID; }

@@ -9,27 +9,28 @@ ZVRBook::ZVRBook()
     : chineseBookEdition(ZVRBookEdition::initWithLanguageType(1)),
       englishBookEdition(ZVRBookEdition::initWithLanguageType(2)) {}
 
-std::shared_ptr<ZVRBook> ZVRBook::initWithJSONDictionary(const QJsonObject &json) {
-    using namespace zvrjson;
+std::shared_ptr<ZVRBook> ZVRBook::initWithJSONDictionary(const QJsonObject &json,
+                                                         QStringList *outOfRange) {
+    zvrjson::Reader r(json);
     auto book = std::make_shared<ZVRBook>();
     book->chineseBookEdition.reset();
     book->englishBookEdition.reset();
 
-    book->bookServerId = integerValue(json, QStringLiteral("bookId"));
-    book->bookChineseTitle = stringValue(json, QStringLiteral("title"));
-    book->bookChineseAuthor = stringValue(json, QStringLiteral("author"));
+    book->bookServerId = r.integer<qint64>(QStringLiteral("bookId"));
+    book->bookChineseTitle = zvrjson::stringValue(json, QStringLiteral("title"));
+    book->bookChineseAuthor = zvrjson::stringValue(json, QStringLiteral("author"));
     book->bookEnglishAuthor = book->bookChineseAuthor;
-    book->bookChineseAbstract = stringValue(json, QStringLiteral("bookAbstract"));
-    book->bookThumbnailURL = stringValue(json, QStringLiteral("bookThumbnailURL"));
+    book->bookChineseAbstract = zvrjson::stringValue(json, QStringLiteral("bookAbstract"));
+    book->bookThumbnailURL = zvrjson::stringValue(json, QStringLiteral("bookThumbnailURL"));
     if (!book->bookThumbnailURL.isNull())
         book->bookThumbnailURL.replace(QLatin1Char(' '), QStringLiteral("%20"));
-    book->bookEnglishTitle = stringValue(json, QStringLiteral("englishTitle"));
-    book->bookEnglishAbstract = stringValue(json, QStringLiteral("englishAbstract"));
-    book->bookPriceRMB = doubleValue(json, QStringLiteral("priceRMB"));
-    book->bookPriceUSD = doubleValue(json, QStringLiteral("priceUSD"));
-    book->bookPublisher = stringValue(json, QStringLiteral("publisher"));
-    book->transtor = stringValue(json, QStringLiteral("translator"));
-    QString readable = stringValue(json, QStringLiteral("readableVersion"));
+    book->bookEnglishTitle = zvrjson::stringValue(json, QStringLiteral("englishTitle"));
+    book->bookEnglishAbstract = zvrjson::stringValue(json, QStringLiteral("englishAbstract"));
+    book->bookPriceRMB = r.number(QStringLiteral("priceRMB"));
+    book->bookPriceUSD = r.number(QStringLiteral("priceUSD"));
+    book->bookPublisher = zvrjson::stringValue(json, QStringLiteral("publisher"));
+    book->transtor = zvrjson::stringValue(json, QStringLiteral("translator"));
+    QString readable = zvrjson::stringValue(json, QStringLiteral("readableVersion"));
     if (!readable.isNull()) {
         readable.replace(QLatin1Char(','), QLatin1Char('/'));
         readable.replace(QLatin1Char('1'), QStringLiteral("中"));
@@ -37,9 +38,11 @@ std::shared_ptr<ZVRBook> ZVRBook::initWithJSONDictionary(const QJsonObject &json
         readable.replace(QLatin1Char('3'), QStringLiteral("双语"));
     }
     book->readableVersion = readable;
-    book->discountType = static_cast<int>(integerValue(json, QStringLiteral("discountType")));
-    book->discountPriceRMB = doubleValue(json, QStringLiteral("discountPriceRMB"));
-    book->discountPriceUSD = doubleValue(json, QStringLiteral("discountPriceUSD"));
+    book->discountType = r.integer<int>(QStringLiteral("discountType"));
+    book->discountPriceRMB = r.number(QStringLiteral("discountPriceRMB"));
+    book->discountPriceUSD = r.number(QStringLiteral("discountPriceUSD"));
+    if (outOfRange)
+        *outOfRange << r.outOfRange();
     return book;
 }
 

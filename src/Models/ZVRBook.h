@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <memory>
@@ -19,7 +20,9 @@ public:
 
     // A book from one server book record. Such a book has NO editions; bookId, bookType,
     // bookSize, bookDownload and bookAccount are left for the caller.
-    static std::shared_ptr<ZVRBook> initWithJSONDictionary(const QJsonObject &json);
+    // Keys whose numbers do not fit their fields are added to `outOfRange` (when given).
+    static std::shared_ptr<ZVRBook> initWithJSONDictionary(const QJsonObject &json,
+                                                           QStringList *outOfRange = nullptr);
     static std::shared_ptr<ZVRBook> initWithJSONDictionary(const QVariantMap &json);
 
     // A new book (with fresh editions) carrying identity, type, size, prices and discount, titles,

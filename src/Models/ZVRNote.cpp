@@ -4,8 +4,8 @@
 
 ZVRNote::ZVRNote() = default;
 
-std::shared_ptr<ZVRNote> ZVRNote::initWithDic(const QJsonObject &json) {
-    using namespace zvrjson;
+std::shared_ptr<ZVRNote> ZVRNote::initWithDic(const QJsonObject &json, QStringList *outOfRange) {
+    zvrjson::Reader r(json);
     auto note = std::make_shared<ZVRNote>();
     note->noteID = 0;
     note->bookID = 0;
@@ -15,19 +15,21 @@ std::shared_ptr<ZVRNote> ZVRNote::initWithDic(const QJsonObject &json) {
     note->startParagraphId = 0;
     note->endParagraphId = 0;
 
-    note->bookID = integerValue(json, QStringLiteral("bookId"));
-    note->noteID = static_cast<int>(integerValue(json, QStringLiteral("id")));
-    note->chapterID = integerValue(json, QStringLiteral("chapterId"));
-    note->startParagraphId = integerValue(json, QStringLiteral("segmentId"));
+    note->bookID = r.integer<qint64>(QStringLiteral("bookId"));
+    note->noteID = r.integer<int>(QStringLiteral("id"));
+    note->chapterID = r.integer<qint64>(QStringLiteral("chapterId"));
+    note->startParagraphId = r.integer<qint64>(QStringLiteral("segmentId"));
     note->endParagraphId = note->startParagraphId;
-    note->noteContent = stringValue(json, QStringLiteral("note"));
-    note->selectString = stringValue(json, QStringLiteral("content"));
-    note->startOffset = static_cast<int>(integerValue(json, QStringLiteral("startOffset")));
-    note->endOffset = static_cast<int>(integerValue(json, QStringLiteral("endOffset")));
-    note->language = static_cast<int>(integerValue(json, QStringLiteral("languageType")));
-    note->modifyTime = stringValue(json, QStringLiteral("lastModified"));
-    note->accountID = integerValue(json, QStringLiteral("accountId"));
-    note->status = static_cast<int>(integerValue(json, QStringLiteral("status")));
+    note->noteContent = r.text(QStringLiteral("note"));
+    note->selectString = r.text(QStringLiteral("content"));
+    note->startOffset = r.integer<int>(QStringLiteral("startOffset"));
+    note->endOffset = r.integer<int>(QStringLiteral("endOffset"));
+    note->language = r.integer<int>(QStringLiteral("languageType"));
+    note->modifyTime = r.text(QStringLiteral("lastModified"));
+    note->accountID = r.integer<qint64>(QStringLiteral("accountId"));
+    note->status = r.integer<int>(QStringLiteral("status"));
+    if (outOfRange)
+        *outOfRange << r.outOfRange();
     return note;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <memory>
@@ -15,7 +16,9 @@ public:
     static std::shared_ptr<ZVRNote> init() { return std::make_shared<ZVRNote>(); }
 
     // A note from one note record of the server; starts from an empty record (zeros), not -1.
-    static std::shared_ptr<ZVRNote> initWithDic(const QJsonObject &json);
+    // Keys whose numbers do not fit their fields are added to `outOfRange` (when given).
+    static std::shared_ptr<ZVRNote> initWithDic(const QJsonObject &json,
+                                                QStringList *outOfRange = nullptr);
     static std::shared_ptr<ZVRNote> initWithDic(const QVariantMap &json);
 
     int noteID = -1;      // local id (table given); from the server: the server's note id

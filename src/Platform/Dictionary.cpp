@@ -7,22 +7,28 @@
 
 #include <zlib.h>
 
+#include <limits>
+#include <optional>
+
 namespace platform {
 
 namespace {
 
-// dictd writes offsets and lengths in its own Base64 digits, most significant first.
-qint64 decodeDictdNumber(const QByteArray &text, bool *ok) {
+// dictd writes offsets and lengths in its own Base64 digits, most significant first. A number
+// that does not fit 63 bits, or a character that is no digit, makes the line unusable: it is
+// never read as 0 or as a wrapped value.
+std::optional<qint64> decodeDictdNumber(const QByteArray &text) {
     static const QByteArray digits =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    if (text.isEmpty())
+        return std::nullopt;
     qint64 value = 0;
-    *ok = !text.isEmpty() && text.size() <= 10;
     for (char c : text) {
-        const int d = digits.indexOf(c);
-        if (d < 0) {
-            *ok = false;
-            return 0;
-        }
+        const qsizetype d = c == '\0' ? -1 : digits.indexOf(c);
+        if (d < 0)
+            return std::nullopt;
+        if (value > (std::numeric_limits<qint64>::max() - d) / 64)
+            return std::nullopt;
         value = value * 64 + d;
     }
     return value;
@@ -87,11 +93,12 @@ bool Dictionary::loadIndex() {
         const QList<QByteArray> fields = line.split('\t');
         if (fields.size() < 3)
             continue;
-        bool okOffset = false, okLength = false;
-        Location loc{decodeDictdNumber(fields[1], &okOffset),
-                     decodeDictdNumber(fields[2].trimmed(), &okLength)};
-        if (!okOffset || !okLength || loc.length > kMaxEntryLength)
+        const std::optional<qint64> offset = decodeDictdNumber(fields[1]);
+        const std::optional<qint64> length = decodeDictdNumber(fields[2].trimmed());
+        if (!offset || !length || *length > kMaxEntryLength ||
+            *offset > std::numeric_limits<qint64>::max() - *length)
             continue;
+        const Location loc{*offset, *length};
         const QString head = QString::fromUtf8(fields[0]).toLower();
         if (head.startsWith(QLatin1String("00-database")) ||
             head.startsWith(QLatin1String("00database")))

@@ -1,11 +1,14 @@
 #pragma once
 
-// What receives the progress of the current book download (the bookshelf screen). The object
-// that implements it must also be a QObject: the download manager holds it without owning it
-// and forgets it when it is destroyed.
+#include <QtGlobal>
+
+// What receives the progress of book downloads: the download manager from its service, the
+// bookshelf screen from the manager. The object that implements it must also be a QObject: it
+// is held without being owned and forgotten when it is destroyed.
 class ZVRDownloadProgressDelegate {
 public:
     virtual ~ZVRDownloadProgressDelegate() = default;
-    // The fraction of the whole archive on disk, 0 to 1.
-    virtual void setProgress(float progress) = 0;
+    // The book `bookId` (local id) has `bytesReceived` bytes of its whole archive on disk, of
+    // `bytesExpected` (-1 when the answer did not say).
+    virtual void setProgress(qint64 bookId, qint64 bytesReceived, qint64 bytesExpected) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "Models/Requests/ZVRDownload.h"
 #include "Models/ZVRBook.h"
+#include "Models/ZVRJSONValue.h"
 #include "Platform/Log.h"
 #include "Platform/net/HttpDownload.h"
 #include "Services/ZVRDownloadProgressDelegate.h"
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 namespace {
 constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
@@ -73,9 +73,9 @@ void ZVRDownloadService::start(qint64 bookId, ZVRDownloadQueue *queue, const QSt
 }
 
 void ZVRDownloadService::reportProgress(qint64 received, qint64 total) {
-    if (!m_progressObject || !m_progressDelegate || total <= 0)
+    if (!m_progressObject || !m_progressDelegate)
         return;
-    m_progressDelegate->setProgress(float(double(received) / double(total)));
+    m_progressDelegate->setProgress(requestBookId(), received, total > 0 ? total : -1);
 }
 
 bool ZVRDownloadService::isArchiveContentType(const QByteArray &contentType) {
@@ -83,21 +83,9 @@ bool ZVRDownloadService::isArchiveContentType(const QByteArray &contentType) {
            contentType == "application/octet-stream";
 }
 
-qint64 ZVRDownloadService::announcedTotalBytes(const platform::HttpResponse &headers) {
-    bool lengthOk = false;
-    const qint64 length = headers.header("Content-Length").trimmed().toLongLong(&lengthOk);
-    if (headers.status == 206) {
-        static const QRegularExpression range(
-            QStringLiteral(R"(^\s*bytes\s+(\d+)-(\d+)/(\d+|\*)\s*$)"),
-            QRegularExpression::CaseInsensitiveOption);
-        const auto m = range.match(QString::fromLatin1(headers.header("Content-Range")));
-        if (!m.hasMatch())
-            return -1;
-        if (m.captured(3) != QLatin1String("*"))
-            return m.captured(3).toLongLong();
-        return lengthOk ? m.captured(1).toLongLong() + length : -1;
-    }
-    return lengthOk ? length : -1;
+std::optional<qint64>
+ZVRDownloadService::announcedTotalBytes(const platform::HttpResponse &headers) {
+    return platform::announcedFileSize(headers);
 }
 
 int ZVRDownloadService::errorCodeOfAnswer(const QByteArray &answer) {
@@ -108,11 +96,8 @@ int ZVRDownloadService::errorCodeOfAnswer(const QByteArray &answer) {
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return kTransportFailureCode;
     const QJsonValue value = document.object().value(QStringLiteral("errorCode"));
-    int code = 0;
-    if (value.isDouble())
-        code = value.toInt();
-    else if (value.isString())
-        code = value.toString().trimmed().toInt();
+    // A code that does not fit (1e300, forty digits) is no code: the failure stays 10.
+    const int code = zvrjson::checkedIntegerOf<int>(value).value_or(0);
     return code != 0 ? code : kTransportFailureCode;
 }
 
@@ -131,12 +116,20 @@ void ZVRDownloadService::didReceiveResponseHeaders(const platform::HttpResponse 
                    .arg(QString::fromLatin1(contentType)));
         return;
     }
+    const std::optional<qint64> total = announcedTotalBytes(headers);
+    if (!total) {
+        // Sizes beyond 64 bits, or a start and length that overflow: nothing to check the
+        // finished file against, and nothing to store as its size.
+        errorCode = 1;
+        ZVRLOG(QStringLiteral("download of book %1 refused: its size headers are out of range")
+                   .arg(requestBookId()));
+        return;
+    }
     errorCode = 0;
-    const qint64 total = announcedTotalBytes(headers);
     // The whole archive's size, so the finished file can be checked byte for byte; 0 when the
     // answer does not say.
     ZVRDBAction::sharedDBAction().updateBookSize(
-        requestBookId(), total > 0 ? double(total) / kBytesPerMegabyte : 0.0);
+        requestBookId(), *total > 0 ? double(*total) / kBytesPerMegabyte : 0.0);
 }
 
 void ZVRDownloadService::downloadFinished(const platform::HttpResponse &response) {

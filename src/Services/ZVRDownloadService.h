@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "Services/ZVRService.h"
 
 #include <QByteArray>
@@ -47,8 +49,8 @@ public:
     static bool isArchiveContentType(const QByteArray &contentType);
     // The size in bytes of the whole file an archive answer belongs to: the total of
     // Content-Range (or its first byte + Content-Length) for a 206, Content-Length for a 200;
-    // -1 when the answer does not say.
-    static qint64 announcedTotalBytes(const platform::HttpResponse &headers);
+    // -1 when the answer does not say; no value when its numbers are out of range.
+    static std::optional<qint64> announcedTotalBytes(const platform::HttpResponse &headers);
     // The error code a refusal record names: its integer "errorCode" when the text is a JSON
     // object of at most kMaxErrorAnswerBytes with a non-zero code, else 10.
     static int errorCodeOfAnswer(const QByteArray &answer);

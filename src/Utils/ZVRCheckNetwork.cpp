@@ -1,7 +1,6 @@
 #include "Utils/ZVRCheckNetwork.h"
 
 #include "Platform/Reachability.h"
-#include "Platform/ui/ProgressHUD.h"
 #include "Platform/ui/Toast.h"
 #include "Utils/ZVRPlistUtil.h"
 
@@ -58,8 +57,7 @@ int ZVRCheckNetwork::networkStatusMessageSeconds() {
 void ZVRCheckNetwork::showNetworkStatusMessage(const QString &text, QWidget *view) {
     if (!view)
         return;
-    platform::ui::ProgressHUD *hud = platform::ui::ProgressHUD::showHUDAddedTo(view, true);
-    hud->setMode(platform::ui::ProgressHUD::Mode::Text);
-    hud->setDetailsLabelText(text);
-    hud->hide(true, networkStatusMessageSeconds());
+    // White 13-point text at most 200 points wide, wrapped as it needs, in an overlay of
+    // opacity 0.65.
+    platform::ui::Toast::showWrapped(text, view, 200, 13, networkStatusMessageSeconds());
 }

@@ -5,6 +5,17 @@
 
 #include <memory>
 
+#include "Utils/Database/ZVRAccountStore.h"
+#include "Utils/Database/ZVRBookStore.h"
+#include "Utils/Database/ZVRBookmarkStore.h"
+#include "Utils/Database/ZVRDownloadStateStore.h"
+#include "Utils/Database/ZVRNoteStore.h"
+#include "Utils/Database/ZVRPaginationCacheStore.h"
+#include "Utils/Database/ZVRPurchaseStore.h"
+#include "Utils/Database/ZVRReadingStateStore.h"
+#include "Utils/Database/ZVRSchemaUpgrade.h"
+#include "Utils/Database/ZVRTagStore.h"
+
 class ZVRAccount;
 class ZVRBook;
 class ZVRBookMark;
@@ -18,17 +29,19 @@ class ZVRTag;
 class ZVRUpdateBook;
 
 // The local store: every other part of the program reads and writes its records through this
-// one object. Each operation runs on the single serialised connection of ZVRDataBase with bound
-// values. A failing statement makes a write return false and a query return nothing (a null
-// record or an empty list); nothing is thrown.
+// one object, the facade over the per-concern stores of Utils/Database (books and prices,
+// download states, reading states, bookmarks, accounts, pagination cache, tags, notes, pending
+// purchases, schema upgrade). Each operation runs on the single serialised connection of
+// ZVRDataBase with bound values. A failing statement makes a write return false and a query return
+// nothing (a null record or an empty list); nothing is thrown.
 class ZVRDBAction {
 public:
-    using BookPtr = std::shared_ptr<ZVRBook>;
-    using BookList = QList<BookPtr>;
-    using NotePtr = std::shared_ptr<ZVRNote>;
-    using NoteList = QList<NotePtr>;
-    using PurchaseList = QList<std::shared_ptr<ZVRPurchaseData>>;
-    using BookMarkList = QList<std::shared_ptr<ZVRBookMark>>;
+    using BookPtr = zvrstore::BookPtr;
+    using BookList = zvrstore::BookList;
+    using NotePtr = zvrstore::NotePtr;
+    using NoteList = zvrstore::NoteList;
+    using PurchaseList = zvrstore::PurchaseList;
+    using BookMarkList = zvrstore::BookMarkList;
 
     static ZVRDBAction &sharedDBAction();
     // Test hook: drops the instance (the connection is ZVRDataBase's, reset separately).
@@ -156,6 +169,28 @@ public:
     PurchaseList selectPurchaseDataWithProduct(const QString &productId, const QString &accountId);
     PurchaseList selectPurchaseDataWithStatus(int status, const QString &accountId);
 
+    // The stores behind the operations, one per concern, for code that needs only one of them.
+    ZVRSchemaUpgrade &schema() { return m_schema; }
+    ZVRBookStore &books() { return m_books; }
+    ZVRDownloadStateStore &downloads() { return m_downloads; }
+    ZVRReadingStateStore &readingStates() { return m_readingStates; }
+    ZVRBookmarkStore &bookmarks() { return m_bookmarks; }
+    ZVRAccountStore &accounts() { return m_accounts; }
+    ZVRPaginationCacheStore &paginationCache() { return m_paginationCache; }
+    ZVRTagStore &tags() { return m_tags; }
+    ZVRNoteStore &notes() { return m_notes; }
+    ZVRPurchaseStore &purchases() { return m_purchases; }
+
 private:
     ZVRDBAction() = default;
+    ZVRSchemaUpgrade m_schema;
+    ZVRBookStore m_books;
+    ZVRDownloadStateStore m_downloads;
+    ZVRReadingStateStore m_readingStates;
+    ZVRBookmarkStore m_bookmarks;
+    ZVRAccountStore m_accounts;
+    ZVRPaginationCacheStore m_paginationCache;
+    ZVRTagStore m_tags;
+    ZVRNoteStore m_notes;
+    ZVRPurchaseStore m_purchases;
 };

@@ -176,7 +176,11 @@ QString ZVREPub::chapterBaseFolder() const {
 }
 
 void ZVREPub::parseEpub() {
-    unzipAndSaveFileNamed(epubFilePath);
+    // A refused archive leaves nothing behind: not even the style sheet's folder.
+    if (!unzipAndSaveFileNamed(epubFilePath)) {
+        epubValid = false;
+        return;
+    }
     const QString opf = parseManifestFile();
     if (opf.isNull()) {
         epubValid = false;

@@ -11,6 +11,7 @@
 #include <minizip/unzip.h>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,8 @@ namespace {
 const ZVRZipArchive::Limits kBuiltInLimits;
 std::atomic<qint64> g_maxEntries{kBuiltInLimits.maxEntries};
 std::atomic<qint64> g_maxTotalBytes{kBuiltInLimits.maxTotalBytes};
+std::atomic<qint64> g_maxRatio{kBuiltInLimits.maxRatio};
+std::atomic<qint64> g_ratioFloorBytes{kBuiltInLimits.ratioFloorBytes};
 
 constexpr unsigned long kTypeMask = 0170000;
 constexpr unsigned long kTypeLink = 0120000;
@@ -47,7 +50,18 @@ struct EntryInfo {
     QString relative; // cleaned relative path; empty for the archive root
     bool isDir = false;
     qint64 declaredSize = 0;
+    qint64 packedSize = 0; // as declared, but never more than the archive file holds
 };
+
+// Whether `unpacked` bytes out of `packed` bytes exceed the allowed ratio.
+bool beyondRatio(qint64 unpacked, qint64 packed, const ZVRZipArchive::Limits &limits) {
+    if (unpacked <= limits.ratioFloorBytes)
+        return false;
+    // packed * maxRatio cannot overflow for any file a disk holds; stay safe all the same.
+    if (packed > std::numeric_limits<qint64>::max() / qMax<qint64>(limits.maxRatio, 1))
+        return false;
+    return unpacked > packed * limits.maxRatio;
+}
 
 ZVRZipArchive::Result failure(ZVRZipArchive::Error error, const QString &entry,
                               const QString &detail = QString()) {
@@ -135,6 +149,8 @@ QString ZVRZipArchive::errorText(Error error) {
         return QStringLiteral("The archive holds too many entries");
     case Error::TooLarge:
         return QStringLiteral("The archive unpacks to more data than allowed");
+    case Error::TooCompressed:
+        return QStringLiteral("The archive holds an entry that unpacks to far more than it packs");
     case Error::CorruptEntry:
         return QStringLiteral("The archive holds a damaged entry");
     case Error::WriteFailed:
@@ -147,12 +163,16 @@ ZVRZipArchive::Limits ZVRZipArchive::defaultLimits() {
     Limits l;
     l.maxEntries = g_maxEntries.load();
     l.maxTotalBytes = g_maxTotalBytes.load();
+    l.maxRatio = g_maxRatio.load();
+    l.ratioFloorBytes = g_ratioFloorBytes.load();
     return l;
 }
 
 void ZVRZipArchive::setDefaultLimits(const Limits &limits) {
     g_maxEntries.store(limits.maxEntries);
     g_maxTotalBytes.store(limits.maxTotalBytes);
+    g_maxRatio.store(limits.maxRatio);
+    g_ratioFloorBytes.store(limits.ratioFloorBytes);
 }
 
 void ZVRZipArchive::resetDefaultLimits() {
@@ -203,6 +223,7 @@ ZVRZipArchive::Result ZVRZipArchive::extract(const QString &archivePath, const Q
         UnzHandle zip = openArchive(archivePath);
         if (!zip)
             return failure(Error::NotAnArchive, QString(), archivePath);
+        const qint64 archiveBytes = QFileInfo(archivePath).size();
 
         // First pass: the central directory only. Nothing is written unless every entry
         // passes and the declared sizes fit.
@@ -236,6 +257,13 @@ ZVRZipArchive::Result ZVRZipArchive::extract(const QString &archivePath, const Q
             e.declaredSize = static_cast<qint64>(info.uncompressed_size);
             if (e.declaredSize < 0 || declaredTotal + e.declaredSize > limits.maxTotalBytes)
                 return failure(Error::TooLarge, e.name);
+            e.packedSize = info.compressed_size > quint64(archiveBytes)
+                               ? archiveBytes
+                               : static_cast<qint64>(info.compressed_size);
+            if (!e.isDir && beyondRatio(e.declaredSize, e.packedSize, limits))
+                return failure(
+                    Error::TooCompressed, e.name,
+                    QStringLiteral("%1 bytes from %2").arg(e.declaredSize).arg(e.packedSize));
             declaredTotal += e.declaredSize;
             entries.push_back(e);
             rc = unzGoToNextFile(zip.get());
@@ -296,6 +324,15 @@ ZVRZipArchive::Result ZVRZipArchive::extract(const QString &archivePath, const Q
                 if (ok.bytes + written > limits.maxTotalBytes) {
                     unzCloseCurrentFile(zip.get());
                     return failure(Error::TooLarge, e.name);
+                }
+                // The headers may understate: stop as soon as the bytes that come out say so.
+                if (written > e.declaredSize) {
+                    unzCloseCurrentFile(zip.get());
+                    return failure(Error::CorruptEntry, e.name);
+                }
+                if (beyondRatio(written, e.packedSize, limits)) {
+                    unzCloseCurrentFile(zip.get());
+                    return failure(Error::TooCompressed, e.name);
                 }
                 if (out.write(buffer.constData(), n) != n) {
                     unzCloseCurrentFile(zip.get());

@@ -10,9 +10,11 @@
 // with "..", that are symbolic links or that would land outside the target are refused, and so
 // are encrypted entries. The number of entries and the total uncompressed size are capped; the
 // size is checked against the headers first and again while inflating, counting the bytes that
-// really come out. Entries are written into a private staging folder beside the target and moved
-// into the target only when the whole archive came out well, so a refused or broken archive
-// leaves the target as it was and nothing behind.
+// really come out. An entry that unpacks to more than 100 times its packed size, once past
+// 1 MiB, is refused the same way (a few kilobytes of zeros must not fill the disk). Entries are
+// written into a private staging folder beside the target and moved into the target only when the
+// whole archive came out well, so a refused or broken archive leaves the target as it was and
+// nothing behind.
 //
 // Stateless apart from the default limits; safe to call from any thread.
 class ZVRZipArchive {
@@ -25,6 +27,7 @@ public:
         EncryptedEntry, // password-protected entries are not supported
         TooManyEntries, // more entries than Limits::maxEntries
         TooLarge,       // more uncompressed bytes than Limits::maxTotalBytes
+        TooCompressed,  // an entry past Limits::ratioFloorBytes beyond Limits::maxRatio
         CorruptEntry,   // an entry that does not inflate or fails its checksum
         WriteFailed,    // the target or a file in it could not be written
     };
@@ -32,6 +35,10 @@ public:
     struct Limits {
         qint64 maxEntries = 10000;
         qint64 maxTotalBytes = qint64(1) << 30; // 1 GiB
+        // An entry may unpack to at most `maxRatio` times its packed size once it is larger
+        // than `ratioFloorBytes`; small entries (a short page of spaces) may pack better.
+        qint64 maxRatio = 100;
+        qint64 ratioFloorBytes = qint64(1) << 20; // 1 MiB
     };
 
     struct Result {

@@ -205,6 +205,55 @@ private slots:
         QCOMPARE(recorder.posted, QStringList{QStringLiteral("updateStore")});
     }
 
+    // The order of the start: every kit is started and the store upgraded BEFORE the main
+    // interface is built (the hub's screens read the store as they load) and before the window
+    // is shown. Snapshots taken at the moment the hub asks for the bookshelf and at the moment
+    // the window shows tell the order; the state after the start could not.
+    void launchRunsBeforeTheInterfaceIsBuiltAndShown() {
+        struct Snapshot {
+            bool taken = false, push = false, analytics = false, watched = false, upgraded = false,
+                 windowShown = false;
+        };
+        auto take = [this](Snapshot &s) {
+            s.taken = true;
+            s.push = platform::PushNotifications::shared().registeredTypes() != 0;
+            s.analytics = platform::Analytics::shared().isStarted();
+            s.watched = platform::NotificationCenter::defaultCenter().observerCount(
+                            ZVREventManager::NetworkReachabilityChangedNotification) > 0;
+            // The launch's upgrade creates the note table; the template has none.
+            s.upgraded = !ZVRDataBase::share()
+                              .queryDB("SELECT name FROM sqlite_master WHERE "
+                                       "type = 'table' AND name = 'ZVRNote'")
+                              .isEmpty();
+            s.windowShown = m_delegate && m_delegate->window() && m_delegate->window()->isVisible();
+        };
+        Snapshot atBuild, atShow;
+        QObject probe;
+        platform::NotificationCenter::defaultCenter().addObserver(
+            &probe, QStringLiteral("goBookshelfView"), [&](const platform::Notification &) {
+                if (!atBuild.taken)
+                    take(atBuild);
+            });
+        platform::NotificationCenter::defaultCenter().addObserver(
+            &probe, QStringLiteral("hangUp"), [&](const platform::Notification &) {
+                if (!atShow.taken)
+                    take(atShow);
+            });
+        m_delegate = std::make_unique<ZVRAppDelegate>();
+        QVERIFY(m_delegate->run());
+        m_delegate->lifeCycle()->settleNow();
+
+        QVERIFY(atBuild.taken);
+        QVERIFY(atBuild.push);
+        QVERIFY(atBuild.analytics);
+        QVERIFY(atBuild.watched);
+        QVERIFY(atBuild.upgraded);
+        QVERIFY(!atBuild.windowShown);
+        // Becoming active follows the window's showing.
+        QVERIFY(atShow.taken);
+        QVERIFY(atShow.windowShown);
+    }
+
     void startShowsTheBookshelfAboveTheStoreThenBecomesActive() {
         Recorder recorder({QStringLiteral("goBookshelfView"), QStringLiteral("hangUp"),
                            QStringLiteral("updateStore"), QStringLiteral("EnterForeground")});

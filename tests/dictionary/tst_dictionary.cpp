@@ -118,6 +118,50 @@ private slots:
         QVERIFY(!dict.lookUp("   ").has_value());
     }
 
+    // Offsets and lengths that do not fit 63 bits (or hold a stray character) make their line
+    // unusable: the word has no entry, rather than the text at a wrapped offset such as 0.
+    // Leading zero digits are no reason to refuse a number.
+    void indexNumbersOutOfRangeAreNoEntry_data() {
+        QTest::addColumn<bool>("compressed");
+        QTest::newRow("plain") << false;
+        QTest::newRow("dictzip") << true;
+    }
+    void indexNumbersOutOfRangeAreNoEntry() {
+        QFETCH(bool, compressed);
+        QTemporaryDir dir;
+        const QByteArray first = "first\n  n 1: the entry at offset 0\n";
+        const QByteArray second = "second\n  n 1: the entry after it\n";
+        const QByteArray data = first + second;
+        const QByteArray len = dictdNumber(first.size());
+        QByteArray index;
+        index += "first\t" + dictdNumber(0) + '\t' + len + '\n';
+        // 2^65 and 2^64 + 0: both wrap to offset 0 in 64-bit arithmetic.
+        index += "wrapped\tgAAAAAAAAAA\t" + len + '\n';
+        index += "wrapped2\tQAAAAAAAAAA\t" + len + '\n';
+        index += "longlength\tA\tgAAAAAAAAAB\n";
+        index += "stray\tA!\t" + len + '\n';
+        index += "far\t/////////\t" + len + '\n'; // fits, but lies past the data
+        index += "zeros\tAAAAAAAAAAAAAAA" + dictdNumber(first.size()) + "\tAAAAAAAAAAAA" +
+                 dictdNumber(second.size()) + '\n';
+        const QString base = dir.path() + "/fx";
+        QFile idx(base + ".index");
+        QVERIFY(idx.open(QIODevice::WriteOnly));
+        idx.write(index);
+        idx.close();
+        QFile dat(base + (compressed ? ".dict.dz" : ".dict"));
+        QVERIFY(dat.open(QIODevice::WriteOnly));
+        dat.write(compressed ? makeDictzip(data, 40) : data);
+        dat.close();
+
+        Dictionary dict(base);
+        QCOMPARE(dict.lookUp("first").value_or(QString()), QString::fromUtf8(first));
+        for (const char *word : {"wrapped", "wrapped2", "longlength", "stray", "far"}) {
+            QVERIFY2(!dict.lookUp(word).has_value(), word);
+        }
+        QVERIFY(!dict.hasDefinition("wrapped"));
+        QCOMPARE(dict.lookUp("zeros").value_or(QString()), QString::fromUtf8(second));
+    }
+
     void missingFilesAnswerNothing() {
         Dictionary dict("/nonexistent/wn");
         QVERIFY(!dict.isAvailable());

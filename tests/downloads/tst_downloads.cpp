@@ -48,10 +48,18 @@ QByteArray makeArchive(int bytes, quint32 seed = 1) {
     return zip.toBytes();
 }
 
+struct Progress {
+    qint64 book;
+    qint64 received;
+    qint64 expected;
+};
+
 class ProgressView : public QObject, public ZVRDownloadProgressDelegate {
 public:
-    void setProgress(float progress) override { values.append(progress); }
-    QList<float> values;
+    void setProgress(qint64 bookId, qint64 received, qint64 expected) override {
+        values.append({bookId, received, expected});
+    }
+    QList<Progress> values;
 };
 
 struct Event {
@@ -201,8 +209,15 @@ private slots:
         const auto book = db().queryBookByID(1);
         QCOMPARE(qRound64(book->bookSize * kMB), qint64(archive.size()));
         QCOMPARE(qRound64(book->bookDownload->downloadSize * kMB), qint64(archive.size()));
+        // Every report names the book and counts bytes of the whole archive, rising to all of it.
         QVERIFY(!view.values.isEmpty());
-        QCOMPARE(view.values.last(), 1.0f);
+        for (const Progress &p : view.values) {
+            QCOMPARE(p.book, qint64(1));
+            QCOMPARE(p.expected, qint64(archive.size()));
+        }
+        for (qsizetype i = 1; i < view.values.size(); ++i)
+            QVERIFY(view.values[i].received >= view.values[i - 1].received);
+        QCOMPARE(view.values.last().received, qint64(archive.size()));
 
         const auto request = m_server->lastRequest(kDownload);
         QCOMPARE(request.json().value("sourceId").toString(), QStringLiteral("1001"));

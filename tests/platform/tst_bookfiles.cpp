@@ -140,6 +140,12 @@ private slots:
                    .addFile("a-en.epub", ZipBuilder().addSymlink("OEBPS", "/etc").toBytes())
                    .toBytes()
             << false << QStringList{};
+        QTest::newRow("edition chapter packed past the ratio")
+            << ZipBuilder()
+                   .addFile("a-zh.epub", edition("中文"))
+                   .addFile("a-en.epub", ZipBuilder().addZeros("ch.html", 3 << 20).toBytes())
+                   .toBytes()
+            << false << QStringList{};
         QTest::newRow("bomb in an edition")
             << ZipBuilder()
                    .addFile("a-zh.epub", edition("中文"))

@@ -3,10 +3,13 @@
 #include "Platform/Reachability.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/net/HttpClient.h"
+#include "Platform/ui/Label.h"
 #include "Platform/ui/ProgressHUD.h"
+#include "Platform/ui/Toast.h"
 #include "Utils/ZVRCheckNetwork.h"
 #include "Utils/ZVREventManager.h"
 #include "Utils/ZVRSharedValues.h"
+#include "ZVRAppDelegate.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -176,16 +179,13 @@ private slots:
     // --- network status ---
 
     void networkStatusChangesReachObserversAndTheSharedValue() {
-        // The delegate's part, reduced: store the live status on every report.
+        // The application delegate registers its handler at launch; it, not this test, keeps
+        // the shared value. A plain observer counts the watch's reports.
+        ZVRAppDelegate app;
+        QVERIFY(app.didFinishLaunchingWithOptions({}));
         Listener delegate;
-        ZVREventManager::Register(
-            &delegate,
-            [&](const Notification &n) {
-                delegate.seen << n;
-                ZVRSharedValues::shared().currentNetworkStatus =
-                    static_cast<int>(ZVRCheckNetwork::curNetworkStatus());
-            },
-            ZVREventManager::NetworkReachabilityChangedNotification);
+        ZVREventManager::Register(&delegate, &Listener::onEvent,
+                                  ZVREventManager::NetworkReachabilityChangedNotification);
 
         Reachability::setFakeStatus(Reachability::ReachableViaWiFi);
         Reachability watch("well-known.example", 443);
@@ -200,9 +200,11 @@ private slots:
         QCOMPARE(ZVREventManager::sender(delegate.seen[0]), &watch);
         QCOMPARE(ZVRSharedValues::shared().currentNetworkStatus, 2);
 
+        QVERIFY(platform::ui::Toast::history().isEmpty());
         Reachability::setFakeStatus(Reachability::NotReachable);
         QCOMPARE(delegate.seen.size(), 2);
         QCOMPARE(ZVRSharedValues::shared().currentNetworkStatus, 0);
+        QCOMPARE(platform::ui::Toast::history(), QStringList{ZVRAppDelegate::OfflineMessage});
         Reachability::setFakeStatus(Reachability::NotReachable); // no change, no report
         watch.checkNow();
         QTest::qWait(20);
@@ -287,13 +289,25 @@ private slots:
         platform::UserDefaults::standard().setObject("AppleLanguages",
                                                      QStringList{"en", "zh-Hans"});
         QCOMPARE(ZVRCheckNetwork::networkStatusMessageSeconds(), 5);
-        ZVRCheckNetwork::showNetworkStatusMessage("offline", &view);
-        QCOMPARE(platform::ui::ProgressHUD::allHUDsForView(&view).size(), 1);
-        QCOMPARE(platform::ui::ProgressHUD::allHUDsForView(&view)[0]->mode(),
-                 platform::ui::ProgressHUD::Mode::Text);
+        const QString text =
+            "The connection to the server is unstable; the program now runs offline.";
+        ZVRCheckNetwork::showNetworkStatusMessage(text, &view);
+        const auto huds = platform::ui::ProgressHUD::allHUDsForView(&view);
+        QCOMPARE(huds.size(), 1);
+        QCOMPARE(huds[0]->mode(), platform::ui::ProgressHUD::Mode::CustomView);
+        QCOMPARE(huds[0]->opacity(), 0.65);
+        // White 13-point text, at most 200 points wide, wrapped to the lines it needs.
+        auto *label = qobject_cast<platform::ui::Label *>(huds[0]->customView());
+        QVERIFY(label);
+        QCOMPARE(label->font().pixelSize(), 13); // points are pixels here
+        QVERIFY(label->width() <= 200);
+        QVERIFY(label->displayedLines().size() >= 2);
+        QCOMPARE(label->displayedLines().join(" ").simplified(), text);
         platform::UserDefaults::standard().setObject("AppleLanguages",
                                                      QStringList{"zh-Hans", "en"});
         QCOMPARE(ZVRCheckNetwork::networkStatusMessageSeconds(), 3);
+        platform::UserDefaults::standard().setObject("AppleLanguages", QStringList{"zh-Hans-CN"});
+        QCOMPARE(ZVRCheckNetwork::networkStatusMessageSeconds(), 5);
     }
 
     void hostNamesAreRead_data() {

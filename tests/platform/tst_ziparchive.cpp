@@ -142,13 +142,14 @@ private slots:
         QTest::addColumn<ZVRZipArchive::Error>("error");
         QTest::newRow("zip bomb") << ZipBuilder().addZeros("bomb.bin", 64ll << 20).toBytes()
                                   << qint64(100) << qint64(8 << 20) << Error::TooLarge;
+        // Each under the 1 MiB from which the packing ratio counts, together over the cap.
         QTest::newRow("many small that add up")
             << ZipBuilder()
-                   .addZeros("a", 5 << 20)
-                   .addZeros("b", 5 << 20)
-                   .addZeros("c", 5 << 20)
+                   .addZeros("a", 600 << 10)
+                   .addZeros("b", 600 << 10)
+                   .addZeros("c", 600 << 10)
                    .toBytes()
-            << qint64(100) << qint64(12 << 20) << Error::TooLarge;
+            << qint64(100) << qint64(1500 << 10) << Error::TooLarge;
         ZipBuilder many;
         for (int i = 0; i < 30; ++i)
             many.addFile(QString("f%1.txt").arg(i), "x");
@@ -177,6 +178,53 @@ private slots:
             QCOMPARE(snapshot(m_sandbox), before);
         else
             QCOMPARE(r.files.size(), 30);
+    }
+
+    // An entry that unpacks to more than 100 times its packed size, once past 1 MiB, is refused
+    // before a byte of it reaches the disk, whatever room the total cap leaves.
+    void entriesThatPackTooWellAreRefused_data() {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<ZVRZipArchive::Error>("error");
+        QTest::newRow("300 MiB of zeros in a few hundred kilobytes")
+            << ZipBuilder().addFile("ok.txt", "x").addZeros("zeros.bin", 300ll << 20).toBytes()
+            << Error::TooCompressed;
+        QTest::newRow("just past 1 MiB of zeros")
+            << ZipBuilder().addZeros("zeros.bin", (1 << 20) + 1).toBytes() << Error::TooCompressed;
+        QTest::newRow("exactly 1 MiB of zeros")
+            << ZipBuilder().addZeros("zeros.bin", 1 << 20).toBytes() << Error::None;
+        // Text packs a few times over, far from the limit.
+        QByteArray text;
+        for (int i = 0; text.size() < (3 << 20); ++i)
+            text += QByteArray::number(i * 7919 % 100003) + " <p>chapter text</p>\n";
+        QTest::newRow("3 MiB of ordinary text")
+            << ZipBuilder().addFile("ch.html", text).toBytes() << Error::None;
+        // Headers that understate the unpacked size do not get the bytes written either: the
+        // ratio is counted again on the bytes that come out.
+        QTest::newRow("header hides the ratio")
+            << ZipBuilder()
+                   .addWithDeclaredSize("lie.bin", QByteArray(8 << 20, '\0'), 1000)
+                   .toBytes()
+            << Error::CorruptEntry;
+    }
+    void entriesThatPackTooWellAreRefused() {
+        QFETCH(QByteArray, archive);
+        QFETCH(ZVRZipArchive::Error, error);
+        QFile f(m_archive);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(archive);
+        f.close();
+        QVERIFY(archive.size() < (3 << 20));
+        const QStringList before = snapshot(m_sandbox);
+
+        const auto r = ZVRZipArchive::extract(m_archive, m_target);
+        QCOMPARE(r.error, error);
+        if (error == Error::None) {
+            QVERIFY(r.bytes >= (1 << 20));
+            return;
+        }
+        QVERIFY(r.message.contains("unpacks to far more") || error != Error::TooCompressed);
+        QVERIFY(r.files.isEmpty());
+        QCOMPARE(snapshot(m_sandbox), before);
     }
 
     void missingArchiveAndHelpers() {

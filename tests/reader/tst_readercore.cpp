@@ -691,6 +691,19 @@ private slots:
             QCOMPARE(shown.first().message, QString("Error while unzipping the epub"));
             QCOMPARE(shown.first().buttons, QStringList{"OK"});
         }
+        // A chapter of 2 MiB of zeros packed into a few kilobytes: refused with the same
+        // message, and nothing of the edition is left on disk.
+        {
+            platform::ui::AlertCenter::shared().reset();
+            EpubEdition e = EpubBuilder::plainBook(1, 1).zh;
+            e.rawEntries.append(qMakePair(QString("OEBPS/zeros.html"), QByteArray(2 << 20, '\0')));
+            auto epub = parse(e, "13", 13);
+            QVERIFY(!epub->epubValid);
+            QVERIFY(!QFileInfo::exists(bookDir("13") + "/UnzippedChineseEpub"));
+            const auto shown = platform::ui::AlertCenter::shared().history();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown.first().message, QString("Error while unzipping the epub"));
+        }
         // Hrefs that climb out of the edition are refused; their spine entries are skipped and
         // the remaining chapters keep consecutive indexes. Encoded and fragment hrefs resolve.
         {

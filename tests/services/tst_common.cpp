@@ -8,6 +8,7 @@
 #include "Models/ZVRBookMark.h"
 #include "Models/ZVRCurrentBookState.h"
 #include "Platform/Folders.h"
+#include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/ImageCache.h"
@@ -15,6 +16,7 @@
 #include "Utils/ZVRAlertUtil.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
+#include "Utils/ZVRDataBase.h"
 #include "Utils/ZVRFileManager.h"
 #include "Utils/ZVRURLUtil.h"
 #include "support/LoopbackServer.h"
@@ -214,6 +216,34 @@ private slots:
         QVERIFY(!db.queryBookByID(5));
         QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(db.queryBookmark(5, "7", 0).isEmpty());
+    }
+
+    // A part that cannot be deleted is reported: deleteBookData says false, and the parts that
+    // could be deleted are gone all the same.
+    void deletingABookReportsAPartThatStays_data() {
+        QTest::addColumn<QString>("brokenTable");
+        QTest::newRow("bookmarks") << "ZVRBookMark";
+        QTest::newRow("reading states") << "ZVRBookState";
+        QTest::newRow("book records") << "ZVRBook";
+        QTest::newRow("server reading states") << "ZVRServerBookState";
+    }
+    void deletingABookReportsAPartThatStays() {
+        QFETCH(QString, brokenTable);
+        auto &db = ZVRDBAction::sharedDBAction();
+        ZVRBook book;
+        book.bookId = 5;
+        book.bookServerId = 1005;
+        QVERIFY(db.saveBook(book));
+        const QString folder = ZVRFileManager::getBookSavePath(5);
+        writeFile(folder + "/5.zip", "zip");
+        // The table is gone: its delete statement fails.
+        QVERIFY(ZVRDataBase::share().updateDB("DROP TABLE " + brokenTable));
+        platform::setLoggingEnabled(false);
+        QVERIFY(!ZVRCommon::deleteBookData(5));
+        platform::setLoggingEnabled(true);
+        QVERIFY(!QFileInfo::exists(folder));
+        if (brokenTable != "ZVRBook")
+            QVERIFY(!db.queryBookByID(5));
     }
 
     void samplePagesAreDecodedWithAVersionedStyleSheet() {

@@ -427,6 +427,83 @@ private slots:
         QVERIFY(!seen.back().has("Range"));
     }
 
+    // The sizes a download answer announces: numbers beyond 64 bits, or a start plus a length
+    // that overflow, are refused (no value), never read as 0 or as a wrapped sum.
+    void announcedSizesAreRangeChecked_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentRange");
+        QTest::addColumn<QByteArray>("contentLength");
+        QTest::addColumn<qint64>("size"); // -2: refused
+        QTest::newRow("200 with a length")
+            << 200 << QByteArray() << QByteArray("1234") << qint64(1234);
+        QTest::newRow("200 without a length") << 200 << QByteArray() << QByteArray() << qint64(-1);
+        QTest::newRow("200 with a length beyond 64 bits")
+            << 200 << QByteArray() << QByteArray("99999999999999999999") << qint64(-2);
+        QTest::newRow("200 with a negative length")
+            << 200 << QByteArray() << QByteArray("-5") << qint64(-2);
+        QTest::newRow("206 with a total")
+            << 206 << QByteArray("bytes 100-199/200") << QByteArray("100") << qint64(200);
+        QTest::newRow("206 open total: start plus length")
+            << 206 << QByteArray("bytes 100-199/*") << QByteArray("100") << qint64(200);
+        QTest::newRow("206 open total without a length")
+            << 206 << QByteArray("bytes 100-199/*") << QByteArray() << qint64(-1);
+        QTest::newRow("206 start plus length overflows")
+            << 206 << QByteArray("bytes 9223372036854775000-9223372036854775806/*")
+            << QByteArray("9223372036854775000") << qint64(-2);
+        QTest::newRow("206 total beyond 64 bits")
+            << 206 << QByteArray("bytes 100-199/99999999999999999999") << QByteArray("100")
+            << qint64(-2);
+        QTest::newRow("206 start beyond 64 bits")
+            << 206 << QByteArray("bytes 99999999999999999999-99999999999999999999/*")
+            << QByteArray("1") << qint64(-2);
+        QTest::newRow("206 last before first")
+            << 206 << QByteArray("bytes 200-100/300") << QByteArray("1") << qint64(-2);
+        QTest::newRow("206 last past the total")
+            << 206 << QByteArray("bytes 100-300/300") << QByteArray("201") << qint64(-2);
+        QTest::newRow("206 without a range")
+            << 206 << QByteArray() << QByteArray("10") << qint64(-2);
+    }
+    void announcedSizesAreRangeChecked() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentRange);
+        QFETCH(QByteArray, contentLength);
+        QFETCH(qint64, size);
+        HttpResponse answer;
+        answer.status = status;
+        if (!contentRange.isEmpty())
+            answer.headers.append({"Content-Range", contentRange});
+        if (!contentLength.isEmpty())
+            answer.headers.append({"Content-Length", contentLength});
+        const std::optional<qint64> got = platform::announcedFileSize(answer);
+        QCOMPARE(got.has_value(), size != -2);
+        if (got)
+            QCOMPARE(*got, size);
+    }
+
+    void a206WithATotalBeyond64BitsStartsOver() {
+        const QByteArray file = archive();
+        int calls = 0;
+        m_server->on("/dl", [file, &calls](const httplib::Request &req, httplib::Response &res) {
+            if (++calls == 1 && req.has_header("Range")) {
+                res.status = 206;
+                res.set_header("Content-Range", "bytes 3000-" + std::to_string(file.size() - 1) +
+                                                    "/999999999999999999999999999999");
+                res.set_content(file.mid(3000).toStdString(), "application/octet-stream");
+                return;
+            }
+            serveResumable(req, res, file);
+        });
+        writeFile(m_partial, file.left(3000));
+        HttpDownload d(m_server->url("/dl"), "{}", m_dest, m_partial);
+        const HttpResponse r = run(d);
+        QCOMPARE(r.error, HttpError::None);
+        QVERIFY(d.isFileComplete());
+        QCOMPARE(readFile(m_dest), file);
+        const auto seen = m_server->seen();
+        QCOMPARE(seen.size(), size_t(2));
+        QVERIFY(!seen.back().has("Range"));
+    }
+
     void aRefusedAnswerGoesToTheDestinationAndKeepsThePartialFile() {
         m_server->on("/dl", [](const httplib::Request &, httplib::Response &res) {
             res.set_content(R"({"errorCode":11})", "application/json;charset=utf-8");

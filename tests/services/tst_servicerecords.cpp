@@ -215,10 +215,11 @@ private slots:
         stats.initWithJSONDictionary(
             object(R"({"errorCode":0,"ranking":0.42,"useDays":"12","readingQuantity":3})"));
         QVERIFY(stats.readingHabit.isEmpty());
-        const ZVRExperience e = ZVRExperience::fromReply(stats);
-        QCOMPARE(e.ranking, 0.42);
-        QCOMPARE(e.useDays, 12);
-        QCOMPARE(e.readingQuantity, 3);
+        const auto e = ZVRExperience::fromReply(stats);
+        QVERIFY(e);
+        QCOMPARE(e->ranking, 0.42);
+        QCOMPARE(e->useDays, 12);
+        QCOMPARE(e->readingQuantity, 3);
 
         ZVRBookByIdRequest gone;
         gone.initWithJSONDictionary(object(R"({"errorCode":17,"book":{"bookServerId":5}})"));
@@ -228,6 +229,96 @@ private slots:
         empty.initWithJSONDictionary(object(R"({"errorCode":0})"));
         QVERIFY(empty.book);
         QCOMPARE(empty.book->bookServerId, qint64(0));
+    }
+
+    // A number that does not fit its field never reads as 0 or as a wrapped value: the reply
+    // becomes a failed call (code 10) and carries none of its records.
+    void numbersOutOfRangeMakeTheReplyFail_data() {
+        QTest::addColumn<QByteArray>("kind");
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<int>("code");
+        QTest::newRow("error code 1e300")
+            << QByteArray("plain") << QByteArray(R"({"errorCode":1e300})") << 10;
+        QTest::newRow("error code -1e300")
+            << QByteArray("plain") << QByteArray(R"({"errorCode":-1e300})") << 10;
+        QTest::newRow("error code 2^32 (wraps to 0)")
+            << QByteArray("plain") << QByteArray(R"({"errorCode":4294967296})") << 10;
+        QTest::newRow("error code as forty digits")
+            << QByteArray("plain")
+            << QByteArray(R"({"errorCode":"1234567890123456789012345678901234567890"})") << 10;
+        QTest::newRow("error code 2^31-1 fits")
+            << QByteArray("plain") << QByteArray(R"({"errorCode":2147483647})") << 2147483647;
+        QTest::newRow("error code 3.9 cut to 3")
+            << QByteArray("plain") << QByteArray(R"({"errorCode":3.9})") << 3;
+        QTest::newRow("readingQuantity 1e300")
+            << QByteArray("experience")
+            << QByteArray(R"({"errorCode":0,"readingQuantity":1e300,"useDays":2})") << 10;
+        QTest::newRow("useDays 2^31")
+            << QByteArray("experience")
+            << QByteArray(R"({"errorCode":0,"readingQuantity":1,"useDays":2147483648})") << 10;
+        QTest::newRow("useDays as text beyond 64 bits")
+            << QByteArray("experience")
+            << QByteArray(R"({"errorCode":0,"useDays":"99999999999999999999"})") << 10;
+        QTest::newRow("counts at their limits")
+            << QByteArray("experience")
+            << QByteArray(R"({"errorCode":0,"readingQuantity":2147483647,"useDays":-2147483648})")
+            << 0;
+        QTest::newRow("a state's chapter beyond 32 bits")
+            << QByteArray("states")
+            << QByteArray(R"({"errorCode":0,"bookStateList":[{"chapterNo":1},{"chapterNo":1e12}]})")
+            << 10;
+        QTest::newRow("a state's book id 1e300")
+            << QByteArray("states")
+            << QByteArray(R"({"errorCode":0,"bookStateList":[{"book":{"bookId":1e300}}]})") << 10;
+        QTest::newRow("a note's paragraph 1e19")
+            << QByteArray("notes")
+            << QByteArray(R"({"errorCode":0,"minutes":[{"id":1,"segmentId":1e19}]})") << 10;
+        QTest::newRow("a note's id 2^31")
+            << QByteArray("notes") << QByteArray(R"({"errorCode":0,"minutes":[{"id":2147483648}]})")
+            << 10;
+        QTest::newRow("a note's paragraph 2^62 fits 64 bits")
+            << QByteArray("notes")
+            << QByteArray(R"({"errorCode":0,"minutes":[{"id":1,"segmentId":4611686018427387904}]})")
+            << 0;
+        QTest::newRow("the single book's discount type 1e10")
+            << QByteArray("book")
+            << QByteArray(R"({"errorCode":0,"book":{"bookId":5,"discountType":1e10}})") << 10;
+    }
+    void numbersOutOfRangeMakeTheReplyFail() {
+        QFETCH(QByteArray, kind);
+        QFETCH(QByteArray, json);
+        QFETCH(int, code);
+        const QJsonObject o = QJsonDocument::fromJson(json).object();
+        QVERIFY(!o.isEmpty());
+        if (kind == "plain") {
+            ZVRRequest r;
+            r.initWithJSONDictionary(o);
+            QCOMPARE(r.errorCode, code);
+            if (code == 10)
+                QCOMPARE(r.errorMessage, ZVRRequest::messageForErrorCode(10));
+        } else if (kind == "experience") {
+            ZVRExperienceResp r;
+            r.initWithJSONDictionary(o);
+            QCOMPARE(r.errorCode, code);
+            QCOMPARE(ZVRExperience::fromReply(r).has_value(), code == 0);
+        } else if (kind == "states") {
+            ZVRBookStateList r;
+            r.initWithJSONDictionary(o);
+            QCOMPARE(r.errorCode, code);
+            QCOMPARE(r.bookStateList.isEmpty(), code != 0);
+        } else if (kind == "notes") {
+            ZVRGetNoteResp r;
+            r.initWithJSONDictionary(o);
+            QCOMPARE(r.errorCode, code);
+            QCOMPARE(r.minutes.isEmpty(), code != 0);
+            if (code == 0)
+                QCOMPARE(r.minutes.first()->startParagraphId, qint64(1) << 62);
+        } else {
+            ZVRBookByIdRequest r;
+            r.initWithJSONDictionary(o);
+            QCOMPARE(r.errorCode, code);
+            QCOMPARE(bool(r.book), code == 0);
+        }
     }
 
     void versionsCompareAsNumbers_data() {

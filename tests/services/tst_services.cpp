@@ -466,6 +466,28 @@ private slots:
             QCOMPARE(failuresOnly.failures.first()->errorCode, 0);
     }
 
+    // An error code beyond 32 bits is no success for any call: the owners under rule 1 hear
+    // a failure with code 10, those under rule 2 hear nothing (code 10 is not passed on).
+    void errorCodesOutOfRangeAreNoSuccess_data() { addCallRows(); }
+    void errorCodesOutOfRangeAreNoSuccess() {
+        QFETCH(int, row);
+        const Call &call = calls()[size_t(row)];
+        for (double code : {1e300, 4294967296.0}) {
+            m_server->inject(call.path, Fault::replyWith(QJsonObject{{"errorCode", code}}));
+            Owner owner;
+            runCall(call, &owner, &owner,
+                    call.rule == 1 ? std::function<bool()>([&] { return owner.calls() > 0; })
+                                   : nullptr);
+            QVERIFY(owner.successes.isEmpty());
+            if (call.rule == 1) {
+                QCOMPARE(owner.failures.size(), 1);
+                QCOMPARE(owner.failures.first()->errorCode, 10);
+            } else {
+                QCOMPARE(owner.calls(), 0);
+            }
+        }
+    }
+
     void failuresBecomeCode10_data() { addCallRows(); }
     void failuresBecomeCode10() {
         QFETCH(int, row);

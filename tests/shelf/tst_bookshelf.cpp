@@ -456,8 +456,6 @@ private slots:
             vc.editButton()->sendTouchUpInside();
         ZVRDownloadManager::share().startDownloadBook(4);
         QVERIFY(m_server->waitForRequests(zvrtest::LoopbackServer::DownloadPath, 1));
-        QTRY_COMPARE(QFileInfo(partialPath(4)).size(), qint64(64 * 1024));
-        vc.setProgress(0.9f);
         ZVRBookshelfItemView *item = vc.itemViewForBook(4);
         QVERIFY(item);
         QCOMPARE(table()
@@ -465,16 +463,45 @@ private slots:
                          qobject_cast<TableViewCell *>(item->parentWidget()->parentWidget()))
                      .section,
                  editMode ? 0 : 1);
-        QCOMPARE(item->downProcess()->text(), QStringLiteral("25.00%"));
+        // The manager's own report (64 KiB of the 256 KiB archive, the server stalls there)
+        // reaches the item through the screen.
+        QTRY_COMPARE(item->downProcess()->text(), QStringLiteral("25.00%"));
         QCOMPARE(item->shownProgress(), 0.25f);
         QVERIFY(shown(item->downProcess()));
         m_server->releaseStalls();
     }
 
+    // A report names its book: the screen gives it to the item that shows that book, whichever
+    // book the manager downloads, and the item shows the reported bytes, not the file on disk.
+    void progressGoesToTheItemOfTheReportedBook() {
+        QVERIFY(addBooks(3));
+        ShelfBook entry;
+        entry.id = 4;
+        entry.state = 2;
+        entry.size = 0.25;
+        QVERIFY(addBook(entry));
+        QVERIFY(writePartial(4, 64 * 1024));
+        auto &vc = showShelf();
+        QCOMPARE(ZVRDownloadManager::share().downloadingBookID(), qint64(-1));
+        ZVRBookshelfItemView *item = vc.itemViewForBook(4);
+        QVERIFY(item);
+        // Before any report: the partial file.
+        QCOMPARE(item->downProcess()->text(), QStringLiteral("25.00%"));
+        vc.setProgress(4, 128 * 1024, 256 * 1024);
+        QCOMPARE(item->downProcess()->text(), QStringLiteral("50.00%"));
+        QCOMPARE(item->shownProgress(), 0.5f);
+        ZVRBookshelfItemView *other = vc.itemViewForBook(1);
+        QVERIFY(other);
+        const QString before = other->downProcess()->text();
+        vc.setProgress(99, 1, 2); // a book not on the shelf: nobody
+        QCOMPARE(item->shownProgress(), 0.5f);
+        QCOMPARE(other->downProcess()->text(), before);
+    }
+
     void progressWithAnEmptyShelfIsIgnored() {
         QVERIFY(removeSampleBook());
         auto &vc = showShelf();
-        vc.setProgress(0.5f);
+        vc.setProgress(0, 1, 2);
         QVERIFY(vc.visibleShelfCells().isEmpty());
     }
 

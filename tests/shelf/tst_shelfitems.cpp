@@ -313,19 +313,32 @@ private slots:
     }
 
     // The download's progress is read from the partial file, not from the reported value.
-    void progressFollowsThePartialFile_data() {
+    // The first display of a downloading book follows its partial file (no report yet); a
+    // report then shows the bytes it names, whatever the file on disk holds.
+    void progressShowsTheReportedBytes_data() {
         QTest::addColumn<double>("size");
-        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<qint64>("onDisk");
+        QTest::addColumn<QString>("firstDisplay");
+        QTest::addColumn<qint64>("received");
+        QTest::addColumn<qint64>("expected");
         QTest::addColumn<QString>("percentage");
         QTest::addColumn<bool>("finished");
         const qint64 mb = 1024 * 1024;
-        QTest::newRow("a quarter") << 2.0 << mb / 2 << "25.00%" << false;
-        QTest::newRow("whole") << 1.0 << mb << "-" << true;
-        QTest::newRow("size unknown") << 0.0 << mb << "" << false;
+        QTest::newRow("a quarter") << 2.0 << qint64(0) << "0.00%" << mb / 2 << 2 * mb << "25.00%"
+                                   << false;
+        QTest::newRow("the report, not the file")
+            << 2.0 << mb << "50.00%" << mb / 2 << 2 * mb << "25.00%" << false;
+        QTest::newRow("whole") << 1.0 << mb / 2 << "50.00%" << mb << mb << "-" << true;
+        QTest::newRow("length not announced: the book's size")
+            << 2.0 << qint64(0) << "0.00%" << mb << qint64(-1) << "50.00%" << false;
+        QTest::newRow("size unknown") << 0.0 << mb << "" << mb << qint64(-1) << "" << false;
     }
-    void progressFollowsThePartialFile() {
+    void progressShowsTheReportedBytes() {
         QFETCH(double, size);
-        QFETCH(qint64, bytes);
+        QFETCH(qint64, onDisk);
+        QFETCH(QString, firstDisplay);
+        QFETCH(qint64, received);
+        QFETCH(qint64, expected);
         QFETCH(QString, percentage);
         QFETCH(bool, finished);
         ShelfBook entry;
@@ -334,16 +347,22 @@ private slots:
         entry.size = size;
         entry.downloadSize = 0;
         QVERIFY(addBook(entry));
+        QVERIFY(writePartial(5, onDisk));
         ZVRBookshelfItemView item(QRectF(15, 15, 78, 145));
         item.updateViewContext(stored(5), false);
-        QVERIFY(writePartial(5, bytes));
-        item.setProgress(0.9f);
+        QCOMPARE(item.downProcess()->text(), firstDisplay);
+        item.setProgress(received, expected);
         QCOMPARE(shown(item.downProcess()) ? item.downProcess()->text() : QStringLiteral("-"),
                  percentage);
         QCOMPARE(!shown(item.downloadProcess()), finished);
         QCOMPARE(!shown(item.downloadButton()), finished);
         if (finished)
             QCOMPARE(item.readProcess()->text(), QStringLiteral("0%"));
+        // A redraw by state keeps the last report.
+        if (!finished && !percentage.isEmpty()) {
+            item.updateViewByState(3);
+            QCOMPARE(item.downProcess()->text(), percentage);
+        }
     }
 
     void downloadStateEventsReachTheirItemOnly() {

@@ -15,6 +15,9 @@
 #include <QThread>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <atomic>
 
 namespace {
@@ -79,6 +82,37 @@ private slots:
                     .entryList(QDir::Files)
                     .filter(QRegularExpression("^Zevrin\\.sqlite$"))
                     .size() == 1);
+    }
+
+    // The template cannot be written although its folder is fine (here: the file-size limit of
+    // the process, as a full disk would do). Opening must not make an empty database in its
+    // place, which the next start would keep without the template's tables.
+    void failedCopyInAWritableFolderCreatesNoEmptyDatabase() {
+        const QString path = ZVRDataBase::databasePath();
+        QVERIFY(platform::Folders::ensure(QFileInfo(path).absolutePath()));
+        QVERIFY(QFileInfo(QFileInfo(path).absolutePath()).isDir());
+        struct rlimit before {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = before;
+        small.rlim_cur = 512;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        platform::setLoggingEnabled(false);
+        bool opened = false;
+        {
+            ZVRDataBase &db = ZVRDataBase::share();
+            opened = db.isOpen();
+        }
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+        platform::setLoggingEnabled(true);
+        QVERIFY(!opened);
+        QVERIFY(!QFileInfo::exists(path));
+        ZVRDataBase::reset();
+        // Next start, with room for the file: the template arrives whole.
+        ZVRDataBase &db = ZVRDataBase::share();
+        QVERIFY(db.isOpen());
+        QCOMPARE(db.queryDB("SELECT * FROM ZVRBook").size(), 1);
     }
 
     void failedCopyLeavesNoDatabaseBehind() {

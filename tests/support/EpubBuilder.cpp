@@ -281,8 +281,31 @@ EpubBuilder EpubBuilder::plainBook(int chapters, int count, int length) {
 
 EpubBuilder EpubBuilder::bigChapterBook() {
     EpubBuilder b;
-    // About 2.3 MB of UTF-8 in each edition.
-    b.addChapter(201, paragraphs(1, 1600, true, 480), paragraphs(1, 1000, false, 2300));
+    // About 2.3 MB of UTF-8 in each edition. The words are drawn at random (a fixed seed), so
+    // the chapter packs about as well as real text does: an archive refuses entries that
+    // unpack to more than 100 times their packed size.
+    quint32 state = 20240611u;
+    const auto next = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    const QString zh = chineseText(300, 0);
+    const QStringList en = englishText(400, 0).split(u' ', Qt::SkipEmptyParts);
+    QString chinese, english;
+    for (int i = 0; i < 1600; ++i) {
+        QString text;
+        while (text.size() < 480)
+            text += zh.at(int(next() % quint32(zh.size())));
+        chinese += QStringLiteral("<p id=\"%1\">%2</p>").arg(i + 1).arg(text);
+    }
+    for (int i = 0; i < 1000; ++i) {
+        QString text;
+        while (text.size() < 2300)
+            text += en.at(int(next() % quint32(en.size()))) + u' ';
+        text.truncate(2300);
+        english += QStringLiteral("<p id=\"%1\">%2</p>").arg(i + 1).arg(text);
+    }
+    b.addChapter(201, chinese, english);
     return b;
 }
 

@@ -260,7 +260,8 @@ private slots:
         QTest::addColumn<QVariant>("languages");
         QTest::addColumn<int>("ms");
         QTest::newRow("zh-Hans list") << QVariant(QStringList{"zh-Hans", "en"}) << 2000;
-        QTest::newRow("zh-Hans-CN") << QVariant(QStringList{"zh-Hans-CN"}) << 2000;
+        // Only exactly "zh-Hans" is the short stay; a region appended is another language.
+        QTest::newRow("zh-Hans-CN") << QVariant(QStringList{"zh-Hans-CN"}) << 3000;
         QTest::newRow("zh-Hant") << QVariant(QStringList{"zh-Hant", "zh-Hans"}) << 3000;
         QTest::newRow("en") << QVariant(QStringList{"en", "zh-Hans"}) << 3000;
         QTest::newRow("text") << QVariant(QString("zh-Hans")) << 2000;
@@ -276,13 +277,57 @@ private slots:
         window.show();
         Toast::show("服务器连接不稳定，目前程序运行在离线状态。");
         QCOMPARE(Toast::visibleTexts().size(), 1);
-        QVERIFY(window.findChild<Label *>("toast"));
+        // The phone's toast: 11-point text, at most 83 points wide, as many lines as the
+        // rule counts; an overlay of opacity 0.65 that lets touches through.
+        auto *label = window.findChild<Label *>("toast");
+        QVERIFY(label);
+        QCOMPARE(label->font().pixelSize(), 11); // points are pixels here
+        QVERIFY(label->width() <= 83);
+        const Toast::Metrics m = Toast::metrics("服务器连接不稳定，目前程序运行在离线状态。");
+        QCOMPARE(m.lines, Toast::lineRule(
+                              QFontMetricsF(label->font())
+                                  .horizontalAdvance("服务器连接不稳定，目前程序运行在离线状态。"),
+                              83)
+                              .second);
+        QVERIFY(m.lines >= 2);
+        QVERIFY(qAbs(label->height() - m.height) <= 1);
+        auto *hud = qobject_cast<ProgressHUD *>(label->parentWidget());
+        QVERIFY(hud);
+        QCOMPARE(hud->opacity(), 0.65);
+        QVERIFY(hud->testAttribute(Qt::WA_TransparentForMouseEvents));
         clock.advance(ms - 1);
         QCOMPARE(Toast::visibleTexts().size(), 1);
         clock.advance(1);
         QVERIFY(Toast::visibleTexts().isEmpty());
         QCOMPARE(Toast::history().size(), 1);
         Clock::setCurrent(nullptr);
+    }
+
+    // Width and lines of the toast's label: the text's one-line width up to the limit; the
+    // integer part of text width ÷ label width, plus one when the integer parts do not divide.
+    void toastLineRule_data() {
+        QTest::addColumn<qreal>("textWidth");
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("short") << 40.0 << 40.0 << 1;
+        QTest::newRow("exactly the limit") << 83.0 << 83.0 << 1;
+        QTest::newRow("a fraction over, same integer part") << 83.5 << 83.0 << 1;
+        QTest::newRow("one point wider") << 84.0 << 83.0 << 2;
+        QTest::newRow("exactly twice") << 166.0 << 83.0 << 2;
+        QTest::newRow("twice and a point") << 167.0 << 83.0 << 3;
+        QTest::newRow("empty") << 0.0 << 0.0 << 1;
+        QTest::newRow("hair-thin") << 0.5 << 0.5 << 1;
+    }
+    void toastLineRule() {
+        QFETCH(qreal, textWidth);
+        QFETCH(qreal, width);
+        QFETCH(int, lines);
+        const auto [w, n] = Toast::lineRule(textWidth, 83);
+        QCOMPARE(w, width);
+        QCOMPARE(n, lines);
+        const Toast::Metrics tablet = Toast::metrics("x", true);
+        QCOMPARE(tablet.limit, 200.0);
+        QCOMPARE(tablet.pointSize, 13.0);
     }
 
     void progressOverlayPerView() {

@@ -4,8 +4,15 @@
 
 void ZVRBookByIdRequest::initWithJSONDictionary(const QJsonObject &json) {
     ZVRRequest::initWithJSONDictionary(json);
-    if (errorCode == 0)
-        book = ZVRBook::initWithJSONDictionary(json.value(QStringLiteral("book")).toObject());
+    if (errorCode != 0)
+        return;
+    QStringList outOfRange;
+    book =
+        ZVRBook::initWithJSONDictionary(json.value(QStringLiteral("book")).toObject(), &outOfRange);
+    if (!outOfRange.isEmpty()) {
+        book.reset();
+        rejectOutOfRange(outOfRange);
+    }
 }
 
 QJsonObject ZVRBookByIdRequest::getJSONDictionary() const {

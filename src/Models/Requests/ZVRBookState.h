@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -21,5 +22,7 @@ public:
     QJsonValue appSupport; // as the server gives it
     int languageType = 0;
 
-    static std::shared_ptr<ZVRBookState> initWithJSONDictionary(const QJsonObject &json);
+    // Keys whose numbers do not fit their fields are added to `outOfRange` (when given).
+    static std::shared_ptr<ZVRBookState> initWithJSONDictionary(const QJsonObject &json,
+                                                                QStringList *outOfRange = nullptr);
 };

@@ -8,7 +8,13 @@ void ZVRBookStateList::initWithJSONDictionary(const QJsonObject &json) {
         return;
     total = json.value(QStringLiteral("total"));
     const QJsonArray list = json.value(QStringLiteral("bookStateList")).toArray();
+    QStringList outOfRange;
     for (const QJsonValue &entry : list)
         if (entry.isObject())
-            bookStateList.append(ZVRBookState::initWithJSONDictionary(entry.toObject()));
+            bookStateList.append(
+                ZVRBookState::initWithJSONDictionary(entry.toObject(), &outOfRange));
+    if (!outOfRange.isEmpty()) {
+        bookStateList.clear();
+        rejectOutOfRange(outOfRange);
+    }
 }

@@ -2,6 +2,9 @@
 
 #include <QJsonArray>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class ZVRExperienceResp;
 
@@ -18,5 +21,9 @@ public:
     int useDays = 0;
 
     // Numbers read with their integer or floating value; text that is a number counts too.
-    static ZVRExperience fromReply(const ZVRExperienceResp &reply);
+    // A reply with a number out of its field's range gives no record (see outOfRangeKeys).
+    static std::optional<ZVRExperience> fromReply(const ZVRExperienceResp &reply);
+    // The keys of the reply whose numbers do not fit: the counts must fit 32 bits, the times
+    // and the ranking must be finite.
+    static QStringList outOfRangeKeys(const ZVRExperienceResp &reply);
 };

@@ -1,5 +1,7 @@
 #include "Models/Requests/ZVRExperienceResp.h"
 
+#include "Models/Requests/ZVRExperience.h"
+
 void ZVRExperienceResp::initWithJSONDictionary(const QJsonObject &json) {
     ZVRRequest::initWithJSONDictionary(json);
     accountId = json.value(QStringLiteral("accountId"));
@@ -10,6 +12,9 @@ void ZVRExperienceResp::initWithJSONDictionary(const QJsonObject &json) {
     enReadingTime = json.value(QStringLiteral("enReadingTime"));
     totalReadingTime = json.value(QStringLiteral("totalReadingTime"));
     useDays = json.value(QStringLiteral("useDays"));
+    const QStringList outOfRange = ZVRExperience::outOfRangeKeys(*this);
+    if (!outOfRange.isEmpty())
+        rejectOutOfRange(outOfRange);
 }
 
 QJsonObject ZVRExperienceResp::getJSONDictionary() const {

@@ -17,7 +17,9 @@ public:
     QJsonValue totalReadingTime;
     QJsonValue useDays;
 
-    // Read whatever the error code.
+    // Read whatever the error code. A count ("readingQuantity", "useDays") that is not a
+    // whole number within 32 bits, or a figure out of the double range, makes the reply
+    // unusable (error code 10) instead of reading as 0 or a wrapped value.
     void initWithJSONDictionary(const QJsonObject &json) override;
     QJsonObject getJSONDictionary() const override;
 };

@@ -1,13 +1,26 @@
 #include "Models/Requests/ZVRRequest.h"
 
 #include "Models/ZVRJSONValue.h"
+#include "Platform/Log.h"
 
 #include <QJsonDocument>
 
 ZVRRequest::~ZVRRequest() = default;
 
 void ZVRRequest::initWithJSONDictionary(const QJsonObject &json) {
-    setErrorCode(int(zvrjson::integerValue(json, QStringLiteral("errorCode"))));
+    zvrjson::Reader reader(json);
+    const int code = reader.integer<int>(QStringLiteral("errorCode"));
+    if (!reader.ok()) {
+        rejectOutOfRange(reader.outOfRange());
+        return;
+    }
+    setErrorCode(code);
+}
+
+void ZVRRequest::rejectOutOfRange(const QStringList &keys) {
+    ZVRLOG(QStringLiteral("reply refused: numbers out of range in %1")
+               .arg(keys.join(QStringLiteral(", "))));
+    setErrorCode(kUnusableReplyCode);
 }
 
 QString ZVRRequest::messageForErrorCode(int code) {

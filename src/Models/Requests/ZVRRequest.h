@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -18,8 +19,14 @@ public:
     QString deviceToken;           // "deviceToken": the device identifier; null when unset
 
     // Reads the integer "errorCode" (0 when absent) and sets it with setErrorCode. Reply
-    // records override it, call this first and then read their own keys.
+    // records override it, call this first and then read their own keys. An error code that
+    // does not fit 32 bits makes the reply unusable (see rejectOutOfRange), never a success.
     virtual void initWithJSONDictionary(const QJsonObject &json);
+
+    // A reply whose numbers do not fit their fields cannot be trusted: it becomes a failed
+    // call (error code 10, as an answer that is not JSON) and the keys are logged.
+    void rejectOutOfRange(const QStringList &keys);
+    static constexpr int kUnusableReplyCode = 10;
 
     // Stores the code; for a code with a message (see messageForErrorCode) also sets the
     // message. Other codes leave the message as it was.

@@ -7,7 +7,12 @@
 void ZVRSaveNoteResp::initWithJSONDictionary(const QJsonObject &json) {
     ZVRRequest::initWithJSONDictionary(json);
     const QJsonArray list = json.value(QStringLiteral("minutes")).toArray();
+    QStringList outOfRange;
     for (const QJsonValue &entry : list)
         if (entry.isObject())
-            minuteList.append(ZVRNote::initWithDic(entry.toObject()));
+            minuteList.append(ZVRNote::initWithDic(entry.toObject(), &outOfRange));
+    if (!outOfRange.isEmpty()) {
+        minuteList.clear();
+        rejectOutOfRange(outOfRange);
+    }
 }

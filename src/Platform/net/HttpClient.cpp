@@ -1,12 +1,17 @@
 #include "Platform/net/HttpClient.h"
 
+#include <QRegularExpression>
+#include <QtNumeric>
+
 #include "Platform/Log.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QSslSocket>
+#include <QtNumeric>
 
 namespace platform {
 
@@ -16,6 +21,72 @@ std::unique_ptr<HttpClient> &instance() {
     return s;
 }
 } // namespace
+
+std::optional<qint64> parseHeaderNumber(const QByteArray &value) {
+    const QByteArray t = value.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    for (char c : t)
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    bool ok = false;
+    const qint64 n = t.toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+ContentRange parseContentRange(const QByteArray &value) {
+    ContentRange r;
+    static const QRegularExpression range(QStringLiteral(R"(^\s*bytes\s+(\d+)-(\d+)/(\d+|\*)\s*$)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression star(QStringLiteral(R"(^\s*bytes\s+\*/(\d+)\s*$)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QString text = QString::fromLatin1(value);
+    auto m = range.match(text);
+    if (m.hasMatch()) {
+        const auto first = parseHeaderNumber(m.captured(1).toLatin1());
+        const auto last = parseHeaderNumber(m.captured(2).toLatin1());
+        const bool open = m.captured(3) == QLatin1String("*");
+        const auto total =
+            open ? std::optional<qint64>(-1) : parseHeaderNumber(m.captured(3).toLatin1());
+        if (!first || !last || !total || *last < *first || (!open && *last >= *total))
+            return r;
+        r.valid = true;
+        r.first = *first;
+        r.last = *last;
+        r.total = *total;
+        return r;
+    }
+    m = star.match(text);
+    if (m.hasMatch()) {
+        const auto total = parseHeaderNumber(m.captured(1).toLatin1());
+        if (!total)
+            return r;
+        r.valid = true;
+        r.unsatisfied = true;
+        r.total = *total;
+    }
+    return r;
+}
+
+std::optional<qint64> announcedFileSize(const HttpResponse &answer) {
+    const QByteArray lengthText = answer.header("Content-Length");
+    const std::optional<qint64> length = parseHeaderNumber(lengthText);
+    if (!lengthText.trimmed().isEmpty() && !length)
+        return std::nullopt;
+    if (answer.status != 206)
+        return length.value_or(-1);
+    const ContentRange range = parseContentRange(answer.header("Content-Range"));
+    if (!range.valid || range.unsatisfied)
+        return std::nullopt;
+    if (range.total >= 0)
+        return range.total;
+    if (!length)
+        return -1;
+    qint64 total = 0;
+    if (qAddOverflow(range.first, *length, &total))
+        return std::nullopt;
+    return total;
+}
 
 QString httpErrorName(HttpError error) {
     switch (error) {

@@ -16,38 +16,6 @@ namespace {
 constexpr qint64 kMemoryCap = 1024 * 1024;
 constexpr qint64 kChunkSize = 256 * 1024;
 
-struct ContentRange {
-    bool valid = false;
-    bool unsatisfied = false; // "bytes */total"
-    qint64 first = -1;
-    qint64 last = -1;
-    qint64 total = -1; // -1 when "*"
-};
-
-ContentRange parseContentRange(const QByteArray &value) {
-    ContentRange r;
-    static const QRegularExpression range(QStringLiteral(R"(^\s*bytes\s+(\d+)-(\d+)/(\d+|\*)\s*$)"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression star(QStringLiteral(R"(^\s*bytes\s+\*/(\d+)\s*$)"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QString text = QString::fromLatin1(value);
-    auto m = range.match(text);
-    if (m.hasMatch()) {
-        r.valid = true;
-        r.first = m.captured(1).toLongLong();
-        r.last = m.captured(2).toLongLong();
-        r.total = m.captured(3) == QLatin1String("*") ? -1 : m.captured(3).toLongLong();
-        return r;
-    }
-    m = star.match(text);
-    if (m.hasMatch()) {
-        r.valid = true;
-        r.unsatisfied = true;
-        r.total = m.captured(1).toLongLong();
-    }
-    return r;
-}
-
 bool isHttpStatusError(QNetworkReply::NetworkError error) {
     const int code = int(error);
     return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
@@ -204,7 +172,10 @@ void HttpDownload::onMetaData() {
             return;
         }
         if (status == 206) {
-            if (!range.valid || range.first != m_offset) {
+            // "bytes a-b/*": the file ends where this answer's body ends. Numbers that do not
+            // fit or do not add up are no ground to append on: start over.
+            const std::optional<qint64> total = announcedFileSize(m_answer);
+            if (!range.valid || range.first != m_offset || !total) {
                 restartFromScratch();
                 return;
             }
@@ -213,14 +184,7 @@ void HttpDownload::onMetaData() {
                 fail(HttpError::File, m_file.errorString());
                 return;
             }
-            m_total = range.total;
-            if (m_total < 0) {
-                // "bytes a-b/*": the file ends where this answer's body ends.
-                bool ok = false;
-                const qint64 length = m_answer.header("Content-Length").trimmed().toLongLong(&ok);
-                if (ok)
-                    m_total = m_offset + length;
-            }
+            m_total = *total;
         } else {
             // The whole file: whatever was there before is not part of it.
             m_offset = 0;
@@ -229,9 +193,7 @@ void HttpDownload::onMetaData() {
                 fail(HttpError::File, m_file.errorString());
                 return;
             }
-            bool ok = false;
-            const qint64 length = m_answer.header("Content-Length").trimmed().toLongLong(&ok);
-            m_total = ok ? length : -1;
+            m_total = announcedFileSize(m_answer).value_or(-1);
             QByteArray validator = m_answer.header("ETag");
             if (validator.isEmpty())
                 validator = m_answer.header("Last-Modified");

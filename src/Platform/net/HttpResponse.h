@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 namespace platform {
 
 // How an HTTP exchange ended, seen from the transport. An answer with any status is `None`:
@@ -57,6 +59,27 @@ struct HttpResponse {
 };
 
 QString httpErrorName(HttpError error);
+
+// A decimal header number ("Content-Length"): no value when absent, not plain decimal digits,
+// or beyond 64 bits.
+std::optional<qint64> parseHeaderNumber(const QByteArray &value);
+
+// "Content-Range" of a 206 or 416 answer: "bytes first-last/total", "bytes first-last/*" or
+// "bytes */total". A number beyond 64 bits, or a last byte before the first, makes it invalid.
+struct ContentRange {
+    bool valid = false;
+    bool unsatisfied = false; // "bytes */total"
+    qint64 first = -1;
+    qint64 last = -1;
+    qint64 total = -1; // -1 when "*"
+};
+ContentRange parseContentRange(const QByteArray &value);
+
+// The size of the whole file that a download answer belongs to: a 200's "Content-Length"; a
+// 206's total, or, for "bytes first-last/*", its first byte plus its "Content-Length". -1 when
+// the answer does not tell; no value when its numbers are out of range or do not add up (an
+// answer not to trust).
+std::optional<qint64> announcedFileSize(const HttpResponse &answer);
 
 } // namespace platform
 

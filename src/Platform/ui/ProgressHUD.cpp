@@ -89,8 +89,33 @@ void ProgressHUD::setDetailsLabelText(const QString &text) {
 void ProgressHUD::setMode(Mode mode) {
     m_mode = mode;
     m_spinner->setVisible(mode == Mode::Indeterminate);
+    m_label->setVisible(mode != Mode::CustomView);
+    m_details->setVisible(mode != Mode::CustomView);
+    if (m_custom)
+        m_custom->setVisible(mode == Mode::CustomView);
     layoutSubviews();
     update();
+}
+
+void ProgressHUD::setCustomView(QWidget *view) {
+    if (m_custom && m_custom != view)
+        m_custom->deleteLater();
+    m_custom = view;
+    if (view) {
+        view->setParent(this);
+        view->setVisible(m_mode == Mode::CustomView);
+    }
+    layoutSubviews();
+    update();
+}
+
+void ProgressHUD::setOpacity(qreal opacity) {
+    m_opacity = qBound<qreal>(0, opacity, 1);
+    update();
+}
+
+void ProgressHUD::setPassesTouches(bool passes) {
+    setAttribute(Qt::WA_TransparentForMouseEvents, passes);
 }
 
 void ProgressHUD::hide(bool animated) {
@@ -121,6 +146,14 @@ void ProgressHUD::hide(bool animated, double afterSeconds) {
 
 void ProgressHUD::layoutSubviews() {
     const qreal W = width(), H = height();
+    if (m_mode == Mode::CustomView) {
+        if (m_custom) {
+            const QSizeF s = m_custom->size();
+            m_custom->setGeometry(
+                QRectF((W - s.width()) / 2, (H - s.height()) / 2, s.width(), s.height()).toRect());
+        }
+        return;
+    }
     const bool spin = m_mode == Mode::Indeterminate;
     const QSizeF ls = Label::sizeWithFont(m_label->text(), m_label->font(), QSizeF(W - 80, 0));
     const QSizeF ds = Label::sizeWithFont(m_details->text(), m_details->font(), QSizeF(W - 80, 0));
@@ -140,6 +173,16 @@ void ProgressHUD::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     qreal boxW = 100, boxH = 100;
+    if (m_mode == Mode::CustomView) {
+        // The box hugs the custom view with a margin.
+        const QSizeF s = m_custom ? QSizeF(m_custom->size()) : QSizeF();
+        QPainterPath path;
+        const QRectF box((width() - s.width()) / 2 - 20, (height() - s.height()) / 2 - 20,
+                         s.width() + 40, s.height() + 40);
+        path.addRoundedRect(box, 10, 10);
+        p.fillPath(path, QColor(0, 0, 0, int(m_opacity * 255)));
+        return;
+    }
     const QSizeF ls =
         Label::sizeWithFont(m_label->text(), m_label->font(), QSizeF(width() - 80, 0));
     const QSizeF ds =
@@ -151,7 +194,7 @@ void ProgressHUD::paintEvent(QPaintEvent *) {
         boxH = qMax<qreal>(100, 37 + ls.height() + ds.height() + 52);
     QPainterPath path;
     path.addRoundedRect(QRectF((width() - boxW) / 2, (height() - boxH) / 2, boxW, boxH), 10, 10);
-    p.fillPath(path, QColor(0, 0, 0, 200));
+    p.fillPath(path, QColor(0, 0, 0, int(m_opacity * 255)));
 }
 
 void ProgressHUD::mousePressEvent(QMouseEvent *e) {

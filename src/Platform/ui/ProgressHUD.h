@@ -13,7 +13,8 @@ class ActivityIndicatorView;
 class ProgressHUD : public View {
     Q_OBJECT
 public:
-    enum class Mode { Indeterminate, Text };
+    // CustomView shows the view given to setCustomView in place of the spinner and texts.
+    enum class Mode { Indeterminate, Text, CustomView };
 
     static ProgressHUD *showHUDAddedTo(QWidget *view, bool animated = true);
     // Hides the front-most overlay of the view; false when it has none.
@@ -26,6 +27,14 @@ public:
     QString labelText() const;
     void setDetailsLabelText(const QString &text);
     void setMode(Mode mode);
+    // Takes `view` (reparented into the overlay) and centres it in the box.
+    void setCustomView(QWidget *view);
+    QWidget *customView() const { return m_custom; }
+    // The darkness of the box, 0 to 1 (200/255 unless set).
+    void setOpacity(qreal opacity);
+    qreal opacity() const { return m_opacity; }
+    // When set, touches go through to the view under the overlay (a toast never blocks).
+    void setPassesTouches(bool passes);
     Mode mode() const { return m_mode; }
     void hide(bool animated = true);
     void hide(bool animated, double afterSeconds);
@@ -44,6 +53,8 @@ private:
     Label *m_label = nullptr;
     Label *m_details = nullptr;
     ActivityIndicatorView *m_spinner = nullptr;
+    QWidget *m_custom = nullptr;
+    qreal m_opacity = 200.0 / 255.0;
 };
 
 } // namespace platform::ui

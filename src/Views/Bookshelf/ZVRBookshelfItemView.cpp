@@ -17,6 +17,7 @@
 using namespace platform::ui;
 
 namespace {
+constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
 const QString kStartReadingEvent = QStringLiteral("StartReadingEvent");
 const QString kUpdateDeleteButton = QStringLiteral("updateDeleteButton");
 
@@ -213,29 +214,45 @@ void ZVRBookshelfItemView::updateDownloadViewByDownloadState(int state) {
     }
 }
 
+std::optional<double> ZVRBookshelfItemView::downloadedFraction() const {
+    if (!m_bookInfo)
+        return std::nullopt;
+    const double s = m_bookInfo->bookSize;
+    const bool sizeKnown = s > 0 && std::isfinite(s);
+    if (m_report.bookId == m_bookId) {
+        if (m_report.expected > 0)
+            return double(m_report.received) / double(m_report.expected);
+        if (sizeKnown)
+            return double(m_report.received) / kBytesPerMegabyte / s;
+        return std::nullopt;
+    }
+    if (!sizeKnown)
+        return std::nullopt;
+    return double(ZVRFileManager::getTempBookFileSize(m_bookId)) / s;
+}
+
 void ZVRBookshelfItemView::updateDownloadProgressBar(int state) {
     if ((state != 2 && state != 3) || !m_bookInfo)
         return;
-    const double s = m_bookInfo->bookSize;
-    if (!(s > 0) || !std::isfinite(s))
+    const std::optional<double> fraction = downloadedFraction();
+    if (!fraction)
         return;
-    const double t = ZVRFileManager::getTempBookFileSize(m_bookId);
-    const double f = t / s;
+    const double f = *fraction;
     if (f > 1)
-        m_downProcess->setText(QString::asprintf("0 / %.2fM", s));
+        m_downProcess->setText(QString::asprintf("0 / %.2fM", m_bookInfo->bookSize));
     else
         m_downProcess->setText(QString::asprintf("%.2f%%", f * 100));
     setBarProgress(float(f));
 }
 
-void ZVRBookshelfItemView::setProgress(float) {
+void ZVRBookshelfItemView::setProgress(qint64 bytesReceived, qint64 bytesExpected) {
     if (!m_bookInfo)
         return;
-    // The reported value is not used: the partial file on disk is what has arrived.
-    const double s = m_bookInfo->bookSize;
-    if (!(s > 0) || !std::isfinite(s))
+    m_report = Report{m_bookId, bytesReceived, bytesExpected};
+    const std::optional<double> fraction = downloadedFraction();
+    if (!fraction)
         return;
-    const double f = ZVRFileManager::getTempBookFileSize(m_bookId) / s;
+    const double f = *fraction;
     m_downProcess->setText(QString::asprintf("%.2f%%", f * 100));
     setBarProgress(float(f));
     if (f == 1) {

@@ -10,6 +10,7 @@
 #include "Views/Bookshelf/ZVRBookCoverViewDelegate.h"
 
 #include <memory>
+#include <optional>
 
 class ZVRBook;
 class ZVRProgressBarView;
@@ -36,8 +37,10 @@ public:
 
     // Shows the book in the given mode.
     void updateViewContext(const std::shared_ptr<ZVRBook> &book, bool editeState);
-    // Download progress reported for this book; the display follows the partial file on disk.
-    void setProgress(float progress);
+    // Download progress reported for this book: `bytesReceived` of the whole archive are on
+    // disk, of `bytesExpected` (-1 when unknown: the book's size is used then). The display
+    // follows the report; before any report it shows the partial file on disk.
+    void setProgress(qint64 bytesReceived, qint64 bytesExpected);
     void updateViewByState(int state);
     void updateDownloadViewByDownloadState(int state);
     void updateDownloadProgressBar(int state);
@@ -72,6 +75,15 @@ private:
     void startDownload();
     void postStartReading();
     void setBarProgress(float fraction);
+    // The fraction of the archive on disk: the last report for this book, else the partial file
+    // (a paused book, or a download not reported yet). No value when the size is unknown.
+    std::optional<double> downloadedFraction() const;
+    struct Report {
+        qint64 bookId = -1;
+        qint64 received = 0;
+        qint64 expected = -1;
+    };
+    Report m_report;
     std::shared_ptr<ZVRBook> m_bookInfo;
     qint64 m_bookId = -1;
     bool m_isEditeState = false;

@@ -345,6 +345,9 @@ TableViewCell *ZVRBookshelfViewController::cellForRowAtIndexPath(TableView *tv,
     cell->setIsEditeState(m_isEditeState);
     cell->setIsSearching(m_isSearching);
     cell->initTableViewCellContextWithBooks(listInUse(), ip);
+    for (ZVRBookshelfItemView *item : cell->itemViews())
+        if (item->bookInfo())
+            m_itemsByBook.insert(item->bookId(), item);
     return cell;
 }
 
@@ -665,25 +668,16 @@ void ZVRBookshelfViewController::goToBookStore() {
 // ---------------------------------------------------------------------------------------------
 // Download progress and the account's reading states
 
-void ZVRBookshelfViewController::setProgress(float progress) {
+void ZVRBookshelfViewController::setProgress(qint64 bookId, qint64 bytesReceived,
+                                             qint64 bytesExpected) {
     if (m_booksArray.isEmpty() || !m_tableView)
         return;
-    const qint64 bookId = ZVRDownloadManager::share().downloadingBookID();
-    const int sections = m_tableView->numberOfSections();
-    for (int s = 0; s < qMin(sections, 2); ++s) {
-        for (int r = 0; r < m_tableView->numberOfRowsInSection(s); ++r) {
-            auto *cell = qobject_cast<ZVRBookshelfTableCell *>(
-                m_tableView->cellForRowAtIndexPath(IndexPath::forRow(r, s)));
-            if (!cell)
-                continue; // out of sight
-            for (auto *item : cell->itemViews()) {
-                if (item->bookId() == bookId) {
-                    item->setProgress(progress);
-                    return;
-                }
-            }
-        }
-    }
+    // The item last given this book, while it still shows it in a row on screen (a cell out of
+    // sight waits hidden for reuse, and its item may show another book by now).
+    ZVRBookshelfItemView *item = m_itemsByBook.value(bookId);
+    if (!item || item->bookId() != bookId || !item->isVisibleTo(m_tableView))
+        return;
+    item->setProgress(bytesReceived, bytesExpected);
 }
 
 void ZVRBookshelfViewController::queryReadingStates() {

@@ -15,6 +15,7 @@
 #include "Views/Bookshelf/ZVRButtonMenuViewController.h"
 #include "Views/Common/PullToRefreshTableView.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 
@@ -140,8 +141,8 @@ public:
     void requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) override;
     void requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) override;
 
-    // ZVRDownloadProgressDelegate
-    void setProgress(float progress) override;
+    // ZVRDownloadProgressDelegate: the report goes to the item on screen that shows the book.
+    void setProgress(qint64 bookId, qint64 bytesReceived, qint64 bytesExpected) override;
 
     // Deletes a book with everything that belongs to it: a running download is stopped first
     // and its partial file removed, then its bookmarks, reading states, record and files go;
@@ -192,4 +193,6 @@ private:
     QPointer<platform::ui::Label> m_searchCancelLabel;
     QPointer<ZVRButtonMenuViewController> m_menu;
     QPointer<ZVRCongradientUserInfoService> m_congradientService;
+    // The item each book was last given to; checked against the item's book on use.
+    QHash<qint64, QPointer<ZVRBookshelfItemView>> m_itemsByBook;
 };

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Utils/Database/ZVRStoreSupport.h"
+
+#include <QString>
+
+class ZVRNote;
+
+// Notes (ZVRNote) and notes deleted on the device whose deletion the server has not
+// received yet (ZVRDeleteNote).
+// Stateless; every statement runs on ZVRDataBase's serialised connection with bound values.
+class ZVRNoteStore {
+public:
+    using BookPtr = zvrstore::BookPtr;
+    using BookList = zvrstore::BookList;
+    using NotePtr = zvrstore::NotePtr;
+    using NoteList = zvrstore::NoteList;
+    using PurchaseList = zvrstore::PurchaseList;
+    using BookMarkList = zvrstore::BookMarkList;
+
+    // -1 as book, account or chapter means "any" (see the selection rules in the source).
+    NoteList selectNotesByBookID(qint64 bookId, qint64 accountId, int chapterIndex, int language);
+    // The same with the chapter given as a server chapter id: the index plus the first chapter
+    // id of the open edition (ZVRSharedValues::noteFirstIndex).
+    NoteList selectWebNotesByBookID(qint64 bookId, qint64 accountId, int chapterIndex,
+                                    int language);
+    NoteList selectNotesByBookIDNoteStatus(qint64 bookId, qint64 accountId, int chapterIndex,
+                                           int noteStatus);
+    NotePtr selectNoteById(int noteId);
+    NotePtr selectHaveNoteServerIdNoteById(int noteId);
+    NoteList selectHaveDeleteNoteWithBookId(qint64 bookId, qint64 accountId);
+    bool insertNote(const ZVRNote &note);
+    bool insertDeleteNote(const ZVRNote &note);
+    bool updateNote(const ZVRNote &note);
+    bool deleteNoteById(int noteId);
+    bool deleteNoteByServerId(int noteServerId);
+    bool deleteZVRDeleteNoteWithBookId(qint64 bookId, qint64 accountId);
+    bool deleteNotesWithBookID(qint64 bookId, qint64 accountId);
+    bool deleteNote(const ZVRNote &note);
+};
