@@ -64,20 +64,25 @@ void ZVRWebLayoutEngine::startNext() {
     if (m_busy || m_queue.empty())
         return;
     m_busy = true;
-    m_measuring = false;
+    m_retried = false;
     ++m_job;
+    m_watchdog->start(m_timeoutMs);
+    startLoad();
+}
+
+void ZVRWebLayoutEngine::startLoad() {
+    m_measuring = false;
     const Request &r = m_queue.front().request;
     m_view->setAllowedFolders({QDir::cleanPath(r.allowedRoot)});
 
-    // A page file that lies in its base folder under an HTML name loads as it is (the fastest
-    // way); anything else (a decoded sample page, a page in another folder) is handed over as
-    // HTML text with the base folder as its base URL.
+    // A page file that lies in its base folder under an HTML name is loaded from its file;
+    // anything else (a decoded sample page, a page in another folder) is handed over as HTML
+    // text with the base folder as its base URL.
     const QFileInfo fi(r.pagePath);
     const QString suffix = fi.suffix().toLower();
     const bool direct = r.htmlIsFile && fi.isFile() &&
                         QDir::cleanPath(fi.absolutePath()) == QDir::cleanPath(r.basePath) &&
                         (suffix == QLatin1String("html") || suffix == QLatin1String("htm"));
-    m_watchdog->start(m_timeoutMs);
     if (direct) {
         m_loadId = m_view->loadFile(fi.absoluteFilePath());
     } else {
@@ -96,6 +101,16 @@ void ZVRWebLayoutEngine::onLoadFinished(quint64 loadId, bool ok) {
     if (!m_busy || m_measuring || loadId != m_loadId)
         return;
     if (!ok) {
+        if (!m_retried) {
+            // A navigation of the page shown before (a refresh, say) can cut in on the load
+            // and end it: it is tried once more, within the same time bound.
+            m_retried = true;
+            QTimer::singleShot(0, this, [this, job = m_job] {
+                if (m_busy && job == m_job)
+                    startLoad();
+            });
+            return;
+        }
         ZVRLayoutMath::Measurement m;
         m.error = QStringLiteral("load failed");
         finish(m);

@@ -40,6 +40,7 @@ private:
     };
     void makeView();
     void startNext();
+    void startLoad();
     void timedOut();
     void onLoadFinished(quint64 loadId, bool ok);
     void finish(const ZVRLayoutMath::Measurement &m);
@@ -50,6 +51,7 @@ private:
     std::deque<Job> m_queue;
     bool m_busy = false;
     bool m_measuring = false;
+    bool m_retried = false; // the current request's load has been started a second time
     quint64 m_loadId = 0;
     quint64 m_job = 0; // counts the requests started, across views
     int m_timeoutMs = kLayoutTimeoutMs;

@@ -350,8 +350,9 @@ private slots:
         });
         auto restore = qScopeGuard([] { ZVRLayoutEngine::setFactory({}); });
         EpubBuilder book = EpubBuilder::plainBook(3, 6, 120);
-        const QString deep = QString("<div>").repeated(100000) + "deep" +
-                             QString("</div>").repeated(100000) + "<p id=\"2\">after</p>";
+        // (The end tags are left to the parser: the page stays under the unpacking rule's
+        // 1 MiB for entries that pack very well.)
+        const QString deep = "<p id=\"1\">before</p>" + QString("<div>").repeated(100000) + "deep";
         book.en.chapters[1].body = deep;
         const QString dir = m_env->root() + "/caches/books/41/41";
         QVERIFY(book.writeEditions(dir, "41"));
@@ -367,7 +368,27 @@ private slots:
         QVERIFY(spine.at(1)->pageArray().isEmpty());
         QVERIFY(spine.at(2)->pageCount() >= 1);
         // Its text is read all the same, and at once.
-        QCOMPARE(spine.at(1)->text(), QString("deep\nafter"));
+        QCOMPARE(spine.at(1)->text(), QString("before\ndeep"));
+    }
+
+    void refreshingPagesDoNotCutInOnTheNextChapter() {
+        // Every chapter asks to go elsewhere as soon as it has loaded. A refused refresh can
+        // cut in on the next chapter's load just started; that load is tried again, so every
+        // chapter lays out.
+        EpubBuilder book = EpubBuilder::plainBook(8, 4, 80);
+        for (auto &c : book.en.chapters)
+            c.head =
+                QStringLiteral("<meta http-equiv=\"refresh\" content=\"0;url=../../x.html\"/>");
+        const QString dir = m_env->root() + "/caches/books/42/42";
+        QVERIFY(book.writeEditions(dir, "42"));
+        Recorder rec;
+        auto d = std::make_unique<ZVRData>();
+        d->setBookId(42);
+        QVERIFY(d->loadEpub(QUrl::fromLocalFile(dir + "/42en.epub"), 2, 18, -1));
+        d->setDelegate(&rec);
+        QVERIFY(waitFor([&] { return d->isFinished(); }, 120000));
+        QCOMPARE(rec.events, QStringList({"open:2", "after:1", "after:2", "after:3", "after:4",
+                                          "after:5", "after:6", "after:7"}));
     }
 
     void sampleBook() {

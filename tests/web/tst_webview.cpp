@@ -200,6 +200,12 @@ private slots:
                                        "content=\"script-src 'none'; object-src 'none'\">"));
         QCOMPARE(out.left(at), html.left(at));
         QVERIFY(out.endsWith(html.mid(at)));
+        // A base for the page's links goes right behind it, before anything that links.
+        const QString based =
+            WebView::withScriptPolicy(html, QUrl::fromLocalFile("/books/1/OEBPS/c.1.html"));
+        const qsizetype policyEnd = based.indexOf("</style>", at) + 8;
+        QVERIFY(based.mid(policyEnd).startsWith("<base href=\"file:///books/1/OEBPS/c.1.html\">" +
+                                                html.mid(at)));
     }
 
     void measuringModeRunsOnlyOurScripts() {

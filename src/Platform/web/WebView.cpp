@@ -213,7 +213,7 @@ void WebView::setMeasuringMode(bool on) {
     }
 }
 
-QString WebView::withScriptPolicy(const QString &html) {
+QString WebView::withScriptPolicy(const QString &html, const QUrl &baseUrl) {
     qsizetype i = 0;
     const qsizetype n = html.size();
     if (i < n && html.at(i) == QChar(0xFEFF))
@@ -238,8 +238,14 @@ QString WebView::withScriptPolicy(const QString &html) {
             break;
         i = close;
     }
+    QString head = QLatin1String(kScriptPolicy);
+    if (!baseUrl.isEmpty()) {
+        QString href = baseUrl.toString(QUrl::FullyEncoded);
+        href.replace(u'"', QLatin1String("%22"));
+        head += QStringLiteral("<base href=\"%1\">").arg(href);
+    }
     QString out = html;
-    out.insert(i, QLatin1String(kScriptPolicy));
+    out.insert(i, head);
     return out;
 }
 
@@ -317,7 +323,9 @@ quint64 WebView::beginLoad(const QUrl &baseUrl, const QString &ownFile) {
 
 quint64 WebView::loadHtml(const QString &text, const QUrl &baseUrl) {
     removeTemporaryFile();
-    const QString html = m_measuringMode ? withScriptPolicy(text) : text;
+    if (m_measuringMode)
+        return loadMeasuredPage(withScriptPolicy(text, baseUrl), baseUrl);
+    const QString &html = text;
     const qsizetype encoded = encodedDataUrlLength(html) + baseUrl.toString().size();
     if (encoded < kDataUrlLimit - 1024) {
         const quint64 id = beginLoad(baseUrl, QString());
@@ -327,21 +335,48 @@ quint64 WebView::loadHtml(const QString &text, const QUrl &baseUrl) {
         return id;
     }
     // Too large for a data URL: show it from a temporary file of this view.
+    const QString path = temporaryPagePath();
+    if (!Folders::writeFileAtomically(path, withBaseElement(html, baseUrl).toUtf8(), true))
+        return failedLoad(baseUrl, path);
+    m_tempFile = path;
+    const quint64 id = beginLoad(baseUrl, path);
+    m_expectedUrl = markedUrl(QUrl::fromLocalFile(path));
+    m_page->load(m_expectedUrl);
+    return id;
+}
+
+QString WebView::temporaryPagePath() const {
     const QString dir = Folders::caches() + QStringLiteral("/webpages");
     Folders::ensure(dir);
     static quint64 fileCounter = 0;
-    const QString path =
-        QStringLiteral("%1/page-%2-%3.html").arg(dir).arg(quintptr(this), 0, 16).arg(++fileCounter);
-    if (!Folders::writeFileAtomically(path, withBaseElement(html, baseUrl).toUtf8(), true)) {
-        ZVRLOG(QStringLiteral("could not write a large page to %1").arg(path));
-        const quint64 id = beginLoad(baseUrl, QString());
-        m_loading = false;
-        QTimer::singleShot(0, this, [this, id, alive = m_alive] {
-            if (*alive && id == m_loadId)
-                Q_EMIT pageLoadFinished(id, false);
-        });
-        return id;
-    }
+    return QStringLiteral("%1/page-%2-%3.html")
+        .arg(dir)
+        .arg(quintptr(this), 0, 16)
+        .arg(++fileCounter);
+}
+
+quint64 WebView::failedLoad(const QUrl &baseUrl, const QString &path) {
+    ZVRLOG(QStringLiteral("could not write a page to %1").arg(path));
+    const quint64 id = beginLoad(baseUrl, QString());
+    m_loading = false;
+    QTimer::singleShot(0, this, [this, id, alive = m_alive] {
+        if (*alive && id == m_loadId)
+            Q_EMIT pageLoadFinished(id, false);
+    });
+    return id;
+}
+
+quint64 WebView::loadMeasuredPage(const QString &page, const QUrl &baseUrl) {
+    // Always from a file of this view (a page the view did not start, a refresh say, that cuts
+    // in on the load is then told apart by the file's address, and there is no size limit).
+    // The file is only a copy for the engine to read: a plain write is enough.
+    const QString path = temporaryPagePath();
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate,
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        f.write(page.toUtf8()) < 0 || !f.flush())
+        return failedLoad(baseUrl, path);
+    f.close();
     m_tempFile = path;
     const quint64 id = beginLoad(baseUrl, path);
     m_expectedUrl = markedUrl(QUrl::fromLocalFile(path));
@@ -351,8 +386,7 @@ quint64 WebView::loadHtml(const QString &text, const QUrl &baseUrl) {
 
 quint64 WebView::loadFile(const QString &path) {
     if (m_measuringMode) {
-        // The policy goes into the page's text: the page is handed over as text, its own file
-        // as the base of its links.
+        // The policy goes into the page's text, its own file is the base of its links.
         QFile f(path);
         QByteArray data;
         if (f.open(QIODevice::ReadOnly))

@@ -80,13 +80,15 @@ public:
     // frame's content inherits it); scripts of evaluateScript() run in the page's world, which
     // with that policy holds nothing but ours.
     // A page's own scripts never run either way; measuring mode spares the application world's
-    // script context that every page otherwise costs to create. Set before the first load;
-    // the touch bridge is not available in this mode.
+    // script context that every page otherwise costs to create. Pages load from a temporary
+    // file of the view, whatever their size. Set before the first load; the touch bridge is not
+    // available in this mode.
     void setMeasuringMode(bool on);
     bool measuringMode() const { return m_measuringMode; }
-    // The page text with the policy (and the scroll bar rule) put in front of its first element
-    // (after a byte order mark, an XML declaration, a document type and comments).
-    static QString withScriptPolicy(const QString &html);
+    // The page text with the policy, the scroll bar rule and, when given, a base element for
+    // `baseUrl` put in front of its first element (after a byte order mark, an XML declaration,
+    // a document type and comments).
+    static QString withScriptPolicy(const QString &html, const QUrl &baseUrl = QUrl());
     // Takes effect with the next load.
     void setTouchBridgeEnabled(bool enabled);
     bool touchBridgeEnabled() const { return m_bridgeEnabled; }
@@ -127,6 +129,9 @@ private:
     void onLoadingChanged(int status, const QUrl &url);
     void installScripts();
     void removeTemporaryFile();
+    QString temporaryPagePath() const;
+    quint64 failedLoad(const QUrl &baseUrl, const QString &path);
+    quint64 loadMeasuredPage(const QString &page, const QUrl &baseUrl);
 
     WebPage *m_page = nullptr;
     FileRequestInterceptor *m_interceptor = nullptr;
