@@ -5,16 +5,20 @@
 #include "Platform/Analytics.h"
 #include "Platform/Folders.h"
 #include "Platform/Log.h"
+#include "Platform/Presentation.h"
 #include "Platform/PushNotifications.h"
 #include "Platform/Reachability.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/LifeCycle.h"
+#include "Platform/ui/UiPresentation.h"
 #include "Platform/ui/View.h"
 #include "Platform/ui/ViewHelpers.h"
 #include "Platform/ui/Window.h"
 #include "Services/ZVRCheckUpDateService.h"
+#include "Services/ZVRDownloadManager.h"
+#include "Services/ZVRReadingStateUpload.h"
 #include "Services/ZVRUploadApnsService.h"
 #include "Utils/ZVRAlertUtil.h"
 #include "Utils/ZVRCheckNetwork.h"
@@ -26,7 +30,7 @@
 #include "Utils/ZVRFileUtils.h"
 #include "Utils/ZVRPlistUtil.h"
 #include "Utils/ZVRSharedValues.h"
-#include "ZVRDownloadManager.h"
+#include "Views/Reading/ZVRWebLayoutEngine.h"
 #include "ZVRRootViewController.h"
 
 #include <QDesktopServices>
@@ -75,6 +79,12 @@ bool copyResourceIfMissing(const QString &resource, const QString &target) {
 
 ZVRAppDelegate::ZVRAppDelegate(QObject *parent) : QObject(parent) {
     g_delegate = this;
+    installUserInterface();
+}
+
+void ZVRAppDelegate::installUserInterface() {
+    platform::ui::installPresentation();
+    ZVRWebLayoutEngine::install();
 }
 
 ZVRAppDelegate::~ZVRAppDelegate() {
@@ -187,7 +197,7 @@ void ZVRAppDelegate::applicationDidBecomeActive() {
     else
         ZVRLOG(QStringLiteral("no host to watch the network through"));
 
-    ZVRCommon::sharedCommon().updateUserInfoFromServer();
+    ZVRReadingStateUpload::shared().updateUserInfoFromServer();
     ZVRDownloadManager::share().startDownloadTopTask();
     verifyOrder();
 }
@@ -247,14 +257,25 @@ void ZVRAppDelegate::mobileDataStep() {
     if (bookId == -1)
         return;
     // A question still open from an earlier report is replaced by this one.
-    if (m_mobileDataAlert && m_mobileDataAlert->isVisible())
-        m_mobileDataAlert->dismissWithClickedButtonIndex(1, false);
+    auto &alerts = platform::Presentation::alerts();
+    if (m_mobileDataAlert && alerts.isShown(m_mobileDataAlert))
+        alerts.answer(m_mobileDataAlert, 1);
     m_mobileDataBookId = bookId;
-    m_mobileDataAlert = ZVRAlertUtil::showAlertView(
+    const quint64 asked = ZVRAlertUtil::showAlertView(
         QString(),
         platform::Strings::localizedString(QStringLiteral("OP_Network_3G_Download_Message")), this,
+        [this](int buttonIndex) { mobileDataAnswered(buttonIndex); },
         platform::Strings::localizedString(QStringLiteral("QP_Continue")),
         platform::Strings::localizedString(QStringLiteral("QP_Cancel")), int(bookId));
+    m_mobileDataAlert = asked;
+}
+
+void ZVRAppDelegate::mobileDataAnswered(int buttonIndex) {
+    const qint64 bookId = m_mobileDataBookId;
+    m_mobileDataAlert = 0;
+    m_mobileDataBookId = -1;
+    if (buttonIndex == 0 && bookId >= 0)
+        ZVRDownloadManager::share().startDownloadBook(bookId);
 }
 
 void ZVRAppDelegate::checkUpDate() {
@@ -294,40 +315,38 @@ void ZVRAppDelegate::didReceiveRemoteNotification(const QVariantMap &userInfo) {
 // ---------------------------------------------------------------------------------------------
 // Replies
 
-void ZVRAppDelegate::requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) {
-    if (auto version = std::dynamic_pointer_cast<ZVRCheckUpDateRequest>(reply)) {
-        ZVRLOG(QStringLiteral("checkUpDate Success"));
-        const auto offer = version->updateOfferFor(currentVersion());
-        if (offer == ZVRCheckUpDateRequest::UpdateOffer::Forced) {
-            auto *alert = new AlertView(QStringLiteral("更新提示"), version->descriptionInfo, this,
-                                        QStringLiteral("立刻更新"));
-            alert->setTag(kForcedUpdateTag);
-            alert->show();
-        } else if (offer == ZVRCheckUpDateRequest::UpdateOffer::Optional) {
-            auto *alert = new AlertView(QStringLiteral("更新提示"), version->descriptionInfo, this,
-                                        QStringLiteral("以后再说"), {QStringLiteral("立刻更新")});
-            alert->setTag(kOptionalUpdateTag);
-            alert->show();
-        }
-        emit versionCheckAnswered();
-        return;
+void ZVRAppDelegate::requestDidSuccess(const std::shared_ptr<ZVRCheckUpDateRequest> &version) {
+    ZVRLOG(QStringLiteral("checkUpDate Success"));
+    const auto offer = version->updateOfferFor(currentVersion());
+    if (offer == ZVRCheckUpDateRequest::UpdateOffer::Forced) {
+        auto *alert = new AlertView(QStringLiteral("更新提示"), version->descriptionInfo, this,
+                                    QStringLiteral("立刻更新"));
+        alert->setTag(kForcedUpdateTag);
+        alert->show();
+    } else if (offer == ZVRCheckUpDateRequest::UpdateOffer::Optional) {
+        auto *alert = new AlertView(QStringLiteral("更新提示"), version->descriptionInfo, this,
+                                    QStringLiteral("以后再说"), {QStringLiteral("立刻更新")});
+        alert->setTag(kOptionalUpdateTag);
+        alert->show();
     }
-    if (std::dynamic_pointer_cast<ZVRUploadApnsRequest>(reply)) {
-        ZVRLOG(QStringLiteral("uploadApns Success"));
-        if (!m_uploadingToken.isEmpty())
-            platform::UserDefaults::standard().setObject(QStringLiteral("token"), m_uploadingToken);
-        m_uploadingToken.clear();
-    }
+    emit versionCheckAnswered();
 }
 
-void ZVRAppDelegate::requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) {
-    if (std::dynamic_pointer_cast<ZVRUploadApnsRequest>(reply)) {
-        ZVRLOG(QStringLiteral("uploadApns Failed"));
-        m_uploadingToken.clear();
-    } else {
-        ZVRLOG(QStringLiteral("checkUpDate Failed"));
-        emit versionCheckAnswered();
-    }
+void ZVRAppDelegate::requestDidFailed(const std::shared_ptr<ZVRCheckUpDateRequest> &) {
+    ZVRLOG(QStringLiteral("checkUpDate Failed"));
+    emit versionCheckAnswered();
+}
+
+void ZVRAppDelegate::requestDidSuccess(const std::shared_ptr<ZVRUploadApnsRequest> &) {
+    ZVRLOG(QStringLiteral("uploadApns Success"));
+    if (!m_uploadingToken.isEmpty())
+        platform::UserDefaults::standard().setObject(QStringLiteral("token"), m_uploadingToken);
+    m_uploadingToken.clear();
+}
+
+void ZVRAppDelegate::requestDidFailed(const std::shared_ptr<ZVRUploadApnsRequest> &) {
+    ZVRLOG(QStringLiteral("uploadApns Failed"));
+    m_uploadingToken.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -336,14 +355,6 @@ void ZVRAppDelegate::requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) 
 void ZVRAppDelegate::alertViewClickedButtonAtIndex(AlertView *alert, int buttonIndex) {
     if (!alert)
         return;
-    if (alert == m_mobileDataAlert) {
-        const qint64 bookId = m_mobileDataBookId;
-        m_mobileDataAlert = nullptr;
-        m_mobileDataBookId = -1;
-        if (buttonIndex == 0 && bookId >= 0)
-            ZVRDownloadManager::share().startDownloadBook(bookId);
-        return;
-    }
     if (alert->tag() == kForcedUpdateTag ||
         (alert->tag() == kOptionalUpdateTag && buttonIndex == 1))
         openAppStorePage();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Models/Requests/ZVRCheckUpDateRequest.h"
+#include "Models/Requests/ZVRUploadApnsRequest.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/NavigationController.h"
@@ -37,7 +39,8 @@ class Window;
 // life-cycle watch reports the program active and the activation sequence runs.
 // Main thread only.
 class ZVRAppDelegate : public QObject,
-                       public ZVRServiceDelegate,
+                       public ZVRServiceDelegate<ZVRCheckUpDateRequest>,
+                       public ZVRServiceDelegate<ZVRUploadApnsRequest>,
                        public platform::ui::AlertViewDelegate,
                        public platform::ui::NavigationControllerDelegate {
     Q_OBJECT
@@ -56,6 +59,10 @@ public:
 
     // The delegate of this run (the last one made), or null.
     static ZVRAppDelegate *sharedDelegate();
+    // Installs what core asks of the user interface (alerts, toast, progress overlay, cached
+    // pictures: platform::Presentation) and the web layout engine. Done by the constructor; the
+    // test environment does it too.
+    static void installUserInterface();
 
     // Builds the main interface, runs the launch sequence and shows the window; the activation
     // sequence follows when the window is on screen. Returns the launch sequence's answer.
@@ -122,9 +129,12 @@ public:
     using UrlOpener = std::function<bool(const QUrl &)>;
     static void setUrlOpener(UrlOpener opener);
 
-    // ZVRServiceDelegate
-    void requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) override;
-    void requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) override;
+    // The version check's answer.
+    void requestDidSuccess(const std::shared_ptr<ZVRCheckUpDateRequest> &version) override;
+    void requestDidFailed(const std::shared_ptr<ZVRCheckUpDateRequest> &version) override;
+    // The push token's upload.
+    void requestDidSuccess(const std::shared_ptr<ZVRUploadApnsRequest> &upload) override;
+    void requestDidFailed(const std::shared_ptr<ZVRUploadApnsRequest> &upload) override;
     // AlertViewDelegate
     void alertViewClickedButtonAtIndex(platform::ui::AlertView *alert, int buttonIndex) override;
     // NavigationControllerDelegate: the title-bar image of the shown screen's bar.
@@ -139,6 +149,7 @@ signals:
 private:
     void loadMainInterface();
     void mobileDataStep();
+    void mobileDataAnswered(int buttonIndex);
     void openAppStorePage();
 
     std::unique_ptr<platform::ui::Window> m_window;
@@ -150,7 +161,7 @@ private:
     std::unique_ptr<ZVRUploadApnsService> m_apnsService;
     QString m_apnsToken;
     QString m_uploadingToken;
-    // The mobile-data question on screen and the book it asks about.
-    QPointer<platform::ui::AlertView> m_mobileDataAlert;
+    // The mobile-data question on screen (its alert id) and the book it asks about.
+    quint64 m_mobileDataAlert = 0;
     qint64 m_mobileDataBookId = -1;
 };

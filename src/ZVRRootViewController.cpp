@@ -1,5 +1,7 @@
 #include "ZVRRootViewController.h"
 
+#include "Logic/HomePage/ZVRWelcomeModel.h"
+#include "Models/Layout/ZVRChapter.h"
 #include "Models/Requests/ZVRUpdateBook.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
@@ -7,14 +9,14 @@
 #include "Models/ZVRCurrentBookState.h"
 #include "Models/ZVRPage.h"
 #include "Models/ZVRParagraph.h"
+#include "Platform/Clock.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
-#include "Platform/ui/Clock.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ProgressHUD.h"
 #include "Platform/ui/Transition.h"
-#include "Utils/ZVRChapter.h"
+#include "Utils/ZVRAlertUtil.h"
 #include "Utils/ZVRCheckNetwork.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRData.h"
@@ -29,6 +31,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 #include <QUrl>
 
 using namespace platform::ui;
@@ -81,6 +84,16 @@ void ZVRRootViewController::viewDidLoad() {
     ZVREventManager::Register(
         this, [this](const platform::Notification &) { stopPaging(); },
         QStringLiteral("STOPPAGING"));
+    ZVREventManager::Register(this, &ZVRRootViewController::showLoginView,
+                              QStringLiteral("ShowLoginViewEvent"));
+    ZVREventManager::Register(this, &ZVRRootViewController::goHomeView,
+                              QStringLiteral("goHomeView"));
+    ZVREventManager::Register(this, &ZVRRootViewController::exitHomePage,
+                              QStringLiteral("exitHomePage"));
+    ZVREventManager::Register(this, &ZVRRootViewController::goSettingView,
+                              QStringLiteral("goSettingView"));
+    ZVREventManager::Register(this, &ZVRRootViewController::exitSetting,
+                              QStringLiteral("exitSetting"));
 
     // 3. The network as it is now.
     m_networkStatusAtLoad = int(ZVRCheckNetwork::curNetworkStatus());
@@ -95,10 +108,13 @@ void ZVRRootViewController::viewDidLoad() {
     if (nav)
         nav->pushViewController(m_storeTabBarController, false);
 
-    // 9.-10. First-run bookkeeping.
+    // 9.-10. First-run bookkeeping: the guide once per installation (shown once the window
+    // holds the screens, above them).
     auto &defaults = platform::UserDefaults::standard();
-    if (defaults.stringForKey(QStringLiteral("firstLoad")) != QLatin1String("Yes"))
-        defaults.setObject(QStringLiteral("firstLoad"), QStringLiteral("Yes"));
+    if (ZVRWelcomeModel::shouldShowGuide()) {
+        ZVRWelcomeModel::noteGuideShown();
+        QTimer::singleShot(0, this, [this]() { presentWelcome(); });
+    }
     if (m_networkStatusAtLoad != 0 && !defaults.hasKey(QStringLiteral("isFirst")))
         writeFirstRunDefaults();
 
@@ -110,6 +126,12 @@ void ZVRRootViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     if (auto *nav = navigationController())
         nav->setNavigationBarHidden(true);
+}
+
+void ZVRRootViewController::presentWelcome() {
+    m_welcomeViewController = new ZVRWelcomeViewController(this);
+    m_welcomeViewController->setModalPresentationStyle(ModalPresentationStyle::OverCurrentContext);
+    presentViewController(m_welcomeViewController, false);
 }
 
 void ZVRRootViewController::writeFirstRunDefaults() {
@@ -194,6 +216,55 @@ void ZVRRootViewController::updateUIWithNetWorkState() {
         m_storeTabBarController->setTabBarEnable(ZVRCheckNetwork::curNetworkStatus() != 0 ? 1 : 0);
 }
 
+// ---------------------------------------------------------------------------------------------
+// The start menu, the settings and the login screen
+
+void ZVRRootViewController::goHomeView(const platform::Notification &) {
+    auto *nav = navigationController();
+    if (!nav)
+        return;
+    auto *home = new ZVRHomePageViewController();
+    home->setAccountid(accountIdOrZero());
+    if (m_bookOpenedSinceLaunch)
+        home->setBookid(m_bookID);
+    m_homePageViewController = home;
+    nav->pushViewController(home, true);
+}
+
+void ZVRRootViewController::exitHomePage(const platform::Notification &) {
+    reloadBookshelfList();
+    reloadBookshelfTable();
+}
+
+void ZVRRootViewController::goSettingView(const platform::Notification &n) {
+    auto *nav = navigationController();
+    if (!nav)
+        return;
+    nav->addTransition(Transition::Kind::Cube, Transition::Direction::FromLeft, 0.5);
+    auto *settings = new ZVRSettingViewController();
+    settings->setFromWhere(n.object.toString());
+    m_settingViewController = settings;
+    nav->pushViewController(settings, true);
+}
+
+void ZVRRootViewController::exitSetting(const platform::Notification &n) {
+    if (auto *nav = navigationController())
+        nav->addTransition(Transition::Kind::Cube, Transition::Direction::FromRight, 0.5);
+    if (n.object.toString() == QLatin1String("fromReading") && m_readingViewController)
+        m_readingViewController->refreshViews();
+}
+
+void ZVRRootViewController::showLoginView(const platform::Notification &n) {
+    auto *nav = navigationController();
+    if (!nav)
+        return;
+    auto *login = new ZVRLogInViewController();
+    login->setType(n.object.toMap().value(QStringLiteral("login")).toString());
+    m_logInViewController = login;
+    nav->setNavigationBarHidden(false);
+    nav->pushViewController(login, true);
+}
+
 bool ZVRRootViewController::tabBarControllerShouldSelectViewController(TabBarController *tbc,
                                                                        ViewController *vc) {
     Q_UNUSED(vc);
@@ -229,6 +300,7 @@ void ZVRRootViewController::startReadingBook(const platform::Notification &n) {
     m_isReading = true;
     addWaitingHud();
     m_bookID = n.object.toMap().value(QStringLiteral("bookID")).toString().toLongLong();
+    m_bookOpenedSinceLaunch = true;
 
     // The account's settings record; a new one for an account seen for the first time.
     const QString accountId = accountIdOrZero();
@@ -315,10 +387,7 @@ QStringList ZVRRootViewController::operateBookZipFile(qint64 bookId) {
     const ZVRZipArchive::Result r = ZVRZipArchive::extract(zip, m_epubPath + u'/');
     if (!r.ok()) {
         ZVRLOG(QStringLiteral("Error while unzipping the epub: %1").arg(r.message));
-        auto *alert =
-            new AlertView(QStringLiteral("Error"), QStringLiteral("Error while unzipping the epub"),
-                          nullptr, QStringLiteral("OK"));
-        alert->show();
+        ZVRAlertUtil::showUnzipErrorAlert();
     }
     QStringList names;
     const QStringList all =
@@ -540,5 +609,5 @@ void ZVRRootViewController::fontSizeChanged(const platform::Notification &n) {
     }
     stopPaging();
     addWaitingHud();
-    Timer::singleShot(100, this, [this] { readBookByReadSchedule(); });
+    platform::Timer::singleShot(100, this, [this] { readBookByReadSchedule(); });
 }

@@ -6,8 +6,12 @@
 #include "Platform/ui/ViewController.h"
 #include "Utils/ZVRDataDelegate.h"
 #include "Views/Bookshelf/ZVRBookshelfViewController.h"
+#include "Views/HomePage/ZVRHomePageViewController.h"
 #include "Views/Reading/ZVRReadingViewController.h"
+#include "Views/Setting/ZVRLogInViewController.h"
+#include "Views/Setting/ZVRSettingViewController.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
+#include "ZVRWelcomeViewController.h"
 
 #include <QPointer>
 #include <QString>
@@ -57,6 +61,16 @@ public:
     void tabBarChanged(const platform::Notification &n);
     // "updateStore": the store's tab buttons other than the first need the network.
     void updateUIWithNetWorkState();
+    // "goHomeView": a new start menu for the signed-in account (or "0") and the book opened
+    // last in this run. "exitHomePage": the bookshelf reloads (the menu pops itself).
+    void goHomeView(const platform::Notification &n);
+    void exitHomePage(const platform::Notification &n);
+    // "goSettingView": a new settings screen, told its opener (the notification's object).
+    // "exitSetting": the cube back (the screen pops itself); "fromReading" redraws the reader.
+    void goSettingView(const platform::Notification &n);
+    void exitSetting(const platform::Notification &n);
+    // "ShowLoginViewEvent": a new login screen; the object's "login" value is its type.
+    void showLoginView(const platform::Notification &n);
 
     bool tabBarControllerShouldSelectViewController(platform::ui::TabBarController *tbc,
                                                     platform::ui::ViewController *vc) override;
@@ -67,6 +81,11 @@ public:
     ZVRBookshelfViewController *bookshelfViewController() const {
         return m_bookshelfViewController;
     }
+    ZVRHomePageViewController *homePageViewController() const { return m_homePageViewController; }
+    ZVRSettingViewController *settingViewController() const { return m_settingViewController; }
+    ZVRLogInViewController *logInViewController() const { return m_logInViewController; }
+    // The first-run guide while it is shown.
+    ZVRWelcomeViewController *welcomeViewController() const { return m_welcomeViewController; }
     // The last store tab really selected.
     int currentTab() const { return m_currentTab; }
     // The live network status when the hub was built.
@@ -118,6 +137,7 @@ private:
     void reloadBookshelfList();
     void reloadBookshelfTable();
     void writeFirstRunDefaults();
+    void presentWelcome();
 
     QWidget *overlayHost();
     void releaseDrivers();
@@ -140,6 +160,11 @@ private:
 
     QPointer<ALTabBarController> m_storeTabBarController;
     QPointer<ZVRBookshelfViewController> m_bookshelfViewController;
+    QPointer<ZVRHomePageViewController> m_homePageViewController;
+    QPointer<ZVRSettingViewController> m_settingViewController;
+    QPointer<ZVRLogInViewController> m_logInViewController;
+    QPointer<ZVRWelcomeViewController> m_welcomeViewController;
+    bool m_bookOpenedSinceLaunch = false;
     int m_currentTab = 0;
     int m_networkStatusAtLoad = 0;
 };

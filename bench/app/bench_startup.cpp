@@ -18,6 +18,7 @@
 #include "Platform/ui/LifeCycle.h"
 #include "Platform/ui/Toast.h"
 #include "Platform/ui/Window.h"
+#include "Services/ZVRDownloadManager.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRDataBase.h"
@@ -25,7 +26,6 @@
 #include "Utils/ZVRURLUtil.h"
 #include "Views/Bookshelf/ZVRBookshelfViewController.h"
 #include "ZVRAppDelegate.h"
-#include "ZVRDownloadManager.h"
 #include "ZVRRootViewController.h"
 
 #include <QApplication>

@@ -11,14 +11,14 @@
 //      edition's folder allowed (nothing blocked);
 //  (c) off-screen views alive during and at the end of a run (target: one per driver).
 // Every figure is the median of alternating rounds; the minimum is printed beside it.
+#include "Models/Layout/ZVRChapter.h"
+#include "Models/Layout/ZVRLayoutEngine.h"
 #include "Models/ZVRPage.h"
 #include "Platform/Folders.h"
 #include "Platform/Screen.h"
 #include "Platform/web/WebView.h"
-#include "Utils/ZVRChapter.h"
 #include "Utils/ZVRData.h"
 #include "Utils/ZVREPub.h"
-#include "Utils/ZVRLayoutEngine.h"
 #include "support/EpubBuilder.h"
 #include "support/TestEnvironment.h"
 

@@ -5,6 +5,8 @@
 // layouts in the same run: a bare QWebEngineView loads the chapter files under the edition's style
 // sheet and reads them with one script, plus the program's page view showing the page. Openings
 // alternate with their baseline; medians and minimums of several rounds are printed.
+#include "Models/Layout/ZVRChapter.h"
+#include "Models/Layout/ZVRLayoutMath.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookEdition.h"
 #include "Models/ZVRCurrentBookState.h"
@@ -15,12 +17,11 @@
 #include "Platform/ui/Animation.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/Window.h"
-#include "Utils/ZVRChapter.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRFileManager.h"
-#include "Utils/ZVRLayoutMath.h"
 #include "Views/Reading/ZVRContentViewController.h"
 #include "Views/Reading/ZVRReadingViewController.h"
+#include "Views/Reading/ZVRWebLayoutEngine.h"
 #include "Views/Reading/ZVRWebView.h"
 #include "ZVRRootViewController.h"
 #include "support/EpubBuilder.h"

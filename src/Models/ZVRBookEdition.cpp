@@ -1,7 +1,7 @@
 #include "Models/ZVRBookEdition.h"
 
+#include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRPage.h"
-#include "Utils/ZVRChapter.h"
 
 ZVRBookEdition::ZVRBookEdition(int languageType) : languageType(languageType) {}
 

@@ -1,6 +1,7 @@
 #include "Platform/Device.h"
 
 #include "Platform/Folders.h"
+#include "Platform/UserDefaults.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -73,6 +74,22 @@ QStringList Device::preferredLanguages() {
     if (out.isEmpty())
         out << QStringLiteral("en");
     return out;
+}
+
+QString Device::preferredLanguage() {
+    const QVariant v = UserDefaults::standard().objectForKey(QStringLiteral("AppleLanguages"));
+    QString first;
+    if (v.typeId() == QMetaType::QStringList || v.typeId() == QMetaType::QVariantList) {
+        const QVariantList list = v.toList();
+        if (!list.isEmpty())
+            first = list.first().toString();
+    } else if (v.isValid()) {
+        first = v.toString().split(QLatin1Char(',')).value(0);
+    }
+    first = first.trimmed();
+    if (first.isEmpty())
+        first = QLocale::system().uiLanguages().value(0);
+    return first;
 }
 
 } // namespace platform

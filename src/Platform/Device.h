@@ -23,6 +23,9 @@ public:
     static QStringList preferredLanguages();
     // One desktop language name in that form.
     static QString languageTag(const QString &uiLanguage);
+    // The first preferred language: the user default "AppleLanguages" (a list or a text), else
+    // the desktop's first UI language.
+    static QString preferredLanguage();
 };
 
 } // namespace platform

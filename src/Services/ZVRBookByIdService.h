@@ -1,20 +1,15 @@
 #pragma once
 
+#include "Models/Requests/ZVRBookByIdRequest.h"
 #include "Services/ZVRService.h"
 
 #include <memory>
 
-class ZVRBookByIdRequest;
-
 // The single-book query ("/SearchService.svc/GetBookById"), sent without the session cookie.
 // Replies and failures: ZVRBookByIdRequest.
-class ZVRBookByIdService : public ZVRService {
+class ZVRBookByIdService : public ZVRTypedService<ZVRBookByIdRequest> {
     Q_OBJECT
 public:
-    using ZVRService::ZVRService;
+    using ZVRTypedService::ZVRTypedService;
     void getBookById(const std::shared_ptr<ZVRBookByIdRequest> &record);
-
-protected:
-    void requestFinished(const QJsonObject &json) override;
-    void requestFailed(const platform::HttpResponse &response) override;
 };

@@ -1,16 +1,13 @@
 #pragma once
 
+#include "Models/Requests/ZVRCheckUpDateRequest.h"
 #include "Services/ZVRService.h"
 
 // The version check ("/Version.svc/VersionController"), sent without the session cookie.
-// Replies: ZVRCheckUpDateRequest; a failure: a plain ZVRRequest with code 10.
-class ZVRCheckUpDateService : public ZVRService {
+// Replies and failures: ZVRCheckUpDateRequest.
+class ZVRCheckUpDateService : public ZVRTypedService<ZVRCheckUpDateRequest> {
     Q_OBJECT
 public:
-    using ZVRService::ZVRService;
+    using ZVRTypedService::ZVRTypedService;
     void getVersion();
-
-protected:
-    void requestFinished(const QJsonObject &json) override;
-    void requestFailed(const platform::HttpResponse &response) override;
 };

@@ -1,17 +1,14 @@
 #pragma once
 
+#include "Models/Requests/ZVRBookStateList.h"
 #include "Services/ZVRService.h"
 
 // The query for the account's books and positions ("/Congradient.svc/CongradientUserInfo").
-// Replies: ZVRBookStateList; a failure: a plain ZVRRequest with code 10.
-class ZVRCongradientUserInfoService : public ZVRService {
+// Replies and failures: ZVRBookStateList.
+class ZVRCongradientUserInfoService : public ZVRTypedService<ZVRBookStateList> {
     Q_OBJECT
 public:
-    using ZVRService::ZVRService;
+    using ZVRTypedService::ZVRTypedService;
     // The account is the stored "accountID", or "0" when none is stored.
     void getCongradientByStartNumber(qint64 start, qint64 maxiMumSize);
-
-protected:
-    void requestFinished(const QJsonObject &json) override;
-    void requestFailed(const platform::HttpResponse &response) override;
 };

@@ -17,7 +17,6 @@
 
 namespace {
 constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
-constexpr int kTransportFailureCode = 10;
 } // namespace
 
 void ZVRDownloadService::startDownload(qint64 bookId, ZVRDownloadQueue *queue,
@@ -35,11 +34,11 @@ void ZVRDownloadService::startDownload(qint64 bookId, ZVRDownloadQueue *queue,
 
 void ZVRDownloadService::setDownloadProgressDelegate(
     ZVRDownloadProgressDelegate *progressDelegate) {
-    QObject *object = dynamic_cast<QObject *>(progressDelegate);
-    if (progressDelegate && !object)
+    m_progressDelegate = progressDelegate;
+    if (progressDelegate && !m_progressDelegate.isQObject()) {
         ZVRLOG(QStringLiteral("download progress receiver ignored: it is not a QObject"));
-    m_progressObject = object;
-    m_progressDelegate = object ? progressDelegate : nullptr;
+        m_progressDelegate = nullptr;
+    }
 }
 
 void ZVRDownloadService::start(qint64 bookId, ZVRDownloadQueue *queue, const QString &receiptData) {
@@ -73,9 +72,8 @@ void ZVRDownloadService::start(qint64 bookId, ZVRDownloadQueue *queue, const QSt
 }
 
 void ZVRDownloadService::reportProgress(qint64 received, qint64 total) {
-    if (!m_progressObject || !m_progressDelegate)
-        return;
-    m_progressDelegate->setProgress(requestBookId(), received, total > 0 ? total : -1);
+    if (ZVRDownloadProgressDelegate *d = m_progressDelegate.get())
+        d->setProgress(requestBookId(), received, total > 0 ? total : -1);
 }
 
 bool ZVRDownloadService::isArchiveContentType(const QByteArray &contentType) {
@@ -88,17 +86,17 @@ ZVRDownloadService::announcedTotalBytes(const platform::HttpResponse &headers) {
     return platform::announcedFileSize(headers);
 }
 
-int ZVRDownloadService::errorCodeOfAnswer(const QByteArray &answer) {
+ZVRErrorCode ZVRDownloadService::errorCodeOfAnswer(const QByteArray &answer) {
     if (answer.size() > kMaxErrorAnswerBytes)
-        return kTransportFailureCode;
+        return ZVRErrorCode::RequestFailed;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(answer, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        return kTransportFailureCode;
+        return ZVRErrorCode::RequestFailed;
     const QJsonValue value = document.object().value(QStringLiteral("errorCode"));
     // A code that does not fit (1e300, forty digits) is no code: the failure stays 10.
     const int code = zvrjson::checkedIntegerOf<int>(value).value_or(0);
-    return code != 0 ? code : kTransportFailureCode;
+    return code != 0 ? ZVRErrorCode(code) : ZVRErrorCode::RequestFailed;
 }
 
 qint64 ZVRDownloadService::requestBookId() const {
@@ -138,14 +136,14 @@ void ZVRDownloadService::downloadFinished(const platform::HttpResponse &response
     if (download && download->isFileComplete() && errorCode == 0) {
         auto reply = std::make_shared<ZVRDownload>();
         reply->bookId = bookId;
-        reply->setErrorCode(0);
-        if (ZVRServiceDelegate *d = delegate())
+        reply->setErrorCode(ZVRErrorCode::Success);
+        if (Delegate *d = delegate())
             d->requestDidSuccess(reply);
         return;
     }
     // A refusal: its record went to the book's "<id>.zip" (a 2xx answer) or came back with the
     // answer (any other status). Only a small record is read.
-    int code = kTransportFailureCode;
+    ZVRErrorCode code = ZVRErrorCode::RequestFailed;
     if (download && download->isRecordAnswer()) {
         QFile file(download->destinationPath());
         if (file.size() <= kMaxErrorAnswerBytes && file.open(QIODevice::ReadOnly))
@@ -156,7 +154,7 @@ void ZVRDownloadService::downloadFinished(const platform::HttpResponse &response
     ZVRLOG(QStringLiteral("download of book %1 failed with status %2, error code %3")
                .arg(bookId)
                .arg(response.status)
-               .arg(code));
+               .arg(int(code)));
     fail(bookId, code);
 }
 
@@ -164,13 +162,13 @@ void ZVRDownloadService::requestFailed(const platform::HttpResponse &response) {
     ZVRLOG(QStringLiteral("download of book %1 broke off: %2 %3")
                .arg(requestBookId())
                .arg(platform::httpErrorName(response.error), response.errorString));
-    fail(requestBookId(), kTransportFailureCode);
+    fail(requestBookId(), ZVRErrorCode::RequestFailed);
 }
 
-void ZVRDownloadService::fail(qint64 bookId, int code) {
+void ZVRDownloadService::fail(qint64 bookId, ZVRErrorCode code) {
     auto reply = std::make_shared<ZVRDownload>();
     reply->bookId = bookId;
     reply->setErrorCode(code);
-    if (ZVRServiceDelegate *d = delegate())
+    if (Delegate *d = delegate())
         d->requestDidFailed(reply);
 }

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <optional>
-
+#include "Models/Requests/ZVRDownload.h"
 #include "Services/ZVRService.h"
 
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
+
+#include <optional>
 
 class ZVRDownloadProgressDelegate;
 class ZVRDownloadQueue;
@@ -25,13 +26,13 @@ class ZVRDownloadQueue;
 // complete in the book's folder, else `requestDidFailed` with a ZVRDownload carrying the code
 // (the refusal's "errorCode", or 10 when there is no usable one: transport failures, time-outs,
 // answers that are not a small JSON record). Both carry the book of the request that ended.
-class ZVRDownloadService : public ZVRService {
+class ZVRDownloadService : public ZVRTypedService<ZVRDownload> {
     Q_OBJECT
 public:
     // Refusal answers larger than this are not read.
     static constexpr qint64 kMaxErrorAnswerBytes = 64 * 1024;
 
-    using ZVRService::ZVRService;
+    using ZVRTypedService::ZVRTypedService;
 
     qint64 bookID = -1; // local id of the current download
     int errorCode = 0;  // judged from the current answer's headers
@@ -53,7 +54,7 @@ public:
     static std::optional<qint64> announcedTotalBytes(const platform::HttpResponse &headers);
     // The error code a refusal record names: its integer "errorCode" when the text is a JSON
     // object of at most kMaxErrorAnswerBytes with a non-zero code, else 10.
-    static int errorCodeOfAnswer(const QByteArray &answer);
+    static ZVRErrorCode errorCodeOfAnswer(const QByteArray &answer);
 
 protected:
     void didReceiveResponseHeaders(const platform::HttpResponse &headers) override;
@@ -63,9 +64,8 @@ protected:
 private:
     void start(qint64 bookId, ZVRDownloadQueue *queue, const QString &receiptData);
     void reportProgress(qint64 received, qint64 total);
-    void fail(qint64 bookId, int code);
+    void fail(qint64 bookId, ZVRErrorCode code);
     qint64 requestBookId() const;
 
-    QPointer<QObject> m_progressObject;
-    ZVRDownloadProgressDelegate *m_progressDelegate = nullptr;
+    platform::WeakDelegate<ZVRDownloadProgressDelegate> m_progressDelegate;
 };

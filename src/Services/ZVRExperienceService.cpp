@@ -1,30 +1,14 @@
 #include "Services/ZVRExperienceService.h"
 
+#include "Models/Requests/ZVRExperienceReq.h"
 #include "Utils/ZVRURLUtil.h"
 
-#include "Models/Requests/ZVRExperienceReq.h"
-#include "Models/Requests/ZVRExperienceResp.h"
-
 void ZVRExperienceService::SendExperience(const std::shared_ptr<ZVRExperienceReq> &record) {
-    fillDeviceFields(*record);
-    initRequest(QUrl(ZVRURLUtil::SendExperienceDataUrl()), record->getJSONString());
-    addSessionCookie();
-    startAsynRequest();
+    m_passesEveryCode = false;
+    post(ZVRURLUtil::SendExperienceDataUrl(), *record, Cookie::Session);
 }
 
 void ZVRExperienceService::GetExperience(const std::shared_ptr<ZVRExperienceReq> &record) {
-    fillDeviceFields(*record);
-    initRequest(QUrl(ZVRURLUtil::getExperienceInfoUrl()), record->getJSONString());
-    addSessionCookie();
-    startAsynRequest();
-}
-
-void ZVRExperienceService::requestFinished(const QJsonObject &json) {
-    auto reply = std::make_shared<ZVRExperienceResp>();
-    reply->initWithJSONDictionary(json);
-    dispatchReplyPassingOnlyLoginExpiry(reply);
-}
-
-void ZVRExperienceService::requestFailed(const platform::HttpResponse &) {
-    dispatchTransportFailure(std::make_shared<ZVRExperienceReq>());
+    m_passesEveryCode = true;
+    post(ZVRURLUtil::getExperienceInfoUrl(), *record, Cookie::Session);
 }

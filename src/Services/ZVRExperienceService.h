@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Models/Requests/ZVRExperienceResp.h"
 #include "Services/ZVRService.h"
 
 #include <memory>
@@ -7,17 +8,23 @@
 class ZVRExperienceReq;
 
 // The reading record: upload of reading sessions ("/ExperienceService.svc/SendExperienceList")
-// and the account's statistics ("/ExperienceService.svc/GetExperienceInfo"). Replies:
-// ZVRExperienceResp, passing on only success and a lapsed login (code 3); a failure gives a
-// ZVRExperienceReq with code 10.
-class ZVRExperienceService : public ZVRService {
+// and the account's statistics ("/ExperienceService.svc/GetExperienceInfo"). Replies and
+// failures: ZVRExperienceResp. The upload passes on only success and a lapsed login (code 3),
+// so sessions answered otherwise stay queued; the statistics query passes on every code, so its
+// screen always learns how the query ended.
+class ZVRExperienceService : public ZVRTypedService<ZVRExperienceResp> {
     Q_OBJECT
 public:
-    using ZVRService::ZVRService;
+    using ZVRTypedService::ZVRTypedService;
     void SendExperience(const std::shared_ptr<ZVRExperienceReq> &record);
     void GetExperience(const std::shared_ptr<ZVRExperienceReq> &record);
 
 protected:
-    void requestFinished(const QJsonObject &json) override;
-    void requestFailed(const platform::HttpResponse &response) override;
+    ZVRDispatchRule dispatchRule() const override {
+        return m_passesEveryCode ? ZVRDispatchRule::EveryCode
+                                 : ZVRDispatchRule::OnlySuccessAndLoginExpiry;
+    }
+
+private:
+    bool m_passesEveryCode = false;
 };

@@ -9,44 +9,55 @@
 #include "Models/Requests/ZVRSaveNoteReq.h"
 #include "Models/Requests/ZVRSaveNoteResp.h"
 
-void ZVRNoteService::sendNote(const std::shared_ptr<ZVRSaveNoteReq> &record) {
-    fillDeviceFields(*record);
-    initRequest(QUrl(ZVRURLUtil::saveNoteUrl()), record->getJSONString());
-    addSessionCookie();
-    startAsynRequest();
+namespace {
+constexpr ZVRDispatchRule kRule = ZVRDispatchRule::OnlySuccessAndLoginExpiry;
 }
 
-void ZVRNoteService::deleteNote(const std::shared_ptr<ZVRDeleteNoteReq> &record) {
-    fillDeviceFields(*record);
-    initRequest(QUrl(ZVRURLUtil::saveNoteUrl()), record->getJSONString());
-    addSessionCookie();
-    startAsynRequest();
+void ZVRNoteService::sendNote(const std::shared_ptr<ZVRSaveNoteReq> &record,
+                              ZVRServiceDelegate<ZVRSaveNoteResp> *owner) {
+    m_type = Save;
+    m_saveOwner = owner;
+    post(ZVRURLUtil::saveNoteUrl(), *record, Cookie::Session);
 }
 
-void ZVRNoteService::getNote(const std::shared_ptr<ZVRGetNoteReq> &record) {
-    fillDeviceFields(*record);
-    initRequest(QUrl(ZVRURLUtil::getNoteUrl()), record->getJSONString());
-    addSessionCookie();
-    startAsynRequest();
+void ZVRNoteService::deleteNote(const std::shared_ptr<ZVRDeleteNoteReq> &record,
+                                ZVRServiceDelegate<ZVRDeleteNoteResp> *owner) {
+    m_type = Delete;
+    m_deleteOwner = owner;
+    post(ZVRURLUtil::saveNoteUrl(), *record, Cookie::Session);
+}
+
+void ZVRNoteService::getNote(const std::shared_ptr<ZVRGetNoteReq> &record,
+                             ZVRServiceDelegate<ZVRGetNoteResp> *owner) {
+    m_type = Get;
+    m_getOwner = owner;
+    post(ZVRURLUtil::getNoteUrl(), *record, Cookie::Session);
 }
 
 void ZVRNoteService::requestFinished(const QJsonObject &json) {
-    std::shared_ptr<ZVRRequest> reply;
     switch (m_type) {
     case Get:
-        reply = std::make_shared<ZVRGetNoteResp>();
+        answerTo(m_getOwner.get(), json, kRule);
         break;
     case Delete:
-        reply = std::make_shared<ZVRDeleteNoteResp>();
+        answerTo(m_deleteOwner.get(), json, kRule);
         break;
     default:
-        reply = std::make_shared<ZVRSaveNoteResp>();
+        answerTo(m_saveOwner.get(), json, kRule);
         break;
     }
-    reply->initWithJSONDictionary(json);
-    dispatchReplyPassingOnlyLoginExpiry(reply);
 }
 
 void ZVRNoteService::requestFailed(const platform::HttpResponse &) {
-    dispatchTransportFailure(std::make_shared<ZVRSaveNoteResp>());
+    switch (m_type) {
+    case Get:
+        failTo(m_getOwner.get());
+        break;
+    case Delete:
+        failTo(m_deleteOwner.get());
+        break;
+    default:
+        failTo(m_saveOwner.get());
+        break;
+    }
 }

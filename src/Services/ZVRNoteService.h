@@ -5,25 +5,31 @@
 #include <memory>
 
 class ZVRSaveNoteReq;
+class ZVRSaveNoteResp;
 class ZVRDeleteNoteReq;
+class ZVRDeleteNoteResp;
 class ZVRGetNoteReq;
+class ZVRGetNoteResp;
 
 // The note sync: saves, deletions ("/SaveService.svc/SaveBookMinutes") and the query of a
-// book's notes ("/SearchService.svc/GetAllMinutesByBookId"). One service makes one call; its
-// type picks the reply record: 0 ZVRSaveNoteResp, 1 ZVRGetNoteResp, 2 ZVRDeleteNoteResp.
-// Answers pass on only success and a lapsed login (code 3); a failure gives a ZVRSaveNoteResp
-// with code 10, whatever the type.
+// book's notes ("/SearchService.svc/GetAllMinutesByBookId"). One service makes one call, typed
+// by that call: its owner is the delegate of the call's reply (ZVRSaveNoteResp for sendNote,
+// ZVRDeleteNoteResp for deleteNote, ZVRGetNoteResp for getNote), and the call sets `type`.
+// Answers pass on only success and a lapsed login (code 3); a failure gives the call's reply
+// record with code 10.
 class ZVRNoteService : public ZVRService {
     Q_OBJECT
 public:
     using ZVRService::ZVRService;
     enum Type { Save = 0, Get = 1, Delete = 2 };
-    void setType(int type) { m_type = type; }
     int type() const { return m_type; }
 
-    void sendNote(const std::shared_ptr<ZVRSaveNoteReq> &record);
-    void deleteNote(const std::shared_ptr<ZVRDeleteNoteReq> &record);
-    void getNote(const std::shared_ptr<ZVRGetNoteReq> &record);
+    void sendNote(const std::shared_ptr<ZVRSaveNoteReq> &record,
+                  ZVRServiceDelegate<ZVRSaveNoteResp> *owner);
+    void deleteNote(const std::shared_ptr<ZVRDeleteNoteReq> &record,
+                    ZVRServiceDelegate<ZVRDeleteNoteResp> *owner);
+    void getNote(const std::shared_ptr<ZVRGetNoteReq> &record,
+                 ZVRServiceDelegate<ZVRGetNoteResp> *owner);
 
 protected:
     void requestFinished(const QJsonObject &json) override;
@@ -31,4 +37,7 @@ protected:
 
 private:
     int m_type = Save;
+    platform::WeakDelegate<ZVRServiceDelegate<ZVRSaveNoteResp>> m_saveOwner;
+    platform::WeakDelegate<ZVRServiceDelegate<ZVRDeleteNoteResp>> m_deleteOwner;
+    platform::WeakDelegate<ZVRServiceDelegate<ZVRGetNoteResp>> m_getOwner;
 };

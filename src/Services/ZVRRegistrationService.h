@@ -1,21 +1,17 @@
 #pragma once
 
+#include "Models/Requests/ZVRRegisterRequest.h"
 #include "Services/ZVRService.h"
 
 #include <memory>
 
-class ZVRRegisterRequest;
-
-// Registration of a new account ("/AccountService.svc/Register"). Replies: ZVRRegisterRequest.
-class ZVRRegistrationService : public ZVRService {
+// Registration of a new account ("/AccountService.svc/Register"). Replies and failures:
+// ZVRRegisterRequest.
+class ZVRRegistrationService : public ZVRTypedService<ZVRRegisterRequest> {
     Q_OBJECT
 public:
-    using ZVRService::ZVRService;
+    using ZVRTypedService::ZVRTypedService;
     // Replaces the record's password by its MD5 hex (in the caller's record), sends it with
     // the session cookie.
     void getRegisterByRequest(const std::shared_ptr<ZVRRegisterRequest> &record);
-
-protected:
-    void requestFinished(const QJsonObject &json) override;
-    void requestFailed(const platform::HttpResponse &response) override;
 };

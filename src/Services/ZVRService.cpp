@@ -1,6 +1,5 @@
 #include "Services/ZVRService.h"
 
-#include "Models/Requests/ZVRRequest.h"
 #include "Platform/Device.h"
 #include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
@@ -18,16 +17,6 @@ namespace {
 // Set while a service calls a delegate operation; the delegate's default bodies mark it.
 bool *g_unanswered = nullptr;
 
-// Calls one delegate operation; returns whether the delegate answers it (overrides it).
-template <typename Call> bool callDelegate(Call &&call) {
-    bool unanswered = false;
-    bool *previous = g_unanswered;
-    g_unanswered = &unanswered;
-    call();
-    g_unanswered = previous;
-    return !unanswered;
-}
-
 QString shortened(const QByteArray &body) {
     QString text = QString::fromUtf8(body);
     if (text.size() > 2000)
@@ -36,9 +25,18 @@ QString shortened(const QByteArray &body) {
 }
 } // namespace
 
-void ZVRService::noteUnansweredDelegateCall() {
+void zvrNoteUnansweredDelegateCall() {
     if (g_unanswered)
         *g_unanswered = true;
+}
+
+bool ZVRService::callAnswers(const std::function<void()> &call) {
+    bool unanswered = false;
+    bool *previous = g_unanswered;
+    g_unanswered = &unanswered;
+    call();
+    g_unanswered = previous;
+    return !unanswered;
 }
 
 ZVRService::ZVRService(QObject *parent) : QObject(parent) {}
@@ -55,22 +53,6 @@ ZVRService::~ZVRService() {
         m_download->disconnect(this);
         m_download.release()->deleteLater();
     }
-}
-
-void ZVRService::setDelegate(ZVRServiceDelegate *delegate) {
-    m_delegate = delegate;
-    m_delegateToken = delegate ? delegate->livenessToken() : std::weak_ptr<int>();
-    QObject *object = dynamic_cast<QObject *>(delegate);
-    m_delegateObject = object;
-    m_delegateIsObject = object != nullptr;
-}
-
-ZVRServiceDelegate *ZVRService::delegate() const {
-    if (!m_delegate || m_delegateToken.expired())
-        return nullptr;
-    if (m_delegateIsObject && !m_delegateObject)
-        return nullptr;
-    return m_delegate;
 }
 
 QString ZVRService::getPhoneModel() {
@@ -135,6 +117,14 @@ void ZVRService::startAsynRequest() {
     ZVRLOG(QStringLiteral("request %1 %2")
                .arg(m_request->url().toString(), QString::fromUtf8(m_request->body())));
     m_request->start();
+}
+
+void ZVRService::post(const QString &url, ZVRRequest &record, Cookie cookie) {
+    fillDeviceFields(record);
+    initRequest(QUrl(url), record.getJSONString());
+    if (cookie == Cookie::Session)
+        addSessionCookie();
+    startAsynRequest();
 }
 
 void ZVRService::onRequestFinished(const platform::HttpResponse &response) {
@@ -222,36 +212,8 @@ void ZVRService::onDownloadFinished(const platform::HttpResponse &response) {
     downloadFinished(response);
 }
 
-void ZVRService::dispatchReply(const std::shared_ptr<ZVRRequest> &reply) {
-    ZVRServiceDelegate *d = delegate();
-    if (!d)
-        return;
-    if (reply->errorCode == 0)
-        d->requestDidSuccess(reply);
-    else
-        d->requestDidFailed(reply);
-}
-
-void ZVRService::dispatchReplyPassingOnlyLoginExpiry(const std::shared_ptr<ZVRRequest> &reply) {
-    ZVRServiceDelegate *d = delegate();
-    if (!d)
-        return;
-    if (reply->errorCode == 0) {
-        // `this` may be gone after the call; only the delegate is used afterwards, and only
-        // when it did not answer (its default body touched nothing).
-        if (!callDelegate([&] { d->requestDidSuccess(reply); }))
-            d->requestDidFailed(reply);
-    } else if (reply->errorCode == 3) {
-        d->requestDidFailed(reply);
-    } else {
-        ZVRLOG(QStringLiteral("%1: error code %2 not passed on")
-                   .arg(metaObject()->className())
-                   .arg(reply->errorCode));
-    }
-}
-
-void ZVRService::dispatchTransportFailure(const std::shared_ptr<ZVRRequest> &record) {
-    record->setErrorCode(10);
-    if (ZVRServiceDelegate *d = delegate())
-        d->requestDidFailed(record);
+void ZVRService::logDropped(ZVRErrorCode code) const {
+    ZVRLOG(QStringLiteral("%1: error code %2 not passed on")
+               .arg(metaObject()->className())
+               .arg(int(code)));
 }

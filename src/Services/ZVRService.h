@@ -1,27 +1,36 @@
 #pragma once
 
+#include "Models/Requests/ZVRRequest.h"
+#include "Platform/WeakDelegate.h"
 #include "Platform/net/HttpResponse.h"
 #include "Services/ZVRServiceDelegate.h"
 
 #include <QJsonObject>
 #include <QObject>
-#include <QPointer>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
-
-class ZVRRequest;
 
 namespace platform {
 class HttpCall;
 class HttpDownload;
 } // namespace platform
 
-// Base of every call to the web service. A subclass's start operation fills its request
-// record (device fields included), prepares the POST with `initRequest`, adds the session
-// cookie unless the call goes without one, and starts it with `startAsynRequest`. The answer
-// comes back on the main thread:
+// How a call's replies reach its owner.
+enum class ZVRDispatchRule {
+    // Code 0 to requestDidSuccess, any other code to requestDidFailed.
+    EveryCode,
+    // Code 0 to requestDidSuccess (requestDidFailed when the owner does not answer
+    // requestDidSuccess), code 3 (login expired) to requestDidFailed, any other code to nobody.
+    OnlySuccessAndLoginExpiry,
+};
+
+// Base of every call to the web service: the HTTP side, untyped. A service derives from
+// ZVRTypedService<Reply> below, which gives it its typed delegate and the dispatch. A
+// subclass's start operation fills its request record (device fields included), prepares the
+// POST with `initRequest`, adds the session cookie unless the call goes without one, and starts
+// it with `startAsynRequest`. The answer comes back on the main thread:
 //  - `requestFinished` with the body as a JSON object, when the status is 2xx and the body
 //    is a JSON object;
 //  - `requestFailed` otherwise (no answer, time-out, another status, a body that is not a
@@ -36,10 +45,6 @@ public:
 
     explicit ZVRService(QObject *parent = nullptr);
     ~ZVRService() override;
-
-    void setDelegate(ZVRServiceDelegate *delegate);
-    // The delegate, or null when none was set or it is gone.
-    ZVRServiceDelegate *delegate() const;
 
     // The hardware model name, its device type (98 for a model not in the table, 99 for a
     // simulator "x86") and the device identifier (32 lower-case hex characters).
@@ -64,6 +69,12 @@ public:
     // Starts the prepared request with the 15 s time-out.
     void startAsynRequest();
 
+    // Whether a call carries the session cookie.
+    enum class Cookie { Session, None };
+    // A service's start in one step: fills the record's device fields, prepares the POST of its
+    // JSON text to `url`, adds the session cookie unless told not to, and starts it.
+    void post(const QString &url, ZVRRequest &record, Cookie cookie);
+
     // Prepares (does not start) the download of the book archive of local id `bookid`: the
     // POST of `body` with the session cookie and the 30 s time-out, into the book's
     // "<id>.zip" through "temp/<id>.zip.temp", resuming a partial file; user info
@@ -77,8 +88,8 @@ public:
     // The last answer of this service's request (status, headers, raw body).
     const platform::HttpResponse &lastResponse() const { return m_lastResponse; }
 
-    // Called by the delegate's default operations (see ZVRServiceDelegate).
-    static void noteUnansweredDelegateCall();
+    // Runs one delegate call; false when the delegate did not answer it (its default body ran).
+    static bool callAnswers(const std::function<void()> &call);
 
 protected:
     virtual void requestFinished(const QJsonObject &json);
@@ -88,25 +99,88 @@ protected:
     virtual void didReceiveResponseHeaders(const platform::HttpResponse &headers);
     virtual void downloadFinished(const platform::HttpResponse &response);
 
-    // Dispatch rule 1: code 0 to requestDidSuccess, any other code to requestDidFailed.
-    void dispatchReply(const std::shared_ptr<ZVRRequest> &reply);
-    // Dispatch rule 2 (calls that pass on only a lapsed login): code 0 to requestDidSuccess
-    // (requestDidFailed when the delegate does not answer requestDidSuccess), code 3 to
-    // requestDidFailed, any other code to nobody.
-    void dispatchReplyPassingOnlyLoginExpiry(const std::shared_ptr<ZVRRequest> &reply);
-    // Sets error code 10 on the record and hands it to requestDidFailed.
-    void dispatchTransportFailure(const std::shared_ptr<ZVRRequest> &record);
+    // Hands `reply` to `owner` (when there is one) by `rule`.
+    template <class Reply>
+    void dispatchTo(ZVRServiceDelegate<Reply> *owner, const std::shared_ptr<Reply> &reply,
+                    ZVRDispatchRule rule) const;
+    // Reads a reply of class Reply from the answer and hands it to `owner` by `rule`.
+    template <class Reply>
+    void answerTo(ZVRServiceDelegate<Reply> *owner, const QJsonObject &json,
+                  ZVRDispatchRule rule) const;
+    // Hands a new Reply with error code 10 to `owner`'s requestDidFailed.
+    template <class Reply> void failTo(ZVRServiceDelegate<Reply> *owner) const;
 
 private:
     void onRequestFinished(const platform::HttpResponse &response);
     void onDownloadFinished(const platform::HttpResponse &response);
+    void logDropped(ZVRErrorCode code) const;
 
-    ZVRServiceDelegate *m_delegate = nullptr;
-    std::weak_ptr<int> m_delegateToken;
-    QPointer<QObject> m_delegateObject;
-    bool m_delegateIsObject = false;
     std::unique_ptr<platform::HttpCall> m_request;
     std::unique_ptr<platform::HttpDownload> m_download;
     ProgressHandler m_progress;
     platform::HttpResponse m_lastResponse;
 };
+
+// A service whose every call answers with one reply class: its owner is a
+// ZVRServiceDelegate<Reply>. Answers become a Reply read from the answer's JSON and go to the
+// owner by dispatchRule(); a transport failure becomes a new Reply with code 10 through
+// requestDidFailed. A subclass adds only its start operations (and its rule when it is not
+// EveryCode).
+template <class Reply> class ZVRTypedService : public ZVRService {
+public:
+    using ReplyType = Reply;
+    using Delegate = ZVRServiceDelegate<Reply>;
+    using ZVRService::ZVRService;
+
+    void setDelegate(Delegate *delegate) { m_delegate = delegate; }
+    // The owner, or null when none was set or it is gone.
+    Delegate *delegate() const { return m_delegate.get(); }
+
+protected:
+    virtual ZVRDispatchRule dispatchRule() const { return ZVRDispatchRule::EveryCode; }
+    void requestFinished(const QJsonObject &json) override {
+        answerTo(delegate(), json, dispatchRule());
+    }
+    void requestFailed(const platform::HttpResponse &) override { failTo(delegate()); }
+
+private:
+    platform::WeakDelegate<Delegate> m_delegate;
+};
+
+template <class Reply>
+void ZVRService::dispatchTo(ZVRServiceDelegate<Reply> *owner, const std::shared_ptr<Reply> &reply,
+                            ZVRDispatchRule rule) const {
+    if (!owner)
+        return;
+    const ZVRErrorCode code = reply->errorCode;
+    if (rule == ZVRDispatchRule::EveryCode) {
+        if (code == ZVRErrorCode::Success)
+            owner->requestDidSuccess(reply);
+        else
+            owner->requestDidFailed(reply);
+    } else if (code == ZVRErrorCode::Success) {
+        // The service may be gone after the call; only the owner is used afterwards, and only
+        // when it did not answer (its default body touched nothing).
+        if (!callAnswers([&] { owner->requestDidSuccess(reply); }))
+            owner->requestDidFailed(reply);
+    } else if (code == ZVRErrorCode::LoginExpired) {
+        owner->requestDidFailed(reply);
+    } else {
+        logDropped(code);
+    }
+}
+
+template <class Reply>
+void ZVRService::answerTo(ZVRServiceDelegate<Reply> *owner, const QJsonObject &json,
+                          ZVRDispatchRule rule) const {
+    auto reply = std::make_shared<Reply>();
+    reply->initWithJSONDictionary(json);
+    dispatchTo(owner, reply, rule);
+}
+
+template <class Reply> void ZVRService::failTo(ZVRServiceDelegate<Reply> *owner) const {
+    auto record = std::make_shared<Reply>();
+    record->setErrorCode(ZVRErrorCode::RequestFailed);
+    if (owner)
+        owner->requestDidFailed(record);
+}

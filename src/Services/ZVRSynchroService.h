@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Models/Requests/ZVRUpdateUserInfo.h"
 #include "Services/ZVRService.h"
 
 #include <QList>
@@ -8,15 +9,11 @@
 class ZVRUpdateBook;
 
 // Upload of the account's reading positions ("/Congradient.svc/UplodadUserInfo").
-// Replies: ZVRUpdateUserInfo; a failure: a plain ZVRRequest with code 10.
-class ZVRSynchroService : public ZVRService {
+// Replies and failures: ZVRUpdateUserInfo.
+class ZVRSynchroService : public ZVRTypedService<ZVRUpdateUserInfo> {
     Q_OBJECT
 public:
-    using ZVRService::ZVRService;
+    using ZVRTypedService::ZVRTypedService;
     void uploadToServer(const QString &accountId,
                         const QList<std::shared_ptr<ZVRUpdateBook>> &bookList);
-
-protected:
-    void requestFinished(const QJsonObject &json) override;
-    void requestFailed(const platform::HttpResponse &response) override;
 };

@@ -1,19 +1,16 @@
 #pragma once
 
+#include "Models/Requests/ZVRThirdPartLoginReq.h"
 #include "Services/ZVRService.h"
 
 #include <QString>
 
 // Login through a social network ("/AccountService.svc/ThirdPartyLogin").
-// Replies: ZVRThirdPartLoginReq.
-class ZVRThirdPartLoginSrv : public ZVRService {
+// Replies and failures: ZVRThirdPartLoginReq.
+class ZVRThirdPartLoginSrv : public ZVRTypedService<ZVRThirdPartLoginReq> {
     Q_OBJECT
 public:
-    using ZVRService::ZVRService;
+    using ZVRTypedService::ZVRTypedService;
     // `source`: "sina", "QQ", "RenRen" or "douban". Sent with the session cookie.
     void loginWithUserId(const QString &userId, const QString &userName, const QString &source);
-
-protected:
-    void requestFinished(const QJsonObject &json) override;
-    void requestFailed(const platform::HttpResponse &response) override;
 };

@@ -1,34 +1,27 @@
 #include "Utils/ZVRAlertUtil.h"
 
-#include "Platform/ui/AlertCenter.h"
-#include "Platform/ui/Toast.h"
+#include "Platform/Presentation.h"
 
-platform::ui::AlertView *ZVRAlertUtil::showAlertView(const QString &title, const QString &message,
-                                                     platform::ui::AlertViewDelegate *delegate,
-                                                     const QString &okButtonTitle,
-                                                     const QString &cancelButtonTitle) {
-    QStringList others;
+quint64 ZVRAlertUtil::showAlertView(const QString &title, const QString &message, QObject *receiver,
+                                    Answer answer, const QString &okButtonTitle,
+                                    const QString &cancelButtonTitle, int tag) {
+    platform::AlertRequest request;
+    request.title = title;
+    request.message = message;
+    request.buttons.append(okButtonTitle);
     if (!cancelButtonTitle.isNull())
-        others.append(cancelButtonTitle);
-    // The alert's own "cancel" button is button 0: it carries the ok title.
-    auto *alert = new platform::ui::AlertView(title, message, delegate, okButtonTitle, others);
-    alert->show();
-    return alert;
+        request.buttons.append(cancelButtonTitle);
+    request.tag = tag;
+    request.receiver = receiver;
+    request.answered = std::move(answer);
+    return platform::Presentation::alerts().show(request);
 }
 
-platform::ui::AlertView *ZVRAlertUtil::showAlertView(const QString &title, const QString &message,
-                                                     platform::ui::AlertViewDelegate *delegate,
-                                                     const QString &okButtonTitle,
-                                                     const QString &cancelButtonTitle, int tag) {
-    QStringList others;
-    if (!cancelButtonTitle.isNull())
-        others.append(cancelButtonTitle);
-    auto *alert = new platform::ui::AlertView(title, message, delegate, okButtonTitle, others);
-    alert->setTag(tag);
-    alert->show();
-    return alert;
+void ZVRAlertUtil::showUnzipErrorAlert() {
+    showAlertView(QStringLiteral("Error"), QStringLiteral("Error while unzipping the epub"),
+                  nullptr, {}, QStringLiteral("OK"), QString());
 }
 
-void ZVRAlertUtil::showMessage(const QString &text, QWidget *view) {
-    platform::ui::Toast::show(text, view);
+void ZVRAlertUtil::showMessage(const QString &text, QObject *view) {
+    platform::Presentation::toasts().show(text, view);
 }

@@ -1,7 +1,8 @@
 #include "Utils/ZVRCheckNetwork.h"
 
+#include "Platform/Device.h"
+#include "Platform/Presentation.h"
 #include "Platform/Reachability.h"
-#include "Platform/ui/Toast.h"
 #include "Utils/ZVRPlistUtil.h"
 
 #include <QUrl>
@@ -51,13 +52,11 @@ bool ZVRCheckNetwork::isServiceAvailable() {
 }
 
 int ZVRCheckNetwork::networkStatusMessageSeconds() {
-    return platform::ui::Toast::preferredLanguage() == QLatin1String("zh-Hans") ? 3 : 5;
+    return platform::Device::preferredLanguage() == QLatin1String("zh-Hans") ? 3 : 5;
 }
 
-void ZVRCheckNetwork::showNetworkStatusMessage(const QString &text, QWidget *view) {
+void ZVRCheckNetwork::showNetworkStatusMessage(const QString &text, QObject *view) {
     if (!view)
         return;
-    // White 13-point text at most 200 points wide, wrapped as it needs, in an overlay of
-    // opacity 0.65.
-    platform::ui::Toast::showWrapped(text, view, 200, 13, networkStatusMessageSeconds());
+    platform::Presentation::overlays().showText(view, text, networkStatusMessageSeconds());
 }

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class QWidget;
+class QObject;
 
 // The network probe: whether the internet is reachable now and by which path (0 not reachable,
 // 1 mobile data, 2 Wi-Fi or any other path). It neither reads nor changes the shared
@@ -18,7 +18,7 @@ public:
 
     // Shows `text` in a text-only progress overlay over `view` and hides it after 3 s when the
     // first preferred language ("AppleLanguages") is "zh-Hans", else after 5 s.
-    static void showNetworkStatusMessage(const QString &text, QWidget *view);
+    static void showNetworkStatusMessage(const QString &text, QObject *view);
     static int networkStatusMessageSeconds();
 
     // The host the reachability watches use, as "host:port": the configuration key

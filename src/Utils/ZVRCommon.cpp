@@ -1,15 +1,12 @@
 #include "Utils/ZVRCommon.h"
 
 #include "Models/Requests/ZVRRequest.h"
-#include "Models/Requests/ZVRUpdateBook.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
 #include "Platform/Folders.h"
 #include "Platform/Log.h"
+#include "Platform/Presentation.h"
 #include "Platform/UserDefaults.h"
-#include "Platform/ui/ImageCache.h"
-#include "Services/ZVRServiceDelegate.h"
-#include "Services/ZVRSynchroService.h"
 #include "Utils/ZVRAlertUtil.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRFileManager.h"
@@ -20,33 +17,6 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-// One upload in flight: the service and the delegate that hears its answer. Each upload
-// answers for itself, so a second upload started before the first answers is not cut off.
-class ZVRCommon::UploadWaiter : public ZVRServiceDelegate {
-public:
-    explicit UploadWaiter(ZVRCommon *owner) : m_owner(owner), m_service(new ZVRSynchroService()) {
-        m_service->setDelegate(this);
-    }
-    ~UploadWaiter() override {
-        if (m_service) {
-            m_service->setDelegate(nullptr);
-            m_service->deleteLater(); // may be inside its own answer
-        }
-    }
-    ZVRSynchroService *service() const { return m_service; }
-    // The answer's content does not matter: positions stay in the store and go again next time.
-    void requestDidSuccess(const std::shared_ptr<ZVRRequest> &) override {
-        m_owner->finishUpload(this);
-    }
-    void requestDidFailed(const std::shared_ptr<ZVRRequest> &) override {
-        m_owner->finishUpload(this);
-    }
-
-private:
-    ZVRCommon *m_owner;
-    ZVRSynchroService *m_service;
-};
 
 namespace {
 std::unique_ptr<ZVRCommon> &instance() {
@@ -60,7 +30,6 @@ QString userDefault(const char *key) {
 } // namespace
 
 ZVRCommon::ZVRCommon() = default;
-ZVRCommon::~ZVRCommon() = default;
 
 ZVRCommon &ZVRCommon::sharedCommon() {
     auto &s = instance();
@@ -78,45 +47,15 @@ bool ZVRCommon::isAccountLogin() {
 }
 
 void ZVRCommon::alterErrorMessage(const ZVRRequest &record) {
-    if (record.errorCode == 0)
+    if (record.succeeded())
         return;
-    ZVRAlertUtil::showAlertView(QStringLiteral("提示"), record.errorMessage, nullptr,
+    ZVRAlertUtil::showAlertView(QStringLiteral("提示"), record.errorMessage, nullptr, {},
                                 QStringLiteral("确认"), QString());
 }
 
 void ZVRCommon::alterNoNetwork() {
-    ZVRAlertUtil::showAlertView(QStringLiteral("提示"), QStringLiteral("无法连接网络"), nullptr,
+    ZVRAlertUtil::showAlertView(QStringLiteral("提示"), QStringLiteral("无法连接网络"), nullptr, {},
                                 QStringLiteral("确认"), QString());
-}
-
-void ZVRCommon::updateUserInfoFromServer() {
-    if (!isAccountLogin())
-        return;
-    const QString account = userDefault("accountID");
-    upload(account, ZVRDBAction::sharedDBAction().queryBookByAccountId(account));
-}
-
-void ZVRCommon::updateUserInfoFromServerByOne(const std::shared_ptr<ZVRUpdateBook> &position) {
-    if (!isAccountLogin() || !position)
-        return;
-    upload(userDefault("accountID"), {position});
-}
-
-void ZVRCommon::upload(const QString &accountId,
-                       const QList<std::shared_ptr<ZVRUpdateBook>> &list) {
-    auto waiter = std::make_unique<UploadWaiter>(this);
-    ZVRSynchroService *service = waiter->service();
-    m_uploads.push_back(std::move(waiter));
-    service->uploadToServer(accountId, list);
-}
-
-void ZVRCommon::finishUpload(UploadWaiter *waiter) {
-    for (auto it = m_uploads.begin(); it != m_uploads.end(); ++it) {
-        if (it->get() == waiter) {
-            m_uploads.erase(it); // releases that upload's service only
-            return;
-        }
-    }
 }
 
 void ZVRCommon::updateBookCoverForDownloadBook() {
@@ -126,14 +65,14 @@ void ZVRCommon::updateBookCoverForDownloadBook() {
         if (!book || !book->bookThumbnailURL.startsWith(QLatin1String("http")))
             continue;
         // Only a picture the cache holds now; a later load is not waited for.
-        const platform::ui::Image image =
-            platform::ui::ImageCache::shared().cachedImage(QUrl(book->bookThumbnailURL));
+        const QImage image =
+            platform::Presentation::images().cachedImage(QUrl(book->bookThumbnailURL));
         if (image.isNull())
             continue;
         QByteArray jpeg;
         QBuffer buffer(&jpeg);
         buffer.open(QIODevice::WriteOnly);
-        if (!image.image().save(&buffer, "JPEG", 100) || jpeg.isEmpty())
+        if (!image.save(&buffer, "JPEG", 100) || jpeg.isEmpty())
             continue;
         ZVRFileManager::getBookSavePath(book->bookId);
         const QString cover = ZVRFileManager::getBookCoverFilePath(

@@ -1,38 +1,26 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 
 #include <memory>
-#include <vector>
 
 class ZVRRequest;
-class ZVRSynchroService;
-class ZVRUpdateBook;
 
-// Small operations many parts need: the signed-in state, showing a server error, uploading
-// reading positions, storing covers the image cache holds, deleting a book's data, the sample
-// book's page files, the time as text, the account's font size and a refused download's code.
-// Main thread only.
+// Small operations many parts need: the signed-in state, showing a server error, storing covers
+// the image cache holds, deleting a book's data, the sample book's page files, the time as text,
+// the account's font size and a refused download's code. (Uploading reading positions, which
+// needs a service, is ZVRReadingStateUpload's.) Main thread only.
 class ZVRCommon {
 public:
     static ZVRCommon &sharedCommon();
-    // Test hook: drops the instance and its uploads.
+    // Test hook: drops the instance.
     static void reset();
-    ~ZVRCommon();
 
     // True when the user defaults "accountID" and "sessionID" are both set.
     static bool isAccountLogin();
     // Shows the alert "提示" with the record's message and the button "确认"; nothing for 0.
     static void alterErrorMessage(const ZVRRequest &record);
     static void alterNoNetwork();
-
-    // When signed in: uploads the positions of the account's books opened at least once.
-    void updateUserInfoFromServer();
-    // When signed in: uploads one position for the account in "accountID".
-    void updateUserInfoFromServerByOne(const std::shared_ptr<ZVRUpdateBook> &position);
-    // Uploads still waiting for their answer.
-    int pendingUploads() const { return int(m_uploads.size()); }
 
     // Stores as cover files the pictures the image cache already holds for books whose cover
     // is still a URL, and clears those URLs.
@@ -57,8 +45,4 @@ public:
 
 private:
     ZVRCommon();
-    class UploadWaiter;
-    void upload(const QString &accountId, const QList<std::shared_ptr<ZVRUpdateBook>> &list);
-    void finishUpload(UploadWaiter *waiter);
-    std::vector<std::unique_ptr<UploadWaiter>> m_uploads;
 };

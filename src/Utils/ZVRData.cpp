@@ -1,11 +1,11 @@
 #include "Utils/ZVRData.h"
 
+#include "Models/Layout/ZVRChapter.h"
+#include "Models/Layout/ZVRLayoutEngine.h"
 #include "Models/ZVRPage.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Screen.h"
-#include "Utils/ZVRChapter.h"
 #include "Utils/ZVREPub.h"
-#include "Utils/ZVRLayoutEngine.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Utils/ZVRChapterDelegate.h"
+#include "Models/Layout/ZVRChapterDelegate.h"
+#include "Platform/WeakDelegate.h"
 #include "Utils/ZVRDataDelegate.h"
-#include "Utils/ZVRWeakDelegate.h"
 
 #include <QObject>
 #include <QRectF>
@@ -74,7 +74,7 @@ private:
     int m_lType = 0;
     int m_fChapterId = 0;
     int m_bookId = 0;
-    ZVRWeakDelegate<ZVRDataDelegate> m_delegate;
+    platform::WeakDelegate<ZVRDataDelegate> m_delegate;
     float m_currentTextSize = 0;
     int m_sID = 0;
     int m_realChapterID = 0;

@@ -1,12 +1,12 @@
 #include "Utils/ZVREPub.h"
 
+#include "Utils/ZVRAlertUtil.h"
 #include "Utils/ZVRCommon.h"
 
+#include "Models/Layout/ZVRChapter.h"
 #include "Platform/Folders.h"
 #include "Platform/Log.h"
 #include "Platform/Screen.h"
-#include "Platform/ui/AlertCenter.h"
-#include "Utils/ZVRChapter.h"
 #include "Utils/ZVRSharedValues.h"
 #include "Utils/ZVRZipArchive.h"
 
@@ -137,14 +137,6 @@ int accountFontSize() {
     return ZVRCommon::fontSizeOfCurrentAccount();
 }
 
-void reportUnzipError() {
-    // Owned by the alert centre while it is shown.
-    auto *alert = new platform::ui::AlertView(QStringLiteral("Error"),
-                                              QStringLiteral("Error while unzipping the epub"),
-                                              nullptr, QStringLiteral("OK"));
-    alert->show();
-}
-
 } // namespace
 
 ZVREPub::ZVREPub(const QString &epubPath, int languageType, int bookIdValue)
@@ -203,7 +195,7 @@ bool ZVREPub::unzipAndSaveFileNamed(const QString &path) {
     const ZVRZipArchive::Result r = ZVRZipArchive::extract(path, target + u'/');
     if (!r.ok()) {
         ZVRLOG(QStringLiteral("Error while unzipping the epub: %1").arg(r.message));
-        reportUnzipError();
+        ZVRAlertUtil::showUnzipErrorAlert();
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookDownload.h"
 #include "Platform/Analytics.h"
+#include "Platform/Clock.h"
 #include "Platform/Folders.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/PushNotifications.h"
@@ -15,13 +16,13 @@
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/Animation.h"
 #include "Platform/ui/Button.h"
-#include "Platform/ui/Clock.h"
 #include "Platform/ui/LifeCycle.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/Toast.h"
 #include "Platform/ui/Transition.h"
 #include "Platform/ui/ViewHelpers.h"
 #include "Platform/ui/Window.h"
+#include "Services/ZVRDownloadManager.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRDataBase.h"
 #include "Utils/ZVREventManager.h"
@@ -31,7 +32,6 @@
 #include "Utils/ZVRURLUtil.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "ZVRAppDelegate.h"
-#include "ZVRDownloadManager.h"
 #include "ZVRRootViewController.h"
 
 #include "support/LoopbackServer.h"
@@ -49,6 +49,8 @@
 using zvrtest::Fault;
 using zvrtest::LoopbackServer;
 using namespace platform::ui;
+using platform::Clock;
+using platform::ManualClock;
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "Models/ZVRBookDownload.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
+#include "Services/ZVRDownloadManager.h"
 #include "Services/ZVRDownloadProgressDelegate.h"
 #include "Services/ZVRDownloadQueue.h"
 #include "Services/ZVRDownloadService.h"
@@ -12,7 +13,6 @@
 #include "Utils/ZVREventManager.h"
 #include "Utils/ZVRFileManager.h"
 #include "Utils/ZVRURLUtil.h"
-#include "ZVRDownloadManager.h"
 
 #include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Utils/ZVRLayoutEngine.h"
+#include "Models/Layout/ZVRLayoutEngine.h"
 
 #include <QFileInfo>
 #include <QList>

@@ -1,16 +1,16 @@
 // The reader's core without the web engine: layout arithmetic with exact numbers, the edition
 // reader on real EPUB files (ordinary, odd and hostile), chapters, and the pagination driver's
 // order, holds and stop against a scripted layout.
+#include "Models/Layout/ZVRChapter.h"
+#include "Models/Layout/ZVRHtmlText.h"
+#include "Models/Layout/ZVRLayoutMath.h"
 #include "Models/ZVRPage.h"
 #include "Models/ZVRParagraph.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Screen.h"
 #include "Platform/ui/AlertCenter.h"
-#include "Utils/ZVRChapter.h"
 #include "Utils/ZVRData.h"
 #include "Utils/ZVREPub.h"
-#include "Utils/ZVRHtmlText.h"
-#include "Utils/ZVRLayoutMath.h"
 #include "Utils/ZVRSharedValues.h"
 #include "support/EpubBuilder.h"
 #include "support/TestEnvironment.h"

@@ -1,16 +1,16 @@
 // The reader's layout on the real web engine: fixture books laid out chapter by chapter, the
 // pagination driver over a whole edition with one view, the edition-switch spacer, a chapter
 // bigger than 2 MB, hostile pages, and the sample book.
+#include "Models/Layout/ZVRChapter.h"
+#include "Models/Layout/ZVRLayoutEngine.h"
 #include "Models/ZVRPage.h"
 #include "Models/ZVRParagraph.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Screen.h"
-#include "Utils/ZVRChapter.h"
 #include "Utils/ZVRData.h"
 #include "Utils/ZVREPub.h"
-#include "Utils/ZVRLayoutEngine.h"
-#include "Utils/ZVRWebLayoutEngine.h"
 #include "Utils/ZVRZipArchive.h"
+#include "Views/Reading/ZVRWebLayoutEngine.h"
 #include "support/EpubBuilder.h"
 #include "support/TestEnvironment.h"
 

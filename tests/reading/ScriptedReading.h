@@ -4,11 +4,11 @@
 // with heights written into the page ("data-h" attributes), so that every offset is an exact
 // number, and a page area that records what the reading screen asks of it.
 
+#include "Models/Layout/ZVRChapter.h"
+#include "Models/Layout/ZVRLayoutEngine.h"
+#include "Models/Layout/ZVRLayoutMath.h"
 #include "Models/ZVRPage.h"
 #include "Models/ZVRParagraph.h"
-#include "Utils/ZVRChapter.h"
-#include "Utils/ZVRLayoutEngine.h"
-#include "Utils/ZVRLayoutMath.h"
 #include "Views/Reading/ZVRReadingPageArea.h"
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Reading/ZVRWebRefreshDelegate.h"

@@ -1,6 +1,7 @@
 // Opening a book through the hub, the reading screen and the edition switch, against a
 // scripted layout whose every offset is an exact number (page height H = 380).
 
+#include "Models/Layout/ZVRChapter.h"
 #include "Models/Requests/ZVRBookState.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
@@ -17,7 +18,7 @@
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/Window.h"
-#include "Utils/ZVRChapter.h"
+#include "Services/ZVRReadingStateUpload.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRData.h"
 #include "Utils/ZVRFileManager.h"
@@ -396,7 +397,7 @@ private slots:
             QVERIFY(!server.waitForRequests(upload, 1, 500));
         }
         QTRY_VERIFY(!reading());
-        QTRY_COMPARE_WITH_TIMEOUT(ZVRCommon::sharedCommon().pendingUploads(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(ZVRReadingStateUpload::shared().pendingUploads(), 0, 5000);
         ZVRURLUtil::setHostOverride(QString());
     }
 

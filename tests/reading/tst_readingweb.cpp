@@ -2,6 +2,7 @@
 // top of the page before it at the top of the page after it; the bottom bar's bookmark button,
 // page slider with "back" and font sizes, driven by clicks and keys, against the real store.
 
+#include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookEdition.h"
@@ -19,7 +20,6 @@
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ViewHelpers.h"
 #include "Platform/ui/Window.h"
-#include "Utils/ZVRChapter.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRFileManager.h"

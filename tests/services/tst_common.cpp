@@ -9,10 +9,12 @@
 #include "Models/ZVRCurrentBookState.h"
 #include "Platform/Folders.h"
 #include "Platform/Log.h"
+#include "Platform/Presentation.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/ImageCache.h"
 #include "Platform/ui/Toast.h"
+#include "Services/ZVRReadingStateUpload.h"
 #include "Utils/ZVRAlertUtil.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
@@ -33,14 +35,6 @@ using zvrtest::LoopbackServer;
 
 namespace {
 const QString kUpload = QStringLiteral("/Congradient.svc/UplodadUserInfo");
-
-class Answers : public QObject, public platform::ui::AlertViewDelegate {
-public:
-    QList<QPair<int, int>> clicks; // tag, button
-    void alertViewClickedButtonAtIndex(platform::ui::AlertView *alert, int index) override {
-        clicks.append({alert->tag(), index});
-    }
-};
 
 void writeFile(const QString &path, const QByteArray &data) {
     QVERIFY(platform::Folders::ensure(QFileInfo(path).absolutePath()));
@@ -109,19 +103,19 @@ private slots:
             d.setObject("sessionID", session);
         QCOMPARE(ZVRCommon::isAccountLogin(), signedIn);
         // Without an account no upload goes out.
-        ZVRCommon::sharedCommon().updateUserInfoFromServer();
-        ZVRCommon::sharedCommon().updateUserInfoFromServerByOne(ZVRUpdateBook::init());
-        QCOMPARE(ZVRCommon::sharedCommon().pendingUploads(), signedIn ? 2 : 0);
+        ZVRReadingStateUpload::shared().updateUserInfoFromServer();
+        ZVRReadingStateUpload::shared().updateUserInfoFromServerByOne(ZVRUpdateBook::init());
+        QCOMPARE(ZVRReadingStateUpload::shared().pendingUploads(), signedIn ? 2 : 0);
     }
 
     void errorAlertsShowTheMessageExceptForSuccess() {
         auto &alerts = platform::ui::AlertCenter::shared();
         ZVRRequest ok;
-        ok.setErrorCode(0);
+        ok.setErrorCode(ZVRErrorCode::Success);
         ZVRCommon::alterErrorMessage(ok);
         QCOMPARE(alerts.count(), 0);
         ZVRRequest failed;
-        failed.setErrorCode(10);
+        failed.setErrorCode(ZVRErrorCode::RequestFailed);
         ZVRCommon::alterErrorMessage(failed);
         QCOMPARE(alerts.count(), 1);
         QCOMPARE(alerts.topAlert()->title(), QString("提示"));
@@ -132,16 +126,33 @@ private slots:
     }
 
     void questionsPutTheOkTitleOnButtonZero() {
-        Answers answers;
-        auto *alert =
-            ZVRAlertUtil::showAlertView(QString(), "继续下载？", &answers, "继续", "取消", 10001);
-        QCOMPARE(alert->buttonTitles(), (QStringList{"继续", "取消"}));
-        QCOMPARE(alert->tag(), 10001);
-        QVERIFY(platform::ui::AlertCenter::shared().answer(QString("继续")));
-        QCOMPARE(answers.clicks, (QList<QPair<int, int>>{{10001, 0}}));
-        ZVRAlertUtil::showAlertView("提示", "x", &answers, "确认", QString());
-        QCOMPARE(platform::ui::AlertCenter::shared().topAlert()->buttonTitles(),
-                 QStringList{"确认"});
+        QList<int> clicks;
+        QObject receiver;
+        const quint64 id = ZVRAlertUtil::showAlertView(
+            QString(), "继续下载？", &receiver, [&](int index) { clicks.append(index); }, "继续",
+            "取消", 10001);
+        QVERIFY(id != 0);
+        auto &center = platform::ui::AlertCenter::shared();
+        QCOMPARE(center.topAlert()->buttonTitles(), (QStringList{"继续", "取消"}));
+        QCOMPARE(center.topAlert()->tag(), 10001);
+        QVERIFY(platform::Presentation::alerts().isShown(id));
+        QVERIFY(center.answer(QString("继续")));
+        QCOMPARE(clicks, QList<int>{0});
+        QVERIFY(!platform::Presentation::alerts().isShown(id));
+        ZVRAlertUtil::showAlertView("提示", "x", nullptr, {}, "确认", QString());
+        QCOMPARE(center.topAlert()->buttonTitles(), QStringList{"确认"});
+        QVERIFY(center.answer(0));
+    }
+
+    void answersOfAGoneReceiverGoNowhere() {
+        int clicks = 0;
+        auto receiver = std::make_unique<QObject>();
+        const quint64 id = ZVRAlertUtil::showAlertView(
+            "提示", "x", receiver.get(), [&](int) { ++clicks; }, "确认", "取消");
+        receiver.reset();
+        platform::Presentation::alerts().answer(id, 1);
+        QCOMPARE(platform::ui::AlertCenter::shared().count(), 0);
+        QCOMPARE(clicks, 0);
     }
 
     void toastsGoThroughTheToast() {
@@ -167,9 +178,9 @@ private slots:
         opened.readSchedule = 0.5f;
         opened.lastOprationTime = "2026-12-14 08:00:00";
         QVERIFY(db.saveCurrentState(opened));
-        ZVRCommon::sharedCommon().updateUserInfoFromServer();
+        ZVRReadingStateUpload::shared().updateUserInfoFromServer();
         QVERIFY(m_server->waitForRequests(kUpload, 1));
-        QTRY_COMPARE_WITH_TIMEOUT(ZVRCommon::sharedCommon().pendingUploads(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(ZVRReadingStateUpload::shared().pendingUploads(), 0, 5000);
         const QJsonObject body = m_server->lastRequest(kUpload).json();
         QCOMPARE(body.value("accountId").toString(), m_account);
         const QJsonArray list = body.value("bookList").toArray();
@@ -182,7 +193,7 @@ private slots:
         signIn();
         // The first upload is answered late, the second at once.
         m_server->inject(kUpload, Fault::delay(800));
-        auto &common = ZVRCommon::sharedCommon();
+        auto &common = ZVRReadingStateUpload::shared();
         auto one = ZVRUpdateBook::init();
         one->bookId = 1;
         auto two = ZVRUpdateBook::init();

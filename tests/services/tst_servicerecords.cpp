@@ -59,21 +59,22 @@ private slots:
         QFETCH(QString, message);
         ZVRRequest r;
         r.initWithJSONDictionary(QJsonObject{{"errorCode", code}});
-        QCOMPARE(r.errorCode, code);
+        QCOMPARE(int(r.errorCode), code);
         QCOMPARE(r.errorMessage, message.isNull() ? QString() : message);
         // A code without a message leaves the one before it.
         ZVRRequest kept;
-        kept.setErrorCode(5);
-        kept.setErrorCode(code);
+        kept.setErrorCode(ZVRErrorCode::UnknownServerError);
+        kept.setErrorCode(ZVRErrorCode(code));
         QCOMPARE(kept.errorMessage, message.isNull() ? QString("未知服务器错误") : message);
     }
 
     void anAbsentCodeIsSuccess() {
         ZVRRequest r;
         r.initWithJSONDictionary(QJsonObject());
-        QCOMPARE(r.errorCode, 0);
+        QCOMPARE(r.errorCode, ZVRErrorCode::Success);
+        QVERIFY(r.succeeded());
         r.initWithJSONDictionary(QJsonObject{{"errorCode", "3"}});
-        QCOMPARE(r.errorCode, 3);
+        QCOMPARE(r.errorCode, ZVRErrorCode::LoginExpired);
     }
 
     void deviceTypesFollowTheModelTable_data() {
@@ -293,30 +294,31 @@ private slots:
         if (kind == "plain") {
             ZVRRequest r;
             r.initWithJSONDictionary(o);
-            QCOMPARE(r.errorCode, code);
+            QCOMPARE(int(r.errorCode), code);
             if (code == 10)
-                QCOMPARE(r.errorMessage, ZVRRequest::messageForErrorCode(10));
+                QCOMPARE(r.errorMessage,
+                         ZVRRequest::messageForErrorCode(ZVRErrorCode::RequestFailed));
         } else if (kind == "experience") {
             ZVRExperienceResp r;
             r.initWithJSONDictionary(o);
-            QCOMPARE(r.errorCode, code);
+            QCOMPARE(int(r.errorCode), code);
             QCOMPARE(ZVRExperience::fromReply(r).has_value(), code == 0);
         } else if (kind == "states") {
             ZVRBookStateList r;
             r.initWithJSONDictionary(o);
-            QCOMPARE(r.errorCode, code);
+            QCOMPARE(int(r.errorCode), code);
             QCOMPARE(r.bookStateList.isEmpty(), code != 0);
         } else if (kind == "notes") {
             ZVRGetNoteResp r;
             r.initWithJSONDictionary(o);
-            QCOMPARE(r.errorCode, code);
+            QCOMPARE(int(r.errorCode), code);
             QCOMPARE(r.minutes.isEmpty(), code != 0);
             if (code == 0)
                 QCOMPARE(r.minutes.first()->startParagraphId, qint64(1) << 62);
         } else {
             ZVRBookByIdRequest r;
             r.initWithJSONDictionary(o);
-            QCOMPARE(r.errorCode, code);
+            QCOMPARE(int(r.errorCode), code);
             QCOMPARE(bool(r.book), code == 0);
         }
     }

@@ -53,33 +53,68 @@ namespace {
 
 const QString kEmail = QStringLiteral("reader@zevrin.test");
 
-// An owner that answers both operations and keeps what arrives.
-class Owner : public QObject, public ZVRServiceDelegate {
+class Owner;
+
+// One reply class an owner hears; what arrives goes to the owner's lists.
+template <class Reply> class Hears : public ZVRServiceDelegate<Reply> {
 public:
+    QList<std::shared_ptr<Reply>> successes;
+    QList<std::shared_ptr<Reply>> failures;
+    void requestDidSuccess(const std::shared_ptr<Reply> &reply) override;
+    void requestDidFailed(const std::shared_ptr<Reply> &reply) override;
+};
+
+// The owner of any call of the table below: it keeps what arrives, whatever the reply class. One
+// made with `answersSuccess` false does not answer requestDidSuccess.
+class Owner : public QObject,
+              public Hears<ZVRUserInfo>,
+              public Hears<ZVRRegisterRequest>,
+              public Hears<ZVRThirdPartLoginReq>,
+              public Hears<ZVRUpdateUserInfo>,
+              public Hears<ZVRBookStateList>,
+              public Hears<ZVRSaveNoteResp>,
+              public Hears<ZVRDeleteNoteResp>,
+              public Hears<ZVRGetNoteResp>,
+              public Hears<ZVRExperienceResp>,
+              public Hears<ZVRBookByIdRequest>,
+              public Hears<ZVRCheckUpDateRequest>,
+              public Hears<ZVRUploadApnsRequest>,
+              public Hears<ZVRGetAppIDReq> {
+public:
+    explicit Owner(bool answersSuccess = true) : answersSuccess(answersSuccess) {}
+    const bool answersSuccess;
     QList<std::shared_ptr<ZVRRequest>> successes;
     QList<std::shared_ptr<ZVRRequest>> failures;
     std::function<void()> onAnswer;
-    void requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) override {
-        successes.append(reply);
-        if (onAnswer)
-            onAnswer();
-    }
-    void requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) override {
-        failures.append(reply);
-        if (onAnswer)
-            onAnswer();
-    }
     int calls() const { return int(successes.size() + failures.size()); }
+    // The successes and failures of one reply class, as that class.
+    template <class Reply> const QList<std::shared_ptr<Reply>> &successesOf() const {
+        return static_cast<const Hears<Reply> &>(*this).successes;
+    }
+    template <class Reply> const QList<std::shared_ptr<Reply>> &failuresOf() const {
+        return static_cast<const Hears<Reply> &>(*this).failures;
+    }
+    void heard(bool success, const std::shared_ptr<ZVRRequest> &reply) {
+        (success ? successes : failures).append(reply);
+        if (onAnswer)
+            onAnswer();
+    }
 };
 
-// An owner that answers only requestDidFailed.
-class FailureOnlyOwner : public ZVRServiceDelegate {
-public:
-    QList<std::shared_ptr<ZVRRequest>> failures;
-    void requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) override {
-        failures.append(reply);
+template <class Reply> void Hears<Reply>::requestDidSuccess(const std::shared_ptr<Reply> &reply) {
+    auto *owner = static_cast<Owner *>(this);
+    if (!owner->answersSuccess) {
+        ZVRServiceDelegate<Reply>::requestDidSuccess(reply); // "does not answer"
+        return;
     }
-};
+    successes.append(reply);
+    owner->heard(true, reply);
+}
+
+template <class Reply> void Hears<Reply>::requestDidFailed(const std::shared_ptr<Reply> &reply) {
+    failures.append(reply);
+    static_cast<Owner *>(this)->heard(false, reply);
+}
 
 template <typename T> bool is(const ZVRRequest &r) {
     return typeid(r) == typeid(T);
@@ -93,7 +128,7 @@ struct Call {
     QStringList keys;       // body keys besides "deviceType" and "deviceToken"
     QStringList absentKeys; // keys that must not be sent
     int rule;               // dispatch rule: 1 every code, 2 only 0 and 3
-    std::function<ZVRService *(ZVRServiceDelegate *, QObject *)> start;
+    std::function<ZVRService *(Owner *, QObject *)> start;
     std::function<bool(const ZVRRequest &)> replyClass;
     std::function<bool(const ZVRRequest &)> failureClass;
 };
@@ -117,7 +152,7 @@ const std::vector<Call> &calls() {
          {"email", "password"},
          {},
          1,
-         [](ZVRServiceDelegate *d, QObject *p) {
+         [](Owner *d, QObject *p) {
              auto s = new ZVRLoginService(p);
              s->setDelegate(d);
              s->getLoginByEmail(kEmail, "secret");
@@ -131,7 +166,7 @@ const std::vector<Call> &calls() {
          {"email", "password"},
          {},
          1,
-         [](ZVRServiceDelegate *d, QObject *p) {
+         [](Owner *d, QObject *p) {
              auto s = new ZVRLoginService(p);
              s->setDelegate(d);
              s->getLoginByEmail("other@zevrin.test", "secret");
@@ -145,7 +180,7 @@ const std::vector<Call> &calls() {
          {"email", "password", "nickname"},
          {},
          1,
-         [](ZVRServiceDelegate *d, QObject *p) {
+         [](Owner *d, QObject *p) {
              auto s = new ZVRRegistrationService(p);
              s->setDelegate(d);
              auto r = std::make_shared<ZVRRegisterRequest>();
@@ -163,7 +198,7 @@ const std::vector<Call> &calls() {
          {"source", "userId", "userName"},
          {},
          1,
-         [](ZVRServiceDelegate *d, QObject *p) {
+         [](Owner *d, QObject *p) {
              auto s = new ZVRThirdPartLoginSrv(p);
              s->setDelegate(d);
              s->loginWithUserId("u-1", "微博读者", "sina");
@@ -177,42 +212,40 @@ const std::vector<Call> &calls() {
          {"accountId", "bookList"},
          {},
          1,
-         [](ZVRServiceDelegate *d, QObject *p) {
+         [](Owner *d, QObject *p) {
              auto s = new ZVRSynchroService(p);
              s->setDelegate(d);
              s->uploadToServer("7", {position()});
              return s;
          },
          is<ZVRUpdateUserInfo>,
-         is<ZVRRequest>},
+         is<ZVRUpdateUserInfo>},
         {"purchased-books query",
          "/Congradient.svc/CongradientUserInfo",
          Call::Always,
          {"start", "maximumSize", "accountId"},
          {},
          1,
-         [](ZVRServiceDelegate *d, QObject *p) {
+         [](Owner *d, QObject *p) {
              auto s = new ZVRCongradientUserInfoService(p);
              s->setDelegate(d);
              s->getCongradientByStartNumber(1, 0);
              return s;
          },
          is<ZVRBookStateList>,
-         is<ZVRRequest>},
+         is<ZVRBookStateList>},
         {"note save",
          "/SaveService.svc/SaveBookMinutes",
          Call::Always,
          {"accountId", "minutes"},
          {},
          2,
-         [](ZVRServiceDelegate *d, QObject *p) {
+         [](Owner *d, QObject *p) {
              auto s = new ZVRNoteService(p);
-             s->setType(ZVRNoteService::Save);
-             s->setDelegate(d);
              auto r = std::make_shared<ZVRSaveNoteReq>();
              r->acountId = 7;
              r->minutes = QJsonArray{};
-             s->sendNote(r);
+             s->sendNote(r, d);
              return s;
          },
          is<ZVRSaveNoteResp>,
@@ -223,43 +256,39 @@ const std::vector<Call> &calls() {
          {"accountId", "minutes"},
          {},
          2,
-         [](ZVRServiceDelegate *d, QObject *p) {
+         [](Owner *d, QObject *p) {
              auto s = new ZVRNoteService(p);
-             s->setType(ZVRNoteService::Delete);
-             s->setDelegate(d);
              auto r = std::make_shared<ZVRDeleteNoteReq>();
              r->acountId = 7;
              r->minutes = QJsonArray{};
-             s->deleteNote(r);
+             s->deleteNote(r, d);
              return s;
          },
          is<ZVRDeleteNoteResp>,
-         is<ZVRSaveNoteResp>},
+         is<ZVRDeleteNoteResp>},
         {"note query",
          "/SearchService.svc/GetAllMinutesByBookId",
          Call::Always,
          {"accountId", "bookId"},
          {},
          2,
-         [](ZVRServiceDelegate *d, QObject *p) {
+         [](Owner *d, QObject *p) {
              auto s = new ZVRNoteService(p);
-             s->setType(ZVRNoteService::Get);
-             s->setDelegate(d);
              auto r = std::make_shared<ZVRGetNoteReq>();
              r->acountId = "7";
              r->bookId = 1001;
-             s->getNote(r);
+             s->getNote(r, d);
              return s;
          },
          is<ZVRGetNoteResp>,
-         is<ZVRSaveNoteResp>},
+         is<ZVRGetNoteResp>},
         {"reading-session upload",
          "/ExperienceService.svc/SendExperienceList",
          Call::Always,
          {"accountId", "experiences"},
          {},
          2,
-         [](ZVRServiceDelegate *d, QObject *p) {
+         [](Owner *d, QObject *p) {
              auto s = new ZVRExperienceService(p);
              s->setDelegate(d);
              auto r = std::make_shared<ZVRExperienceReq>();
@@ -270,14 +299,14 @@ const std::vector<Call> &calls() {
              return s;
          },
          is<ZVRExperienceResp>,
-         is<ZVRExperienceReq>},
+         is<ZVRExperienceResp>},
         {"reading statistics",
          "/ExperienceService.svc/GetExperienceInfo",
          Call::Always,
          {"accountId"},
          {"experiences"},
-         2,
-         [](ZVRServiceDelegate *d, QObject *p) {
+         1,
+         [](Owner *d, QObject *p) {
              auto s = new ZVRExperienceService(p);
              s->setDelegate(d);
              auto r = std::make_shared<ZVRExperienceReq>();
@@ -286,14 +315,14 @@ const std::vector<Call> &calls() {
              return s;
          },
          is<ZVRExperienceResp>,
-         is<ZVRExperienceReq>},
+         is<ZVRExperienceResp>},
         {"single-book query",
          "/SearchService.svc/GetBookById",
          Call::Never,
          {"bookId"},
          {},
          1,
-         [](ZVRServiceDelegate *d, QObject *p) {
+         [](Owner *d, QObject *p) {
              auto s = new ZVRBookByIdService(p);
              s->setDelegate(d);
              auto r = std::make_shared<ZVRBookByIdRequest>();
@@ -309,21 +338,21 @@ const std::vector<Call> &calls() {
          {},
          {},
          1,
-         [](ZVRServiceDelegate *d, QObject *p) {
+         [](Owner *d, QObject *p) {
              auto s = new ZVRCheckUpDateService(p);
              s->setDelegate(d);
              s->getVersion();
              return s;
          },
          is<ZVRCheckUpDateRequest>,
-         is<ZVRRequest>},
+         is<ZVRCheckUpDateRequest>},
         {"push-token upload",
          "/APNSService.svc/UploadApnsToken",
          Call::Always,
          {"apnsToken"},
          {},
          1,
-         [](ZVRServiceDelegate *d, QObject *p) {
+         [](Owner *d, QObject *p) {
              auto s = new ZVRUploadApnsService(p);
              s->setDelegate(d);
              s->uploadApnsToken("0a1b2c3d");
@@ -337,7 +366,7 @@ const std::vector<Call> &calls() {
          {},
          {},
          1,
-         [](ZVRServiceDelegate *d, QObject *p) {
+         [](Owner *d, QObject *p) {
              auto s = new ZVRGetQqAppIDSrv(p);
              s->setDelegate(d);
              s->GetQqappID(std::make_shared<ZVRGetAppIDReq>());
@@ -368,8 +397,7 @@ class TestServices : public QObject {
 
     // Starts the row's call and waits until its request reached the server and the owner had
     // time to hear about it.
-    void runCall(const Call &call, ZVRServiceDelegate *owner, QObject *parent,
-                 std::function<bool()> answered) {
+    void runCall(const Call &call, Owner *owner, QObject *parent, std::function<bool()> answered) {
         const int before = m_server->requestCount(call.path);
         call.start(owner, parent);
         QVERIFY(m_server->waitForRequests(call.path, before + 1, 5000));
@@ -448,14 +476,14 @@ private slots:
             const auto reply = code == 0 ? owner.successes.value(0) : owner.failures.value(0);
             QVERIFY2(reply, qPrintable(QString("code %1").arg(code)));
             QVERIFY(call.replyClass(*reply));
-            QCOMPARE(reply->errorCode, code);
+            QCOMPARE(int(reply->errorCode), code);
             QCOMPARE(reply->errorMessage,
-                     code == 9 ? QString() : ZVRRequest::messageForErrorCode(code));
+                     code == 9 ? QString() : ZVRRequest::messageForErrorCode(ZVRErrorCode(code)));
         }
         // Success with an owner that does not answer requestDidSuccess: under rule 2 it goes
         // to requestDidFailed, under rule 1 nowhere.
         m_server->inject(call.path, Fault::replyWith(QJsonObject{{"errorCode", 0}}));
-        FailureOnlyOwner failuresOnly;
+        Owner failuresOnly(false);
         QObject parent;
         runCall(call, &failuresOnly, &parent,
                 call.rule == 2
@@ -463,7 +491,7 @@ private slots:
                     : nullptr);
         QCOMPARE(failuresOnly.failures.size(), call.rule == 2 ? 1 : 0);
         if (call.rule == 2)
-            QCOMPARE(failuresOnly.failures.first()->errorCode, 0);
+            QCOMPARE(failuresOnly.failures.first()->errorCode, ZVRErrorCode::Success);
     }
 
     // An error code beyond 32 bits is no success for any call: the owners under rule 1 hear
@@ -481,7 +509,7 @@ private slots:
             QVERIFY(owner.successes.isEmpty());
             if (call.rule == 1) {
                 QCOMPARE(owner.failures.size(), 1);
-                QCOMPARE(owner.failures.first()->errorCode, 10);
+                QCOMPARE(owner.failures.first()->errorCode, ZVRErrorCode::RequestFailed);
             } else {
                 QCOMPARE(owner.calls(), 0);
             }
@@ -517,7 +545,7 @@ private slots:
             QCOMPARE(owner.failures.size(), 1);
             const auto &reply = *owner.failures.first();
             QVERIFY2(call.failureClass(reply), c.what);
-            QCOMPARE(reply.errorCode, 10);
+            QCOMPARE(reply.errorCode, ZVRErrorCode::RequestFailed);
             QCOMPARE(reply.errorMessage, QString("请求服务器失败"));
         }
     }
@@ -532,7 +560,7 @@ private slots:
         r->bookId = 1;
         s->getBookById(r);
         QTRY_COMPARE_WITH_TIMEOUT(owner.failures.size(), 1, 5000);
-        QCOMPARE(owner.failures.first()->errorCode, 10);
+        QCOMPARE(owner.failures.first()->errorCode, ZVRErrorCode::RequestFailed);
         Q_UNUSED(port);
     }
 
@@ -548,7 +576,7 @@ private slots:
             s->getVersion();
             QTRY_COMPARE_WITH_TIMEOUT(owner.calls(), 1, 5000);
             QCOMPARE(owner.failures.size(), 1);
-            QCOMPARE(owner.failures.first()->errorCode, 10);
+            QCOMPARE(owner.failures.first()->errorCode, ZVRErrorCode::RequestFailed);
             QCOMPARE(tls.requestCount("/Version.svc/VersionController"), 0);
         }
         // A test that plays the service pins its certificate: then the same call goes through.
@@ -584,9 +612,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(owner.calls(), 1, 5000);
         QCOMPARE(m_server->lastRequest("/AccountService.svc/Login").json().value("password"),
                  QJsonValue(ZVRService::md5Hex("secret")));
-        QCOMPARE(owner.successes.size(), 1);
-        auto info = std::dynamic_pointer_cast<ZVRUserInfo>(owner.successes.first());
-        QVERIFY(info);
+        QCOMPARE(owner.successesOf<ZVRUserInfo>().size(), 1);
+        const auto info = owner.successesOf<ZVRUserInfo>().first();
         QVERIFY(!info->sessionId.isEmpty());
         QCOMPARE(info->email, kEmail);
         QCOMPARE(info->accountId, m_server->accountIdForEmail(kEmail));
@@ -598,8 +625,8 @@ private slots:
         t->getLoginByEmail(kEmail, "");
         QTRY_COMPARE_WITH_TIMEOUT(second.calls(), 1, 5000);
         QVERIFY(!m_server->lastRequest("/AccountService.svc/Login").json().contains("password"));
-        QCOMPARE(second.failures.size(), 1);
-        auto refused = std::dynamic_pointer_cast<ZVRUserInfo>(second.failures.first());
+        QCOMPARE(second.failuresOf<ZVRUserInfo>().size(), 1);
+        const auto refused = second.failuresOf<ZVRUserInfo>().first();
         QVERIFY(refused->sessionId.isEmpty());
         QVERIFY(refused->accountId.isEmpty());
     }
@@ -646,7 +673,7 @@ private slots:
         q->getCongradientByStartNumber(1, 0);
         QTRY_COMPARE_WITH_TIMEOUT(down.calls(), 1, 5000);
         QCOMPARE(down.successes.size(), 1);
-        auto list = std::dynamic_pointer_cast<ZVRBookStateList>(down.successes.first());
+        const auto list = down.successesOf<ZVRBookStateList>().first();
         QCOMPARE(list->bookStateList.size(), 1);
         QCOMPARE(list->bookStateList.first()->book->bookServerId, qint64(1001));
         QCOMPARE(list->bookStateList.first()->chapterNo, 2);
@@ -688,12 +715,44 @@ private slots:
         QTest::qWait(500); // the answer arrives and goes nowhere
     }
 
+    void anOwnerThatIsNoQObjectIsWatchedToo() {
+        // Such an owner (an upload waiting for its answer, say) carries a token that dies with it.
+        struct PlainOwner : ZVRServiceDelegate<ZVRCheckUpDateRequest> {
+            int *calls;
+            explicit PlainOwner(int *c) : calls(c) {}
+            void requestDidSuccess(const std::shared_ptr<ZVRCheckUpDateRequest> &) override {
+                ++*calls;
+            }
+            void requestDidFailed(const std::shared_ptr<ZVRCheckUpDateRequest> &) override {
+                ++*calls;
+            }
+        };
+        m_server->inject("/Version.svc/VersionController", Fault::delay(300));
+        int calls = 0;
+        ZVRCheckUpDateService kept;
+        {
+            PlainOwner gone(&calls);
+            kept.setDelegate(&gone);
+            QVERIFY(kept.delegate() == &gone);
+            kept.getVersion();
+            QVERIFY(m_server->waitForRequests("/Version.svc/VersionController", 1));
+        }
+        QCOMPARE(kept.delegate(), nullptr);
+        QTest::qWait(500);
+        QCOMPARE(calls, 0);
+        // One that stays hears its answer.
+        PlainOwner stays(&calls);
+        kept.setDelegate(&stays);
+        kept.getVersion();
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 5000);
+    }
+
     void anOwnerMayReleaseTheServiceInsideItsCall() {
         Owner owner;
-        QPointer<ZVRService> service = new ZVRCheckUpDateService();
+        QPointer<ZVRCheckUpDateService> service = new ZVRCheckUpDateService();
         owner.onAnswer = [&] { delete service.data(); };
         service->setDelegate(&owner);
-        static_cast<ZVRCheckUpDateService *>(service.data())->getVersion();
+        service->getVersion();
         QTRY_COMPARE_WITH_TIMEOUT(owner.calls(), 1, 5000);
         QVERIFY(service.isNull());
         QTest::qWait(50);
@@ -749,8 +808,8 @@ private slots:
         capture.seek(0);
         const QByteArray log = capture.readAll();
         QVERIFY2(log.contains("/AccountService.svc/Login"), log.constData());
-        const auto info = std::dynamic_pointer_cast<ZVRUserInfo>(owner.successes.value(0));
-        QVERIFY(info);
+        QVERIFY(!owner.successesOf<ZVRUserInfo>().isEmpty());
+        const auto info = owner.successesOf<ZVRUserInfo>().first();
         QVERIFY(!log.contains(ZVRService::md5Hex("secret").toUtf8()));
         QVERIFY(!log.contains(info->sessionId.toUtf8()));
         QVERIFY(!log.contains("feedfacecafebeef"));

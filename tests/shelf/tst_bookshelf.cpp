@@ -4,12 +4,13 @@
 // download manager and the reading-state query against the loopback web service.
 #include "Models/Requests/ZVRBookState.h"
 #include "Models/Requests/ZVRUpdateBook.h"
+#include "Platform/Clock.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/AlertCenter.h"
-#include "Platform/ui/Clock.h"
 #include "Platform/ui/Window.h"
+#include "Services/ZVRDownloadManager.h"
 #include "Utils/ZVREventManager.h"
 #include "Utils/ZVRURLUtil.h"
 #include "Views/Bookshelf/ZVRBookshelfFirstItemView_new.h"
@@ -17,7 +18,6 @@
 #include "Views/Bookshelf/ZVRBookshelfTableCell.h"
 #include "Views/Bookshelf/ZVRBookshelfViewController.h"
 #include "Views/Common/PullToRefreshTableView.h"
-#include "ZVRDownloadManager.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"
 
@@ -30,6 +30,8 @@
 #include <thread>
 
 using namespace platform::ui;
+using platform::Clock;
+using platform::ManualClock;
 using namespace shelftest;
 
 namespace {

@@ -5,6 +5,7 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/Window.h"
+#include "Services/ZVRDownloadManager.h"
 #include "Utils/ZVREventManager.h"
 #include "Utils/ZVRSharedValues.h"
 #include "Utils/ZVRURLUtil.h"
@@ -13,7 +14,6 @@
 #include "Views/Bookshelf/ZVRBookshelfTableCell.h"
 #include "Views/Bookshelf/ZVRLatestBookView.h"
 #include "Views/Common/ZVRProgressBarView.h"
-#include "ZVRDownloadManager.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"
 
@@ -324,8 +324,8 @@ private slots:
         QTest::addColumn<QString>("percentage");
         QTest::addColumn<bool>("finished");
         const qint64 mb = 1024 * 1024;
-        QTest::newRow("a quarter") << 2.0 << qint64(0) << "0.00%" << mb / 2 << 2 * mb << "25.00%"
-                                   << false;
+        QTest::newRow("a quarter")
+            << 2.0 << qint64(0) << "0.00%" << mb / 2 << 2 * mb << "25.00%" << false;
         QTest::newRow("the report, not the file")
             << 2.0 << mb << "50.00%" << mb / 2 << 2 * mb << "25.00%" << false;
         QTest::newRow("whole") << 1.0 << mb / 2 << "50.00%" << mb << mb << "-" << true;

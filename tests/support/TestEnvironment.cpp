@@ -5,19 +5,21 @@
 #include "Platform/Keychain.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
-#include "Platform/Reachability.h"
 #include "Platform/PushNotifications.h"
+#include "Platform/Reachability.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/net/HttpClient.h"
-#include "Utils/ZVRCommon.h"
-#include "Utils/ZVRDBAction.h"
-#include "Utils/ZVRDataBase.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/Animation.h"
 #include "Platform/ui/Toast.h"
+#include "Services/ZVRDownloadManager.h"
+#include "Services/ZVRReadingStateUpload.h"
+#include "Utils/ZVRCommon.h"
+#include "Utils/ZVRDBAction.h"
+#include "Utils/ZVRDataBase.h"
 #include "Utils/ZVRSharedValues.h"
 #include "Utils/ZVRZipArchive.h"
-#include "ZVRDownloadManager.h"
+#include "ZVRAppDelegate.h"
 
 namespace zvrtest {
 
@@ -52,13 +54,17 @@ void TestEnvironment::resetSingletons() {
     platform::ui::Toast::reset();
     platform::ui::Animation::setInstant(true);
     ZVRZipArchive::resetDefaultLimits();
-    platform::Keychain::resetForTests();                                     // in-memory secrets
-    platform::HttpClient::reset(); // time-out override, pinned certificates, live replies
+    platform::Keychain::resetForTests(); // in-memory secrets
+    platform::HttpClient::reset();       // time-out override, pinned certificates, live replies
     platform::Reachability::reset(platform::Reachability::ReachableViaWiFi); // fake network
     platform::Analytics::reset();
     ZVRSharedValues::reset();
     platform::PushNotifications::reset();
     ZVRCommon::reset();
+    ZVRReadingStateUpload::reset();
+    // What core asks of the user interface goes to the real widgets (alerts through the alert
+    // centre), and layouts to the web engine unless a test installs its own.
+    ZVRAppDelegate::installUserInterface();
 }
 
 } // namespace zvrtest

@@ -2,8 +2,8 @@
 // over controls, cell reuse and the visible cell at an index path.
 #include "support/TestEnvironment.h"
 
+#include "Platform/Clock.h"
 #include "Platform/ui/Button.h"
-#include "Platform/ui/Clock.h"
 #include "Platform/ui/GestureRecognizer.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/Label.h"
@@ -13,6 +13,8 @@
 #include <QtTest>
 
 using namespace platform::ui;
+using platform::Clock;
+using platform::ManualClock;
 
 namespace {
 class Recorder : public TableViewDataSource, public TableViewDelegate {

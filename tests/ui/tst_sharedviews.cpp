@@ -2,8 +2,8 @@
 // bar and the delete menu, used the way their screens use them.
 #include "support/TestEnvironment.h"
 
+#include "Platform/Clock.h"
 #include "Platform/NotificationCenter.h"
-#include "Platform/ui/Clock.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/Window.h"
 #include "Views/Bookshelf/ZVRButtonMenuViewController.h"
@@ -15,6 +15,7 @@
 #include <QtTest>
 
 using namespace platform::ui;
+using platform::Clock;
 
 namespace {
 // A screen that forwards the table's scrolling as the bookshelf does.

@@ -2,11 +2,11 @@
 // view helpers and labels.
 #include "support/TestEnvironment.h"
 
+#include "Platform/Clock.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/Animation.h"
 #include "Platform/ui/Button.h"
-#include "Platform/ui/Clock.h"
 #include "Platform/ui/Font.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/NavigationController.h"
@@ -18,6 +18,9 @@
 #include <QtTest>
 
 using namespace platform::ui;
+using platform::Clock;
+using platform::ManualClock;
+using platform::Timer;
 
 namespace {
 QStringList g_log;

@@ -1,3 +1,4 @@
+#include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookEdition.h"
 #include "Models/ZVRPage.h"
@@ -7,7 +8,6 @@
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/ProgressHUD.h"
-#include "Utils/ZVRChapter.h"
 #include "Utils/ZVRDBAction.h"
 #include "Views/Reading/ZVRContentViewController.h"
 #include "Views/Reading/ZVRWebView.h"

@@ -1,3 +1,4 @@
+#include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRNote.h"
 #include "Models/ZVRPage.h"
@@ -5,7 +6,6 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/AlertCenter.h"
-#include "Utils/ZVRChapter.h"
 #include "Utils/ZVRDBAction.h"
 #include "Views/Reading/ZVRWebView.h"
 #include "support/TestEnvironment.h"

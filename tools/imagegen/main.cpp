@@ -271,6 +271,101 @@ QImage guide(int w, int h) {
 }
 } // namespace
 
+// A person in a circle: the account's picture (grey while nobody is signed in).
+QImage avatar(int w, int h, bool signedIn) {
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ring = signedIn ? kBrown : QColor(170, 160, 150);
+    const QColor body = signedIn ? QColor(214, 170, 110) : QColor(210, 204, 196);
+    p.setPen(QPen(ring, 2));
+    p.setBrush(QColor(255, 252, 244));
+    p.drawEllipse(QRectF(1, 1, w - 2, h - 2));
+    QPainterPath clip;
+    clip.addEllipse(QRectF(2, 2, w - 4, h - 4));
+    p.setClipPath(clip);
+    p.setPen(Qt::NoPen);
+    p.setBrush(body);
+    p.drawEllipse(QRectF(w * 0.33, h * 0.18, w * 0.34, h * 0.34));
+    p.drawEllipse(QRectF(w * 0.16, h * 0.56, w * 0.68, h * 0.6));
+    return img;
+}
+
+// A tile of the start menu: a rounded card with a big glyph over its title.
+QImage homeTile(int w, int h, const QColor &c, const QString &glyph, const QString &title) {
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(1, 1, w - 2, h - 2), 10, 10);
+    QLinearGradient g(0, 0, 0, h);
+    g.setColorAt(0, c.lighter(120));
+    g.setColorAt(1, c);
+    p.fillPath(path, g);
+    p.setPen(QPen(c.darker(130), 1));
+    p.drawPath(path);
+    if (!glyph.isEmpty())
+        text(p, QRectF(0, title.isEmpty() ? 0 : 6, w, title.isEmpty() ? h : h * 0.6), glyph, h / 3,
+             QColor(255, 250, 240));
+    if (!title.isEmpty())
+        text(p, QRectF(0, h * 0.62, w, h * 0.3), title, 16, Qt::white);
+    return img;
+}
+
+// A tick for a chosen row.
+QImage tick(int w, int h, const QColor &c) {
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(c, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF() << QPointF(w * 0.12, h * 0.55) << QPointF(w * 0.4, h * 0.82)
+                               << QPointF(w * 0.88, h * 0.18));
+    return img;
+}
+
+// A page of the first-run guide: a title, a line of text, a drawing, the page dots; the last
+// page shows where to touch to begin (the guide's invisible button lies on the bar).
+QImage welcomePage(int w, int h, int index, const QString &title, const QString &line,
+                   const QRectF &startBar) {
+    QImage img = gradientBar(w, h, kCream, QColor(226, 206, 172), false);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal top = h * 0.14;
+    // The drawing: an open book whose two pages stand for the two editions.
+    const QRectF book(w / 2.0 - 90, top, 180, 120);
+    p.setPen(QPen(kBrown, 2));
+    p.setBrush(QColor(255, 252, 244));
+    QPainterPath left, right;
+    left.moveTo(book.center().x(), book.top() + 10);
+    left.quadTo(book.left() + 40, book.top() - 6, book.left(), book.top() + 6);
+    left.lineTo(book.left(), book.bottom() - 6);
+    left.quadTo(book.left() + 40, book.bottom() - 18, book.center().x(), book.bottom());
+    left.closeSubpath();
+    right = QTransform().translate(book.center().x() * 2, 0).scale(-1, 1).map(left);
+    p.drawPath(left);
+    p.drawPath(right);
+    const QString glyphs[5] = {QStringLiteral("中|En"), QStringLiteral("⇄"), QStringLiteral("✎"),
+                               QStringLiteral("★"), QStringLiteral("▶")};
+    text(p, QRectF(book.left(), book.top() + 20, book.width(), 70), glyphs[index], 28, kRed);
+    text(p, QRectF(20, top + 150, w - 40, 44), title, 26, kBrown);
+    text(p, QRectF(30, top + 196, w - 60, 60), line, 15, kBrown.lighter(160), false);
+    for (int i = 0; i < 5; ++i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(i == index ? kBrown : QColor(190, 170, 140));
+        p.drawEllipse(QPointF(w / 2.0 + (i - 2) * 16, h - 30), 4, 4);
+    }
+    if (!startBar.isEmpty()) {
+        text(p, QRectF(startBar.left(), startBar.top() - 44, startBar.width(), 34),
+             QStringLiteral("开始阅读"), 20, kRed);
+        QPainterPath bar;
+        bar.addRoundedRect(startBar, startBar.height() / 2, startBar.height() / 2);
+        p.fillPath(bar, kRed);
+        text(p, QRectF(0, startBar.bottom() + 8, w, 22), QStringLiteral("轻点红条，或向左滑动"), 12,
+             kBrown.lighter(170), false);
+    }
+    return img;
+}
+
 int main(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);
     if (argc < 2) {
@@ -293,7 +388,7 @@ int main(int argc, char *argv[]) {
     save("searchboxbg.png", gradientBar(320, 40, QColor(236, 228, 214), QColor(214, 204, 188)));
     save("search.png", button(280, 44, QColor(236, 228, 214), QString(), 8));
     save("input-frame.png", button(280, 40, QColor(255, 255, 255), QString(), 6));
-    save("logout.png", button(55, 28, kBrown));
+    save("logout.png", button(55, 28, QColor(236, 226, 206)));
     save("settingBack.png", backButton(46, 28));
     save("backtobookshelf.png", backButton(46, 28));
     save("cancelBtn.png", button(50, 30, QColor(222, 214, 200), QString(), 5));
@@ -331,7 +426,7 @@ int main(int argc, char *argv[]) {
     save("bookmark-line.png", line(268, 1, QColor(170, 160, 140), true));
     save("upArrow.png", arrow(20, 12, kBrown, 0));
     save("downArrow.png", arrow(20, 12, kBrown, 1));
-    save("settingRightArrow.png", arrow(10, 14, QColor(150, 140, 130), 3));
+    save("settingRightArrow.png", arrow(9, 16, QColor(150, 140, 130), 3));
     save("arrow.png", pullArrow(32, 32));
     save("tabbarBg.png", gradientBar(320, 49, QColor(92, 62, 30), QColor(60, 38, 16), false));
     {
@@ -351,11 +446,11 @@ int main(int argc, char *argv[]) {
     save("allrecommendbtn.png", button(100, 30, kBrown, QStringLiteral("全部推荐")));
     save("allnewbookbtn.png", button(100, 30, kBrown, QStringLiteral("全部新书")));
     save("allspecialpricebtn.png", button(100, 30, kBrown, QStringLiteral("全部特价")));
-    save("pricebtn.png", button(60, 25, QColor(230, 120, 30)));
+    save("pricebtn.png", button(132, 32, QColor(230, 120, 30)));
     save("freeButton.png", button(65, 19, QColor(250, 200, 60), QString(), 4));
     save("freepricebookbtn.png", button(60, 25, QColor(60, 150, 70)));
     save("bookDetailBtn.png", button(90, 30, kBrown));
-    save("already-buy.png", button(60, 25, QColor(130, 130, 130), QStringLiteral("已购买")));
+    save("already-buy.png", tick(15, 15, kRed));
     save("moreBtn.png", button(60, 30, kBrown, QStringLiteral("更多")));
     save("shareButton.png", button(50, 30, QColor(60, 120, 190), QStringLiteral("分享")));
     save("reading-step.png", icon(20, 20, QColor(190, 180, 170), QString()));
@@ -401,14 +496,49 @@ int main(int argc, char *argv[]) {
     }
     save("firstRead.png", guide(320, 480));
     save("firstRead-568.png", guide(320, 568));
-    const char *welcome[5] = {"双语阅读", "一键切换中英文", "笔记与书签", "书城随时逛", "开始阅读"};
+    const char *welcome[5][2] = {{"双语阅读", "每本书都有中文和英文两个版本"},
+                                 {"一键切换中英文", "在同一段落切换到另一种语言"},
+                                 {"笔记与书签", "划出段落写下笔记，随时回到书签"},
+                                 {"书城随时逛", "试读、免费图书和特价图书"},
+                                 {"准备好了", "Zevrin Reader"}};
     for (int i = 1; i <= 5; ++i) {
-        const QString title = QString::fromUtf8(welcome[i - 1]);
+        const QString title = QString::fromUtf8(welcome[i - 1][0]);
+        const QString line = QString::fromUtf8(welcome[i - 1][1]);
+        // The guide's button on the last page: (5 x 320 - 240, 380, 180, 45) on 480-point
+        // screens, (5 x 320 - 243, 440, 182, 6) on taller ones, in page coordinates.
         save(QStringLiteral("welcome%1.png").arg(i),
-             page(320, 480, kCream, QColor(226, 206, 172), title, QStringLiteral("Zevrin Reader")));
-        save(QStringLiteral("welcome%1-568.png").arg(i),
-             page(320, 568, kCream, QColor(226, 206, 172), title, QStringLiteral("Zevrin Reader")));
+             welcomePage(320, 480, i - 1, title, line,
+                         i == 5 ? QRectF(80, 380, 180, 45).adjusted(0, 17, 0, -17) : QRectF()));
+        save(
+            QStringLiteral("welcome%1-568.png").arg(i),
+            welcomePage(320, 568, i - 1, title, line, i == 5 ? QRectF(77, 440, 182, 6) : QRectF()));
     }
+    // Accounts and settings.
+    save("loginButton.png", button(280, 40, kBrown, QString(), 6));
+    save("registerButton.png", button(280, 40, QColor(236, 226, 206), QString(), 6));
+    save("renren.png", icon(47, 47, QColor(30, 110, 200), QStringLiteral("人")));
+    save("douban.png", icon(47, 47, QColor(50, 150, 70), QStringLiteral("豆")));
+    save("qq.png", icon(47, 47, QColor(30, 30, 30), QStringLiteral("Q")));
+    save("setting_avatar.png", avatar(60, 60, true));
+    save("setting_avatar_off.png", avatar(60, 60, false));
+    save("about_logo.png", homeTile(100, 100, kBrown, QStringLiteral("Z"), QString()));
+    {
+        QImage bg = gradientBar(320, 568, kCream, QColor(214, 190, 150), false);
+        QPainter p(&bg);
+        p.setRenderHint(QPainter::Antialiasing);
+        text(p, QRectF(0, 52, 320, 40), QStringLiteral("Zevrin阅读"), 26, kBrown);
+        p.end();
+        save("homePageBg.png", bg);
+    }
+    save("home_store.png",
+         homeTile(130, 100, QColor(176, 92, 40), QStringLiteral("书"), QStringLiteral("书城")));
+    save("home_search.png",
+         homeTile(130, 100, QColor(60, 120, 150), QStringLiteral("搜"), QStringLiteral("搜索")));
+    save("home_shelf.png",
+         homeTile(130, 100, QColor(120, 84, 40), QStringLiteral("▤"), QStringLiteral("书架")));
+    save("home_setting.png",
+         homeTile(130, 100, QColor(90, 110, 70), QStringLiteral("⚙"), QStringLiteral("个人中心")));
+    save("home_read.png", homeTile(280, 70, kRed, QString(), QString()));
     std::printf("%d pictures written\n", written);
     return 0;
 }

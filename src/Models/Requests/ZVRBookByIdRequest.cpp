@@ -4,7 +4,7 @@
 
 void ZVRBookByIdRequest::initWithJSONDictionary(const QJsonObject &json) {
     ZVRRequest::initWithJSONDictionary(json);
-    if (errorCode != 0)
+    if (!succeeded())
         return;
     QStringList outOfRange;
     book =

@@ -4,7 +4,7 @@
 
 void ZVRBookStateList::initWithJSONDictionary(const QJsonObject &json) {
     ZVRRequest::initWithJSONDictionary(json);
-    if (errorCode != 0)
+    if (!succeeded())
         return;
     total = json.value(QStringLiteral("total"));
     const QJsonArray list = json.value(QStringLiteral("bookStateList")).toArray();

@@ -4,7 +4,7 @@
 
 void ZVRRegisterRequest::initWithJSONDictionary(const QJsonObject &json) {
     ZVRRequest::initWithJSONDictionary(json);
-    if (errorCode == 0)
+    if (succeeded())
         accountId = zvrjson::stringValue(json, QStringLiteral("accountId"));
 }
 

@@ -14,7 +14,7 @@ void ZVRRequest::initWithJSONDictionary(const QJsonObject &json) {
         rejectOutOfRange(reader.outOfRange());
         return;
     }
-    setErrorCode(code);
+    setErrorCode(ZVRErrorCode(code));
 }
 
 void ZVRRequest::rejectOutOfRange(const QStringList &keys) {
@@ -23,42 +23,43 @@ void ZVRRequest::rejectOutOfRange(const QStringList &keys) {
     setErrorCode(kUnusableReplyCode);
 }
 
-QString ZVRRequest::messageForErrorCode(int code) {
+QString ZVRRequest::messageForErrorCode(ZVRErrorCode code) {
+    using C = ZVRErrorCode;
     switch (code) {
-    case 0:
+    case C::Success:
         return QStringLiteral("成功");
-    case 1:
+    case C::DeviceCheckFailed:
         return QStringLiteral("设备验证失败");
-    case 2:
+    case C::IdentityCheckFailed:
         return QStringLiteral("身份验证失败");
-    case 3:
+    case C::LoginExpired:
         return QStringLiteral("登录已过期，请重新登录");
-    case 4:
+    case C::RequestCheckFailed:
         return QStringLiteral("请求验证失败");
-    case 5:
+    case C::UnknownServerError:
         return QStringLiteral("未知服务器错误");
-    case 6:
+    case C::BadParameters:
         return QStringLiteral("请求参数错误");
-    case 7:
+    case C::NicknameTaken:
         return QStringLiteral("注册失败，昵称已用。");
-    case 8:
+    case C::EmailTaken:
         return QStringLiteral("注册失败，邮箱已用。");
-    case 10:
+    case C::RequestFailed:
         return QStringLiteral("请求服务器失败");
-    case 11:
+    case C::AlreadyBought:
         return QStringLiteral("选定图书为已购图书，请同步即可下载阅读。");
-    case 17:
+    case C::WithdrawnByRegulation:
         return QStringLiteral("根据相关法律法规和政策，该图书已经下架");
-    case 18:
-    case 19:
-    case 20:
+    case C::Withdrawn:
+    case C::Withdrawn19:
+    case C::Withdrawn20:
         return QStringLiteral("该图书已经下架，给您造成不便十分抱歉，请您继续浏览其它图书");
     default:
         return QString();
     }
 }
 
-void ZVRRequest::setErrorCode(int code) {
+void ZVRRequest::setErrorCode(ZVRErrorCode code) {
     errorCode = code;
     const QString message = messageForErrorCode(code);
     if (!message.isNull())

@@ -4,7 +4,7 @@
 
 void ZVRUserInfo::initWithJSONDictionary(const QJsonObject &json) {
     ZVRRequest::initWithJSONDictionary(json);
-    if (errorCode != 0)
+    if (!succeeded())
         return;
     sessionId = zvrjson::stringValue(json, QStringLiteral("sessionId"));
     const QJsonObject account = json.value(QStringLiteral("account")).toObject();

@@ -1,100 +1,33 @@
 #include "Platform/net/HttpCall.h"
 
-#include "Platform/Log.h"
 #include "Platform/net/HttpClient.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 namespace platform {
 
-namespace {
-// Transport errors, as far as a caller needs to tell them apart.
-HttpError classify(QNetworkReply::NetworkError error) {
-    switch (error) {
-    case QNetworkReply::SslHandshakeFailedError:
-        return HttpError::Ssl;
-    case QNetworkReply::OperationCanceledError:
-        return HttpError::Aborted;
-    case QNetworkReply::TimeoutError:
-        return HttpError::Timeout;
-    default:
-        return HttpError::Connection;
-    }
-}
-
-bool isHttpStatusError(QNetworkReply::NetworkError error) {
-    // Errors that only restate an HTTP status (4xx content errors, 5xx server errors): the
-    // answer itself is there.
-    const int code = int(error);
-    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
-}
-} // namespace
-
 HttpCall::HttpCall(const QUrl &url, const QByteArray &body, QObject *parent)
-    : QObject(parent), m_url(url), m_body(body), m_timeoutMs(HttpClient::kDefaultTimeoutMs) {
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &HttpCall::onTimeout);
-}
+    : HttpRequest(url, body, HttpClient::kDefaultTimeoutMs, parent) {}
 
 HttpCall::~HttpCall() {
     abort();
 }
 
-void HttpCall::setHeader(const QByteArray &name, const QByteArray &value) {
-    replaceHeader(m_headers, name, value);
-}
-
-QByteArray HttpCall::header(const QByteArray &name) const {
-    return findHeader(m_headers, name);
-}
-
-void HttpCall::setCookie(const QByteArray &value) {
-    setHeader("Cookie", value);
-}
-
-void HttpCall::setTimeout(int milliseconds) {
-    m_timeoutMs = milliseconds;
-}
-
 void HttpCall::start() {
-    if (m_started)
+    if (!begin())
         return;
-    m_started = true;
-    m_running = true;
-    if (!HttpClient::isAllowedUrl(m_url)) {
-        ZVRLOG(QStringLiteral("refused to request %1: only https, or http to loopback")
-                   .arg(m_url.toString()));
+    const bool allowed = allowedOrRefuse(QStringLiteral("request"), [this] {
         HttpResponse response;
-        response.url = m_url;
+        response.url = url();
         response.error = HttpError::Refused;
         response.errorString = QStringLiteral("URL not allowed");
-        // Answer on the next turn of the event loop, like any other failure.
-        QTimer::singleShot(0, this, [this, response] {
-            if (m_running)
-                finishWith(response);
-        });
+        finishWith(response);
+    });
+    if (!allowed)
         return;
-    }
-    HttpClient &client = HttpClient::shared();
-    QNetworkRequest request(m_url);
-    client.prepare(request);
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/json; charset=utf-8"));
-    for (const auto &h : m_headers)
-        request.setRawHeader(h.first, h.second);
-    m_reply = client.manager().post(request, m_body);
-    QNetworkReply *reply = m_reply;
-    connect(reply, &QNetworkReply::finished, this, &HttpCall::onFinished);
-    auto restart = [this] {
-        if (m_running)
-            m_timer.start();
-    };
-    connect(reply, &QNetworkReply::uploadProgress, this, restart);
-    connect(reply, &QNetworkReply::downloadProgress, this, restart);
-    connect(reply, &QNetworkReply::metaDataChanged, this, restart);
-    m_timer.start(client.effectiveTimeout(m_timeoutMs));
+    m_reply = post();
+    connect(m_reply, &QNetworkReply::finished, this, &HttpCall::onFinished);
 }
 
 void HttpCall::abort() {
@@ -122,13 +55,12 @@ void HttpCall::onFinished() {
     if (!reply || !m_running)
         return;
     HttpResponse response;
-    response.url = m_url;
+    response.url = url();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     if (m_timedOut) {
         response.error = HttpError::Timeout;
-        response.errorString = QStringLiteral("no data within %1 ms")
-                                   .arg(HttpClient::shared().effectiveTimeout(m_timeoutMs));
+        response.errorString = QStringLiteral("no data within %1 ms").arg(effectiveTimeout());
     } else if (error == QNetworkReply::NoError || (status.isValid() && isHttpStatusError(error))) {
         response.error = HttpError::None;
     } else {
@@ -152,7 +84,7 @@ void HttpCall::finishWith(const HttpResponse &response) {
         reply->disconnect(this);
         reply->deleteLater();
     }
-    HttpClient::shared().reportOutcome(m_url, response.error);
+    HttpClient::shared().reportOutcome(url(), response.error);
     // Last statement: the receiver may destroy this call.
     emit finished(response);
 }

@@ -1,17 +1,8 @@
 #pragma once
 
-#include "Platform/net/HttpResponse.h"
+#include "Platform/net/HttpRequest.h"
 
-#include <QByteArray>
-#include <QElapsedTimer>
-#include <QList>
-#include <QObject>
-#include <QPair>
 #include <QPointer>
-#include <QTimer>
-#include <QUrl>
-
-class QNetworkReply;
 
 namespace platform {
 
@@ -22,43 +13,25 @@ namespace platform {
 //  - `abort()` (or destroying the call) cancels it silently: `finished` is not emitted.
 //  - The Cookie header is the one given with `setCookie`, or none at all.
 // A call is started once.
-class HttpCall : public QObject {
+class HttpCall : public HttpRequest {
     Q_OBJECT
 public:
     HttpCall(const QUrl &url, const QByteArray &body, QObject *parent = nullptr);
     ~HttpCall() override;
 
-    QUrl url() const { return m_url; }
-    QByteArray body() const { return m_body; }
-
-    void setHeader(const QByteArray &name, const QByteArray &value);
-    QByteArray header(const QByteArray &name) const;
-    // The whole value of the Cookie header ("JSESSIONID=..."); a null value sends none.
-    void setCookie(const QByteArray &value);
-    void setTimeout(int milliseconds);
-    int timeout() const { return m_timeoutMs; }
-
     void start();
     void abort();
-    bool isRunning() const { return m_running; }
 
 signals:
     void finished(const platform::HttpResponse &response);
 
 private:
     void onFinished();
-    void onTimeout();
+    void onTimeout() override;
     void finishWith(const HttpResponse &response);
 
-    QUrl m_url;
-    QByteArray m_body;
-    HttpHeaders m_headers;
-    int m_timeoutMs;
-    bool m_running = false;
-    bool m_started = false;
     bool m_timedOut = false;
     QPointer<QNetworkReply> m_reply;
-    QTimer m_timer;
 };
 
 } // namespace platform

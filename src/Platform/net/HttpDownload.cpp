@@ -1,11 +1,9 @@
 #include "Platform/net/HttpDownload.h"
 
-#include "Platform/Log.h"
 #include "Platform/net/HttpClient.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
@@ -16,32 +14,12 @@ namespace {
 constexpr qint64 kMemoryCap = 1024 * 1024;
 constexpr qint64 kChunkSize = 256 * 1024;
 
-bool isHttpStatusError(QNetworkReply::NetworkError error) {
-    const int code = int(error);
-    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
-}
-
-HttpError classify(QNetworkReply::NetworkError error) {
-    switch (error) {
-    case QNetworkReply::SslHandshakeFailedError:
-        return HttpError::Ssl;
-    case QNetworkReply::OperationCanceledError:
-        return HttpError::Aborted;
-    case QNetworkReply::TimeoutError:
-        return HttpError::Timeout;
-    default:
-        return HttpError::Connection;
-    }
-}
 } // namespace
 
 HttpDownload::HttpDownload(const QUrl &url, const QByteArray &body, const QString &destinationPath,
                            const QString &partialPath, QObject *parent)
-    : QObject(parent), m_url(url), m_body(body), m_destination(destinationPath),
-      m_partial(partialPath), m_timeoutMs(HttpClient::kDownloadTimeoutMs) {
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &HttpDownload::onTimeout);
-}
+    : HttpRequest(url, body, HttpClient::kDownloadTimeoutMs, parent),
+      m_destination(destinationPath), m_partial(partialPath) {}
 
 HttpDownload::~HttpDownload() {
     abort();
@@ -51,45 +29,22 @@ QString HttpDownload::validatorPath(const QString &partialPath) {
     return partialPath + QStringLiteral(".validator");
 }
 
-void HttpDownload::setHeader(const QByteArray &name, const QByteArray &value) {
-    replaceHeader(m_headers, name, value);
-}
-
-QByteArray HttpDownload::header(const QByteArray &name) const {
-    return findHeader(m_headers, name);
-}
-
-void HttpDownload::setCookie(const QByteArray &value) {
-    setHeader("Cookie", value);
-}
-void HttpDownload::setTimeout(int milliseconds) {
-    m_timeoutMs = milliseconds;
-}
 void HttpDownload::setFileCheck(FileCheck check) {
     m_check = std::move(check);
 }
 
 void HttpDownload::start() {
-    if (m_started)
+    if (!begin())
         return;
-    m_started = true;
-    m_running = true;
-    if (!HttpClient::isAllowedUrl(m_url)) {
-        ZVRLOG(QStringLiteral("refused to download %1: only https, or http to loopback")
-                   .arg(m_url.toString()));
-        QTimer::singleShot(0, this, [this] {
-            if (m_running)
-                fail(HttpError::Refused, QStringLiteral("URL not allowed"));
-        });
+    if (!allowedOrRefuse(QStringLiteral("download"),
+                         [this] { fail(HttpError::Refused, QStringLiteral("URL not allowed")); }))
         return;
-    }
     QDir().mkpath(QFileInfo(m_partial).absolutePath());
     QDir().mkpath(QFileInfo(m_destination).absolutePath());
     send(true);
 }
 
 void HttpDownload::send(bool ranged) {
-    HttpClient &client = HttpClient::shared();
     m_mode = Mode::None;
     m_written = 0;
     m_total = -1;
@@ -99,40 +54,27 @@ void HttpDownload::send(bool ranged) {
     if (ranged && partial.exists())
         m_offset = partial.size();
 
-    QNetworkRequest request(m_url);
-    client.prepare(request);
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/json; charset=utf-8"));
     // Byte offsets must mean bytes of the file, never of a compressed transfer.
-    request.setRawHeader("Accept-Encoding", "identity");
-    for (const auto &h : m_headers)
-        request.setRawHeader(h.first, h.second);
+    HttpHeaders extra{{"Accept-Encoding", "identity"}};
     if (m_offset > 0) {
-        request.setRawHeader("Range", QByteArray("bytes=") + QByteArray::number(m_offset) + "-");
+        extra.append({"Range", QByteArray("bytes=") + QByteArray::number(m_offset) + "-"});
         QFile validator(validatorPath(m_partial));
         if (validator.open(QIODevice::ReadOnly)) {
             const QByteArray value = validator.readAll().trimmed();
             if (!value.isEmpty())
-                request.setRawHeader("If-Range", value);
+                extra.append({"If-Range", value});
         }
     }
-    m_reply = client.manager().post(request, m_body);
+    m_reply = post(extra);
     QNetworkReply *reply = m_reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, &HttpDownload::onMetaData);
     connect(reply, &QNetworkReply::readyRead, this, &HttpDownload::onReadyRead);
     connect(reply, &QNetworkReply::finished, this, &HttpDownload::onFinished);
-    auto restart = [this] {
-        if (m_running)
-            m_timer.start();
-    };
-    connect(reply, &QNetworkReply::uploadProgress, this, restart);
-    connect(reply, &QNetworkReply::downloadProgress, this, restart);
-    m_timer.start(client.effectiveTimeout(m_timeoutMs));
 }
 
 HttpResponse HttpDownload::headersOf(QNetworkReply *reply) const {
     HttpResponse r;
-    r.url = m_url;
+    r.url = url();
     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     r.headers = reply->rawHeaderPairs();
     return r;
@@ -269,8 +211,7 @@ void HttpDownload::onFinished() {
     if (!reply || !m_running)
         return;
     if (m_timedOut) {
-        fail(HttpError::Timeout, QStringLiteral("no data within %1 ms")
-                                     .arg(HttpClient::shared().effectiveTimeout(m_timeoutMs)));
+        fail(HttpError::Timeout, QStringLiteral("no data within %1 ms").arg(effectiveTimeout()));
         return;
     }
     const QNetworkReply::NetworkError error = reply->error();
@@ -342,7 +283,7 @@ void HttpDownload::fail(HttpError error, const QString &message) {
     if (m_file.isOpen())
         m_file.close();
     HttpResponse response = m_answer;
-    response.url = m_url;
+    response.url = url();
     response.error = error;
     response.errorString = message;
     if (error != HttpError::File) {
@@ -356,8 +297,8 @@ void HttpDownload::finishWith(HttpResponse response) {
     m_timer.stop();
     m_running = false;
     dropReply();
-    response.url = m_url;
-    HttpClient::shared().reportOutcome(m_url, response.error);
+    response.url = url();
+    HttpClient::shared().reportOutcome(url(), response.error);
     emit finished(response); // last: the receiver may destroy this download
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/net/HttpResponse.h"
+#include "Platform/net/HttpRequest.h"
 
 #include <QFile>
 #include <QObject>
@@ -32,7 +32,7 @@ namespace platform {
 // A transport failure or time-out (30 s without data unless set) keeps the partial file.
 // Data is read only while the reply is open. Signals arrive on the main thread. `abort()` or
 // destroying the download cancels it silently and keeps the partial file.
-class HttpDownload : public QObject {
+class HttpDownload : public HttpRequest {
     Q_OBJECT
 public:
     // Decides from an answer's status and headers whether its body is the file.
@@ -42,22 +42,15 @@ public:
                  const QString &partialPath, QObject *parent = nullptr);
     ~HttpDownload() override;
 
-    QUrl url() const { return m_url; }
-    QByteArray body() const { return m_body; }
     QString destinationPath() const { return m_destination; }
     QString partialPath() const { return m_partial; }
 
-    void setHeader(const QByteArray &name, const QByteArray &value);
-    QByteArray header(const QByteArray &name) const;
-    void setCookie(const QByteArray &value); // null: no Cookie header
-    void setTimeout(int milliseconds);
     void setFileCheck(FileCheck check);
     void setUserInfo(const QVariantMap &userInfo) { m_userInfo = userInfo; }
     QVariantMap userInfo() const { return m_userInfo; }
 
     void start();
     void abort();
-    bool isRunning() const { return m_running; }
     // After `finished`: whether the file now lies complete at the destination.
     bool isFileComplete() const { return m_complete; }
     // After `finished`: whether the answer went to the destination as a non-file record.
@@ -79,7 +72,7 @@ private:
     void onMetaData();
     void onReadyRead();
     void onFinished();
-    void onTimeout();
+    void onTimeout() override;
     void restartFromScratch();
     void fail(HttpError error, const QString &message);
     void complete();
@@ -87,17 +80,11 @@ private:
     void dropReply();
     HttpResponse headersOf(QNetworkReply *reply) const;
 
-    QUrl m_url;
-    QByteArray m_body;
     QString m_destination;
     QString m_partial;
-    HttpHeaders m_headers;
-    int m_timeoutMs;
     FileCheck m_check;
     QVariantMap m_userInfo;
 
-    bool m_started = false;
-    bool m_running = false;
     bool m_timedOut = false;
     bool m_complete = false;
     bool m_restarted = false;
@@ -109,7 +96,6 @@ private:
     QFile m_file;
     QByteArray m_chunk; // read buffer, reused for every arrival
     QPointer<QNetworkReply> m_reply;
-    QTimer m_timer;
 };
 
 } // namespace platform

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "Platform/ui/WeakDelegate.h"
+#include "Platform/ui/LayerGuard.h"
+
+#include "Platform/WeakDelegate.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/ui/LayerGuard.h"
+
 #include <QList>
 #include <QPointer>
 #include <QRectF>

@@ -1,6 +1,6 @@
 #include "Platform/ui/GestureRecognizer.h"
 
-#include "Platform/ui/Clock.h"
+#include "Platform/Clock.h"
 #include "Platform/ui/TouchRouter.h"
 
 #include <cmath>

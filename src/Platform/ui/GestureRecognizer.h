@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/ui/LayerGuard.h"
+
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -7,9 +9,11 @@
 
 #include <functional>
 
-namespace platform::ui {
-
+namespace platform {
 class Timer;
+}
+
+namespace platform::ui {
 
 // Gesture recognisers fed by mouse events (the mouse stands for the finger). A recogniser
 // belongs to its view (its QObject parent) and sees every press that lands on that view or a

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/ui/LayerGuard.h"
+
 #include <QImage>
 #include <QMetaType>
 #include <QRectF>

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "Platform/ui/Clock.h"
+#include "Platform/ui/LayerGuard.h"
+
+#include "Platform/Clock.h"
 
 #include <QObject>
 #include <QPointer>

@@ -10,21 +10,7 @@
 
 namespace platform::ui {
 
-namespace {
-// Keeps the stack's content laid out when the controller's view changes size.
-class ResizeWatcher : public QObject {
-public:
-    ResizeWatcher(QObject *parent, std::function<void()> fn) : QObject(parent), m_fn(fn) {}
-    bool eventFilter(QObject *o, QEvent *e) override {
-        if (e->type() == QEvent::Resize)
-            m_fn();
-        return QObject::eventFilter(o, e);
-    }
-
-private:
-    std::function<void()> m_fn;
-};
-} // namespace
+namespace {} // namespace
 
 NavigationController::NavigationController(ViewController *root, QObject *parent)
     : ViewController(parent) {
@@ -46,7 +32,8 @@ void NavigationController::loadView() {
     v->setBackgroundColor(Qt::black);
     ui::setFrame(v, QRectF(0, 0, 320, 568));
     setView(v);
-    v->installEventFilter(new ResizeWatcher(this, [this]() { layoutContent(); }));
+    // The stack's content stays laid out when the controller's view changes size.
+    onResize(v, this, [this]() { layoutContent(); });
     m_bar = new View(v);
     m_bar->setObjectName(QStringLiteral("navigationBar"));
     m_bar->setBackgroundPattern(Image::named(QStringLiteral("titleBar.png")));

@@ -1,8 +1,8 @@
 #include "Platform/ui/ProgressHUD.h"
 
+#include "Platform/Clock.h"
 #include "Platform/ui/ActivityIndicatorView.h"
 #include "Platform/ui/Animation.h"
-#include "Platform/ui/Clock.h"
 #include "Platform/ui/Font.h"
 #include "Platform/ui/Label.h"
 

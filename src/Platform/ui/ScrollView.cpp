@@ -1,7 +1,7 @@
 #include "Platform/ui/ScrollView.h"
 
+#include "Platform/Clock.h"
 #include "Platform/ui/Animation.h"
-#include "Platform/ui/Clock.h"
 #include "Platform/ui/TouchRouter.h"
 
 #include <QVariantAnimation>

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Platform/ui/LayerGuard.h"
+
+#include "Platform/WeakDelegate.h"
 #include "Platform/ui/View.h"
-#include "Platform/ui/WeakDelegate.h"
 
 #include <QElapsedTimer>
 #include <QMarginsF>
@@ -9,10 +11,13 @@
 
 class QVariantAnimation;
 
+namespace platform {
+class Timer;
+}
+
 namespace platform::ui {
 
 class ScrollView;
-class Timer;
 
 // Every callback is optional.
 class ScrollViewDelegate {

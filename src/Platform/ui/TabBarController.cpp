@@ -8,20 +8,7 @@
 
 namespace platform::ui {
 
-namespace {
-class ResizeHook : public QObject {
-public:
-    ResizeHook(QObject *parent, std::function<void()> fn) : QObject(parent), m_fn(fn) {}
-    bool eventFilter(QObject *o, QEvent *e) override {
-        if (e->type() == QEvent::Resize)
-            m_fn();
-        return QObject::eventFilter(o, e);
-    }
-
-private:
-    std::function<void()> m_fn;
-};
-} // namespace
+namespace {} // namespace
 
 TabBarController::TabBarController(QObject *parent) : ViewController(parent) {}
 
@@ -30,7 +17,7 @@ void TabBarController::loadView() {
     v->setBackgroundColor(Qt::white);
     ui::setFrame(v, QRectF(0, 0, 320, 568));
     setView(v);
-    v->installEventFilter(new ResizeHook(this, [this]() { layoutTabs(); }));
+    onResize(v, this, [this]() { layoutTabs(); });
     m_bar = new View(v);
     m_bar->setObjectName(QStringLiteral("platformTabBar"));
     m_bar->setBackgroundColor(rgb(30, 30, 30));

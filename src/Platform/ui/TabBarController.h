@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Platform/ui/LayerGuard.h"
+
+#include "Platform/WeakDelegate.h"
 #include "Platform/ui/ViewController.h"
-#include "Platform/ui/WeakDelegate.h"
 
 namespace platform::ui {
 

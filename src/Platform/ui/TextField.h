@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Platform/ui/LayerGuard.h"
+
+#include "Platform/WeakDelegate.h"
 #include "Platform/ui/Image.h"
 #include "Platform/ui/ViewBase.h"
-#include "Platform/ui/WeakDelegate.h"
 
 #include <QLineEdit>
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Platform/ui/LayerGuard.h"
+
+#include "Platform/WeakDelegate.h"
 #include "Platform/ui/ViewBase.h"
-#include "Platform/ui/WeakDelegate.h"
 
 #include <QPlainTextEdit>
 

@@ -1,7 +1,7 @@
 #include "Platform/ui/Toast.h"
 
-#include "Platform/UserDefaults.h"
-#include "Platform/ui/Clock.h"
+#include "Platform/Clock.h"
+#include "Platform/Device.h"
 #include "Platform/ui/Font.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/ProgressHUD.h"
@@ -75,27 +75,8 @@ Label *toastLabel(const QString &text, qreal pointSize) {
 }
 } // namespace
 
-QString Toast::preferredLanguage() {
-    const QVariant v =
-        platform::UserDefaults::standard().objectForKey(QStringLiteral("AppleLanguages"));
-    QString first;
-    if (v.typeId() == QMetaType::QStringList || v.typeId() == QMetaType::QVariantList) {
-        const QVariantList list = v.toList();
-        if (!list.isEmpty())
-            first = list.first().toString();
-    } else if (v.isValid()) {
-        first = v.toString().split(QLatin1Char(',')).value(0);
-    }
-    first = first.trimmed();
-    if (first.isEmpty()) {
-        const QStringList ui = QLocale::system().uiLanguages();
-        first = ui.value(0);
-    }
-    return first;
-}
-
 int Toast::durationMs() {
-    return preferredLanguage() == QLatin1String("zh-Hans") ? 2000 : 3000;
+    return platform::Device::preferredLanguage() == QLatin1String("zh-Hans") ? 2000 : 3000;
 }
 
 Toast::Metrics Toast::metrics(const QString &text, bool tablet) {

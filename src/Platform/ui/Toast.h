@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/ui/LayerGuard.h"
+
 #include <QFont>
 #include <QPair>
 #include <QString>
@@ -25,9 +27,6 @@ public:
     // Shows `text` over `host` (the key window when none).
     static void show(const QString &text, QWidget *host = nullptr);
     static int durationMs();
-    // The first preferred language: the user default "AppleLanguages" (a list or a text), else
-    // the desktop's first UI language.
-    static QString preferredLanguage();
 
     // The size rule of the common toast.
     struct Metrics {

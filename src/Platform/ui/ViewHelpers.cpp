@@ -1,5 +1,7 @@
 #include "Platform/ui/ViewHelpers.h"
 
+#include <QEvent>
+
 #include "Platform/ui/Animation.h"
 #include "Platform/ui/LayerEffect.h"
 
@@ -264,6 +266,26 @@ QPointF convertPoint(const QPointF &p, const QWidget *from, const QWidget *to) {
 
 QRectF convertRect(const QRectF &r, const QWidget *from, const QWidget *to) {
     return QRectF(convertPoint(r.topLeft(), from, to), r.size());
+}
+
+namespace {
+class ResizeFilter : public QObject {
+public:
+    ResizeFilter(QObject *owner, std::function<void()> fn) : QObject(owner), m_fn(std::move(fn)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Resize)
+            m_fn();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_fn;
+};
+} // namespace
+
+void onResize(QWidget *view, QObject *owner, std::function<void()> fn) {
+    if (view)
+        view->installEventFilter(new ResizeFilter(owner, std::move(fn)));
 }
 
 } // namespace platform::ui

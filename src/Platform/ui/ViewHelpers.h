@@ -1,9 +1,13 @@
 #pragma once
 
+#include "Platform/ui/LayerGuard.h"
+
 #include <QColor>
 #include <QPointF>
 #include <QRectF>
 #include <QWidget>
+
+#include <functional>
 
 namespace platform::ui {
 
@@ -50,5 +54,8 @@ QWidgetList subviews(const QWidget *parent); // widget children, back to front
 // Converts a point between two views of the same window.
 QPointF convertPoint(const QPointF &p, const QWidget *from, const QWidget *to);
 QRectF convertRect(const QRectF &r, const QWidget *from, const QWidget *to);
+
+// Calls `fn` after every change of the view's size, until `owner` (or the view) is destroyed.
+void onResize(QWidget *view, QObject *owner, std::function<void()> fn);
 
 } // namespace platform::ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/ui/LayerGuard.h"
+
 #include <QJsonValue>
 #include <QPointer>
 #include <QStringList>

@@ -5,12 +5,12 @@
 #include "Models/ZVRBookDownload.h"
 #include "Platform/ui/Font.h"
 #include "Platform/ui/GestureRecognizer.h"
+#include "Services/ZVRDownloadManager.h"
 #include "Utils/ZVRAlertUtil.h"
 #include "Utils/ZVREventManager.h"
 #include "Utils/ZVRFileManager.h"
 #include "Utils/ZVRSharedValues.h"
 #include "Views/Common/ZVRProgressBarView.h"
-#include "ZVRDownloadManager.h"
 
 #include <cmath>
 
@@ -298,11 +298,12 @@ void ZVRBookshelfItemView::handleTap() {
         case 0:
             ZVRAlertUtil::showAlertView(QString(),
                                         QStringLiteral("当前网络连接失败！请检查你的网络状态"),
-                                        nullptr, QStringLiteral("确定"), QString());
+                                        nullptr, {}, QStringLiteral("确定"), QString());
             break;
         case 1:
             ZVRAlertUtil::showAlertView(
                 QString(), QStringLiteral("检测到您正在使用3G网络，需要继续下载吗？"), this,
+                [this](int index) { alertAnswered(kNetworkAlertTag, index); },
                 QStringLiteral("继续"), QStringLiteral("取消"), kNetworkAlertTag);
             break;
         default:
@@ -331,8 +332,10 @@ void ZVRBookshelfItemView::handleLongGesturer() {
 }
 
 void ZVRBookshelfItemView::deleteButtonClicked() {
-    ZVRAlertUtil::showAlertView(QStringLiteral("提示"), QStringLiteral("确定要删除么？"), this,
-                                QStringLiteral("确定"), QStringLiteral("取消"), kDeleteAlertTag);
+    ZVRAlertUtil::showAlertView(
+        QStringLiteral("提示"), QStringLiteral("确定要删除么？"), this,
+        [this](int index) { alertAnswered(kDeleteAlertTag, index); }, QStringLiteral("确定"),
+        QStringLiteral("取消"), kDeleteAlertTag);
 }
 
 void ZVRBookshelfItemView::continueReadButtonClicked() {
@@ -358,12 +361,12 @@ void ZVRBookshelfItemView::bookDownloadStatusDidChanged(const platform::Notifica
     updateViewByState(n.userInfo.value(ZVREventManager::DownloadStatusKey).toInt());
 }
 
-void ZVRBookshelfItemView::alertViewClickedButtonAtIndex(AlertView *alert, int buttonIndex) {
-    if (buttonIndex != 0 || !alert)
+void ZVRBookshelfItemView::alertAnswered(int tag, int buttonIndex) {
+    if (buttonIndex != 0)
         return;
-    if (alert->tag() == kNetworkAlertTag) {
+    if (tag == kNetworkAlertTag) {
         startDownload();
-    } else if (alert->tag() == kDeleteAlertTag) {
+    } else if (tag == kDeleteAlertTag) {
         // A copy: the deletion redraws the shelf, which may take this item away.
         const auto book = m_bookInfo;
         if (auto *d = m_delegate.get(); d && book)

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Platform/NotificationCenter.h"
+#include "Platform/WeakDelegate.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/View.h"
-#include "Platform/ui/WeakDelegate.h"
 #include "Views/Bookshelf/ZVRBookCoverViewDelegate.h"
 
 #include <memory>
@@ -19,7 +19,7 @@ class ZVRProgressBarView;
 // or reading progress. A tap opens the book, pauses or resumes its download, or, in edit mode,
 // marks it for deletion; the badge deletes it after a confirmation; a long press flips the edit
 // mode. It follows the download-state and edit-mode events of the event bus while it lives.
-class ZVRBookshelfItemView : public platform::ui::View, public platform::ui::AlertViewDelegate {
+class ZVRBookshelfItemView : public platform::ui::View {
     Q_OBJECT
 public:
     static constexpr int kNetworkAlertTag = 10001;
@@ -56,7 +56,8 @@ public:
     void willExitEditeState();
     void bookDownloadStatusDidChanged(const platform::Notification &n);
 
-    void alertViewClickedButtonAtIndex(platform::ui::AlertView *alert, int buttonIndex) override;
+    // The answer to one of the item's questions (told apart by their tags).
+    void alertAnswered(int tag, int buttonIndex);
 
     platform::ui::ImageView *bookThumbnail() const { return m_bookThumbnail; }
     platform::ui::Label *bookName() const { return m_bookName; }
@@ -89,7 +90,7 @@ private:
     bool m_isEditeState = false;
     bool m_isSelect = false;
     float m_shownProgress = 0;
-    platform::ui::WeakDelegate<ZVRBookCoverViewDelegate> m_delegate;
+    platform::WeakDelegate<ZVRBookCoverViewDelegate> m_delegate;
     platform::ui::ImageView *m_bookThumbnail = nullptr;
     platform::ui::Label *m_bookName = nullptr;
     platform::ui::Label *m_downProcess = nullptr;

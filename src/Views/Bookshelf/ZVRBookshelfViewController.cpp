@@ -10,6 +10,7 @@
 #include "Platform/ui/GestureRecognizer.h"
 #include "Platform/ui/ProgressHUD.h"
 #include "Services/ZVRCongradientUserInfoService.h"
+#include "Services/ZVRDownloadManager.h"
 #include "Utils/ZVRCheckNetwork.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
@@ -18,7 +19,6 @@
 #include "Views/Bookshelf/ZVRBookshelfItemView.h"
 #include "Views/Bookshelf/ZVRBookshelfTableCell.h"
 #include "Views/Common/PullToRefreshTableView.h"
-#include "ZVRDownloadManager.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -689,9 +689,8 @@ void ZVRBookshelfViewController::queryReadingStates() {
     m_congradientService->getCongradientByStartNumber(1, 0);
 }
 
-void ZVRBookshelfViewController::requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) {
+void ZVRBookshelfViewController::requestDidSuccess(const std::shared_ptr<ZVRBookStateList> &list) {
     ProgressHUD::hideAllHUDsForView(view());
-    const auto list = std::dynamic_pointer_cast<ZVRBookStateList>(reply);
     if (!list)
         return;
     auto &db = ZVRDBAction::sharedDBAction();
@@ -704,6 +703,6 @@ void ZVRBookshelfViewController::requestDidSuccess(const std::shared_ptr<ZVRRequ
     m_tableView->reloadData();
 }
 
-void ZVRBookshelfViewController::requestDidFailed(const std::shared_ptr<ZVRRequest> &) {
+void ZVRBookshelfViewController::requestDidFailed(const std::shared_ptr<ZVRBookStateList> &) {
     ProgressHUD::hideAllHUDsForView(view());
 }

@@ -40,7 +40,7 @@ class ZVRBookshelfViewController : public platform::ui::ViewController,
                                    public platform::ui::SearchBarDelegate,
                                    public ZVRBookCoverViewDelegate,
                                    public ZVRButtonMenuViewControllerDelegate,
-                                   public ZVRServiceDelegate,
+                                   public ZVRServiceDelegate<ZVRBookStateList>,
                                    public ZVRDownloadProgressDelegate {
     Q_OBJECT
 public:
@@ -137,9 +137,9 @@ public:
     void buttonMenuViewController(ZVRButtonMenuViewController *menu, unsigned index) override;
     void buttonMenuViewControllerDidCancel(ZVRButtonMenuViewController *menu) override;
 
-    // ZVRServiceDelegate (the account's reading states)
-    void requestDidSuccess(const std::shared_ptr<ZVRRequest> &reply) override;
-    void requestDidFailed(const std::shared_ptr<ZVRRequest> &reply) override;
+    // The account's reading states (ZVRCongradientUserInfoService).
+    void requestDidSuccess(const std::shared_ptr<ZVRBookStateList> &list) override;
+    void requestDidFailed(const std::shared_ptr<ZVRBookStateList> &list) override;
 
     // ZVRDownloadProgressDelegate: the report goes to the item on screen that shows the book.
     void setProgress(qint64 bookId, qint64 bytesReceived, qint64 bytesExpected) override;

@@ -19,20 +19,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override { e->accept(); }
 };
 
-// Keeps the panel's height and bottom margin when the menu's view changes size.
-class ResizeFollower : public QObject {
-public:
-    ResizeFollower(QObject *parent, std::function<void(const QSizeF &)> fn)
-        : QObject(parent), m_fn(std::move(fn)) {}
-    bool eventFilter(QObject *o, QEvent *e) override {
-        if (e->type() == QEvent::Resize)
-            m_fn(static_cast<QWidget *>(o)->size());
-        return false;
-    }
-
-private:
-    std::function<void(const QSizeF &)> m_fn;
-};
 } // namespace
 
 ZVRButtonMenuViewController::ZVRButtonMenuViewController(const QStringList &buttonTitles,
@@ -92,7 +78,8 @@ void ZVRButtonMenuViewController::viewDidLoad() {
     m_buttonWrapper = new ScrollView(m_buttonView);
     m_buttonWrapper->setObjectName(QStringLiteral("buttonWrapper"));
     m_buttonWrapper->setFrame(QRectF(0, 0, W, m_panelHeight));
-    v->installEventFilter(new ResizeFollower(this, [this](const QSizeF &s) { layoutForSize(s); }));
+    // The panel keeps its height and bottom margin when the menu's view changes size.
+    onResize(v, this, [this, v] { layoutForSize(v->size()); });
     renderButtons();
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Platform/WeakDelegate.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/ScrollView.h"
 #include "Platform/ui/View.h"
 #include "Platform/ui/ViewController.h"
-#include "Platform/ui/WeakDelegate.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -60,7 +60,7 @@ private:
     void buttonTapped(platform::ui::Button *button);
     void layoutForSize(const QSizeF &size);
     QStringList m_buttonTitles;
-    platform::ui::WeakDelegate<ZVRButtonMenuViewControllerDelegate> m_delegate;
+    platform::WeakDelegate<ZVRButtonMenuViewControllerDelegate> m_delegate;
     QPointer<platform::ui::View> m_modalView;
     QPointer<platform::ui::View> m_buttonView;
     QPointer<platform::ui::ScrollView> m_buttonWrapper;

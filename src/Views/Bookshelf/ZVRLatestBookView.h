@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Platform/WeakDelegate.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/View.h"
-#include "Platform/ui/WeakDelegate.h"
 #include "Views/Bookshelf/ZVRLatestBookViewDelegate.h"
 
 #include <memory>
@@ -28,6 +28,6 @@ protected:
 
 private:
     std::shared_ptr<ZVRBook> m_book;
-    platform::ui::WeakDelegate<ZVRLatestBookViewDelegate> m_delegate;
+    platform::WeakDelegate<ZVRLatestBookViewDelegate> m_delegate;
     platform::ui::ImageView *m_cover = nullptr;
 };

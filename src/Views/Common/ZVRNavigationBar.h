@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Platform/WeakDelegate.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/View.h"
-#include "Platform/ui/WeakDelegate.h"
 
 class ZVRNavigationBarDelegate {
 public:
@@ -31,5 +31,5 @@ private:
     platform::ui::ImageView *m_background = nullptr;
     platform::ui::Label *m_titleLabel = nullptr;
     platform::ui::Button *m_backButton = nullptr;
-    platform::ui::WeakDelegate<ZVRNavigationBarDelegate> m_delegate;
+    platform::WeakDelegate<ZVRNavigationBarDelegate> m_delegate;
 };

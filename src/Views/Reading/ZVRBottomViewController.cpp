@@ -1,5 +1,6 @@
 #include "Views/Reading/ZVRBottomViewController.h"
 
+#include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookEdition.h"
@@ -11,7 +12,6 @@
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/View.h"
-#include "Utils/ZVRChapter.h"
 #include "Utils/ZVRCommon.h"
 #include "Views/Reading/ZVRBookmarkView.h"
 #include "Views/Reading/ZVRSlider.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Platform/WeakDelegate.h"
 #include "Platform/ui/TableView.h"
 #include "Platform/ui/ViewController.h"
-#include "Platform/ui/WeakDelegate.h"
 #include "Views/Reading/ZVRBottomViewDelegate.h"
 
 #include <QPointer>
@@ -39,7 +39,7 @@ public:
 
     // ---- Set by the reading screen before the view loads ----
     QPointer<QObject> readingVC;
-    platform::ui::WeakDelegate<ZVRBottomViewDelegate> delegate;
+    platform::WeakDelegate<ZVRBottomViewDelegate> delegate;
     std::shared_ptr<ZVRBook> readingBook;
     int currentLanguage = 1;
     int edition = 1;

@@ -1,5 +1,6 @@
 #include "Views/Reading/ZVRContentViewController.h"
 
+#include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookEdition.h"
 #include "Models/ZVRPage.h"
@@ -14,7 +15,6 @@
 #include "Platform/ui/ProgressHUD.h"
 #include "Platform/ui/View.h"
 #include "Platform/ui/ViewHelpers.h"
-#include "Utils/ZVRChapter.h"
 #include "Views/Reading/ZVRWebView.h"
 
 #include <QFile>

@@ -2,6 +2,7 @@
 
 #include "Platform/ui/ReferenceLibraryViewController.h"
 
+#include "Models/Layout/ZVRChapter.h"
 #include "Models/Requests/ZVRUpdateBook.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
@@ -23,7 +24,7 @@
 #include "Platform/ui/Transition.h"
 #include "Platform/ui/View.h"
 #include "Platform/ui/ViewHelpers.h"
-#include "Utils/ZVRChapter.h"
+#include "Services/ZVRReadingStateUpload.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRData.h"
@@ -1031,7 +1032,7 @@ void ZVRReadingViewController::saveReadingProgress() {
     if (!ZVRDBAction::sharedDBAction().saveCurrentState(*state))
         ZVRLOG(QStringLiteral("the reading position was not saved"));
     // Only for a signed-in account.
-    ZVRCommon::sharedCommon().updateUserInfoFromServer();
+    ZVRReadingStateUpload::shared().updateUserInfoFromServer();
 }
 
 void ZVRReadingViewController::saveReadingProgressByOne() {
@@ -1048,7 +1049,7 @@ void ZVRReadingViewController::saveReadingProgressByOne() {
     one->readShedule = state->readSchedule;
     one->languageType = state->languageType;
     // Only for a signed-in account.
-    ZVRCommon::sharedCommon().updateUserInfoFromServerByOne(one);
+    ZVRReadingStateUpload::shared().updateUserInfoFromServerByOne(one);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Models/Layout/ZVRChapterDelegate.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/View.h"
 #include "Platform/ui/ViewController.h"
-#include "Utils/ZVRChapterDelegate.h"
 #include "Utils/ZVRDataDelegate.h"
 #include "Views/Reading/ZVRBottomViewDelegate.h"
 #include "Views/Reading/ZVRReadingPageArea.h"

@@ -2,6 +2,8 @@
 
 #include "Platform/ui/EditMenu.h"
 
+#include "Models/Layout/ZVRChapter.h"
+#include "Models/Layout/ZVRLayoutMath.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRNote.h"
 #include "Models/ZVRPage.h"
@@ -12,9 +14,7 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/web/ScriptText.h"
-#include "Utils/ZVRChapter.h"
 #include "Utils/ZVRDBAction.h"
-#include "Utils/ZVRLayoutMath.h"
 
 #include <QContextMenuEvent>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Platform/WeakDelegate.h"
 #include "Platform/web/WebView.h"
-#include "Utils/ZVRWeakDelegate.h"
 #include "Views/Reading/ZVRWebRefreshDelegate.h"
 
 #include <QList>
@@ -181,7 +181,7 @@ private:
     int m_changeChapterIndex = -1;
     float m_changeChapterOffset = 0;
     int m_pageNum = 0;
-    ZVRWeakDelegate<ZVRWebRefreshDelegate> m_delegate;
+    platform::WeakDelegate<ZVRWebRefreshDelegate> m_delegate;
     bool m_isSelectNote = false;
     int m_selectedNoteId = -1;
     QPointF m_holdTapPoint;

@@ -20,22 +20,13 @@ void ALTabBarController::viewDidLoad() {
     m_customTabBarView->selectButtonIndex(0);
     addSubview(v, m_customTabBarView);
     // The bar stays at the bottom edge when the store's view changes size.
-    struct Keeper : QObject {
-        QPointer<ALTabBarView> bar;
-        bool eventFilter(QObject *o, QEvent *e) override {
-            if (e->type() == QEvent::Resize && bar) {
-                auto *w = static_cast<QWidget *>(o);
-                setFrame(bar, QRectF(0, w->height() - ALTabBarView::kHeight, w->width(),
-                                     ALTabBarView::kHeight));
-                bar->raise();
-            }
-            return false;
-        }
-    };
-    auto *keeper = new Keeper;
-    keeper->setParent(this);
-    keeper->bar = m_customTabBarView;
-    v->installEventFilter(keeper);
+    onResize(v, this, [v, bar = QPointer<ALTabBarView>(m_customTabBarView)] {
+        if (!bar)
+            return;
+        setFrame(bar,
+                 QRectF(0, v->height() - ALTabBarView::kHeight, v->width(), ALTabBarView::kHeight));
+        bar->raise();
+    });
     for (int dir : {SwipeGestureRecognizer::Left, SwipeGestureRecognizer::Right}) {
         auto *swipe = new SwipeGestureRecognizer(
             v,

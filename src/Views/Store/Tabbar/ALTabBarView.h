@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Platform/WeakDelegate.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/View.h"
-#include "Platform/ui/WeakDelegate.h"
 
 #include <QPointer>
 
@@ -42,7 +42,7 @@ public:
 
 private:
     QList<platform::ui::Button *> buttons() const;
-    platform::ui::WeakDelegate<ALTabBarDelegate> m_delegate;
+    platform::WeakDelegate<ALTabBarDelegate> m_delegate;
     platform::ui::Button *m_first = nullptr;
     platform::ui::Button *m_second = nullptr;
     platform::ui::Button *m_third = nullptr;

@@ -1,0 +1,44 @@
+#include "Logic/HomePage/ZVRWelcomeModel.h"
+
+#include "Platform/UserDefaults.h"
+
+namespace {
+const QString kYes = QStringLiteral("Yes");
+bool tall(qreal height) {
+    return height > 481;
+}
+} // namespace
+
+bool ZVRWelcomeModel::shouldShowGuide() {
+    return platform::UserDefaults::standard().stringForKey(GuideShownKey) != kYes;
+}
+
+void ZVRWelcomeModel::noteGuideShown() {
+    auto &d = platform::UserDefaults::standard();
+    d.setObject(FirstLoadKey, kYes);
+    d.setObject(GuideShownKey, kYes);
+    d.synchronize();
+}
+
+QString ZVRWelcomeModel::pictureName(int page, qreal scrollHeight) {
+    return tall(scrollHeight) ? QStringLiteral("welcome%1-568.png").arg(page + 1)
+                              : QStringLiteral("welcome%1.png").arg(page + 1);
+}
+
+QRectF ZVRWelcomeModel::pictureFrame(int page, const QSizeF &scrollSize) {
+    return QRectF(page * kPageWidth, 0, scrollSize.width(), scrollSize.height());
+}
+
+QSizeF ZVRWelcomeModel::contentSize(const QSizeF &scrollSize) {
+    return QSizeF(scrollSize.width() * kPageCount + 2, scrollSize.height());
+}
+
+QRectF ZVRWelcomeModel::startButtonFrame(qreal scrollHeight) {
+    if (tall(scrollHeight))
+        return QRectF(kPageCount * kPageWidth - 243, 440, 182, 6);
+    return QRectF(kPageCount * kPageWidth - 240, 380, 180, 45);
+}
+
+bool ZVRWelcomeModel::leavesAfterPaging(qreal offsetX, qreal scrollWidth) {
+    return offsetX > scrollWidth * (kPageCount - 1);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+// The first-run guide's rules: when it shows, its five pictures, the invisible button on the
+// last page and leaving by paging past the last page.
+//
+// The guide shows once per installation. "firstLoad" = "Yes" has always been written at the
+// first start, also by versions that showed no guide, so the guide keeps its own mark,
+// "welcomeShown": an installation that started before still sees the guide once.
+class ZVRWelcomeModel {
+public:
+    static constexpr int kPageCount = 5;
+    static constexpr qreal kPageWidth = 320;
+    static inline const QString FirstLoadKey = QStringLiteral("firstLoad");
+    static inline const QString GuideShownKey = QStringLiteral("welcomeShown");
+
+    // True until the guide has been shown on this installation.
+    static bool shouldShowGuide();
+    // Marks the guide shown ("firstLoad" and "welcomeShown" = "Yes", written out).
+    static void noteGuideShown();
+
+    // "welcome<n>-568.png" on screens taller than 481 points, else "welcome<n>.png" (n = page + 1).
+    static QString pictureName(int page, qreal scrollHeight);
+    static QRectF pictureFrame(int page, const QSizeF &scrollSize);
+    // Five pages and 2 points more, so a push past the last page can end the guide.
+    static QSizeF contentSize(const QSizeF &scrollSize);
+    // The invisible button on the last page that ends the guide.
+    static QRectF startButtonFrame(qreal scrollHeight);
+    // Whether paging that came to rest at `offsetX` went past the last page.
+    static bool leavesAfterPaging(qreal offsetX, qreal scrollWidth);
+};

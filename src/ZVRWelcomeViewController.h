@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Platform/ui/Button.h"
+#include "Platform/ui/ScrollView.h"
+#include "Platform/ui/ViewController.h"
+
+#include <QPointer>
+
+// The first-run guide: five full-screen pictures to page through. It leaves by the invisible
+// button on the last page or by a push past the last page. The hub presents it once per
+// installation (see `ZVRWelcomeModel`).
+class ZVRWelcomeViewController : public platform::ui::ViewController,
+                                 public platform::ui::ScrollViewDelegate {
+    Q_OBJECT
+public:
+    explicit ZVRWelcomeViewController(QObject *parent = nullptr);
+
+    void remove();
+    void scrollViewDidEndDecelerating(platform::ui::ScrollView *sv) override;
+    // A drag that already rests past the last page (nothing left to decelerate) ends it too.
+    void scrollViewDidEndDragging(platform::ui::ScrollView *sv, bool willDecelerate) override;
+
+    platform::ui::ScrollView *scrollView() const { return m_scrollView; }
+    platform::ui::Button *startButton() const { return m_startButton; }
+
+signals:
+    void removed();
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    QPointer<platform::ui::ScrollView> m_scrollView;
+    QPointer<platform::ui::Button> m_startButton;
+    bool m_removing = false;
+};

@@ -1,0 +1,182 @@
+// The start menu's button rules against the real store, and the first-run guide's rule, its
+// pictures and its way out.
+#include "Logic/HomePage/ZVRHomePageModel.h"
+#include "Logic/HomePage/ZVRWelcomeModel.h"
+#include "Models/ZVRCurrentBookState.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/UserDefaults.h"
+#include "Utils/ZVRDBAction.h"
+#include "support/TestEnvironment.h"
+
+#include <QtTest>
+
+namespace {
+struct Posts : QObject {
+    QList<platform::Notification> seen;
+    explicit Posts(const QStringList &names) {
+        for (const QString &name : names)
+            platform::NotificationCenter::defaultCenter().addObserver(
+                this, name, [this](const platform::Notification &n) { seen.append(n); });
+    }
+};
+
+void storeState(const QString &account, qint64 bookId, int edition) {
+    ZVRCurrentBookState s;
+    s.bookId = bookId;
+    s.serverBookId = 1000 + bookId;
+    s.accountId = account;
+    s.languageType = edition;
+    s.lastOprationTime = QStringLiteral("2026-12-14 10:00:00");
+    QVERIFY(ZVRDBAction::sharedDBAction().saveCurrentState(s));
+}
+} // namespace
+
+class TestStartLogic : public QObject {
+    Q_OBJECT
+    std::unique_ptr<zvrtest::TestEnvironment> m_env;
+
+private slots:
+    void init() {
+        m_env = std::make_unique<zvrtest::TestEnvironment>();
+        ZVRDBAction::sharedDBAction().startMergeData();
+    }
+    void cleanup() { m_env.reset(); }
+
+    void continueReadingNeedsAReadBook_data() {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("stateAccount"); // empty: no state stored
+        QTest::addColumn<int>("edition");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("nothing stored") << "1001"
+                                        << "" << 0 << false;
+        QTest::newRow("the account's read book") << "1001"
+                                                 << "1001" << 2 << true;
+        QTest::newRow("a book read without account") << "1001"
+                                                     << "0" << 1 << true;
+        QTest::newRow("signed out, read without account") << "0"
+                                                          << "0" << 1 << true;
+        QTest::newRow("a book never opened") << "1001"
+                                             << "1001" << 0 << false;
+        QTest::newRow("another account's book") << "1001"
+                                                << "2002" << 1 << false;
+        QTest::newRow("empty account id means 0") << ""
+                                                  << "0" << 2 << true;
+    }
+    void continueReadingNeedsAReadBook() {
+        QFETCH(QString, account);
+        QFETCH(QString, stateAccount);
+        QFETCH(int, edition);
+        QFETCH(bool, offered);
+        if (!stateAccount.isEmpty())
+            storeState(stateAccount, 7, edition);
+        const ZVRHomePageModel model(account, 0);
+        QCOMPARE(model.canContinueReading(), offered);
+        QCOMPARE(model.continueLabelAlpha(), offered ? 1.0 : 0.6);
+    }
+
+    void buttonsPostByTag_data() {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<qint64>("bookid");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QVariant>("object");
+        QTest::addColumn<QVariantMap>("userInfo");
+        QTest::newRow("store") << 0 << qint64(0) << "goBookStoreView" << QVariant()
+                               << QVariantMap();
+        QTest::newRow("search") << 1 << qint64(0) << "goSearchView" << QVariant() << QVariantMap();
+        QTest::newRow("bookshelf")
+            << 2 << qint64(0) << "goBookshelfView" << QVariant() << QVariantMap{{"home", "10"}};
+        QTest::newRow("settings") << 3 << qint64(0) << "goSettingView" << QVariant("fromHome")
+                                  << QVariantMap();
+        QTest::newRow("continue, the sample book")
+            << 4 << qint64(0) << "StartReadingEvent" << QVariant(QVariantMap{{"bookID", "0"}})
+            << QVariantMap();
+        QTest::newRow("continue, the last book")
+            << 4 << qint64(9000000000) << "StartReadingEvent"
+            << QVariant(QVariantMap{{"bookID", "9000000000"}}) << QVariantMap();
+        QTest::newRow("other tag") << 5 << qint64(0) << "" << QVariant() << QVariantMap();
+        QTest::newRow("negative tag") << -1 << qint64(0) << "" << QVariant() << QVariantMap();
+    }
+    void buttonsPostByTag() {
+        QFETCH(int, tag);
+        QFETCH(qint64, bookid);
+        QFETCH(QString, name);
+        QFETCH(QVariant, object);
+        QFETCH(QVariantMap, userInfo);
+        Posts posts({"goBookStoreView", "goSearchView", "goBookshelfView", "goSettingView",
+                     "StartReadingEvent", "exitHomePage"});
+        ZVRHomePageModel(QStringLiteral("0"), bookid).buttonSelected(tag);
+        if (name.isEmpty()) {
+            QCOMPARE(posts.seen.size(), 0);
+            return;
+        }
+        QCOMPARE(posts.seen.size(), 1);
+        QCOMPARE(posts.seen[0].name, name);
+        QCOMPARE(posts.seen[0].object, object);
+        QCOMPARE(posts.seen[0].userInfo, userInfo);
+    }
+
+    void backPostsExit() {
+        Posts posts({"exitHomePage"});
+        ZVRHomePageModel(QStringLiteral("0"), 0).backButtonAction();
+        QCOMPARE(posts.seen.size(), 1);
+        QVERIFY(!posts.seen[0].object.isValid());
+    }
+
+    void guideShowsOncePerInstallation_data() {
+        QTest::addColumn<QString>("firstLoad");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("shows");
+        QTest::newRow("new installation") << ""
+                                          << "" << true;
+        QTest::newRow("started before, guide never shown") << "Yes"
+                                                           << "" << true;
+        QTest::newRow("guide shown") << "Yes"
+                                     << "Yes" << false;
+    }
+    void guideShowsOncePerInstallation() {
+        QFETCH(QString, firstLoad);
+        QFETCH(QString, shown);
+        QFETCH(bool, shows);
+        auto &d = platform::UserDefaults::standard();
+        if (!firstLoad.isEmpty())
+            d.setObject(ZVRWelcomeModel::FirstLoadKey, firstLoad);
+        if (!shown.isEmpty())
+            d.setObject(ZVRWelcomeModel::GuideShownKey, shown);
+        QCOMPARE(ZVRWelcomeModel::shouldShowGuide(), shows);
+        ZVRWelcomeModel::noteGuideShown();
+        QVERIFY(!ZVRWelcomeModel::shouldShowGuide());
+        QCOMPARE(d.stringForKey(ZVRWelcomeModel::FirstLoadKey), QStringLiteral("Yes"));
+        // The mark is on disk: a new start reads it.
+        platform::UserDefaults::reset();
+        QVERIFY(!ZVRWelcomeModel::shouldShowGuide());
+    }
+
+    void guidePicturesAndWayOut_data() {
+        QTest::addColumn<qreal>("height");
+        QTest::addColumn<QString>("firstPicture");
+        QTest::addColumn<QRectF>("button");
+        QTest::newRow("568") << 568.0 << "welcome1-568.png" << QRectF(1357, 440, 182, 6);
+        QTest::newRow("480") << 480.0 << "welcome1.png" << QRectF(1360, 380, 180, 45);
+        QTest::newRow("482") << 482.0 << "welcome1-568.png" << QRectF(1357, 440, 182, 6);
+        QTest::newRow("481") << 481.0 << "welcome1.png" << QRectF(1360, 380, 180, 45);
+    }
+    void guidePicturesAndWayOut() {
+        QFETCH(qreal, height);
+        QFETCH(QString, firstPicture);
+        QFETCH(QRectF, button);
+        QCOMPARE(ZVRWelcomeModel::pictureName(0, height), firstPicture);
+        QCOMPARE(ZVRWelcomeModel::pictureName(4, height),
+                 QString(firstPicture).replace("welcome1", "welcome5"));
+        QCOMPARE(ZVRWelcomeModel::startButtonFrame(height), button);
+        const QSizeF size(320, height);
+        QCOMPARE(ZVRWelcomeModel::contentSize(size), QSizeF(1602, height));
+        QCOMPARE(ZVRWelcomeModel::pictureFrame(3, size), QRectF(960, 0, 320, height));
+        // Paging within the pages stays; pushing past the last page leaves.
+        QVERIFY(!ZVRWelcomeModel::leavesAfterPaging(0, 320));
+        QVERIFY(!ZVRWelcomeModel::leavesAfterPaging(1280, 320));
+        QVERIFY(ZVRWelcomeModel::leavesAfterPaging(1282, 320));
+    }
+};
+
+QTEST_MAIN(TestStartLogic)
+#include "tst_startlogic.moc"
