@@ -356,7 +356,7 @@ private slots:
         QCOMPARE(messages.at(1).at(0).toString(), QString("tapother://tapother"));
         QTRY_COMPARE(refused.size(), 1);
         QCOMPARE(refused.at(0).at(0).toUrl().host(), QString("example.invalid"));
-        QTest::qWait(200);
+        // A navigation reports its start before it is decided: the refusal proves none started.
         QCOMPARE(started.size(), 0);
         QVERIFY(!m_view->isLoading());
         QCOMPARE(runScript(*m_view, "document.getElementById('link') !== null").toBool(), true);

@@ -13,7 +13,6 @@
 
 #include "Platform/ui/EditMenu.h"
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -656,10 +655,7 @@ private:
     bool canAddNote() {
         int answer = -1;
         m_view->showAddNoteBtn([&answer](bool b) { answer = b ? 1 : 0; });
-        QElapsedTimer t;
-        t.start();
-        while (answer == -1 && t.elapsed() < 5000)
-            QTest::qWait(10);
+        zvrtest::waitUntil([&answer] { return answer != -1; }, 5000);
         return answer == 1;
     }
 
