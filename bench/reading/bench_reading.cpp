@@ -194,7 +194,8 @@ int main(int argc, char **argv) {
     };
     auto leave = [&] {
         r->backAction();
-        waitFor([&] { return nav->viewControllers().size() == 1; });
+        // The hub may keep more than the shelf under the reading screen (the start menu).
+        waitFor([&] { return nav->topViewController() != r; });
         r = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
@@ -310,7 +311,7 @@ int main(int argc, char **argv) {
                 layoutEn, showEn);
     std::printf("  ratio: %.2f (target <= 1.5)\n", switchMs / switchBase);
     r->backAction();
-    waitFor([&] { return nav->viewControllers().size() == 1; });
+    waitFor([&] { return nav->topViewController() != r; });
     delete nav;
     return 0;
 }
