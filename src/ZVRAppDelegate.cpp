@@ -8,16 +8,19 @@
 #include "Platform/Presentation.h"
 #include "Platform/PushNotifications.h"
 #include "Platform/Reachability.h"
+#include "Platform/SandboxStore.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/LifeCycle.h"
+#include "Platform/ui/PaymentConfirmationDialog.h"
 #include "Platform/ui/UiPresentation.h"
 #include "Platform/ui/View.h"
 #include "Platform/ui/ViewHelpers.h"
 #include "Platform/ui/Window.h"
 #include "Services/ZVRCheckUpDateService.h"
 #include "Services/ZVRDownloadManager.h"
+#include "Services/ZVRIAPManager.h"
 #include "Services/ZVRReadingStateUpload.h"
 #include "Services/ZVRUploadApnsService.h"
 #include "Utils/ZVRAlertUtil.h"
@@ -216,6 +219,18 @@ bool ZVRAppDelegate::copySampleBookIfMissing() {
         copyResourceIfMissing(QStringLiteral(":/samplebook/0Image"),
                               ZVRFileManager::getBookCoverFilePath(0, QStringLiteral("0Image")));
     return archive || cover;
+}
+
+void ZVRAppDelegate::startPurchaseManager() {
+    static PaymentConfirmationDialog dialog;
+    if (!platform::SandboxStore::confirmation())
+        platform::SandboxStore::setConfirmation(&dialog);
+    ZVRIAPServer::configureStoreFromSettings();
+    ZVRIAPManager::shareInstance();
+}
+
+void ZVRAppDelegate::verifyOrder() {
+    ZVRIAPManager::shareInstance().verifyOrder();
 }
 
 bool ZVRAppDelegate::handleOpenURL(const QUrl &url) {

@@ -105,10 +105,11 @@ public:
     void registerSharingKit() {}
     // URLs handed back by social-network applications go to the sharing kit; none is handled.
     bool handleOpenURL(const QUrl &url);
-    // The purchase manager: created at launch so it watches store transactions from the start.
-    void startPurchaseManager() {}
-    // The purchase manager's second check of stored purchases.
-    void verifyOrder() {}
+    // The purchase manager: created at launch so it watches store transactions from the start
+    // (the store is configured and its payment dialog installed first).
+    void startPurchaseManager();
+    // The purchase manager's check of stored purchases.
+    void verifyOrder();
 
     // ---- values left here by one part for another (kept in ZVRSharedValues) ----
     qint64 noteFirstIndex() const;

@@ -12,9 +12,10 @@ namespace platform {
 namespace {
 std::atomic<bool> g_enabled{true};
 
-// Key names whose values are secrets: passwords, session ids, receipts and every token.
+// Key names whose values are secrets: passwords, session ids, receipts, the order ids that
+// travel with receipts, and every token.
 const QString kSecretKey = QStringLiteral(
-    R"((?:[A-Za-z_]*password[A-Za-z_]*|sessionid|jsessionid|receipt_?data|[A-Za-z_]*token[A-Za-z_]*|access_?token[A-Za-z_]*))");
+    R"((?:[A-Za-z_]*password[A-Za-z_]*|sessionid|jsessionid|receipt_?data|order_?id|[A-Za-z_]*token[A-Za-z_]*|access_?token[A-Za-z_]*))");
 } // namespace
 
 QString redact(const QString &text) {

@@ -81,6 +81,11 @@ private slots:
                                       << "QUJD";
         QTest::newRow("receiptData") << R"({"receiptData":"QUJD"})"
                                      << "QUJD";
+        QTest::newRow("order id beside a receipt")
+            << R"({"order_id":"ZO000042","receipt_data":"QUJD"})"
+            << "ZO000042";
+        QTest::newRow("orderId") << R"({"orderId": "ZO000043"})"
+                                 << "ZO000043";
         QTest::newRow("token") << R"({"apnsToken":"abcdef"})"
                                << "abcdef";
         QTest::newRow("cookie header") << "Cookie: JSESSIONID=zz99"

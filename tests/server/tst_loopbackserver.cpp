@@ -4,11 +4,13 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -115,6 +117,8 @@ private slots:
     void downloadCutAndChangedArchive();
     void stallHoldsUntilReleased();
     void purchaseWithReceipt();
+    void aTransactionPaysOneOrder();
+    void storeCatalogueOfPaidBooks();
     void tlsWithPinnedCertificate();
 
 private:
@@ -627,6 +631,81 @@ void TestLoopbackServer::purchaseWithReceipt() {
         m_client->post("/PayService.svc/IosRestore", device({{"list", list}}), sid2);
     QCOMPARE(restore.json().value("successCount").toInt(), 1);
     QVERIFY(m_server->ownsBook(other, 1001));
+}
+
+void TestLoopbackServer::aTransactionPaysOneOrder() {
+    m_server->setReceiptKey("sandbox-key");
+    const QByteArray sid = signIn().toLatin1();
+    auto order = [&](const QByteArray &session) {
+        return m_client
+            ->post("/PayService.svc/order",
+                   device({{"items", QJsonArray{QJsonObject{{"book_id", 1002}}}}}), session)
+            .json()
+            .value("order_id")
+            .toString();
+    };
+    auto verify = [&](const QString &orderId, const QByteArray &receipt,
+                      const QByteArray &session) {
+        return m_client
+            ->post("/PayService.svc/IosPayResult",
+                   device({{"order_id", orderId}, {"receipt_data", QString::fromLatin1(receipt)}}),
+                   session)
+            .code();
+    };
+    const QString product = LoopbackServer::productIdForBook(1002);
+    const QByteArray receipt = LoopbackServer::makeReceipt("sandbox-key", product, "T1");
+    const QString first = order(sid);
+    const QString second = order(sid);
+    QVERIFY(!first.isEmpty() && !second.isEmpty() && first != second);
+    QCOMPARE(verify(first, receipt, sid), 0);
+    // Sent again for the same order (its answer was lost): accepted again.
+    QCOMPARE(verify(first, receipt, sid), 0);
+    // The same transaction for another order: refused.
+    QCOMPARE(verify(second, receipt, sid), 4);
+    // An unknown order: 6.
+    QCOMPARE(verify("ZO999999", receipt, sid), 6);
+
+    // A purchase restored into one account is not restored into another.
+    const QString other = m_server->addAccount("c@example.com", "pw", "C");
+    const QByteArray sid2 = m_server->createSession(other).toLatin1();
+    const QJsonArray list{QJsonObject{
+        {"productId", product},
+        {"receiptData", QString::fromLatin1(LoopbackServer::makeReceipt(
+                            "sandbox-key", product, "R7", QDateTime::currentDateTime(), "T1"))}}};
+    QCOMPARE(m_client->post("/PayService.svc/IosRestore", device({{"list", list}}), sid2)
+                 .json()
+                 .value("successCount")
+                 .toInt(),
+             0);
+    QVERIFY(!m_server->ownsBook(other, 1002));
+    QCOMPARE(m_client->post("/PayService.svc/IosRestore", device({{"list", list}}), sid)
+                 .json()
+                 .value("successCount")
+                 .toInt(),
+             1);
+}
+
+void TestLoopbackServer::storeCatalogueOfPaidBooks() {
+    LoopbackServer demo;
+    QVERIFY(demo.start());
+    demo.addDemoCatalogue();
+    QStringList ids;
+    QMap<QString, double> prices;
+    for (const QJsonValue &v : demo.storeProductsCatalogue().value("products").toArray()) {
+        const QJsonObject p = v.toObject();
+        ids.append(p.value("productIdentifier").toString());
+        prices.insert(ids.last(), p.value("price").toDouble());
+        QVERIFY(!p.value("localizedTitle").toString().isEmpty());
+    }
+    // Free books (1001, and 1004 free by its discount) are not sold; 1003 at its discount.
+    QCOMPARE(ids, (QStringList{"zevrin.book.1002", "zevrin.book.1003", "zevrin.book.1005",
+                               "zevrin.book.1006"}));
+    QCOMPARE(prices.value("zevrin.book.1003"), 0.99);
+    QTemporaryDir dir;
+    QVERIFY(demo.writeStoreProductsCatalogue(dir.filePath("products.json")));
+    QFile file(dir.filePath("products.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(file.readAll()).object(), demo.storeProductsCatalogue());
 }
 
 void TestLoopbackServer::tlsWithPinnedCertificate() {

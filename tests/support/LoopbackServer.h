@@ -36,18 +36,25 @@
 // the whole archive; a range that starts at or past the end answers 416 with "Content-Range:
 // bytes */total".
 //
-// Sandbox receipts (the in-app purchase stand-in signs them, this server checks them):
+// Sandbox receipts (the in-app purchase stand-in, platform::SandboxStore, signs them; this server
+// checks them):
 //   receipt_data = Base64( {"payload": P, "signature": S} )    (standard Base64, no line breaks)
-//   P = the text of a JSON object {"productId": "zevrin.book.<book server id>",
-//                                  "transactionId": "<unique text>",
-//                                  "purchaseDate": "yyyy-MM-dd HH:mm:ss"}  (more keys are allowed)
+//   P = the text of a JSON object {"product_id": "zevrin.book.<book server id>",
+//       "transaction_id", "original_transaction_id" (the purchase a restored transaction
+//       restores; its own id for a purchase), "purchase_date", "quantity", "bundle_id",
+//       "environment"}
 //   S = lower-case hex HMAC-SHA256 of P's UTF-8 bytes, keyed with the sandbox key of the
 //       configuration (setReceiptKey). The signature covers P exactly as sent, so the signer's
 //       JSON writer does not matter. A product identifier has three "."-separated parts and the
 //       last is the book's server id (productIdForBook).
-// makeReceipt() builds one. "/PayService.svc/IosPayResult" answers 0 when the receipt is valid,
-// names the product of the order's book and its transaction was not used for another account;
-// else 4. A valid receipt makes the order's account own the book.
+// makeReceipt() builds one. "/PayService.svc/IosPayResult" answers 0 when the order is the
+// account's, the receipt is valid, names the product of the order's book, its transaction paid no
+// other order (the same receipt for the same order answers 0 again) and its purchase belongs to no
+// other account; else 4 (6 for an unknown order). A valid receipt makes the order's account own the
+// book. "/PayService.svc/IosRestore" gives the account the book of every valid item whose purchase
+// belongs to no other account and answers their number as "successCount".
+// storeProductsCatalogue() is the sandbox store's catalogue of the paid books (product identifier,
+// Chinese title, abstract, the price in USD, the discount price when a discount applies).
 
 #include <QByteArray>
 #include <QDateTime>
@@ -265,7 +272,11 @@ public:
     void setReceiptKey(const QByteArray &key);
     static QByteArray makeReceipt(const QByteArray &key, const QString &productId,
                                   const QString &transactionId,
-                                  const QDateTime &purchaseDate = QDateTime::currentDateTime());
+                                  const QDateTime &purchaseDate = QDateTime::currentDateTime(),
+                                  const QString &originalTransactionId = {});
+    // The sandbox store's products catalogue of the paid books, and the same written to a file.
+    QJsonObject storeProductsCatalogue() const;
+    bool writeStoreProductsCatalogue(const QString &path) const;
     // Orders made by "/PayService.svc/order": {"order_id", "accountId", "bookId", "price",
     // "paid" (bool)}.
     QList<QJsonObject> orders() const;

@@ -8,13 +8,8 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
-#include <QMessageAuthenticationCode>
 
 namespace zvrtest {
-
-namespace {
-const QString TimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-}
 
 QString LoopbackServer::addAccount(const QString &email, const QString &password,
                                    const QString &nickname) {
@@ -244,22 +239,6 @@ void LoopbackServer::setImage(const QString &name, const QByteArray &bytes,
 void LoopbackServer::setReceiptKey(const QByteArray &key) {
     std::lock_guard lock(m_mutex);
     m_state->receiptKey = key;
-}
-
-QByteArray LoopbackServer::makeReceipt(const QByteArray &key, const QString &productId,
-                                       const QString &transactionId,
-                                       const QDateTime &purchaseDate) {
-    const QByteArray payload =
-        QJsonDocument(QJsonObject{{"productId", productId},
-                                  {"transactionId", transactionId},
-                                  {"purchaseDate", purchaseDate.toString(TimeFormat)}})
-            .toJson(QJsonDocument::Compact);
-    const QByteArray signature =
-        QMessageAuthenticationCode::hash(payload, key, QCryptographicHash::Sha256).toHex();
-    return QJsonDocument(QJsonObject{{"payload", QString::fromUtf8(payload)},
-                                     {"signature", QString::fromLatin1(signature)}})
-        .toJson(QJsonDocument::Compact)
-        .toBase64();
 }
 
 QList<QJsonObject> LoopbackServer::orders() const {

@@ -163,35 +163,6 @@ QList<qint64> LoopbackServer::State::listedBooks(const QList<qint64> &ids) const
     return out;
 }
 
-bool LoopbackServer::State::verifyReceipt(const QByteArray &receipt, QString &productId,
-                                          QString &transactionId) const {
-    if (receiptKey.isEmpty() || receipt.isEmpty())
-        return false;
-    const auto decoded =
-        QByteArray::fromBase64Encoding(receipt, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return false;
-    const QJsonObject outer = QJsonDocument::fromJson(*decoded).object();
-    const QByteArray payload = outer.value("payload").toString().toUtf8();
-    const QByteArray signature = outer.value("signature").toString().toLatin1();
-    if (payload.isEmpty() || signature.isEmpty())
-        return false;
-    const QByteArray expected =
-        QMessageAuthenticationCode::hash(payload, receiptKey, QCryptographicHash::Sha256).toHex();
-    // Constant-time comparison of the two digests.
-    if (expected.size() != signature.size())
-        return false;
-    int diff = 0;
-    for (int i = 0; i < expected.size(); ++i)
-        diff |= expected[i] ^ signature[i];
-    if (diff != 0)
-        return false;
-    const QJsonObject p = QJsonDocument::fromJson(payload).object();
-    productId = p.value("productId").toString();
-    transactionId = p.value("transactionId").toString();
-    return !productId.isEmpty() && !transactionId.isEmpty();
-}
-
 QJsonObject LoopbackServer::State::answer(const QString &path, const QByteArray &body,
                                           const QString &sessionId, bool &known) {
     known = true;
@@ -618,80 +589,8 @@ QJsonObject LoopbackServer::State::answerJson(const QString &path, const QJsonOb
     }
 
     // ---------------- purchases ----------------
-    if (path == "/PayService.svc/order") {
-        const QJsonArray items = b.value("items").toArray();
-        if (items.size() != 1)
-            return code(6);
-        const qint64 bookId = toId(items.first().toObject().value("book_id"));
-        if (!books.contains(bookId))
-            return code(6);
-        if (books[bookId].withdrawnCode != 0)
-            return code(books[bookId].withdrawnCode);
-        if (owned.value(account).contains(bookId))
-            return code(11);
-        const QString orderId = QStringLiteral("ZO%1").arg(nextOrderId++, 6, 10, QLatin1Char('0'));
-        orders.insert(orderId, QJsonObject{{"order_id", orderId},
-                                           {"accountId", account},
-                                           {"bookId", bookId},
-                                           {"price", toNumber(b.value("total_payments"))},
-                                           {"paid", false}});
-        orderIds.append(orderId);
-        QJsonObject r = code(0);
-        r["order_id"] = orderId;
-        return r;
-    }
-    if (path == "/PayService.svc/IosProduct") {
-        const qint64 bookId = toId(b.value("bookId"));
-        if (!books.contains(bookId))
-            return code(6);
-        if (books[bookId].withdrawnCode != 0)
-            return code(books[bookId].withdrawnCode);
-        QJsonObject r = code(0);
-        r["productId"] = LoopbackServer::productIdForBook(bookId);
-        return r;
-    }
-    if (path == "/PayService.svc/IosPayResult") {
-        const QString orderId = b.value("order_id").toString();
-        if (!orders.contains(orderId) || orders[orderId].value("accountId").toString() != account)
-            return code(6);
-        QString productId, transactionId;
-        if (!verifyReceipt(b.value("receipt_data").toString().toLatin1(), productId, transactionId))
-            return code(4);
-        const qint64 bookId = toId(orders[orderId].value("bookId"));
-        if (productId != LoopbackServer::productIdForBook(bookId))
-            return code(4);
-        if (usedTransactions.contains(transactionId) && usedTransactions[transactionId] != account)
-            return code(4);
-        usedTransactions[transactionId] = account;
-        orders[orderId]["paid"] = true;
-        owned[account].insert(bookId);
-        return code(0);
-    }
-    if (path == "/PayService.svc/IosRestore") {
-        int count = 0;
-        for (const QJsonValue &v : b.value("list").toArray()) {
-            const QJsonObject item = v.toObject();
-            QString productId, transactionId;
-            if (!verifyReceipt(item.value("receiptData").toString().toLatin1(), productId,
-                               transactionId))
-                continue;
-            if (productId != item.value("productId").toString())
-                continue;
-            if (usedTransactions.contains(transactionId) &&
-                usedTransactions[transactionId] != account)
-                continue;
-            const QStringList parts = productId.split(QLatin1Char('.'));
-            const qint64 bookId = parts.size() == 3 ? parts.last().toLongLong() : 0;
-            if (!books.contains(bookId))
-                continue;
-            usedTransactions[transactionId] = account;
-            owned[account].insert(bookId);
-            ++count;
-        }
-        QJsonObject r = code(0);
-        r["successCount"] = count;
-        return r;
-    }
+    if (path.startsWith(QLatin1String("/PayService.svc/")))
+        return answerPurchase(path, b, account, known);
 
     known = false;
     return code(5);

@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 namespace zvrtest {
 
 struct LoopbackServer::State {
@@ -72,7 +74,8 @@ struct LoopbackServer::State {
     QByteArray receiptKey;
     QMap<QString, QJsonObject> orders;       // by order id
     QStringList orderIds;                    // in creation order
-    QMap<QString, QString> usedTransactions; // transaction id -> account id
+    QMap<QString, QString> usedTransactions; // transaction id -> the order it paid
+    QMap<QString, QString> originalOwners;   // original transaction id -> account id
     QStringList apnsTokens;
     QString qqAppId;
 
@@ -83,8 +86,20 @@ struct LoopbackServer::State {
     QString newSession(const QString &accountId);
     void setArchive(qint64 bookId, int type, const QByteArray &bytes, const QString &file);
     QJsonObject bookRecord(const ServerBook &book) const;
+    // A sandbox receipt whose signature holds (see LoopbackServer.h).
+    struct Receipt {
+        QString productId;
+        QString transactionId;
+        QString originalTransactionId; // the transaction's own id when the receipt has none
+    };
+    std::optional<Receipt> checkReceipt(const QByteArray &receiptBase64) const;
     // Checks a sandbox receipt; on success gives its product and transaction ids.
     bool verifyReceipt(const QByteArray &receipt, QString &productId, QString &transactionId) const;
+    // The purchase paths ("/PayService.svc/..."), see LoopbackServerPurchase.cpp.
+    QJsonObject answerPurchase(const QString &path, const QJsonObject &body, const QString &account,
+                               bool &known);
+    // The sandbox store's products catalogue of the paid books.
+    QJsonObject storeCatalogue() const;
 
 private:
     QJsonObject answerJson(const QString &path, const QJsonObject &body, const QString &account,

@@ -7,12 +7,14 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/PushNotifications.h"
 #include "Platform/Reachability.h"
+#include "Platform/SandboxStore.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/net/HttpClient.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/Animation.h"
 #include "Platform/ui/Toast.h"
 #include "Services/ZVRDownloadManager.h"
+#include "Services/ZVRIAPManager.h"
 #include "Services/ZVRReadingStateUpload.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
@@ -45,6 +47,8 @@ QString TestEnvironment::root() const {
 void TestEnvironment::resetSingletons() {
     ZVRDownloadManager::reset(); // first: it cancels its download and may still post
     platform::NotificationCenter::defaultCenter().reset();
+    ZVRIAPManager::reset();          // before the store: it stops observing the queue
+    platform::SandboxStore::reset(); // the store's queue goes; its file stays under the root
     platform::UserDefaults::reset();
     platform::Folders::reset();
     ZVRDBAction::reset();

@@ -5,6 +5,7 @@
 #include "Platform/ui/ImageCache.h"
 #include "Platform/ui/ProgressHUD.h"
 #include "Platform/ui/Toast.h"
+#include "Platform/ui/Window.h"
 
 #include <QHash>
 #include <QPointer>
@@ -14,8 +15,9 @@ namespace platform::ui {
 
 namespace {
 
+// A null host is the key window.
 QWidget *widgetOf(QObject *host) {
-    return qobject_cast<QWidget *>(host);
+    return host ? qobject_cast<QWidget *>(host) : Window::overlayHost();
 }
 
 class WidgetPresentation : public AlertPresenter,

@@ -74,7 +74,13 @@ int main(int argc, char **argv) {
         QStringLiteral("account"),
         QStringLiteral("Add an account, given as email:password:nickname (repeatable)."),
         QStringLiteral("account"));
-    parser.addOptions({portOption, tlsOption, certOption, keyOption, zipOption, accountOption});
+    const QCommandLineOption productsOption(
+        QStringLiteral("products-out"),
+        QStringLiteral("Write the sandbox store's products catalogue of the demo books to this "
+                       "file (the program's \"StoreProductsFile\")."),
+        QStringLiteral("file"));
+    parser.addOptions(
+        {portOption, tlsOption, certOption, keyOption, zipOption, accountOption, productsOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -125,6 +131,13 @@ int main(int argc, char **argv) {
             return 2;
         }
         out << "certificate written to " << parser.value(certOption) << Qt::endl;
+    }
+    if (parser.isSet(productsOption)) {
+        if (!server.writeStoreProductsCatalogue(parser.value(productsOption))) {
+            err << "cannot write the products catalogue" << Qt::endl;
+            return 2;
+        }
+        out << "products catalogue written to " << parser.value(productsOption) << Qt::endl;
     }
     out << "books: " << server.bookIds().size()
         << (key.isEmpty() ? ", receipts refused (no key)" : ", receipts checked") << Qt::endl;

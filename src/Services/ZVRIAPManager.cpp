@@ -1,0 +1,544 @@
+#include "Services/ZVRIAPManager.h"
+
+#include "Models/Requests/ZVRIosPayResultReq.h"
+#include "Models/Requests/ZVRIosProductResp.h"
+#include "Models/Requests/ZVRIosRestore.h"
+#include "Models/Requests/ZVROrderResp.h"
+#include "Models/Requests/ZVRRequest.h"
+#include "Models/ZVRBook.h"
+#include "Models/ZVRPurchaseData.h"
+#include "Models/ZVRRestoreProduct.h"
+#include "Platform/Log.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Presentation.h"
+#include "Platform/UserDefaults.h"
+#include "Services/ZVRIosPayResultSrv.h"
+#include "Services/ZVRIosProductSrv.h"
+#include "Services/ZVROrderSrv.h"
+#include "Services/ZVRRestoreSrv.h"
+#include "Utils/ZVRCheckNetwork.h"
+#include "Utils/ZVRCommon.h"
+#include "Utils/ZVRDBAction.h"
+#include "Utils/ZVREventManager.h"
+
+#include <QMutex>
+
+namespace {
+
+std::unique_ptr<ZVRIAPManager> g_manager;
+QMutex g_managerMutex;
+
+// A receipt counts as present when it is set and is not the text "(null)".
+bool hasReceipt(const ZVRPurchaseData &row) {
+    return !row.receiptData.isEmpty() && row.receiptData != QLatin1String("(null)");
+}
+
+const QString kNoNetworkMessage = QStringLiteral("请确保网络畅通后再进行购买");
+const QString kVerifyFailedMessage =
+    QStringLiteral("购买验证失败，若您已付款可以到同步页面恢复购买。");
+const QString kKeptRowsMessage =
+    QStringLiteral("检测到本地有错误订单，若您已付款可以到同步页面恢复购买。");
+const QString kNothingToRestoreMessage = QStringLiteral("您没有可恢复的内容。");
+const QString kServerRestoredNothingMessage = QStringLiteral("您没有可恢复的产品。");
+
+} // namespace
+
+ZVRIAPManager &ZVRIAPManager::shareInstance() {
+    QMutexLocker lock(&g_managerMutex);
+    if (!g_manager)
+        g_manager.reset(new ZVRIAPManager());
+    return *g_manager;
+}
+
+void ZVRIAPManager::reset() {
+    QMutexLocker lock(&g_managerMutex);
+    g_manager.reset();
+}
+
+ZVRIAPManager::ZVRIAPManager() {
+    m_server = std::make_unique<ZVRIAPServer>();
+    m_server->setDelegate(this);
+    ZVREventManager::Register(this, &ZVRIAPManager::bookDownloadStatusDidChanged,
+                              ZVREventManager::BookDownloadStatusDidChangedNotification);
+}
+
+ZVRIAPManager::~ZVRIAPManager() {
+    ZVREventManager::Unregister(this);
+    m_server.reset();
+    m_verifications.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Helpers
+
+QString ZVRIAPManager::currentAccount() {
+    return platform::UserDefaults::standard().stringForKey(QStringLiteral("accountID"));
+}
+
+qint64 ZVRIAPManager::bookIdOfProduct(const QString &productId) {
+    const QStringList parts = productId.split(QLatin1Char('.'));
+    return parts.size() == 3 ? parts.last().toLongLong() : 0;
+}
+
+void ZVRIAPManager::alertMsg(const QString &message) {
+    if (message.isEmpty())
+        return;
+    platform::AlertRequest alert;
+    alert.title = QStringLiteral("提示");
+    alert.message = message;
+    alert.buttons = {QStringLiteral("OK")};
+    platform::Presentation::alerts().show(alert);
+}
+
+// The overlay goes over the application window (the key window: no host).
+void ZVRIAPManager::showProgress() {
+    platform::Presentation::overlays().show(nullptr, QString());
+}
+
+void ZVRIAPManager::hideProgress() {
+    platform::Presentation::overlays().hide(nullptr);
+}
+
+void ZVRIAPManager::post(const QString &name, const QVariantMap &userInfo) {
+    platform::NotificationCenter::defaultCenter().post(name, QVariant(), userInfo);
+}
+
+QVariantMap ZVRIAPManager::purchaseInfo(const QString &receipt, const QString &orderId,
+                                        qint64 bookId, bool withBookId) {
+    QVariantMap info;
+    if (!receipt.isEmpty())
+        info.insert(ReceiptKey, receipt);
+    if (!orderId.isEmpty())
+        info.insert(OrderIdKey, orderId);
+    if (withBookId)
+        info.insert(BookIdKey, bookId);
+    return info;
+}
+
+void ZVRIAPManager::setDataSource(ZVRIAPRestoreDataSource *dataSource) {
+    m_dataSource = dataSource;
+    m_dataSourceObject = dynamic_cast<QObject *>(dataSource);
+    m_dataSourceIsObject = !m_dataSourceObject.isNull();
+}
+
+ZVRIAPRestoreDataSource *ZVRIAPManager::dataSource() const {
+    if (m_dataSourceIsObject && !m_dataSourceObject)
+        return nullptr;
+    return m_dataSource;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buying
+
+void ZVRIAPManager::buyBook(qint64 bookId, float price) {
+    if (ZVRCheckNetwork::curNetworkStatus() == 0) {
+        alertMsg(kNoNetworkMessage);
+        return;
+    }
+    m_bookID = bookId;
+    m_bookPrice = price;
+    m_productId.clear();
+    m_purchaseActive = true;
+    m_purchaseWithAccount = true;
+    submitOrder();
+}
+
+void ZVRIAPManager::buyBookWithOutLogin(qint64 bookId, float price) {
+    m_bookID = bookId;
+    m_bookPrice = price;
+    // This road has no order: an order id left by a purchase with an account is not this one's.
+    m_orderID = QString();
+    m_receiptData = QString();
+    m_productId.clear();
+    m_purchaseActive = true;
+    m_purchaseWithAccount = false;
+    queryProductIdByBookId(bookId);
+}
+
+void ZVRIAPManager::submitOrder() {
+    showProgress();
+    if (!m_orderSrv) {
+        m_orderSrv = std::make_unique<ZVROrderSrv>();
+        m_orderSrv->setDelegate(this);
+    }
+    m_orderSrv->submitOrderWithBookId(m_bookID, m_bookPrice);
+}
+
+void ZVRIAPManager::queryProductIdByBookId(qint64 bookId) {
+    showProgress();
+    if (!m_productSrv) {
+        m_productSrv = std::make_unique<ZVRIosProductSrv>();
+        m_productSrv->setDelegate(this);
+    }
+    m_productSrv->getIOSProductByBookId(bookId);
+}
+
+void ZVRIAPManager::payForProduct(const QString &productId) {
+    showProgress();
+    m_productId = productId;
+    m_server->buy(productId);
+}
+
+void ZVRIAPManager::getProductInfoSuccess() {
+    hideProgress();
+    ZVRPurchaseData row;
+    row.orderId = m_orderID;
+    row.status = 2;
+    row.accountId = currentAccount();
+    row.productId = m_productId;
+    ZVRDBAction::sharedDBAction().insertPurchaseData(row);
+}
+
+void ZVRIAPManager::buyProductSucess(const QString &receipt, const QString &productId) {
+    hideProgress();
+    // Only a transaction of the product being paid for is the purchase in hand; any other is
+    // one left from earlier (an unfinished transaction delivered again).
+    const bool inHand = m_purchaseActive && !m_productId.isEmpty() && productId == m_productId;
+    if (inHand)
+        m_purchaseActive = false;
+    if (ZVRCommon::isAccountLogin())
+        paidWithAccount(receipt, productId, inHand);
+    else
+        paidWithoutAccount(receipt, productId, inHand);
+}
+
+void ZVRIAPManager::paidWithAccount(const QString &receipt, const QString &productId, bool inHand) {
+    const QString account = currentAccount();
+    auto &db = ZVRDBAction::sharedDBAction();
+    if (inHand && !m_orderID.isEmpty()) {
+        m_receiptData = receipt;
+        // The receipt is stored before anything else: a sweep may have taken the status-2 row,
+        // then it comes back here.
+        ZVRPurchaseData row;
+        row.orderId = m_orderID;
+        row.receiptData = receipt;
+        row.status = 1;
+        row.accountId = account;
+        row.productId = productId;
+        db.insertPurchaseData(row);
+        post(PaySuccessNotification, purchaseInfo(receipt, m_orderID, m_bookID));
+        verifyOrder(m_orderID, receipt, m_bookID);
+        return;
+    }
+    // A payment left from an earlier run (or whose order came without an id): the one stored
+    // row of its product tells its order.
+    const auto rows = db.selectPurchaseDataWithProduct(productId, account);
+    if (rows.size() != 1) {
+        ZVRLOG(QStringLiteral("a paid transaction matches %1 stored purchases; not verified")
+                   .arg(rows.size()));
+        return;
+    }
+    ZVRPurchaseData row = *rows.first();
+    row.receiptData = receipt;
+    row.status = 1;
+    row.accountId = account;
+    db.insertPurchaseData(row);
+    const qint64 bookId = inHand ? m_bookID : 0;
+    if (inHand) {
+        m_orderID = row.orderId;
+        m_receiptData = receipt;
+    }
+    post(PaySuccessNotification, purchaseInfo(receipt, row.orderId, bookId));
+    verifyOrder(row.orderId, receipt, bookId);
+}
+
+void ZVRIAPManager::paidWithoutAccount(const QString &receipt, const QString &productId,
+                                       bool inHand) {
+    if (inHand)
+        m_receiptData = receipt;
+    const qint64 bookId = inHand ? m_bookID : bookIdOfProduct(productId);
+    // The receipt is all the proof of this purchase: it stays in a row of its own until the
+    // full copy's download has started.
+    ZVRPurchaseData row;
+    row.receiptData = receipt;
+    row.status = 1;
+    row.accountId = currentAccount();
+    row.productId = productId;
+    ZVRDBAction::sharedDBAction().insertPurchaseData(row);
+    QVariantMap info;
+    info.insert(ReceiptKey, receipt);
+    info.insert(BookIdKey, bookId);
+    post(PaySuccessWithoutLoginNotification, info);
+}
+
+void ZVRIAPManager::buyProductFailed(const QString &message) {
+    hideProgress();
+    m_purchaseActive = false;
+    post(PayFailedNotification);
+    alertMsg(message);
+    auto &db = ZVRDBAction::sharedDBAction();
+    const QString account = currentAccount();
+    bool kept = false;
+    for (const auto &stored : db.selectAllPurchaseData(account)) {
+        ZVRPurchaseData row = *stored;
+        row.accountId = account;
+        if (hasReceipt(row)) {
+            kept = true;
+            continue;
+        }
+        // A payment of that product still open in the store reports later: its row waits.
+        if (ZVRIAPServer::hasOpenPayment(row.productId))
+            continue;
+        db.deletePurchaseData(row);
+    }
+    if (kept)
+        alertMsg(kKeptRowsMessage);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Verification
+
+void ZVRIAPManager::verifyOrder(const QString &orderId, const QString &receipt, qint64 bookId) {
+    showProgress();
+    auto v = std::make_unique<Verification>();
+    v->service = std::make_unique<ZVRIosPayResultSrv>();
+    v->service->setDelegate(this);
+    v->orderId = orderId;
+    v->receipt = receipt;
+    v->accountId = currentAccount();
+    v->bookId = bookId;
+    ZVRIosPayResultSrv *service = v->service.get();
+    m_verifications.push_back(std::move(v));
+    service->getIosPayResultBy(orderId, receipt);
+}
+
+std::unique_ptr<ZVRIAPManager::Verification>
+ZVRIAPManager::takeVerification(const QString &orderId) {
+    for (auto it = m_verifications.begin(); it != m_verifications.end(); ++it) {
+        if ((*it)->orderId == orderId) {
+            std::unique_ptr<Verification> v = std::move(*it);
+            m_verifications.erase(it);
+            return v;
+        }
+    }
+    return nullptr;
+}
+
+bool ZVRIAPManager::isVerifying(const QString &orderId) const {
+    for (const auto &v : m_verifications)
+        if (v->orderId == orderId)
+            return true;
+    return false;
+}
+
+bool ZVRIAPManager::isRowOfPurchaseBeingPaid(const ZVRPurchaseData &row) const {
+    if (!m_purchaseActive)
+        return false;
+    if (m_purchaseWithAccount)
+        return !m_orderID.isEmpty() && row.orderId == m_orderID;
+    return row.orderId.isEmpty() && (m_productId.isEmpty() || row.productId == m_productId);
+}
+
+void ZVRIAPManager::verifyOrder() {
+    auto &db = ZVRDBAction::sharedDBAction();
+    const QString account = currentAccount();
+    for (const auto &stored : db.selectAllPurchaseData(account)) {
+        ZVRPurchaseData row = *stored;
+        row.accountId = account;
+        if (!row.orderId.isEmpty() && hasReceipt(row)) {
+            // One verification per order at a time.
+            if (isVerifying(row.orderId))
+                continue;
+            const bool inHand = row.orderId == m_orderID && !m_receiptData.isEmpty();
+            verifyOrder(row.orderId, row.receiptData, inHand ? m_bookID : 0);
+            continue;
+        }
+        // A purchase without an account keeps its receipt until its download has started.
+        if (hasReceipt(row))
+            continue;
+        // The purchase being paid for, and payments the store has still to report, keep
+        // their rows.
+        if (isRowOfPurchaseBeingPaid(row) || ZVRIAPServer::hasOpenPayment(row.productId))
+            continue;
+        db.deletePurchaseData(row);
+    }
+}
+
+void ZVRIAPManager::confirmed(const QString &orderId) {
+    auto &db = ZVRDBAction::sharedDBAction();
+    const std::unique_ptr<Verification> v = takeVerification(orderId);
+    const QString account = v ? v->accountId : currentAccount();
+    QVariantMap info;
+    if (!m_orderID.isEmpty() && orderId == m_orderID) {
+        // The purchase in hand.
+        ZVRPurchaseData row;
+        row.orderId = m_orderID;
+        row.accountId = account;
+        db.deletePurchaseData(row);
+        info = purchaseInfo(m_receiptData, m_orderID, m_bookID);
+        m_receiptData = QString();
+        m_orderID = QString();
+    } else {
+        // Another verification: a stored row (book 0 when it is left from an earlier run).
+        const auto rows = db.selectPurchaseDataWithOrder(orderId, account);
+        if (!v && rows.size() != 1)
+            return;
+        ZVRPurchaseData row;
+        row.orderId = orderId;
+        row.accountId = account;
+        db.deletePurchaseData(row);
+        info = v ? purchaseInfo(v->receipt, orderId, v->bookId)
+                 : purchaseInfo(rows.first()->receiptData, orderId, 0);
+    }
+    post(VerifyPurchaseSuccessNotification, info);
+}
+
+void ZVRIAPManager::refused(const QString &orderId) {
+    const std::unique_ptr<Verification> v = takeVerification(orderId);
+    // The row keeps its receipt for the next sweep.
+    post(VerifyPurchaseFailedNotification, v ? purchaseInfo(v->receipt, orderId, v->bookId)
+                                             : purchaseInfo(m_receiptData, m_orderID, m_bookID));
+    alertMsg(kVerifyFailedMessage);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Server replies
+
+void ZVRIAPManager::requestDidSuccess(const std::shared_ptr<ZVROrderResp> &reply) {
+    hideProgress();
+    if (!m_purchaseActive)
+        return;
+    m_orderID = reply->order_id;
+    queryProductIdByBookId(m_bookID);
+}
+
+void ZVRIAPManager::requestDidFailed(const std::shared_ptr<ZVROrderResp> &reply) {
+    hideProgress();
+    m_purchaseActive = false;
+    alertMsg(reply->errorMessage);
+}
+
+void ZVRIAPManager::requestDidSuccess(const std::shared_ptr<ZVRIosProductResp> &reply) {
+    hideProgress();
+    if (m_purchaseActive)
+        payForProduct(reply->productId);
+}
+
+void ZVRIAPManager::requestDidFailed(const std::shared_ptr<ZVRIosProductResp> &reply) {
+    hideProgress();
+    m_purchaseActive = false;
+    // The codes of a book taken off sale carry their own message.
+    const int code = static_cast<int>(reply->errorCode);
+    if (code >= static_cast<int>(ZVRErrorCode::WithdrawnByRegulation) &&
+        code <= static_cast<int>(ZVRErrorCode::Withdrawn20))
+        alertMsg(reply->errorMessage);
+    else
+        alertMsg(ZVRIAPServer::productNotFoundMessage());
+}
+
+void ZVRIAPManager::requestDidSuccess(const std::shared_ptr<ZVRIosPayResultReq> &reply) {
+    hideProgress();
+    confirmed(reply->order_id);
+}
+
+void ZVRIAPManager::requestDidFailed(const std::shared_ptr<ZVRIosPayResultReq> &reply) {
+    hideProgress();
+    refused(reply->order_id);
+}
+
+void ZVRIAPManager::requestDidSuccess(const std::shared_ptr<ZVRIosRestore> &reply) {
+    hideProgress();
+    if (reply->count > 0) {
+        alertMsg(QStringLiteral("您已恢复购买%1个产品。").arg(reply->count));
+        post(RestoreProductNotification);
+    } else {
+        alertMsg(kServerRestoredNothingMessage);
+    }
+}
+
+// A failed restore call: nothing beyond taking the overlay down.
+void ZVRIAPManager::requestDidFailed(const std::shared_ptr<ZVRIosRestore> &) {
+    hideProgress();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Restore
+
+void ZVRIAPManager::restoreTransactions() {
+    m_server->restoreTransactions();
+    showProgress();
+}
+
+void ZVRIAPManager::restoreProduct(const QList<std::shared_ptr<ZVRRestoreProduct>> &products) {
+    ZVRIAPRestoreDataSource *source = dataSource();
+    QList<std::shared_ptr<ZVRBook>> owned;
+    if (source)
+        owned = source->purchasedBooks();
+    // Products of books the screen lists as owned are dropped, one owned entry each. A product
+    // identifier not of three parts is dropped and ends the filtering.
+    QList<std::shared_ptr<ZVRRestoreProduct>> remaining;
+    bool filtering = true;
+    for (const auto &product : products) {
+        if (!product)
+            continue;
+        if (!filtering) {
+            remaining.append(product);
+            continue;
+        }
+        const QStringList parts = product->productId.split(QLatin1Char('.'));
+        if (parts.size() != 3) {
+            filtering = false;
+            continue;
+        }
+        const qint64 bookId = parts.last().toLongLong();
+        bool ownedAlready = false;
+        for (auto it = owned.begin(); it != owned.end();) {
+            if (*it && (*it)->bookServerId == bookId) {
+                it = owned.erase(it);
+                ownedAlready = true;
+            } else {
+                ++it;
+            }
+        }
+        if (!ownedAlready)
+            remaining.append(product);
+    }
+    if (remaining.isEmpty()) {
+        alertMsg(kNothingToRestoreMessage);
+        hideProgress();
+        return;
+    }
+    if (ZVRCommon::isAccountLogin()) {
+        if (!m_restoreSrv) {
+            m_restoreSrv = std::make_unique<ZVRRestoreSrv>();
+            m_restoreSrv->setDelegate(this);
+        }
+        m_restoreSrv->restoreProduct(remaining);
+        showProgress();
+        return;
+    }
+    if (source)
+        source->restoreProducts(remaining);
+    hideProgress();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Purchases without an account
+
+QString ZVRIAPManager::receiptForBookWithOutLogin(qint64 bookServerId) const {
+    for (const auto &row : ZVRDBAction::sharedDBAction().selectAllPurchaseData(currentAccount()))
+        if (row->orderId.isEmpty() && hasReceipt(*row) &&
+            bookIdOfProduct(row->productId) == bookServerId)
+            return row->receiptData;
+    return QString();
+}
+
+void ZVRIAPManager::bookDownloadStatusDidChanged(const platform::Notification &notification) {
+    if (notification.userInfo.value(ZVREventManager::DownloadStatusKey).toInt() != 2)
+        return;
+    const qint64 localId =
+        notification.userInfo.value(ZVREventManager::DownloadingIDKey).toLongLong();
+    auto &db = ZVRDBAction::sharedDBAction();
+    const auto book = db.queryBookByID(localId);
+    if (!book || book->bookType != 1 || book->bookServerId == 0)
+        return;
+    // The full copy's download has started with the receipt: the row has done its work.
+    const QString account = currentAccount();
+    for (const auto &stored : db.selectAllPurchaseData(account)) {
+        ZVRPurchaseData row = *stored;
+        row.accountId = account;
+        if (row.orderId.isEmpty() && hasReceipt(row) &&
+            bookIdOfProduct(row.productId) == book->bookServerId)
+            db.deletePurchaseData(row);
+    }
+}

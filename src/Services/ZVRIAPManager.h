@@ -1,0 +1,187 @@
+#pragma once
+
+#include "Services/ZVRServiceDelegate.h"
+#include "Utils/ZVRIAPServer.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+#include <vector>
+
+class ZVRBook;
+class ZVRIosPayResultReq;
+class ZVRIosPayResultSrv;
+class ZVRIosProductResp;
+class ZVRIosProductSrv;
+class ZVRIosRestore;
+class ZVROrderResp;
+class ZVROrderSrv;
+class ZVRPurchaseData;
+class ZVRRestoreProduct;
+class ZVRRestoreSrv;
+
+namespace platform {
+struct Notification;
+}
+
+// The screen that started a restore (the purchased-books screen). Held without ownership; a
+// QObject data source is forgotten when it is destroyed.
+class ZVRIAPRestoreDataSource {
+public:
+    virtual ~ZVRIAPRestoreDataSource() = default;
+    // The books the screen already lists as owned (with an account: the book of each entry).
+    virtual QList<std::shared_ptr<ZVRBook>> purchasedBooks() = 0;
+    // The restored purchases, when no account is signed in.
+    virtual void restoreProducts(const QList<std::shared_ptr<ZVRRestoreProduct>> &products) = 0;
+};
+
+// The purchase manager. It runs the purchase of a book from its start to the server's
+// confirmation, keeps every payment the server has not confirmed in the pending-purchase table
+// (ZVRPURCHASEDATA), verifies those again (`verifyOrder`), and runs restores. It is the one user
+// of the store wrapper ZVRIAPServer and of the purchase services.
+//
+// With an account: order, product identifier, payment (row at status 2), paid (row at status 1
+// with the receipt, "IAP_PAYSUCCESS"), verification, confirmed (row deleted,
+// "IAP_VERIFYPURCHASESUCCESS") or refused (row kept, "IAP_VERIFYPURCHASEFAILED"). Without an
+// account: product identifier, payment, paid ("IAP_PAYSUCCESS_WITHOUTLOGIN"); the receipt stays
+// in a row of its own until the full copy's download has started.
+//
+// Every step shows the progress overlay over the window and every answer takes it down; alerts
+// and the overlay go through platform::Presentation. Notifications go on the default centre
+// with no object. Main thread only. It owns the order, product and restore services and one
+// verification service per receipt sent, and hears each through its own reply class.
+class ZVRIAPManager : public QObject,
+                      public ZVRServiceDelegate<ZVROrderResp>,
+                      public ZVRServiceDelegate<ZVRIosProductResp>,
+                      public ZVRServiceDelegate<ZVRIosPayResultReq>,
+                      public ZVRServiceDelegate<ZVRIosRestore>,
+                      public ZVRIAPServerDelegate {
+    Q_OBJECT
+public:
+    static inline const QString PaySuccessNotification = QStringLiteral("IAP_PAYSUCCESS");
+    static inline const QString PaySuccessWithoutLoginNotification =
+        QStringLiteral("IAP_PAYSUCCESS_WITHOUTLOGIN");
+    static inline const QString VerifyPurchaseSuccessNotification =
+        QStringLiteral("IAP_VERIFYPURCHASESUCCESS");
+    static inline const QString VerifyPurchaseFailedNotification =
+        QStringLiteral("IAP_VERIFYPURCHASEFAILED");
+    static inline const QString PayFailedNotification = QStringLiteral("IAP_PAYFAILED");
+    static inline const QString RestoreProductNotification = QStringLiteral("IAP_RESTOREPRODUCT");
+    // User-info keys: the book's server id (a number), the order id, the Base64 receipt.
+    static inline const QString BookIdKey = QStringLiteral("IAP_BOOKID");
+    static inline const QString OrderIdKey = QStringLiteral("IAP_ORDERID");
+    static inline const QString ReceiptKey = QStringLiteral("IAP_PURCHASERECEIPT");
+
+    // The one manager, created on first call; it observes the store's transactions from then on.
+    static ZVRIAPManager &shareInstance();
+    // Test hook: destroys the manager (as the program's end would).
+    static void reset();
+    ~ZVRIAPManager() override;
+
+    // Buys the book (server id) at its USD price with the signed-in account.
+    void buyBook(qint64 bookId, float price);
+    // Buys the book without an account: no order, no verification; the receipt goes with the
+    // download of the full copy.
+    void buyBookWithOutLogin(qint64 bookId, float price);
+    // Verifies again every pending purchase of the current account that has a receipt, and
+    // drops the rows that can never be verified.
+    void verifyOrder();
+    // Restores earlier store purchases (into the account when one is signed in, else to the
+    // data source).
+    void restoreTransactions();
+    void setDataSource(ZVRIAPRestoreDataSource *dataSource);
+    ZVRIAPRestoreDataSource *dataSource() const;
+
+    // The receipt of a purchase made without an account whose full copy has not started
+    // downloading yet; null when there is none. A screen whose download could not start asks
+    // for it to try again without a new payment.
+    QString receiptForBookWithOutLogin(qint64 bookServerId) const;
+
+    // The purchase in hand.
+    qint64 bookID() const { return m_bookID; }
+    float bookPrice() const { return m_bookPrice; }
+    QString orderID() const { return m_orderID; }
+    QString receiptData() const { return m_receiptData; }
+    ZVRIAPServer *server() const { return m_server.get(); }
+
+    // The book server id a product identifier names (its third "."-separated part), 0 when it
+    // does not have three parts.
+    static qint64 bookIdOfProduct(const QString &productId);
+    // Shows the alert "提示" with the message and "OK"; nothing for a null or empty message.
+    static void alertMsg(const QString &message);
+
+    // The order: step to the product query, or its message.
+    void requestDidSuccess(const std::shared_ptr<ZVROrderResp> &reply) override;
+    void requestDidFailed(const std::shared_ptr<ZVROrderResp> &reply) override;
+    // The product identifier: pay for it, or the product message.
+    void requestDidSuccess(const std::shared_ptr<ZVRIosProductResp> &reply) override;
+    void requestDidFailed(const std::shared_ptr<ZVRIosProductResp> &reply) override;
+    // A verification (the reply carries the order id it was sent with): confirmed or refused.
+    void requestDidSuccess(const std::shared_ptr<ZVRIosPayResultReq> &reply) override;
+    void requestDidFailed(const std::shared_ptr<ZVRIosPayResultReq> &reply) override;
+    // The restore into the account: how many purchases came back.
+    void requestDidSuccess(const std::shared_ptr<ZVRIosRestore> &reply) override;
+    void requestDidFailed(const std::shared_ptr<ZVRIosRestore> &reply) override;
+    // ZVRIAPServerDelegate
+    void buyProductSucess(const QString &receipt, const QString &productId) override;
+    void buyProductFailed(const QString &message) override;
+    void restoreProduct(const QList<std::shared_ptr<ZVRRestoreProduct>> &products) override;
+    void getProductInfoSuccess() override;
+
+private:
+    ZVRIAPManager();
+
+    // A verification sent and not answered yet.
+    struct Verification {
+        std::unique_ptr<ZVRIosPayResultSrv> service;
+        QString orderId;
+        QString receipt;
+        QString accountId;
+        qint64 bookId = 0; // 0 for a purchase left from an earlier run
+    };
+
+    void showProgress();
+    void hideProgress();
+    void submitOrder();
+    void queryProductIdByBookId(qint64 bookId);
+    void payForProduct(const QString &productId);
+    void verifyOrder(const QString &orderId, const QString &receipt, qint64 bookId);
+    std::unique_ptr<Verification> takeVerification(const QString &orderId);
+    bool isVerifying(const QString &orderId) const;
+    // Whether a stored row belongs to the purchase in hand before its payment is reported.
+    bool isRowOfPurchaseBeingPaid(const ZVRPurchaseData &row) const;
+    void paidWithAccount(const QString &receipt, const QString &productId, bool inHand);
+    void paidWithoutAccount(const QString &receipt, const QString &productId, bool inHand);
+    void confirmed(const QString &orderId);
+    void refused(const QString &orderId);
+    void bookDownloadStatusDidChanged(const platform::Notification &notification);
+    static void post(const QString &name, const QVariantMap &userInfo = {});
+    static QVariantMap purchaseInfo(const QString &receipt, const QString &orderId, qint64 bookId,
+                                    bool withBookId = true);
+    static QString currentAccount();
+
+    qint64 m_bookID = 0;
+    float m_bookPrice = 0;
+    QString m_orderID;
+    QString m_receiptData;
+    // The product of the purchase in hand, once known, and whether its payment is under way
+    // (from the order to the payment's report).
+    QString m_productId;
+    bool m_purchaseActive = false;
+    bool m_purchaseWithAccount = false;
+
+    std::unique_ptr<ZVRIAPServer> m_server;
+    std::unique_ptr<ZVROrderSrv> m_orderSrv;
+    std::unique_ptr<ZVRIosProductSrv> m_productSrv;
+    std::unique_ptr<ZVRRestoreSrv> m_restoreSrv;
+    std::vector<std::unique_ptr<Verification>> m_verifications;
+
+    ZVRIAPRestoreDataSource *m_dataSource = nullptr;
+    QPointer<QObject> m_dataSourceObject;
+    bool m_dataSourceIsObject = false;
+};

@@ -1,0 +1,930 @@
+// The purchase manager end to end: the sandbox store (with its payment dialog), the local
+// store's pending purchases and the loopback web service over real HTTP. Each test is one road:
+// a purchase with and without an account, failures, refused verifications and the sweep after a
+// restart, transactions left by an earlier run (also by a killed program), restores.
+
+#include "Models/ZVRBook.h"
+#include "Models/ZVRBookDownload.h"
+#include "Models/ZVRPurchaseData.h"
+#include "Models/ZVRRestoreProduct.h"
+#include "Platform/PaymentQueue.h"
+#include "Platform/Presentation.h"
+#include "Platform/Reachability.h"
+#include "Platform/SandboxStore.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/ui/AlertCenter.h"
+#include "Platform/ui/PaymentConfirmationDialog.h"
+#include "Platform/ui/ProgressHUD.h"
+#include "Platform/ui/Window.h"
+#include "Services/ZVRDownloadManager.h"
+#include "Services/ZVRIAPManager.h"
+#include "Utils/ZVRDBAction.h"
+#include "Utils/ZVRDataBase.h"
+#include "Utils/ZVRIAPServer.h"
+#include "Utils/ZVRPlistUtil.h"
+#include "Utils/ZVRURLUtil.h"
+#include "ZVRAppDelegate.h"
+#include "support/LoopbackServer.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+using platform::SandboxStore;
+using platform::ui::AlertCenter;
+using zvrtest::Fault;
+using zvrtest::LoopbackServer;
+
+namespace {
+
+const QByteArray kKey = "purchase-test-receipt-key";
+const QString kPayResult = QStringLiteral("/PayService.svc/IosPayResult");
+const QString kOrder = QStringLiteral("/PayService.svc/order");
+const QString kRestore = QStringLiteral("/PayService.svc/IosRestore");
+const QString kSupport = QStringLiteral("获取产品信息失败，如有疑问请致电:400-100-2013");
+const QString kVerifyFailed = QStringLiteral("购买验证失败，若您已付款可以到同步页面恢复购买。");
+
+struct Note {
+    QString name;
+    QVariantMap info;
+};
+
+// Every purchase notification, in order.
+class Recorder : public QObject {
+public:
+    QList<Note> notes;
+    void observe() {
+        for (const QString &name :
+             {ZVRIAPManager::PaySuccessNotification,
+              ZVRIAPManager::PaySuccessWithoutLoginNotification,
+              ZVRIAPManager::VerifyPurchaseSuccessNotification,
+              ZVRIAPManager::VerifyPurchaseFailedNotification, ZVRIAPManager::PayFailedNotification,
+              ZVRIAPManager::RestoreProductNotification})
+            platform::NotificationCenter::defaultCenter().addObserver(
+                this, name, [this](const platform::Notification &n) {
+                    notes.append({n.name, n.userInfo});
+                    if (onNote)
+                        onNote(notes.last());
+                });
+    }
+    QStringList names() const {
+        QStringList out;
+        for (const Note &n : notes)
+            out.append(n.name);
+        return out;
+    }
+    Note last(const QString &name) const {
+        for (auto it = notes.crbegin(); it != notes.crend(); ++it)
+            if (it->name == name)
+                return *it;
+        return {};
+    }
+    bool has(const QString &name) const { return names().contains(name); }
+    std::function<void(const Note &)> onNote;
+};
+
+// The user interface's progress overlay, counting the overlays asked for.
+class CountingOverlay : public platform::ProgressOverlay {
+public:
+    platform::ProgressOverlay *inner = nullptr;
+    int shown = 0;
+    void show(QObject *host, const QString &text) override {
+        ++shown;
+        inner->show(host, text);
+    }
+    void showText(QObject *host, const QString &text, double seconds) override {
+        inner->showText(host, text, seconds);
+    }
+    void hide(QObject *host) override { inner->hide(host); }
+};
+
+// The purchased-books screen's part in a restore.
+class DataSource : public QObject, public ZVRIAPRestoreDataSource {
+public:
+    QList<qint64> owned;
+    QList<std::shared_ptr<ZVRRestoreProduct>> received;
+    int deliveries = 0;
+    QList<std::shared_ptr<ZVRBook>> purchasedBooks() override {
+        QList<std::shared_ptr<ZVRBook>> books;
+        for (qint64 id : owned) {
+            auto b = std::make_shared<ZVRBook>();
+            b->bookServerId = id;
+            books.append(b);
+        }
+        return books;
+    }
+    void restoreProducts(const QList<std::shared_ptr<ZVRRestoreProduct>> &products) override {
+        received = products;
+        ++deliveries;
+    }
+};
+
+void writeUserConfig(const QVariantMap &values) {
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
+                                 "version=\"1.0\">\n<dict>\n");
+    for (auto it = values.begin(); it != values.end(); ++it)
+        xml += QStringLiteral("<key>%1</key><string>%2</string>\n")
+                   .arg(it.key().toHtmlEscaped(), it.value().toString().toHtmlEscaped());
+    xml += QStringLiteral("</dict>\n</plist>\n");
+    QFile f(ZVRPlistUtil::userPlistPath(QStringLiteral("Info")));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(xml.toUtf8());
+}
+
+// The messages of the purchase alerts ("提示"), in order.
+QStringList messagesOf(const QList<AlertCenter::Record> &records) {
+    QStringList out;
+    for (const auto &r : records)
+        if (r.title == QStringLiteral("提示"))
+            out.append(r.message);
+    return out;
+}
+
+} // namespace
+
+class TestPurchaseManager : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<zvrtest::TestEnvironment> m_env;
+    std::unique_ptr<LoopbackServer> m_server;
+    std::unique_ptr<platform::ui::Window> m_window;
+    std::unique_ptr<Recorder> m_notes;
+    CountingOverlay m_presentation;
+    platform::ui::PaymentConfirmationDialog m_dialog;
+    QString m_account;
+    QString m_session;
+    QVariantMap m_config;
+
+    ZVRIAPManager &manager() { return ZVRIAPManager::shareInstance(); }
+    ZVRDBAction &db() { return ZVRDBAction::sharedDBAction(); }
+    AlertCenter &alerts() { return AlertCenter::shared(); }
+    QStringList alertMessages() const { return messagesOf(AlertCenter::shared().history()); }
+
+    QList<ZVRPurchaseData> rows(const QString &account) {
+        QList<ZVRPurchaseData> out;
+        for (const auto &r : db().selectAllPurchaseData(account))
+            out.append(*r);
+        return out;
+    }
+    int overlays() const {
+        return int(platform::ui::ProgressHUD::allHUDsForView(m_window.get()).size());
+    }
+
+    void configure(const QVariantMap &extra = {}) {
+        QVariantMap config = m_config;
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            config.insert(it.key(), it.value());
+        writeUserConfig(config);
+        ZVRIAPServer::configureStoreFromSettings();
+    }
+    void signIn() {
+        m_session = m_server->createSession(m_account);
+        auto &d = platform::UserDefaults::standard();
+        d.setObject("accountID", m_account);
+        d.setObject("sessionID", m_session);
+    }
+    void signOut() {
+        auto &d = platform::UserDefaults::standard();
+        d.removeObjectForKey("sessionID");
+        d.setObject("accountID", "0");
+    }
+    // Waits until `count` payments wait for approval in the store.
+    static bool heldPayments(int count) {
+        return QTest::qWaitFor(
+            [count] {
+                int held = 0;
+                for (const auto &t : platform::PaymentQueue::defaultQueue().transactions())
+                    held += t.transactionState == platform::TransactionState::Deferred ? 1 : 0;
+                return held == count;
+            },
+            5000);
+    }
+    // The payment dialog for the product, on screen.
+    void waitForDialog(const QString &title) {
+        QTRY_VERIFY(alerts().topAlert() && alerts().topAlert()->title() == title);
+        QCOMPARE(alerts().topAlert()->buttonTitles(), (QStringList{"取消", "购买"}));
+    }
+    // The same, answered with the button.
+    void answerDialog(const QString &title, const QString &button) {
+        waitForDialog(title);
+        QVERIFY(alerts().answer(button));
+    }
+    // The program ends (nothing finished is lost: the store's file and the database stay) and
+    // starts again with the manager created at launch.
+    void restart(SandboxStore::Policy policy) {
+        ZVRIAPManager::reset();
+        SandboxStore::reset();
+        ZVRDBAction::reset();
+        ZVRDataBase::reset();
+        ZVRDownloadManager::reset();
+        SandboxStore::setConfirmation(&m_dialog);
+        SandboxStore::setPolicy(policy);
+        db().startMergeData();
+        manager();
+    }
+    // A purchase with an account whose verification the server refuses: its row stays.
+    QString refusedPurchase(qint64 bookId, const QString &title) {
+        m_server->inject(kPayResult, Fault::errorCode(4));
+        manager().buyBook(bookId, 1.99f);
+        answerDialog(title, "购买");
+        if (!QTest::qWaitFor(
+                [&] { return m_notes->has(ZVRIAPManager::VerifyPurchaseFailedNotification); },
+                5000))
+            return QString();
+        return m_notes->last(ZVRIAPManager::VerifyPurchaseFailedNotification)
+            .info.value(ZVRIAPManager::OrderIdKey)
+            .toString();
+    }
+
+private slots:
+    void init();
+    void cleanup();
+
+    void signedInPurchaseIsVerifiedAndOwned();
+    void purchaseWithoutAccountDownloadsWithItsReceipt();
+    void failedPurchases_data();
+    void failedPurchases();
+    void paidRowsSurviveAFailedPayment();
+    void productRequestWithoutAnswerTakesTheOverlayDown();
+    void refusedVerificationIsSweptAfterARestart_data();
+    void refusedVerificationIsSweptAfterARestart();
+    void tamperedReceiptIsRefused();
+    void transactionLeftByAnEarlierRun_data();
+    void transactionLeftByAnEarlierRun();
+    void killedProgramLosesNothing_data();
+    void killedProgramLosesNothing();
+    void sweptRowAnsweredWhileAPurchaseIsInHand();
+    void oldTransactionDuringANewPurchaseKeepsItsOrder();
+    void sweepKeepsWhatItCannotVerifyYet();
+    void paidPurchaseKeepsItsReceiptWhenItsRowIsGone();
+    void restore_data();
+    void restore();
+};
+
+void TestPurchaseManager::init() {
+    m_env = std::make_unique<zvrtest::TestEnvironment>();
+    m_server = std::make_unique<LoopbackServer>();
+    QVERIFY(m_server->start());
+    m_server->addDemoCatalogue([](const zvrtest::ServerBook &book, int type) {
+        return QByteArray(2048 + int(book.id % 100) * 16 + type, 'z');
+    });
+    m_server->setReceiptKey(kKey);
+    const QString products = m_env->root() + QStringLiteral("/products.json");
+    QVERIFY(m_server->writeStoreProductsCatalogue(products));
+    m_account = m_server->addAccount("buyer@zevrin.test", "secret", "买家");
+    // The store and the web service share the receipt key through the configuration.
+    m_config = {{"ServerHost", m_server->baseUrl()},
+                {"StoreProductsFile", "products.json"},
+                {"StoreReceiptKey", QString::fromLatin1(kKey)},
+                {"StoreRequestTimeout", "0.4"}};
+    configure();
+    SandboxStore::setConfirmation(&m_dialog);
+    // The test environment installed the user interface; the overlays are counted on the way.
+    m_presentation.inner = &platform::Presentation::overlays();
+    m_presentation.shown = 0;
+    platform::Presentation::install(&platform::Presentation::alerts(),
+                                    &platform::Presentation::toasts(), &m_presentation,
+                                    &platform::Presentation::images());
+    m_window = std::make_unique<platform::ui::Window>();
+    m_window->makeKeyAndVisible();
+    db().startMergeData();
+    m_notes = std::make_unique<Recorder>();
+    m_notes->observe();
+    manager();
+}
+
+void TestPurchaseManager::cleanup() {
+    ZVRIAPManager::reset();
+    m_notes.reset();
+    m_window.reset();
+    m_server.reset();
+    m_env.reset();
+    SandboxStore::configure({});
+}
+
+void TestPurchaseManager::signedInPurchaseIsVerifiedAndOwned() {
+    signIn();
+    // Nothing secret reaches the log on the way.
+    QTemporaryFile capture;
+    QVERIFY(capture.open());
+    fflush(stderr);
+    const int saved = dup(fileno(stderr));
+    dup2(capture.handle(), fileno(stderr));
+
+    manager().buyBook(1002, 1.99f);
+    QCOMPARE(overlays(), 1);
+    // The dialog asks while the payment waits: the row is there, at status 2, with its order.
+    waitForDialog(QStringLiteral("老人与海"));
+    QCOMPARE(alerts().topAlert()->message(), QStringLiteral("$1.99"));
+    const QList<ZVRPurchaseData> waiting = rows(m_account);
+    QCOMPARE(waiting.size(), 1);
+    QCOMPARE(waiting[0].status, 2);
+    QCOMPARE(waiting[0].productId, QStringLiteral("zevrin.book.1002"));
+    QVERIFY(waiting[0].receiptData.isEmpty());
+    const QString orderId = m_server->orders().value(0).value("order_id").toString();
+    QCOMPARE(waiting[0].orderId, orderId);
+    QCOMPARE(overlays(), 0);
+    QVERIFY(alerts().answer(QStringLiteral("购买")));
+    QTRY_VERIFY(m_notes->has(ZVRIAPManager::VerifyPurchaseSuccessNotification));
+
+    fflush(stderr);
+    dup2(saved, fileno(stderr));
+    ::close(saved);
+
+    QCOMPARE(m_notes->names(), (QStringList{ZVRIAPManager::PaySuccessNotification,
+                                            ZVRIAPManager::VerifyPurchaseSuccessNotification}));
+    const QVariantMap paid = m_notes->notes[0].info;
+    const QVariantMap verified = m_notes->notes[1].info;
+    QCOMPARE(paid, verified);
+    QCOMPARE(verified.value(ZVRIAPManager::BookIdKey).toLongLong(), 1002);
+    QCOMPARE(verified.value(ZVRIAPManager::OrderIdKey).toString(), orderId);
+    const QString receipt = verified.value(ZVRIAPManager::ReceiptKey).toString();
+    QCOMPARE(m_server->lastRequest(kPayResult).json().value("receipt_data").toString(), receipt);
+    // Standard Base64 of the store's signed receipt.
+    QVERIFY(SandboxStore::verifyReceipt(QByteArray::fromBase64(receipt.toLatin1())));
+    QCOMPARE(QString::fromLatin1(QByteArray::fromBase64(receipt.toLatin1()).toBase64()), receipt);
+
+    QVERIFY(rows(m_account).isEmpty());
+    QVERIFY(m_server->ownsBook(m_account, 1002));
+    QVERIFY(manager().orderID().isEmpty());
+    QVERIFY(manager().receiptData().isEmpty());
+    QVERIFY(platform::PaymentQueue::defaultQueue().transactions().isEmpty());
+    QTRY_COMPARE(overlays(), 0);
+    // The calls in order: order, product, verification.
+    QStringList paths;
+    for (const auto &r : m_server->requests())
+        if (r.path.startsWith("/PayService.svc/"))
+            paths.append(QString::fromLatin1(r.path));
+    QCOMPARE(paths, (QStringList{kOrder, "/PayService.svc/IosProduct", kPayResult}));
+
+    capture.seek(0);
+    const QByteArray log = capture.readAll();
+    QVERIFY(log.contains("IosPayResult")); // the calls were logged
+    QVERIFY(!log.contains(receipt.left(40).toLatin1()));
+    QVERIFY(!log.contains(orderId.toLatin1()));
+    QVERIFY(!log.contains(m_session.toLatin1()));
+}
+
+void TestPurchaseManager::purchaseWithoutAccountDownloadsWithItsReceipt() {
+    signOut();
+    manager().buyBookWithOutLogin(1002, 1.99f);
+    answerDialog(QStringLiteral("老人与海"), QStringLiteral("购买"));
+    QTRY_VERIFY(m_notes->has(ZVRIAPManager::PaySuccessWithoutLoginNotification));
+    QCOMPARE(m_notes->names(), QStringList{ZVRIAPManager::PaySuccessWithoutLoginNotification});
+    const QVariantMap info = m_notes->notes[0].info;
+    QCOMPARE(info.value(ZVRIAPManager::BookIdKey).toLongLong(), 1002);
+    QVERIFY(!info.contains(ZVRIAPManager::OrderIdKey));
+    const QString receipt = info.value(ZVRIAPManager::ReceiptKey).toString();
+    QVERIFY(!receipt.isEmpty());
+    // No order, no verification.
+    QCOMPARE(m_server->requestCount(kOrder), 0);
+    QCOMPARE(m_server->requestCount(kPayResult), 0);
+    QTRY_COMPARE(overlays(), 0);
+
+    // The screen that should have taken the book was gone: the receipt waits in its own row,
+    // through a sweep and a restart, so the download can start without a new payment.
+    manager().verifyOrder();
+    restart(SandboxStore::Policy::Ask);
+    QCOMPARE(rows("0").size(), 1);
+    QCOMPARE(rows("0")[0].status, 1);
+    QCOMPARE(manager().receiptForBookWithOutLogin(1002), receipt);
+    QVERIFY(manager().receiptForBookWithOutLogin(1003).isNull());
+
+    // The book detail page takes the full copy with the receipt.
+    ZVRBook book;
+    book.bookId = db().getMaxBookID() + 1;
+    book.bookServerId = 1002;
+    book.bookType = 1;
+    QVERIFY(db().saveBook(book));
+    ZVRDownloadManager::share().startDownloadBook(book.bookId,
+                                                  manager().receiptForBookWithOutLogin(1002));
+    QTRY_COMPARE(db().queryBookByID(book.bookId)->bookDownload->downloadState, 4);
+    QCOMPARE(m_server->lastRequest(LoopbackServer::DownloadPath).json().value("receiptData"),
+             QJsonValue(receipt));
+    // Its download has started: the row has done its work.
+    QVERIFY(rows("0").isEmpty());
+}
+
+void TestPurchaseManager::failedPurchases_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<qint64>("book");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("payFailed");
+    QTest::newRow("cancelled") << "cancel" << qint64(1002) << QStringList{"操作已取消"} << true;
+    QTest::newRow("store failure")
+        << "fail 0" << qint64(1002) << QStringList{"未知错误，购买失败"} << true;
+    QTest::newRow("payments not allowed")
+        << "not allowed" << qint64(1002) << QStringList{"无法购买，请检查您的设置"} << true;
+    QTest::newRow("no catalogue") << "no catalogue" << qint64(1002)
+                                  << QStringList{"无法购买，请检查您的设置"} << true;
+    QTest::newRow("store cannot read its catalogue")
+        << "catalogue gone" << qint64(1002) << QStringList{kSupport} << true;
+    QTest::newRow("product unknown to the store")
+        << "unknown product" << qint64(1002) << QStringList{kSupport} << true;
+    QTest::newRow("product query refused, withdrawn")
+        << "withdrawn" << qint64(1005)
+        << QStringList{"该图书已经下架，给您造成不便十分抱歉，请您继续浏览其它图书"} << false;
+    QTest::newRow("product query failed")
+        << "product 5" << qint64(1002) << QStringList{kSupport} << false;
+    QTest::newRow("order refused, owned")
+        << "owned" << qint64(1002) << QStringList{"选定图书为已购图书，请同步即可下载阅读。"}
+        << false;
+    QTest::newRow("order unreachable")
+        << "order down" << qint64(1002) << QStringList{"请求服务器失败"} << false;
+    QTest::newRow("offline") << "offline" << qint64(1002)
+                             << QStringList{"请确保网络畅通后再进行购买"} << false;
+}
+
+void TestPurchaseManager::failedPurchases() {
+    QFETCH(QString, how);
+    QFETCH(qint64, book);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, payFailed);
+    signIn();
+    if (how == "cancel")
+        SandboxStore::setPolicy(SandboxStore::Policy::Cancel);
+    else if (how == "fail 0")
+        SandboxStore::setPolicy(SandboxStore::Policy::Fail, 0);
+    else if (how == "not allowed")
+        SandboxStore::setPolicy(SandboxStore::Policy::NotAllowed);
+    else if (how == "no catalogue")
+        configure({{"StoreProductsFile", ""}});
+    else if (how == "catalogue gone")
+        QVERIFY(QFile::remove(SandboxStore::configuration().catalogueFile));
+    else if (how == "unknown product")
+        m_server->inject("/PayService.svc/IosProduct",
+                         Fault::replyWith({{"errorCode", 0}, {"productId", "zevrin.book.77"}}));
+    else if (how == "withdrawn") {
+        zvrtest::ServerBook gone = m_server->book(1005);
+        gone.withdrawnCode = 19;
+        m_server->addBook(gone);
+        m_server->inject(kOrder, Fault::replyWith({{"errorCode", 0}, {"order_id", "ZO000099"}}));
+    } else if (how == "product 5")
+        m_server->inject("/PayService.svc/IosProduct", Fault::errorCode(5));
+    else if (how == "owned")
+        m_server->grantBook(m_account, 1002);
+    else if (how == "order down")
+        m_server->inject(kOrder, Fault::dropConnection(), 2);
+    else if (how == "offline")
+        platform::Reachability::setFakeStatus(platform::Reachability::NotReachable);
+
+    manager().buyBook(book, 1.99f);
+    QTRY_COMPARE(alertMessages(), messages);
+    QTRY_COMPARE(overlays(), 0);
+    QCOMPARE(m_notes->has(ZVRIAPManager::PayFailedNotification), payFailed);
+    QVERIFY(!m_notes->has(ZVRIAPManager::PaySuccessNotification));
+    QVERIFY(!m_server->ownsBook(m_account, 1003));
+    // No row is left behind.
+    QVERIFY(rows(m_account).isEmpty());
+    if (how == "offline")
+        QCOMPARE(m_server->requests().size(), 0);
+    QVERIFY(platform::PaymentQueue::defaultQueue().transactions().isEmpty());
+}
+
+void TestPurchaseManager::paidRowsSurviveAFailedPayment() {
+    signIn();
+    const QString kept = refusedPurchase(1002, QStringLiteral("老人与海"));
+    QVERIFY(!kept.isEmpty());
+    alerts().reset();
+    // A stale row without receipt, as an interrupted earlier attempt may leave.
+    ZVRPurchaseData stale;
+    stale.orderId = "ZO000777";
+    stale.status = 2;
+    stale.accountId = m_account;
+    stale.productId = "zevrin.book.1006";
+    QVERIFY(db().insertPurchaseData(stale));
+
+    SandboxStore::setPolicy(SandboxStore::Policy::Cancel);
+    manager().buyBook(1003, 0.99f);
+    QTRY_COMPARE(
+        alertMessages(),
+        (QStringList{"操作已取消", "检测到本地有错误订单，若您已付款可以到同步页面恢复购买。"}));
+    const QList<ZVRPurchaseData> left = rows(m_account);
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left[0].orderId, kept);
+    QCOMPARE(left[0].status, 1);
+}
+
+void TestPurchaseManager::productRequestWithoutAnswerTakesTheOverlayDown() {
+    signIn();
+    configure({{"StoreRequestTimeout", "1.5"}});
+    SandboxStore::setPolicy(SandboxStore::Policy::NoAnswer);
+    manager().buyBook(1002, 1.99f);
+    QTRY_COMPARE(m_server->requestCount("/PayService.svc/IosProduct"), 1);
+    QTRY_VERIFY(m_presentation.shown >= 3); // order, product, store
+    QCOMPARE(overlays(), 1);
+    // The configured time passes with no answer from the store.
+    QTRY_COMPARE(alertMessages(), QStringList{kSupport});
+    QCOMPARE(overlays(), 0);
+    QVERIFY(m_notes->has(ZVRIAPManager::PayFailedNotification));
+    QVERIFY(rows(m_account).isEmpty());
+    // A late answer starts nothing.
+    SandboxStore::setPolicy(SandboxStore::Policy::Approve);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    QVERIFY(platform::PaymentQueue::defaultQueue().transactions().isEmpty());
+}
+
+void TestPurchaseManager::refusedVerificationIsSweptAfterARestart_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("refused") << "refused";
+    QTest::newRow("proxy error page") << "proxy";
+    QTest::newRow("no answer") << "drop";
+}
+
+void TestPurchaseManager::refusedVerificationIsSweptAfterARestart() {
+    QFETCH(QString, how);
+    signIn();
+    if (how == "refused")
+        m_server->inject(kPayResult, Fault::errorCode(4));
+    else if (how == "proxy")
+        m_server->inject(kPayResult, Fault::nonJson("<html><body>502 Bad Gateway</body></html>"));
+    else
+        m_server->inject(kPayResult, Fault::dropConnection(), 2);
+    manager().buyBook(1002, 1.99f);
+    answerDialog(QStringLiteral("老人与海"), QStringLiteral("购买"));
+    QTRY_VERIFY(m_notes->has(ZVRIAPManager::VerifyPurchaseFailedNotification));
+    QTRY_COMPARE(alertMessages(), QStringList{kVerifyFailed});
+    QCOMPARE(m_notes->names(), (QStringList{ZVRIAPManager::PaySuccessNotification,
+                                            ZVRIAPManager::VerifyPurchaseFailedNotification}));
+    const QVariantMap failed = m_notes->notes[1].info;
+    QCOMPARE(failed, m_notes->notes[0].info);
+    // Never announced as verified; the row keeps the receipt at status 1.
+    QVERIFY(!m_notes->has(ZVRIAPManager::VerifyPurchaseSuccessNotification));
+    QVERIFY(!m_server->ownsBook(m_account, 1002));
+    const QList<ZVRPurchaseData> kept = rows(m_account);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept[0].status, 1);
+    QCOMPARE(kept[0].receiptData, failed.value(ZVRIAPManager::ReceiptKey).toString());
+    QCOMPARE(kept[0].orderId, failed.value(ZVRIAPManager::OrderIdKey).toString());
+    QTRY_COMPARE(overlays(), 0);
+
+    // The next start sweeps it: verified, row gone, announced with book 0.
+    restart(SandboxStore::Policy::Ask);
+    m_notes->notes.clear();
+    manager().verifyOrder();
+    QCOMPARE(overlays(), 1);
+    QTRY_VERIFY(m_notes->has(ZVRIAPManager::VerifyPurchaseSuccessNotification));
+    const QVariantMap verified = m_notes->notes.value(0).info;
+    QCOMPARE(verified.value(ZVRIAPManager::BookIdKey).toLongLong(), 0);
+    QCOMPARE(verified.value(ZVRIAPManager::OrderIdKey).toString(), kept[0].orderId);
+    QCOMPARE(verified.value(ZVRIAPManager::ReceiptKey).toString(), kept[0].receiptData);
+    QVERIFY(rows(m_account).isEmpty());
+    QVERIFY(m_server->ownsBook(m_account, 1002));
+    QTRY_COMPARE(overlays(), 0);
+}
+
+void TestPurchaseManager::tamperedReceiptIsRefused() {
+    signIn();
+    // A store that signs with another key than the service knows.
+    configure({{"StoreReceiptKey", "not-the-service-key"}});
+    manager().buyBook(1002, 1.99f);
+    answerDialog(QStringLiteral("老人与海"), QStringLiteral("购买"));
+    QTRY_VERIFY(m_notes->has(ZVRIAPManager::VerifyPurchaseFailedNotification));
+    QCOMPARE(m_server->lastRequest(kPayResult).json().isEmpty(), false);
+    QVERIFY(!m_server->ownsBook(m_account, 1002));
+
+    // A receipt changed on the device: its payload names another book, its signature stays.
+    configure();
+    m_notes->notes.clear();
+    ZVRPurchaseData row = rows(m_account).value(0);
+    QByteArray decoded = QByteArray::fromBase64(row.receiptData.toLatin1());
+    decoded.replace("zevrin.book.1002", "zevrin.book.1006");
+    ZVRPurchaseData changed = row;
+    changed.accountId = m_account;
+    changed.receiptData = QString::fromLatin1(decoded.toBase64());
+    QVERIFY(db().deletePurchaseData(changed));
+    QVERIFY(db().insertPurchaseData(changed));
+    manager().verifyOrder();
+    QTRY_COMPARE(m_notes->names(), QStringList{ZVRIAPManager::VerifyPurchaseFailedNotification});
+    QVERIFY(!m_server->ownsBook(m_account, 1002));
+    QVERIFY(!m_server->ownsBook(m_account, 1006));
+    QCOMPARE(rows(m_account).size(), 1);
+}
+
+void TestPurchaseManager::transactionLeftByAnEarlierRun_data() {
+    QTest::addColumn<bool>("paidBeforeTheEnd");
+    QTest::newRow("waiting for the user") << false;
+    QTest::newRow("paid, not yet reported") << true;
+}
+
+void TestPurchaseManager::transactionLeftByAnEarlierRun() {
+    QFETCH(bool, paidBeforeTheEnd);
+    signIn();
+    SandboxStore::setPolicy(SandboxStore::Policy::Hold);
+    manager().buyBook(1002, 1.99f);
+    QTRY_COMPARE(platform::PaymentQueue::defaultQueue().transactions().value(0).transactionState,
+                 platform::TransactionState::Deferred);
+    const QString orderId = rows(m_account).value(0).orderId;
+    QVERIFY(!orderId.isEmpty());
+    // The program ends while the payment waits; the store may approve it before the next start
+    // (the report then comes from its file).
+    ZVRIAPManager::reset();
+    if (paidBeforeTheEnd) {
+        SandboxStore::setPolicy(SandboxStore::Policy::Approve);
+        platform::PaymentQueue::defaultQueue().resolveHeldPayments(true);
+        QCOMPARE(platform::PaymentQueue::defaultQueue().transactions().value(0).transactionState,
+                 platform::TransactionState::Purchased);
+    }
+    restart(SandboxStore::Policy::Approve);
+    // The start's sweep comes before the store's report: the row waits for it.
+    manager().verifyOrder();
+    QCOMPARE(rows(m_account).size(), 1);
+    QTRY_VERIFY(m_notes->has(ZVRIAPManager::VerifyPurchaseSuccessNotification));
+    const QVariantMap verified =
+        m_notes->last(ZVRIAPManager::VerifyPurchaseSuccessNotification).info;
+    QCOMPARE(verified.value(ZVRIAPManager::OrderIdKey).toString(), orderId);
+    QCOMPARE(verified.value(ZVRIAPManager::BookIdKey).toLongLong(), 0);
+    QVERIFY(rows(m_account).isEmpty());
+    QVERIFY(m_server->ownsBook(m_account, 1002));
+    QVERIFY(platform::PaymentQueue::defaultQueue().transactions().isEmpty());
+}
+
+void TestPurchaseManager::killedProgramLosesNothing_data() {
+    QTest::addColumn<QString>("moment");
+    QTest::newRow("verification in flight") << "verifying";
+    QTest::newRow("payment waiting for the user") << "paying";
+}
+
+void TestPurchaseManager::killedProgramLosesNothing() {
+    QFETCH(QString, moment);
+    signIn();
+    ZVRIAPManager::reset();
+    // The child runs on this program root; this process leaves the database to it meanwhile.
+    ZVRDBAction::reset();
+    ZVRDataBase::reset();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZEVRIN_HOME", m_env->root());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (moment == "verifying")
+        m_server->inject(kPayResult, Fault::delay(60000), LoopbackServer::Always);
+    // Built beside this test.
+    child.start(QCoreApplication::applicationDirPath() + "/zvr-purchase-child",
+                {moment == "paying" ? "hold" : "approve", "1002", "1.99"});
+    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+    if (moment == "verifying") {
+        QVERIFY(m_server->waitForRequests(kPayResult, 1, 20000));
+    } else {
+        // The store has kept the payment waiting for approval.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QFile f(SandboxStore::stateFilePath());
+                if (!f.open(QIODevice::ReadOnly))
+                    return false;
+                const QJsonArray list =
+                    QJsonDocument::fromJson(f.readAll()).object().value("transactions").toArray();
+                return !list.isEmpty() && list[0].toObject().value("state").toInt() ==
+                                              int(platform::TransactionState::Deferred);
+            },
+            20000));
+    }
+    QCOMPARE(::kill(pid_t(child.processId()), SIGKILL), 0);
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    m_server->clearFaults();
+    QVERIFY(!m_server->ownsBook(m_account, 1002));
+
+    // What the killed program left: the order's row, with the receipt once paid.
+    const QList<ZVRPurchaseData> left = rows(m_account);
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left[0].status, moment == "verifying" ? 1 : 2);
+    QCOMPARE(left[0].orderId, m_server->orders().value(0).value("order_id").toString());
+
+    // The restart: launch and becoming active, as the program runs them.
+    SandboxStore::reset();
+    SandboxStore::setPolicy(SandboxStore::Policy::Approve);
+    ZVRDBAction::reset();
+    ZVRDataBase::reset();
+    {
+        ZVRAppDelegate delegate;
+        QVERIFY(delegate.didFinishLaunchingWithOptions({}));
+        delegate.applicationDidBecomeActive();
+        QTRY_VERIFY_WITH_TIMEOUT(m_notes->has(ZVRIAPManager::VerifyPurchaseSuccessNotification),
+                                 10000);
+        QVERIFY(m_server->ownsBook(m_account, 1002));
+        QVERIFY(rows(m_account).isEmpty());
+        QVERIFY(platform::PaymentQueue::defaultQueue().transactions().isEmpty());
+        const QVariantMap verified =
+            m_notes->last(ZVRIAPManager::VerifyPurchaseSuccessNotification).info;
+        QCOMPARE(verified.value(ZVRIAPManager::OrderIdKey).toString(), left[0].orderId);
+        ZVRIAPManager::reset();
+    }
+}
+
+void TestPurchaseManager::sweptRowAnsweredWhileAPurchaseIsInHand() {
+    signIn();
+    const QString earlier = refusedPurchase(1002, QStringLiteral("老人与海"));
+    QVERIFY(!earlier.isEmpty());
+    m_notes->notes.clear();
+
+    // A new purchase waits for the user's approval...
+    SandboxStore::setPolicy(SandboxStore::Policy::Hold);
+    manager().buyBook(1005, 1.99f);
+    QTRY_COMPARE(rows(m_account).size(), 2);
+    const QString inHand = manager().orderID();
+    QVERIFY(!inHand.isEmpty() && inHand != earlier);
+    // ...when the sweep's verification of the earlier order comes back.
+    manager().verifyOrder();
+    QTRY_VERIFY(m_notes->has(ZVRIAPManager::VerifyPurchaseSuccessNotification));
+    const QVariantMap swept = m_notes->last(ZVRIAPManager::VerifyPurchaseSuccessNotification).info;
+    QCOMPARE(swept.value(ZVRIAPManager::OrderIdKey).toString(), earlier);
+    QCOMPARE(swept.value(ZVRIAPManager::BookIdKey).toLongLong(), 0);
+    // The purchase in hand is untouched: its order and its row.
+    QCOMPARE(manager().orderID(), inHand);
+    QCOMPARE(rows(m_account).size(), 1);
+    QCOMPARE(rows(m_account)[0].orderId, inHand);
+
+    m_notes->notes.clear();
+    QVERIFY(heldPayments(1));
+    platform::PaymentQueue::defaultQueue().resolveHeldPayments(true);
+    QTRY_VERIFY(m_notes->has(ZVRIAPManager::VerifyPurchaseSuccessNotification));
+    const QVariantMap mine = m_notes->last(ZVRIAPManager::VerifyPurchaseSuccessNotification).info;
+    QCOMPARE(mine.value(ZVRIAPManager::OrderIdKey).toString(), inHand);
+    QCOMPARE(mine.value(ZVRIAPManager::BookIdKey).toLongLong(), 1005);
+    QVERIFY(m_server->ownsBook(m_account, 1002));
+    QVERIFY(m_server->ownsBook(m_account, 1005));
+    QVERIFY(rows(m_account).isEmpty());
+}
+
+void TestPurchaseManager::oldTransactionDuringANewPurchaseKeepsItsOrder() {
+    signIn();
+    SandboxStore::setPolicy(SandboxStore::Policy::Hold);
+    manager().buyBook(1002, 1.99f);
+    QTRY_COMPARE(rows(m_account).size(), 1);
+    const QString oldOrder = rows(m_account)[0].orderId;
+    // The program ends with that payment still waiting; at the next start it waits again.
+    restart(SandboxStore::Policy::Hold);
+    // A new purchase is in hand when the store approves both payments.
+    manager().buyBook(1003, 0.99f);
+    QTRY_COMPARE(rows(m_account).size(), 2);
+    const QString newOrder = manager().orderID();
+    QVERIFY(heldPayments(2));
+    platform::PaymentQueue::defaultQueue().resolveHeldPayments(true);
+    QTRY_COMPARE(m_notes->names().count(ZVRIAPManager::VerifyPurchaseSuccessNotification), 2);
+    QVERIFY(!m_notes->has(ZVRIAPManager::VerifyPurchaseFailedNotification));
+    // Each under its own order.
+    QMap<QString, qint64> byOrder;
+    for (const Note &n : m_notes->notes)
+        if (n.name == ZVRIAPManager::VerifyPurchaseSuccessNotification)
+            byOrder.insert(n.info.value(ZVRIAPManager::OrderIdKey).toString(),
+                           n.info.value(ZVRIAPManager::BookIdKey).toLongLong());
+    QCOMPARE(byOrder, (QMap<QString, qint64>{{oldOrder, 0}, {newOrder, 1003}}));
+    for (const QJsonObject &order : m_server->orders())
+        QVERIFY(order.value("paid").toBool());
+    QVERIFY(m_server->ownsBook(m_account, 1002));
+    QVERIFY(m_server->ownsBook(m_account, 1003));
+    QVERIFY(rows(m_account).isEmpty());
+    QVERIFY(manager().orderID().isEmpty());
+}
+
+void TestPurchaseManager::sweepKeepsWhatItCannotVerifyYet() {
+    signIn();
+    auto add = [&](const QString &order, const QString &receipt, int status,
+                   const QString &product) {
+        ZVRPurchaseData row;
+        row.orderId = order;
+        row.receiptData = receipt;
+        row.status = status;
+        row.accountId = m_account;
+        row.productId = product;
+        QVERIFY(db().insertPurchaseData(row));
+    };
+    add("ZO000500", QString(), 2, "zevrin.book.1006"); // payment never reported: dropped
+    add("ZO000501", "(null)", 1, "zevrin.book.1005");  // no receipt: dropped
+    add(QString(), "UkVD", 1, "zevrin.book.1003");     // no order: kept, not sent
+    add("ZO000502", "UkVD", 1, "zevrin.book.1002");    // sent (the server refuses it)
+    manager().verifyOrder();
+    manager().verifyOrder(); // a second sweep does not send the one in flight again
+    QTRY_VERIFY(m_notes->has(ZVRIAPManager::VerifyPurchaseFailedNotification));
+    QCOMPARE(m_server->requestCount(kPayResult), 1);
+    QCOMPARE(m_server->lastRequest(kPayResult).json().value("order_id").toString(),
+             QStringLiteral("ZO000502"));
+    QStringList left;
+    for (const ZVRPurchaseData &r : rows(m_account))
+        left.append(r.orderId + "/" + r.productId);
+    QCOMPARE(left, (QStringList{"/zevrin.book.1003", "ZO000502/zevrin.book.1002"}));
+}
+
+void TestPurchaseManager::paidPurchaseKeepsItsReceiptWhenItsRowIsGone() {
+    signIn();
+    SandboxStore::setPolicy(SandboxStore::Policy::Hold);
+    manager().buyBook(1002, 1.99f);
+    QTRY_COMPARE(rows(m_account).size(), 1);
+    // Something took the status-2 row while the payment waited.
+    ZVRPurchaseData row = rows(m_account)[0];
+    row.accountId = m_account;
+    QVERIFY(db().deletePurchaseData(row));
+    m_server->inject(kPayResult, Fault::errorCode(4));
+    QVERIFY(heldPayments(1));
+    platform::PaymentQueue::defaultQueue().resolveHeldPayments(true);
+    QTRY_VERIFY(m_notes->has(ZVRIAPManager::VerifyPurchaseFailedNotification));
+    // The paid step stored the receipt anew, for the next sweep.
+    const QList<ZVRPurchaseData> kept = rows(m_account);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept[0].orderId, row.orderId);
+    QCOMPARE(kept[0].status, 1);
+    QCOMPARE(kept[0].receiptData, m_notes->last(ZVRIAPManager::PaySuccessNotification)
+                                      .info.value(ZVRIAPManager::ReceiptKey)
+                                      .toString());
+    manager().verifyOrder();
+    QTRY_VERIFY(m_notes->has(ZVRIAPManager::VerifyPurchaseSuccessNotification));
+    QVERIFY(m_server->ownsBook(m_account, 1002));
+    // The purchase was still the one in hand: announced with its book.
+    QCOMPARE(m_notes->last(ZVRIAPManager::VerifyPurchaseSuccessNotification)
+                 .info.value(ZVRIAPManager::BookIdKey)
+                 .toLongLong(),
+             1002);
+}
+
+void TestPurchaseManager::restore_data() {
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<QStringList>("bought");
+    QTest::addColumn<QList<qint64>>("owned");
+    QTest::addColumn<QStringList>("sent"); // to the server, or to the data source
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("restoredEvent");
+    QTest::newRow("owned book left out")
+        << true << QStringList{"zevrin.book.1002", "zevrin.book.1003"} << QList<qint64>{1002}
+        << QStringList{"zevrin.book.1003"} << QStringList{"您已恢复购买1个产品。"} << true;
+    QTest::newRow("an identifier without dots ends the filter")
+        << true << QStringList{"nodots", "zevrin.book.1002", "zevrin.book.1003"}
+        << QList<qint64>{1002} << QStringList{"zevrin.book.1002", "zevrin.book.1003"}
+        << QStringList{"您已恢复购买2个产品。"} << true;
+    QTest::newRow("everything owned already")
+        << true << QStringList{"zevrin.book.1002"} << QList<qint64>{1002} << QStringList{}
+        << QStringList{"您没有可恢复的内容。"} << false;
+    QTest::newRow("nothing ever bought")
+        << true << QStringList{} << QList<qint64>{} << QStringList{}
+        << QStringList{"您没有可恢复的内容。"} << false;
+    QTest::newRow("server restores nothing")
+        << true << QStringList{"zevrin.book.1099"} << QList<qint64>{}
+        << QStringList{"zevrin.book.1099"} << QStringList{"您没有可恢复的产品。"} << false;
+    QTest::newRow("without an account")
+        << false << QStringList{"zevrin.book.1002", "zevrin.book.1003"} << QList<qint64>{}
+        << QStringList{"zevrin.book.1002", "zevrin.book.1003"} << QStringList{} << false;
+    QTest::newRow("restore failed") << true << QStringList{"zevrin.book.1002"} << QList<qint64>{}
+                                    << QStringList{} << QStringList{"操作已取消"} << false;
+}
+
+void TestPurchaseManager::restore() {
+    QFETCH(bool, signedIn);
+    QFETCH(QStringList, bought);
+    QFETCH(QList<qint64>, owned);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, restoredEvent);
+    if (signedIn)
+        signIn();
+    else
+        signOut();
+    for (const QString &product : bought)
+        SandboxStore::addPastPurchase(product);
+    if (QString(QTest::currentDataTag()) == "restore failed")
+        SandboxStore::setRestoreFailure(2);
+    DataSource source;
+    source.owned = owned;
+    manager().setDataSource(&source);
+    manager().restoreTransactions();
+    QCOMPARE(overlays(), 1);
+    QTRY_COMPARE(alertMessages(), messages);
+    QTRY_COMPARE(overlays(), 0);
+    if (signedIn) {
+        QStringList toServer;
+        if (m_server->requestCount(kRestore) > 0)
+            for (const QJsonValue &v :
+                 m_server->lastRequest(kRestore).json().value("list").toArray())
+                toServer.append(v.toObject().value("productId").toString());
+        QCOMPARE(toServer, sent);
+        QCOMPARE(source.deliveries, 0);
+        // Shown for the store and again for the server.
+        QCOMPARE(m_presentation.shown, sent.isEmpty() ? 1 : 2);
+        for (const QString &product : sent)
+            if (product != "zevrin.book.1099")
+                QVERIFY(m_server->ownsBook(m_account, ZVRIAPManager::bookIdOfProduct(product)));
+    } else {
+        QTRY_COMPARE(source.deliveries, 1);
+        QStringList received;
+        for (const auto &p : source.received) {
+            received.append(p->productId);
+            QVERIFY(SandboxStore::verifyReceipt(QByteArray::fromBase64(p->receiptData.toLatin1())));
+        }
+        QCOMPARE(received, sent);
+        QCOMPARE(m_server->requestCount(kRestore), 0);
+    }
+    QCOMPARE(m_notes->has(ZVRIAPManager::RestoreProductNotification), restoredEvent);
+    QCOMPARE(m_notes->has(ZVRIAPManager::PayFailedNotification),
+             QString(QTest::currentDataTag()) == "restore failed");
+}
+
+QTEST_MAIN(TestPurchaseManager)
+#include "tst_iapmanager.moc"
