@@ -1,5 +1,6 @@
 #include "ZVRAppDelegate.h"
 
+#include "Logic/Setting/ZVRSocialConfig.h"
 #include "Models/Requests/ZVRCheckUpDateRequest.h"
 #include "Models/Requests/ZVRUploadApnsRequest.h"
 #include "Platform/Analytics.h"
@@ -14,10 +15,12 @@
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/LifeCycle.h"
 #include "Platform/ui/PaymentConfirmationDialog.h"
+#include "Platform/ui/ShareSheet.h"
 #include "Platform/ui/UiPresentation.h"
 #include "Platform/ui/View.h"
 #include "Platform/ui/ViewHelpers.h"
 #include "Platform/ui/Window.h"
+#include "Platform/web/SignInWebView.h"
 #include "Services/ZVRCheckUpDateService.h"
 #include "Services/ZVRDownloadManager.h"
 #include "Services/ZVRIAPManager.h"
@@ -219,6 +222,12 @@ bool ZVRAppDelegate::copySampleBookIfMissing() {
         copyResourceIfMissing(QStringLiteral(":/samplebook/0Image"),
                               ZVRFileManager::getBookCoverFilePath(0, QStringLiteral("0Image")));
     return archive || cover;
+}
+
+void ZVRAppDelegate::registerSharingKit() {
+    platform::SignInWebView::install();
+    platform::ui::ShareSheet::install();
+    ZVRSocialConfig::connectSharingKit();
 }
 
 void ZVRAppDelegate::startPurchaseManager() {

@@ -101,8 +101,9 @@ public:
     static bool copySampleBookIfMissing();
 
     // ---- hooks of kits this program does not carry yet ----
-    // The social-sharing kit: registering the application and connecting the social networks.
-    void registerSharingKit() {}
+    // The social-sharing kit: registering the application and connecting the social networks
+    // (Sina Weibo, RenRen); the social networks' sign-in pages and the kit's share sheet.
+    void registerSharingKit();
     // URLs handed back by social-network applications go to the sharing kit; none is handled.
     bool handleOpenURL(const QUrl &url);
     // The purchase manager: created at launch so it watches store transactions from the start

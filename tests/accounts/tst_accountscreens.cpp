@@ -26,6 +26,7 @@
 #include "Views/Setting/ZVRLogInViewController.h"
 #include "Views/Setting/ZVRRegisterViewController.h"
 #include "Views/Setting/ZVRSettingViewController.h"
+#include "Views/Setting/ZVRSettingWeiBoViewController.h"
 #include "ZVRRootViewController.h"
 #include "ZVRWelcomeViewController.h"
 #include "support/LoopbackServer.h"
@@ -337,8 +338,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(signedIn.count(), 1, 5000);
         auto *settings = show(new ZVRSettingViewController());
         QCOMPARE(settings->accountName()->text(), name);
-        QCOMPARE(settings->accountName()->displayedLines().join(QString()).left(8),
-                 name.left(8));
+        QCOMPARE(settings->accountName()->displayedLines().join(QString()).left(8), name.left(8));
         QCOMPARE(cell(settings->tableView(), 0, 0)->textLabel()->text(), name);
     }
 
@@ -403,8 +403,12 @@ private slots:
         QCOMPARE(catcher.urls[0].scheme(), QStringLiteral("mailto"));
         QCOMPARE(catcher.urls[1], QUrl("http://127.0.0.1:8080/app"));
         QCOMPARE(AlertCenter::shared().count(), 0);
-        // Rows of screens that are not part of the program yet stay put.
+        // The binding row opens the binding screen.
         click(cell(table, 0, 1));
+        QVERIFY(qobject_cast<ZVRSettingWeiBoViewController *>(top()));
+        m_nav->popViewController(false);
+        QTRY_COMPARE(top(), settings);
+        // Rows of screens that are not part of the program yet stay put.
         click(cell(table, 0, 2));
         QCOMPARE(top(), settings);
         QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));

@@ -3,6 +3,7 @@
 #include "Models/Requests/ZVRExperienceReq.h"
 #include "Models/Requests/ZVRExperienceResp.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/social/SharingKit.h"
 #include "Services/ZVRExperienceService.h"
 #include "Utils/ZVRPlistUtil.h"
 
@@ -120,6 +121,13 @@ ZVRExperienceModel::ShareContent ZVRExperienceModel::shareContent() {
 }
 
 void ZVRExperienceModel::shareFinished(bool success) {
+    if (success) {
+        // The kit's authorisations of Sina Weibo, RenRen and Tencent Weibo go after a share.
+        platform::SharingKit &kit = platform::SharingKit::shared();
+        for (platform::ShareType t : {platform::ShareType::SinaWeibo, platform::ShareType::RenRen,
+                                      platform::ShareType::TencentWeibo})
+            kit.cancelAuthWithType(t);
+    }
     m_presenter->showAlert(ZVRAlertRequest{QString(),
                                            success ? QStringLiteral("分享成功")
                                                    : QStringLiteral("分享失败,请稍后再试"),

@@ -4,6 +4,7 @@
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/social/SharingKit.h"
 #include "Utils/ZVRPlistUtil.h"
 
 #include <QUrlQuery>
@@ -229,7 +230,8 @@ void ZVRSettingModel::alertAnswered(int tag, int buttonIndex) {
 }
 
 void ZVRSettingModel::signOut() {
-    // The sharing kit's RenRen authorisation goes with the account (the sharing kit's hook).
+    // The sharing kit's RenRen authorisation goes with the account.
+    platform::SharingKit::shared().cancelAuthWithType(platform::ShareType::RenRen);
     ZVRAccountKeeper::signOut();
     emit accountChanged();
 }

@@ -14,6 +14,14 @@ HttpCall::~HttpCall() {
     abort();
 }
 
+void HttpCall::setMethod(const QByteArray &method) {
+    m_method = method.toUpper();
+}
+
+void HttpCall::setContentType(const QByteArray &contentType) {
+    m_contentType = contentType;
+}
+
 void HttpCall::start() {
     if (!begin())
         return;
@@ -26,7 +34,7 @@ void HttpCall::start() {
     });
     if (!allowed)
         return;
-    m_reply = post();
+    m_reply = m_method == "GET" ? send("GET", QByteArray()) : send("POST", m_contentType);
     connect(m_reply, &QNetworkReply::finished, this, &HttpCall::onFinished);
 }
 

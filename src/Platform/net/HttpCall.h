@@ -6,8 +6,10 @@
 
 namespace platform {
 
-// One POST of a JSON body, answered once through `finished` on the main thread.
-//  - "Content-Type: application/json; charset=utf-8"; the body is sent exactly as given.
+// One POST of a JSON body (or, when asked, another body type or a GET), answered once through
+// `finished` on the main thread.
+//  - "Content-Type: application/json; charset=utf-8" unless set; the body is sent exactly as
+//    given. A GET sends no body and no Content-Type.
 //  - The time-out (15 s unless set) counts time without any data moving; when it runs out the
 //    call finishes with HttpError::Timeout.
 //  - `abort()` (or destroying the call) cancels it silently: `finished` is not emitted.
@@ -18,6 +20,11 @@ class HttpCall : public HttpRequest {
 public:
     HttpCall(const QUrl &url, const QByteArray &body, QObject *parent = nullptr);
     ~HttpCall() override;
+
+    // "POST" (the default) or "GET".
+    void setMethod(const QByteArray &method);
+    QByteArray method() const { return m_method; }
+    void setContentType(const QByteArray &contentType);
 
     void start();
     void abort();
@@ -30,6 +37,8 @@ private:
     void onTimeout() override;
     void finishWith(const HttpResponse &response);
 
+    QByteArray m_method = QByteArrayLiteral("POST");
+    QByteArray m_contentType = QByteArrayLiteral("application/json; charset=utf-8");
     bool m_timedOut = false;
     QPointer<QNetworkReply> m_reply;
 };

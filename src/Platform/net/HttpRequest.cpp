@@ -41,8 +41,11 @@ bool HttpRequest::begin() {
 bool HttpRequest::allowedOrRefuse(const QString &what, std::function<void()> refused) {
     if (HttpClient::isAllowedUrl(m_url))
         return true;
+    // Without query or fragment: they may carry codes or tokens.
     ZVRLOG(QStringLiteral("refused to %1 %2: only https, or http to loopback")
-               .arg(what, m_url.toString()));
+               .arg(what,
+                    m_url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                        .toString()));
     QTimer::singleShot(0, this, [this, refused = std::move(refused)] {
         if (m_running)
             refused();
@@ -51,16 +54,23 @@ bool HttpRequest::allowedOrRefuse(const QString &what, std::function<void()> ref
 }
 
 QNetworkReply *HttpRequest::post(const HttpHeaders &extra) {
+    return send("POST", QByteArrayLiteral("application/json; charset=utf-8"), extra);
+}
+
+QNetworkReply *HttpRequest::send(const QByteArray &method, const QByteArray &contentType,
+                                 const HttpHeaders &extra) {
     HttpClient &client = HttpClient::shared();
     QNetworkRequest request(m_url);
     client.prepare(request);
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/json; charset=utf-8"));
+    const bool get = method == "GET";
+    if (!get && !contentType.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     for (const auto &h : m_headers)
         request.setRawHeader(h.first, h.second);
     for (const auto &h : extra)
         request.setRawHeader(h.first, h.second);
-    QNetworkReply *reply = client.manager().post(request, m_body);
+    QNetworkReply *reply =
+        get ? client.manager().get(request) : client.manager().post(request, m_body);
     auto restart = [this] {
         if (m_running)
             m_timer.start();
@@ -91,7 +101,8 @@ HttpError HttpRequest::classify(QNetworkReply::NetworkError error) {
 
 bool HttpRequest::isHttpStatusError(QNetworkReply::NetworkError error) {
     const int code = int(error);
-    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499) ||
+           error == QNetworkReply::ProtocolInvalidOperationError;
 }
 
 } // namespace platform

@@ -43,12 +43,15 @@ protected:
     // Posts the body under the client's rules with the headers and then `extra`; the idle timer
     // starts and restarts whenever data moves.
     QNetworkReply *post(const HttpHeaders &extra = {});
+    // The same with another method ("GET" sends no body) and body type (none when empty).
+    QNetworkReply *send(const QByteArray &method, const QByteArray &contentType,
+                        const HttpHeaders &extra = {});
     // The time-out in force (a test may shorten every time-out).
     int effectiveTimeout() const;
     // Transport errors, as far as a caller needs to tell them apart.
     static HttpError classify(QNetworkReply::NetworkError error);
-    // Errors that only restate an HTTP status (4xx content errors, 5xx server errors): the
-    // answer itself is there.
+    // Errors that only restate an HTTP status (4xx content errors, 5xx server errors, and 400,
+    // which Qt reports as an invalid operation): the answer itself is there.
     static bool isHttpStatusError(QNetworkReply::NetworkError error);
     // The idle timer ran out.
     virtual void onTimeout() = 0;

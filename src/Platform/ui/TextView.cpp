@@ -5,6 +5,7 @@
 #include "Platform/ui/View.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTextCursor>
 
 namespace platform::ui {
@@ -71,12 +72,23 @@ void TextView::inputMethodEvent(QInputMethodEvent *event) {
 }
 
 void TextView::typeText(const QString &text) {
-    for (const QChar ch : text) {
-        const QString s(ch);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n =
+            (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                ? 2
+                : 1;
+        const QString s = text.mid(i, n);
+        i += n - 1;
         if (!allow(s))
             continue;
         insertPlainText(s);
     }
+}
+
+void TextView::insertFromMimeData(const QMimeData *source) {
+    if (!source || !source->hasText() || !allow(source->text()))
+        return;
+    QPlainTextEdit::insertFromMimeData(source);
 }
 
 void TextView::focusInEvent(QFocusEvent *event) {

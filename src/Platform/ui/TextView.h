@@ -44,11 +44,14 @@ public:
     bool becomeFirstResponder();
     void resignFirstResponder();
     bool isFirstResponder() const { return hasFocus(); }
-    // Types `text` as a user would, each character passing the delegate.
+    // Types `text` as a user would, each character (a surrogate pair as one) passing the
+    // delegate.
     void typeText(const QString &text);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // Pasted and dropped text passes the delegate too.
+    void insertFromMimeData(const QMimeData *source) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;

@@ -1,6 +1,7 @@
 #include "Views/Setting/ZVRExperienceViewController.h"
 
 #include "Platform/Screen.h"
+#include "Platform/social/SharingKit.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Font.h"
 #include "Platform/ui/ImageView.h"
@@ -328,9 +329,23 @@ void ZVRExperienceViewController::simpleShareAllButtonClickHandler() {
     buffer.open(QIODevice::WriteOnly);
     captureScrollView().save(&buffer, "JPEG", 100);
     const auto content = ZVRExperienceModel::shareContent();
-    Q_UNUSED(content);
-    // Hook: the sharing kit's share sheet takes the picture and the content, and reports
-    // back through `model().shareFinished(success)`.
+    platform::ShareContent share;
+    share.content = content.text;
+    share.defaultContent = content.defaultText;
+    share.imageJpeg = jpeg;
+    share.title = content.title;
+    share.url = content.url.toString();
+    share.description = content.description;
+    share.mediaType = content.mediaType;
+    // Success and failure are told; a cancelled sheet and the start of the post are not.
+    platform::SharingKit::shared().showShareActionSheet(
+        share, platform::ShareOptions{true}, this,
+        [this](platform::ShareType, platform::ShareState state, const platform::SocialError &) {
+            if (state == platform::ShareState::Success)
+                m_model->shareFinished(true);
+            else if (state == platform::ShareState::Fail)
+                m_model->shareFinished(false);
+        });
 }
 
 QPieSeries *ZVRExperienceViewController::pieSeries() const {

@@ -8,6 +8,7 @@
 #include "Platform/ui/NavigationController.h"
 #include "Views/Common/ZVRWidgetPresenter.h"
 #include "Views/Setting/ZVRRegisterViewController.h"
+#include "Views/Setting/ZVRThirdPartLogin.h"
 
 using namespace platform::ui;
 
@@ -63,6 +64,7 @@ void ZVRLogInViewController::viewDidLoad() {
     const qreal w = platform::Screen::width();
     setFrame(root, QRectF(0, 0, w, platform::Screen::height()));
     m_presenter->setHost(root);
+    m_thirdPartLogin = new ZVRThirdPartLogin(this, root, this);
 
     auto *background = new ImageView(Image::named(QStringLiteral("bookshelfBg.png")), root);
     background->setFrame(QRectF(0, 0, w, platform::Screen::height()));
@@ -195,15 +197,18 @@ void ZVRLogInViewController::checkButtonPressed() {
 }
 
 void ZVRLogInViewController::sinaLogin() {
-    // Hook: `ZVRThirdPartLogin::loginToSina` of the social-network login.
+    resignAllFields();
+    m_thirdPartLogin->loginToSina();
 }
 
 void ZVRLogInViewController::renrenLogin() {
-    // Hook: `ZVRThirdPartLogin::loginToRenRen` of the social-network login.
+    resignAllFields();
+    m_thirdPartLogin->loginToRenRen();
 }
 
 void ZVRLogInViewController::doubanLogin() {
-    // Hook: `ZVRThirdPartLogin::loginToDouban` of the social-network login.
+    resignAllFields();
+    m_thirdPartLogin->loginToDouban();
 }
 
 void ZVRLogInViewController::tencentLogin() {
@@ -216,6 +221,10 @@ void ZVRLogInViewController::qqLogin() {
 
 void ZVRLogInViewController::thirdPartLoginDidSucess() {
     m_model->thirdPartLoginDidSucess();
+}
+
+void ZVRLogInViewController::thirdPartLoginDidSucess(ZVRThirdPartLogin *) {
+    thirdPartLoginDidSucess();
 }
 
 void ZVRLogInViewController::back() {

@@ -6,9 +6,11 @@
 #include "Platform/ui/View.h"
 #include "Platform/ui/ViewController.h"
 #include "Views/Common/ZVRNavigationBar.h"
+#include "Views/Setting/ZVRThirdPartLoginDelegate.h"
 
 #include <QPointer>
 
+class ZVRThirdPartLogin;
 class ZVRWidgetPresenter;
 
 // The login screen ("登录"): e-mail and password, sign in, the way to registration and the
@@ -21,6 +23,7 @@ class ZVRWidgetPresenter;
 // `ZVRCommon::isAccountLogin()` when they come back into view, or from the `signedIn` signal
 // (emitted as soon as the account is stored, before the alert).
 class ZVRLogInViewController : public platform::ui::ViewController,
+                               public ZVRThirdPartLoginDelegate,
                                public platform::ui::TextFieldDelegate,
                                public ZVRNavigationBarDelegate {
     Q_OBJECT
@@ -35,14 +38,16 @@ public:
     void logInButtonPressed();
     void registerButtonPressed();
     void checkButtonPressed();
-    // Social networks: hooks of the social-network login (`ZVRThirdPartLogin`), which calls
-    // `thirdPartLoginDidSucess` when its login ended well.
+    // Social networks: the social-network login (`ZVRThirdPartLogin`, made when the view loads),
+    // which calls `thirdPartLoginDidSucess` when its login ended well.
     void sinaLogin();
     void renrenLogin();
     void doubanLogin();
     void tencentLogin();
     void qqLogin();
     void thirdPartLoginDidSucess();
+    void thirdPartLoginDidSucess(ZVRThirdPartLogin *login) override;
+    ZVRThirdPartLogin *thirdPartLogin() const { return m_thirdPartLogin; }
 
     void back() override;
 
@@ -69,6 +74,7 @@ private:
     void layOutSocialButtons();
     void finished();
     ZVRWidgetPresenter *m_presenter = nullptr;
+    ZVRThirdPartLogin *m_thirdPartLogin = nullptr;
     std::unique_ptr<ZVRLoginModel> m_model;
     QPointer<ZVRNavigationBar> m_navigationBar;
     QPointer<platform::ui::TextField> m_emailText;

@@ -9,6 +9,7 @@
 #include "Views/Setting/ZVREffectViewController.h"
 #include "Views/Setting/ZVRExperienceViewController.h"
 #include "Views/Setting/ZVRLogInViewController.h"
+#include "Views/Setting/ZVRSettingWeiBoViewController.h"
 
 using namespace platform::ui;
 using Screen = ZVRSettingModel::Screen;
@@ -195,8 +196,7 @@ void ZVRSettingViewController::selectRightButton(int tag) {
 }
 
 ViewController *ZVRSettingViewController::makeBindingScreen() {
-    // The social-network binding screen (`ZVRSettingWeiBoViewController`) goes here.
-    return nullptr;
+    return new ZVRSettingWeiBoViewController();
 }
 
 ViewController *ZVRSettingViewController::makePurchasedBooksScreen() {

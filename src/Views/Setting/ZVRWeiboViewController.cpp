@@ -1,0 +1,203 @@
+#include "Views/Setting/ZVRWeiboViewController.h"
+
+#include "Logic/Setting/ZVRWeiboSession.h"
+#include "Platform/Screen.h"
+#include "Platform/ui/Button.h"
+#include "Platform/ui/Font.h"
+#include "Platform/ui/GestureRecognizer.h"
+#include "Platform/ui/ImageView.h"
+#include "Platform/ui/Label.h"
+#include "Platform/ui/ScrollView.h"
+#include "Views/Reading/ZVRReadingViewController.h"
+
+using namespace platform::ui;
+
+ZVRWeiboViewController::ZVRWeiboViewController(QObject *parent)
+    : ViewController(parent), m_session(new ZVRWeiboSession(nullptr, this)) {
+    connect(m_session, &ZVRWeiboSession::changed, this, &ZVRWeiboViewController::redraw);
+}
+
+ZVRWeiboViewController::~ZVRWeiboViewController() = default;
+
+QString ZVRWeiboViewController::excerpt(const QString &passage) {
+    if (passage.size() < 51)
+        return passage;
+    return ZVRWeiboSession::cut(passage, 49) + QStringLiteral("…");
+}
+
+ZVRWeiboViewController *ZVRWeiboViewController::presentForPassage(ZVRReadingViewController *reading,
+                                                                  const QString &passage) {
+    auto *vc = new ZVRWeiboViewController(reading);
+    vc->setReadingVC(reading);
+    vc->setSelectedStr(excerpt(passage));
+    vc->totalWorldLabel()->setText(QStringLiteral("已输入0字"));
+    if (reading)
+        reading->presentViewController(vc, false);
+    return vc;
+}
+
+void ZVRWeiboViewController::setReadingVC(ZVRReadingViewController *reading) {
+    m_reading = reading;
+    if (reading)
+        m_session->setBook(reading->readingBook);
+}
+
+ZVRReadingViewController *ZVRWeiboViewController::readingVC() const {
+    return static_cast<ZVRReadingViewController *>(m_reading.data());
+}
+
+void ZVRWeiboViewController::setBook(const std::shared_ptr<ZVRBook> &book) {
+    m_session->setBook(book);
+}
+
+void ZVRWeiboViewController::setSelectedStr(const QString &passage) {
+    m_session->setSelectedStr(passage);
+    view(); // the label exists from here on
+    m_selectedStrLabel->setText(m_session->selectedStrLabelText());
+}
+
+Label *ZVRWeiboViewController::totalWorldLabel() {
+    view();
+    return m_totalWorldLabel;
+}
+
+void ZVRWeiboViewController::loadView() {
+    auto *v = new View();
+    v->setObjectName(QStringLiteral("ZVRWeiboViewController"));
+    v->setBackgroundPattern(Image::named(QStringLiteral("bookshelfBg.png")));
+    setFrame(v, QRectF(0, 0, 320, platform::Screen::height()));
+    setView(v);
+}
+
+void ZVRWeiboViewController::viewDidLoad() {
+    QWidget *v = view();
+    auto *bar = new ZVRNavigationBar(QRectF(0, 0, v->width(), 44), v);
+    bar->titleLabel()->setText(QStringLiteral("分享"));
+    bar->setDelegate(this);
+
+    m_scrollView = new ScrollView(QRectF(0, 44, v->width(), v->height() - 44), v);
+    m_scrollView->setObjectName(QStringLiteral("scrollView"));
+    resetScrollContent();
+    QWidget *content = m_scrollView->contentView();
+
+    m_selectedStrLabel = new Label(QRectF(20, 12, 280, 70), content);
+    m_selectedStrLabel->setObjectName(QStringLiteral("selectedStrLabel"));
+    m_selectedStrLabel->setFont(Font::systemFont(14));
+    m_selectedStrLabel->setTextColor(rgb(147, 82, 16));
+    m_selectedStrLabel->setNumberOfLines(0);
+    m_selectedStrLabel->setUserInteractionEnabled(false);
+
+    m_contentText = new TextView(QRectF(20, 90, 280, 110), content);
+    m_contentText->setObjectName(QStringLiteral("contentText"));
+    m_contentText->setFont(Font::systemFont(14));
+    m_contentText->setPlaceholderText(QStringLiteral("说点什么吧……"));
+    m_contentText->setStyleSheet(QStringLiteral(
+        "QPlainTextEdit{background:white;border:1px solid #b9a68a;border-radius:4px}"));
+    m_contentText->setDelegate(this);
+
+    m_totalWorldLabel = new Label(QRectF(20, 204, 280, 18), content);
+    m_totalWorldLabel->setObjectName(QStringLiteral("totalWorldLabel"));
+    m_totalWorldLabel->setFont(Font::systemFont(12));
+    m_totalWorldLabel->setTextColor(grey(0.4));
+    m_totalWorldLabel->setTextAlignment(Qt::AlignRight);
+    m_totalWorldLabel->setText(m_session->counterText());
+
+    auto makeButton = [content](const QString &name, const QString &icon, qreal y) {
+        auto *b = new Button(QRectF(20, y, 280, 40), content);
+        b->setObjectName(name);
+        b->setBackgroundImage(Image::named(QStringLiteral("pricebtn.png")));
+        // The network's icon at the left, the title centred.
+        auto *mark = new ImageView(Image::named(icon), b);
+        mark->setFrame(QRectF(16, 7, 26, 26));
+        mark->setUserInteractionEnabled(false);
+        b->setTitleFont(Font::boldSystemFont(15));
+        b->setTitleColor(Qt::white);
+        b->setTitleColor(grey(0.85), StateDisabled);
+        return b;
+    };
+    m_sinaButton =
+        makeButton(QStringLiteral("sinaWeiboButton"), QStringLiteral("sinaweibo.png"), 236);
+    m_tencentButton =
+        makeButton(QStringLiteral("tencentWeiboButton"), QStringLiteral("tencentweibo.png"), 288);
+    connect(m_sinaButton, &Button::touchUpInside, this, [this] { sinaWeiboButtonClicked(); });
+    connect(m_tencentButton, &Button::touchUpInside, this, [this] { tencentWeiboButtonClicked(); });
+
+    // A touch on the background puts the keyboard away.
+    new TapGestureRecognizer(
+        content, [this](GestureRecognizer *) { m_contentText->resignFirstResponder(); });
+
+    m_session->setHost(v); // the overlay and the sign-in pages cover this screen
+    m_session->load();
+    redraw();
+}
+
+void ZVRWeiboViewController::viewWillAppear(bool animated) {
+    Q_UNUSED(animated);
+    m_session->computeBudget();
+}
+
+void ZVRWeiboViewController::resetScrollContent() {
+    m_scrollView->setContentSize(QSizeF(view()->width(), platform::Screen::height() - 64));
+}
+
+void ZVRWeiboViewController::redraw() {
+    if (!isViewLoaded() || !m_sinaButton)
+        return;
+    m_sinaButton->setTitle(m_session->sinaButtonTitle());
+    m_tencentButton->setTitle(m_session->tencentButtonTitle());
+    m_sinaButton->setEnabled(m_session->isSinaButtonEnabled());
+    m_tencentButton->setEnabled(m_session->isTencentButtonEnabled());
+    m_totalWorldLabel->setText(m_session->counterText());
+}
+
+void ZVRWeiboViewController::sinaWeiboButtonClicked() {
+    m_contentText->resignFirstResponder();
+    resetScrollContent();
+    m_session->sinaWeiboButtonClicked(m_contentText->text());
+}
+
+void ZVRWeiboViewController::tencentWeiboButtonClicked() {
+    m_contentText->resignFirstResponder();
+    resetScrollContent();
+    m_session->tencentWeiboButtonClicked(m_contentText->text());
+}
+
+void ZVRWeiboViewController::backButtonPressed() {
+    if (ZVRReadingViewController *reading = readingVC())
+        reading->refreshViews();
+    if (m_onClose)
+        m_onClose();
+    dismissViewController(true);
+}
+
+// ---- the comment
+
+void ZVRWeiboViewController::textViewDidBeginEditing(TextView *) {
+    if (platform::Screen::height() == 480)
+        m_scrollView->setContentSize(
+            QSizeF(view()->width(), (platform::Screen::height() - 64) * 1.5));
+}
+
+bool ZVRWeiboViewController::shouldChangeTextInRange(TextView *tv, int position, int length,
+                                                     const QString &replacement) {
+    if (m_settingText)
+        return true;
+    QString replaced;
+    if (m_session->shouldChangeText(tv->text(), position, length, replacement, &replaced)) {
+        m_lineBreak = replacement == QLatin1String("\n");
+        return true;
+    }
+    m_settingText = true;
+    tv->setText(replaced);
+    tv->moveCursor(QTextCursor::End);
+    m_settingText = false;
+    return false;
+}
+
+void ZVRWeiboViewController::textViewDidChange(TextView *tv) {
+    if (m_settingText)
+        return;
+    if (std::exchange(m_lineBreak, false))
+        return;
+    m_session->commentChanged(tv->text());
+}
