@@ -81,6 +81,14 @@ void ZVRData::layOut(const std::shared_ptr<ZVRChapter> &chapter, bool parseParag
 }
 
 void ZVRData::chapterDidFinishLoad(const std::shared_ptr<ZVRChapter> &chapter) {
+    chapterEnded(chapter, true);
+}
+
+void ZVRData::chapterDidFailLoad(const std::shared_ptr<ZVRChapter> &chapter) {
+    chapterEnded(chapter, false);
+}
+
+void ZVRData::chapterEnded(const std::shared_ptr<ZVRChapter> &chapter, bool laidOut) {
     // The view is the driver's: the chapter gives it back once it has reported.
     if (chapter->webview() == m_engine)
         chapter->setWebview(nullptr);
@@ -91,16 +99,24 @@ void ZVRData::chapterDidFinishLoad(const std::shared_ptr<ZVRChapter> &chapter) {
 
     QPointer<ZVRData> self(this);
     const int index = chapter->chapterIndex();
+    const QString location = index < m_sID ? QStringLiteral("before") : QStringLiteral("after");
     if (index == m_sID && !m_startReported) {
         // The start chapter is known by its place in the spine (several chapters may carry the
         // same server id) and is reported once.
         m_startReported = true;
-        if (ZVRDataDelegate *d = m_delegate.get())
-            d->openBook(chapter->pageArray(), m_lType);
+        if (ZVRDataDelegate *d = m_delegate.get()) {
+            if (laidOut)
+                d->openBook(chapter->pageArray(), m_lType);
+            else
+                d->chapterPaginationFailed(chapter, QStringLiteral("start"));
+        }
     } else if (index != m_sID && !chapter->isParsed()) {
-        if (ZVRDataDelegate *d = m_delegate.get())
-            d->chapterPaginationFinished(chapter, index < m_sID ? QStringLiteral("before")
-                                                                : QStringLiteral("after"));
+        if (ZVRDataDelegate *d = m_delegate.get()) {
+            if (laidOut)
+                d->chapterPaginationFinished(chapter, location);
+            else
+                d->chapterPaginationFailed(chapter, location);
+        }
     }
     if (!self || m_stopPaging)
         return;
@@ -110,7 +126,10 @@ void ZVRData::chapterDidFinishLoad(const std::shared_ptr<ZVRChapter> &chapter) {
             m_chapterTmp = chapter;
         return;
     }
+    layOutNextAfter(index);
+}
 
+void ZVRData::layOutNextAfter(int index) {
     const auto &spine = m_loadedEpub->spineArray;
     if (m_sID == m_realChapterID && index < spine.size() - 1) {
         layOut(spine.at(index + 1), false);
@@ -132,9 +151,12 @@ void ZVRData::continueToPage() {
     m_isHoldPage = false;
     if (!m_chapterTmp)
         return;
+    // The parked chapter has been reported already: only the next one starts.
     std::shared_ptr<ZVRChapter> held = std::move(m_chapterTmp);
     m_chapterTmp.reset();
-    chapterDidFinishLoad(held);
+    if (m_stopPaging || !m_loadedEpub)
+        return;
+    layOutNextAfter(held->chapterIndex());
 }
 
 void ZVRData::stopPaging() {

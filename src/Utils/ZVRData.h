@@ -19,6 +19,11 @@ class ZVRLayoutEngine;
 // forward to the end of the spine and then backward to the first chapter. While the visible
 // page view loads a page ("HoldPage" ... "ContinueToPage") a chapter that finishes is parked and
 // the next one waits. One off-screen view serves every chapter of the run. Main thread only.
+//
+// A chapter that cannot be laid out (its page does not load, does not finish within
+// ZVRLayoutEngine::kLayoutTimeoutMs, or measures no page) is reported through the delegate's
+// chapterPaginationFailed(), never as a chapter of no pages, and the run goes on with the next
+// chapter (see ZVRDataDelegate).
 class ZVRData : public QObject, public ZVRChapterDelegate {
     Q_OBJECT
 public:
@@ -32,6 +37,7 @@ public:
     void initProperties(float fontSize, int languageType);
     void updatePagination();
     void chapterDidFinishLoad(const std::shared_ptr<ZVRChapter> &chapter) override;
+    void chapterDidFailLoad(const std::shared_ptr<ZVRChapter> &chapter) override;
     void holdPage();
     void continueToPage();
     void stopPaging();
@@ -52,11 +58,17 @@ public:
     bool isStopped() const { return m_stopPaging; }
     // True once the backward pass is done.
     bool isFinished() const { return m_finished; }
+    // Whether a chapter is being laid out now (none while one is parked by a hold).
+    bool isLayingOut() const { return !m_inFlight.expired(); }
     // The window every layout uses: 0, 0, 320, page height.
     static QRectF layoutWindow();
 
 private:
     void layOut(const std::shared_ptr<ZVRChapter> &chapter, bool parseParagraphs);
+    // A chapter's layout ended (measured or failed): report it, then park it or go on.
+    void chapterEnded(const std::shared_ptr<ZVRChapter> &chapter, bool laidOut);
+    // Lays out the chapter that follows `index` in the run's order, or ends the run.
+    void layOutNextAfter(int index);
 
     std::shared_ptr<ZVREPub> m_loadedEpub;
     int m_lType = 0;

@@ -2,6 +2,7 @@
 // reader on real EPUB files (ordinary, odd and hostile), chapters, and the pagination driver's
 // order, holds and stop against a scripted layout.
 #include "Models/Layout/ZVRChapter.h"
+#include "Models/Layout/ZVRHtmlText.h"
 #include "Models/Layout/ZVRLayoutMath.h"
 #include "Models/ZVRPage.h"
 #include "Models/ZVRParagraph.h"
@@ -21,6 +22,9 @@
 #include <QFile>
 #include <QtTest>
 
+#include <QRandomGenerator>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -65,9 +69,59 @@ public:
                                    const QString &location) override {
         events.append(QStringLiteral("%1:%2").arg(location).arg(chapter->chapterIndex()));
     }
+    void chapterPaginationFailed(const std::shared_ptr<ZVRChapter> &chapter,
+                                 const QString &location) override {
+        events.append(QStringLiteral("failed:%1:%2").arg(location).arg(chapter->chapterIndex()));
+        if (onFailed)
+            onFailed();
+    }
     QStringList events;
     std::function<void()> onOpen;
+    std::function<void()> onFailed;
 };
+
+// Records how one chapter's layouts end.
+class ChapterRecorder : public ZVRChapterDelegate {
+public:
+    void chapterDidFinishLoad(const std::shared_ptr<ZVRChapter> &) override {
+        events.append(QStringLiteral("finished"));
+    }
+    void chapterDidFailLoad(const std::shared_ptr<ZVRChapter> &c) override {
+        events.append(QStringLiteral("failed: ") + c->layoutError());
+    }
+    QStringList events;
+};
+
+// The page-end map as the plain rule states it: every page against every paragraph.
+ZVRLayoutMath::PageMap plainPageEndMap(const QList<float> &pageOffsetsH, float height,
+                                       const QList<ZVRLayoutMath::Span> &spans) {
+    ZVRLayoutMath::PageMap map;
+    map.startPage = QList<int>(spans.size(), 0);
+    map.endPage = QList<int>(spans.size(), 0);
+    int lastStartedId = 0;
+    for (qsizetype page = 0; page < pageOffsetsH.size(); ++page) {
+        const float top = pageOffsetsH.at(page);
+        const float startLow = top - 1.0f;
+        const float startHigh = top + height;
+        const float endHigh = top + height + 1.0f;
+        QList<int> ids;
+        for (qsizetype p = 0; p < spans.size(); ++p) {
+            const ZVRLayoutMath::Span &s = spans.at(p);
+            if (s.start > double(startLow) && s.start < double(startHigh)) {
+                map.startPage[p] = int(page);
+                lastStartedId = s.id;
+            }
+            if (s.end > top && s.end < endHigh) {
+                map.endPage[p] = int(page);
+                ids.append(s.id);
+            }
+        }
+        if (ids.isEmpty())
+            ids.append(lastStartedId);
+        map.endIds.append(ids);
+    }
+    return map;
+}
 
 } // namespace
 
@@ -131,6 +185,11 @@ private slots:
         QTest::newRow("negative scroll width") << -640.0 << 320.0 << 0;
         QTest::newRow("not a number") << std::nan("") << 320.0 << 0;
         QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << 320.0 << 0;
+        // The engine lays out at most 33,554,431 points: 104,857 columns of 320.
+        QTest::newRow("the engine's whole extent") << 33554431.0 << 320.0 << 104857;
+        QTest::newRow("1e30 is capped at the engine's pages") << 1e30 << 320.0 << 104857;
+        QTest::newRow("a width of 1e-300") << 960.0 << 1e-300 << 33554431;
+        QTest::newRow("infinite width") << 960.0 << std::numeric_limits<double>::infinity() << 0;
     }
     void pageCount() {
         QFETCH(double, scrollWidth);
@@ -269,19 +328,118 @@ private slots:
         QCOMPARE(c->pageCount(), 3);
     }
 
-    void emptyBodyAndFailedLoad() {
+    void emptyBodyIsOnePage() {
         auto c = ZVRChapter::initWithPath("/b/c.3.html", QString(), 0, 3);
         c->setIsParseParagraph(true);
         c->webViewDidFinishLoad(measured(320.0), 320, 468, false);
         QCOMPARE(c->pageCount(), 1);
         QVERIFY(c->paragraphArray().isEmpty());
         QCOMPARE(c->paragraphEndDict().value("0"), ids({0}));
-        // A load that failed still reports, as a page with nothing on it.
-        Measurement failed;
-        c->webViewDidFinishLoad(failed, 320, 468, false);
-        QCOMPARE(c->pageCount(), 0);
-        QVERIFY(c->pageArray().isEmpty());
-        QVERIFY(c->paragraphEndDict().isEmpty());
+    }
+
+    void layoutEndings_data() {
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("scrollWidth");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("event");
+        QTest::newRow("measured") << true << 640.0 << QString() << "finished";
+        QTest::newRow("load failed") << false << 0.0 << "load failed"
+                                     << "failed: load failed";
+        QTest::newRow("timed out") << false << 0.0 << "layout timed out"
+                                   << "failed: layout timed out";
+        QTest::newRow("unreadable answer")
+            << false << 640.0 << QString() << "failed: layout failed";
+        QTest::newRow("less than a column")
+            << true << 100.0 << QString() << "failed: no page measured";
+        QTest::newRow("no scroll width") << true << 0.0 << QString() << "failed: no page measured";
+    }
+    void layoutEndings() {
+        // A layout that failed is reported as failed, never as a chapter of no pages.
+        QFETCH(bool, ok);
+        QFETCH(double, scrollWidth);
+        QFETCH(QString, error);
+        QFETCH(QString, event);
+        auto c = ZVRChapter::initWithPath("/b/c.3.html", QString(), 0, 3);
+        ChapterRecorder rec;
+        c->setDelegate(&rec);
+        c->setIsParseParagraph(true);
+        // An earlier layout's results never survive a failed one.
+        c->webViewDidFinishLoad(measured(960.0, {child("1", 0, 10, "a")}), 320, 468, false);
+        QCOMPARE(c->pageCount(), 3);
+        rec.events.clear();
+        Measurement m = measured(scrollWidth, {child("1", 0, 10, "a")});
+        m.ok = ok;
+        m.error = error;
+        c->webViewDidFinishLoad(m, 320, 468, false);
+        QCOMPARE(rec.events, QStringList{event});
+        const bool laidOut = event == QLatin1String("finished");
+        QCOMPARE(c->isLayoutFailed(), !laidOut);
+        QCOMPARE(c->pageCount() > 0, laidOut);
+        QCOMPARE(c->pageArray().isEmpty(), !laidOut);
+        QCOMPARE(c->paragraphArray().isEmpty(), !laidOut);
+        QCOMPARE(c->paragraphEndDict().isEmpty(), !laidOut);
+    }
+
+    void pageEndMapFollowsThePlainRule() {
+        // Random tables whose values sit on and around the page edges, pages in order and out of
+        // order, with a few that are not numbers: the one-pass map must equal the plain rule.
+        QRandomGenerator rng(20240614);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        for (int round = 0; round < 400; ++round) {
+            const float h = round % 3 == 0 ? 380.0f : (round % 3 == 1 ? 468.0f : 2.5f);
+            const int pages = int(rng.bounded(0, 12));
+            QList<float> tops;
+            for (int i = 0; i < pages; ++i)
+                tops.append(float(i) * h);
+            if (round % 5 == 0)
+                std::shuffle(tops.begin(), tops.end(), rng);
+            if (round % 7 == 0 && !tops.isEmpty())
+                tops[rng.bounded(int(tops.size()))] = nan;
+            const int count = int(rng.bounded(0, 20));
+            QList<ZVRLayoutMath::Span> spans;
+            static const double slack[] = {-1.5, -1.0, -0.5, 0.0, 0.25, 0.5, 1.0, 1.5, 37.0};
+            for (int k = 0; k < count; ++k) {
+                ZVRLayoutMath::Span s;
+                s.id = int(rng.bounded(0, 30));
+                s.start = double(rng.bounded(0, pages + 1)) * double(h) +
+                          slack[rng.bounded(int(std::size(slack)))];
+                s.end = float(s.start + double(rng.bounded(0, 3)) * double(h) +
+                              slack[rng.bounded(int(std::size(slack)))]);
+                if (rng.bounded(20) == 0)
+                    s.start = std::nan("");
+                spans.append(s);
+            }
+            const auto want = plainPageEndMap(tops, h, spans);
+            const auto got = ZVRLayoutMath::pageEndMap(tops, h, spans);
+            QCOMPARE(got.startPage, want.startPage);
+            QCOMPARE(got.endPage, want.endPage);
+            QCOMPARE(got.endIds, want.endIds);
+        }
+    }
+
+    void pageEndMapOfATallElement() {
+        // One element 30,000 pages tall, then 20,000 short paragraphs on its last page: the
+        // pages in between list the tall element alone.
+        const float h = 468.0f;
+        const int pages = 30000;
+        QList<float> tops;
+        for (int i = 0; i < pages; ++i)
+            tops.append(ZVRLayoutMath::pageOffsetH(i, h));
+        QList<ZVRLayoutMath::Span> spans;
+        spans.append(ZVRLayoutMath::Span{1, 0.0, float(pages - 1) * h + 10.0f});
+        for (int k = 0; k < 20000; ++k) {
+            const double top = double(pages - 1) * double(h) + 10.0 + double(k) * 0.02;
+            spans.append(ZVRLayoutMath::Span{k + 2, top, float(top + 0.01)});
+        }
+        const auto map = ZVRLayoutMath::pageEndMap(tops, h, spans);
+        QCOMPARE(map.endIds.size(), pages);
+        QCOMPARE(map.startPage.at(0), 0);
+        QCOMPARE(map.endPage.at(0), pages - 1);
+        QCOMPARE(map.endIds.at(0), ids({1}));
+        QCOMPARE(map.endIds.at(pages / 2), ids({1}));
+        QCOMPARE(map.endIds.at(pages - 1).size(), 20001);
+        QCOMPARE(map.endIds.at(pages - 1).last(), 20001);
+        QCOMPARE(map.startPage.at(20000), pages - 1);
     }
 
     void measurementAnswers() {
@@ -299,6 +457,56 @@ private slots:
     }
 
     // ---- chapters ---------------------------------------------------------------------
+
+    void plainText_data() {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<QString>("text");
+        const QString deep = QString("<div>").repeated(100000) + "deep" +
+                             QString("</div>").repeated(100000) + "<p>after</p>";
+        QTest::newRow("tags dropped, references decoded")
+            << "<p>Tom &amp; Jerry &lt;3 &#x4E2D;&#25991; &nbsp;x</p>" << -1
+            << QString::fromUtf8("Tom & Jerry <3 中文  x");
+        QTest::newRow("blocks end lines")
+            << "<h1>Title</h1><p>One</p><div><p>Two</p></div>" << -1 << "Title\nOne\nTwo";
+        QTest::newRow("white space collapses") << "<p>  a \n\t b  </p> " << -1 << "a b";
+        QTest::newRow("line breaks") << "a<br>b<br/><br />c" << -1 << "a\nb\n\nc";
+        QTest::newRow("pre keeps its spacing") << "<pre>a  b\r\n c</pre>" << -1 << "a  b\n c";
+        QTest::newRow("head, script and style left out")
+            << "<html><head><title>T</title><style>p{}</style></head><body><script>var "
+               "x=\"<p>\";</script><p>x</p></body></html>"
+            << -1 << "x";
+        QTest::newRow("head without its end tag")
+            << "<head><title>T</title><body><p>x</p>" << -1 << "x";
+        QTest::newRow("comments and declarations")
+            << "<?xml version=\"1.0\"?><!DOCTYPE html><!-- <p>no</p> --><p>yes</p>" << -1 << "yes";
+        QTest::newRow("'>' inside a quoted attribute") << "<p title=\"a>b\">x</p>" << -1 << "x";
+        QTest::newRow("unknown or unended references stay")
+            << "&foo; &amp &AMP; &apos;" << -1 << "&foo; &amp &AMP; '";
+        QTest::newRow("numbers that name no character")
+            << "&#0;&#xD800;&#1114112;&#99999999999;" << -1 << QString(4, QChar(0xFFFD));
+        QTest::newRow("a reference beyond the basic plane")
+            << "&#x1D11E;" << -1 << QString::fromUtf8("𝄞");
+        QTest::newRow("a lone '<'") << "a < b <3" << -1 << "a < b <3";
+        QTest::newRow("unended tag") << "a<p class=\"x" << -1 << "a";
+        QTest::newRow("unended comment") << "a<!-- b" << -1 << "a";
+        QTest::newRow("unended script") << "a<script>alert(1)" << -1 << "a";
+        QTest::newRow("script end tag with a longer name")
+            << "<script>a</scripts>b</script>c" << -1 << "c";
+        QTest::newRow("upper-case tags; a break after a block")
+            << "<P>a</P><BR>b" << -1 << "a\n\nb";
+        QTest::newRow("100,000 nested elements") << deep << -1 << "deep\nafter";
+        QTest::newRow("cut at the cap") << "<p>abcdefgh</p>" << 5 << "abcde";
+        QTest::newRow("a cut never splits a pair") << QString::fromUtf8("a𝄞") << 2 << "a";
+    }
+    void plainText() {
+        QFETCH(QString, html);
+        QFETCH(int, max);
+        QFETCH(QString, text);
+        const QString got =
+            max < 0 ? ZVRHtmlText::plainText(html) : ZVRHtmlText::plainText(html, max);
+        QCOMPARE(got, text);
+    }
 
     void chapterTextAndCopy() {
         const QString dir = bookDir("9");
@@ -642,6 +850,81 @@ private slots:
         QVERIFY(!d->isHoldPage());
         QVERIFY(engine->completeNext());
         QCOMPARE(rec.events, QStringList({"open:2:1", "after:1", "after:2"}));
+        QVERIFY(d->isFinished());
+    }
+
+    void failedChaptersAreReportedAndSkipped_data() {
+        QTest::addColumn<int>("chapters");
+        QTest::addColumn<int>("fChapterId");
+        QTest::addColumn<QList<int>>("failing"); // server ids whose layout fails
+        QTest::addColumn<bool>("noPage");        // failing by measuring no page, not by error
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("the start chapter") << 3 << 0 << QList<int>{1001} << false
+                                           << QStringList{"failed:start:0", "after:1", "after:2"};
+        QTest::newRow("a chapter after the start")
+            << 5 << 1003 << QList<int>{1004} << false
+            << QStringList{"open:2:1", "failed:after:3", "after:4", "before:1", "before:0"};
+        QTest::newRow("a chapter before the start")
+            << 3 << 1003 << QList<int>{1001} << false
+            << QStringList{"open:2:1", "before:1", "failed:before:0"};
+        QTest::newRow("no page measured") << 3 << 0 << QList<int>{1002} << true
+                                          << QStringList{"open:2:1", "failed:after:1", "after:2"};
+        QTest::newRow("every chapter") << 2 << 0 << QList<int>{1001, 1002} << false
+                                       << QStringList{"failed:start:0", "failed:after:1"};
+    }
+    void failedChaptersAreReportedAndSkipped() {
+        QFETCH(int, chapters);
+        QFETCH(int, fChapterId);
+        QFETCH(QList<int>, failing);
+        QFETCH(bool, noPage);
+        QFETCH(QStringList, events);
+        ScriptedEngines engines;
+        Recorder rec;
+        auto d = driver(chapters, fChapterId, rec, engines);
+        QVERIFY(d);
+        auto engine = engines.engines.first();
+        const auto good = engine->answer;
+        engine->answer = [&](const ZVRLayoutEngine::Request &r) {
+            if (!failing.contains(ZVRLayoutMath::serverChapterIdFromPath(r.pagePath)))
+                return good(r);
+            Measurement m = measured(noPage ? 0.0 : 960.0);
+            m.ok = noPage;
+            m.error = noPage ? QString() : QStringLiteral("layout timed out");
+            return m;
+        };
+        engine->completeAll();
+        QCOMPARE(rec.events, events);
+        QVERIFY(d->isFinished());
+        for (const auto &c : d->loadedEpub()->spineArray) {
+            const bool failed = failing.contains(c->serverChapterId());
+            QCOMPARE(c->isLayoutFailed(), failed);
+            QCOMPARE(c->pageArray().isEmpty(), failed); // no place in the page list
+            QVERIFY(!c->webview());
+        }
+    }
+
+    void failureDuringAHoldIsParked() {
+        ScriptedEngines engines;
+        Recorder rec;
+        auto d = driver(3, 0, rec, engines);
+        auto engine = engines.engines.first();
+        const auto good = engine->answer;
+        engine->answer = [&](const ZVRLayoutEngine::Request &r) {
+            return ZVRLayoutMath::serverChapterIdFromPath(r.pagePath) == 1002 ? Measurement{}
+                                                                              : good(r);
+        };
+        auto &center = platform::NotificationCenter::defaultCenter();
+        QVERIFY(engine->completeNext()); // the start chapter; chapter 1 is being laid out
+        center.post("HoldPage");
+        QVERIFY(engine->completeNext()); // chapter 1 fails during the hold: reported, parked
+        QCOMPARE(rec.events, QStringList({"open:2:1", "failed:after:1"}));
+        QVERIFY(d->chapterTmp());
+        QVERIFY(!d->isLayingOut());
+        QVERIFY(engine->pending.empty());
+        center.post("ContinueToPage"); // only the next chapter starts; nothing is repeated
+        QVERIFY(d->isLayingOut());
+        QVERIFY(engine->completeNext());
+        QCOMPARE(rec.events, QStringList({"open:2:1", "failed:after:1", "after:2"}));
         QVERIFY(d->isFinished());
     }
 

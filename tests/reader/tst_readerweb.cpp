@@ -10,6 +10,7 @@
 #include "Utils/ZVRData.h"
 #include "Utils/ZVREPub.h"
 #include "Utils/ZVRZipArchive.h"
+#include "Views/Reading/ZVRWebLayoutEngine.h"
 #include "support/EpubBuilder.h"
 #include "support/TestEnvironment.h"
 
@@ -42,7 +43,12 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs) {
 class ChapterWaiter : public QObject, public ZVRChapterDelegate {
 public:
     void chapterDidFinishLoad(const std::shared_ptr<ZVRChapter> &) override { ++reports; }
+    void chapterDidFailLoad(const std::shared_ptr<ZVRChapter> &) override {
+        ++reports;
+        ++failures;
+    }
     int reports = 0;
+    int failures = 0;
 };
 
 class Recorder : public QObject, public ZVRDataDelegate {
@@ -57,6 +63,10 @@ public:
                                    const QString &location) override {
         events.append(QStringLiteral("%1:%2").arg(location).arg(chapter->chapterIndex()));
         maxViews = std::max(maxViews, ZVRLayoutEngine::liveCount());
+    }
+    void chapterPaginationFailed(const std::shared_ptr<ZVRChapter> &chapter,
+                                 const QString &location) override {
+        events.append(QStringLiteral("failed:%1:%2").arg(location).arg(chapter->chapterIndex()));
     }
     QStringList events;
     int startPages = 0;
@@ -270,8 +280,19 @@ private slots:
         auto epub = parse(e, "32", 32);
         QVERIFY(epub && epub->epubValid);
         auto c = epub->spineArray.first();
+        auto *engine = dynamic_cast<ZVRWebLayoutEngine *>(m_engine.get());
+        QVERIFY(engine);
+        QSignalSpy refused(engine, &ZVRWebLayoutEngine::navigationRefused);
         QVERIFY(layOut(c));
-        QTest::qWait(200); // give a refresh the time to happen
+        // The refresh is tried and refused: the page stays.
+        QVERIFY(waitFor(
+            [&] {
+                for (const auto &args : refused)
+                    if (args.at(0).toUrl() == QUrl::fromLocalFile(secret))
+                        return true;
+                return false;
+            },
+            30000));
         QVERIFY(layOut(c));
         const auto &ps = c->paragraphArray();
         QCOMPARE(ps.size(), 4);
@@ -298,8 +319,10 @@ private slots:
         auto &center = platform::NotificationCenter::defaultCenter();
         rec.onOpen = [&] { center.post("HoldPage"); };
         QVERIFY(waitFor([&] { return !rec.events.isEmpty(); }, 30000));
-        QTest::qWait(300);
+        // Parked, with nothing under way: no further report can come before "ContinueToPage".
         QCOMPARE(rec.events, QStringList{"open:2"});
+        QVERIFY(d->chapterTmp());
+        QVERIFY(!d->isLayingOut());
         QVERIFY(rec.startPages >= 1);
         center.post("ContinueToPage");
         QVERIFY(waitFor([&] { return d->isFinished(); }, 60000));
@@ -311,8 +334,61 @@ private slots:
             QVERIFY(!c->webview());
         }
         d.reset();
-        QTest::qWait(50); // the view goes with the next turn of the event loop
-        QCOMPARE(ZVRLayoutEngine::liveCount(), before);
+        // The view goes with the next turn of the event loop.
+        QVERIFY(waitFor([&] { return ZVRLayoutEngine::liveCount() == before; }, 10000));
+    }
+
+    void deeplyNestedChapterFailsAndTheRestReads() {
+        // A chapter of 100,000 nested elements keeps the engine busy far longer than the bound:
+        // it is reported as failed, skipped, and the next chapters lay out in a fresh view.
+        const int timeoutMs = 3000;
+        ZVRLayoutEngine::setFactory([timeoutMs](const QSizeF &size) {
+            auto *e = new ZVRWebLayoutEngine(size);
+            e->setTimeoutMs(timeoutMs);
+            return std::shared_ptr<ZVRLayoutEngine>(
+                e, [](ZVRLayoutEngine *p) { static_cast<ZVRWebLayoutEngine *>(p)->deleteLater(); });
+        });
+        auto restore = qScopeGuard([] { ZVRLayoutEngine::setFactory({}); });
+        EpubBuilder book = EpubBuilder::plainBook(3, 6, 120);
+        // (The end tags are left to the parser: the page stays under the unpacking rule's
+        // 1 MiB for entries that pack very well.)
+        const QString deep = "<p id=\"1\">before</p>" + QString("<div>").repeated(100000) + "deep";
+        book.en.chapters[1].body = deep;
+        const QString dir = m_env->root() + "/caches/books/41/41";
+        QVERIFY(book.writeEditions(dir, "41"));
+        Recorder rec;
+        auto d = std::make_unique<ZVRData>();
+        d->setBookId(41);
+        QVERIFY(d->loadEpub(QUrl::fromLocalFile(dir + "/41en.epub"), 2, 18, -1));
+        d->setDelegate(&rec);
+        QVERIFY(waitFor([&] { return d->isFinished(); }, 120000));
+        QCOMPARE(rec.events, QStringList({"open:2", "failed:after:1", "after:2"}));
+        const auto &spine = d->loadedEpub()->spineArray;
+        QCOMPARE(spine.at(1)->layoutError(), QString("layout timed out"));
+        QVERIFY(spine.at(1)->pageArray().isEmpty());
+        QVERIFY(spine.at(2)->pageCount() >= 1);
+        // Its text is read all the same, and at once.
+        QCOMPARE(spine.at(1)->text(), QString("before\ndeep"));
+    }
+
+    void refreshingPagesDoNotCutInOnTheNextChapter() {
+        // Every chapter asks to go elsewhere as soon as it has loaded. A refused refresh can
+        // cut in on the next chapter's load just started; that load is tried again, so every
+        // chapter lays out.
+        EpubBuilder book = EpubBuilder::plainBook(8, 4, 80);
+        for (auto &c : book.en.chapters)
+            c.head =
+                QStringLiteral("<meta http-equiv=\"refresh\" content=\"0;url=../../x.html\"/>");
+        const QString dir = m_env->root() + "/caches/books/42/42";
+        QVERIFY(book.writeEditions(dir, "42"));
+        Recorder rec;
+        auto d = std::make_unique<ZVRData>();
+        d->setBookId(42);
+        QVERIFY(d->loadEpub(QUrl::fromLocalFile(dir + "/42en.epub"), 2, 18, -1));
+        d->setDelegate(&rec);
+        QVERIFY(waitFor([&] { return d->isFinished(); }, 120000));
+        QCOMPARE(rec.events, QStringList({"open:2", "after:1", "after:2", "after:3", "after:4",
+                                          "after:5", "after:6", "after:7"}));
     }
 
     void sampleBook() {

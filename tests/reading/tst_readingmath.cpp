@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 using namespace ZVRReadingMath;
 
@@ -16,7 +17,9 @@ private slots:
     void titles();
     void tapZones_data();
     void tapZones();
+    void targetPages_data();
     void targetPages();
+    void offsetsOfMarks();
     void lines_data();
     void lines();
     void schedulesNeverNaN();
@@ -101,15 +104,45 @@ void TestReadingMath::tapZones() {
     QCOMPARE(int(tapZone(x)), zone);
 }
 
+void TestReadingMath::targetPages_data() {
+    // -1 in "page" stands for no page.
+    QTest::addColumn<int>("before");
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<int>("page");
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("offset exactly at a page top") << 7 << 760.0 << 380.0 << 9;
+    QTest::newRow("0.02 of a page below the top") << 7 << 752.0 << 380.0 << 8;
+    QTest::newRow("within the slack") << 7 << 752.5 << 380.0 << 9;
+    QTest::newRow("chapter start") << 0 << 0.0 << 380.0 << 0;
+    QTest::newRow("page height 0") << 7 << 100.0 << 0.0 << -1;
+    QTest::newRow("negative page height") << 7 << 100.0 << -380.0 << -1;
+    QTest::newRow("NaN page height") << 7 << 100.0 << std::nan("") << -1;
+    QTest::newRow("NaN offset") << 7 << std::nan("") << 380.0 << -1;
+    QTest::newRow("infinite offset") << 7 << inf << 380.0 << -1;
+    QTest::newRow("negative offset") << 7 << -1.0 << 380.0 << -1;
+    QTest::newRow("offset of 1e30") << 7 << 1e30 << 380.0 << -1;
+    QTest::newRow("page one past the int range")
+        << 1 << double(std::numeric_limits<int>::max()) * 380.0 << 380.0 << -1;
+    QTest::newRow("last page of the int range")
+        << 0 << double(std::numeric_limits<int>::max()) * 380.0 << 380.0
+        << std::numeric_limits<int>::max();
+    QTest::newRow("negative pages before") << -1 << 10.0 << 380.0 << -1;
+}
+
 void TestReadingMath::targetPages() {
+    QFETCH(int, before);
+    QFETCH(double, offset);
+    QFETCH(double, height);
+    QFETCH(int, page);
+    const std::optional<int> got = pageForOffset(before, offset, height);
+    QCOMPARE(got.value_or(-1), page);
+}
+
+void TestReadingMath::offsetsOfMarks() {
     QCOMPARE(pagesBefore({3, 4, 5}, 0), 0);
     QCOMPARE(pagesBefore({3, 4, 5}, 2), 7);
     QCOMPARE(pagesBefore({3, 4, 5}, 9), 12);
-    // Offset exactly at a page top; 0.02 of a page of slack below it.
-    QCOMPARE(pageForOffset(7, 760.0, 380.0), 9);
-    QCOMPARE(pageForOffset(7, 752.0, 380.0), 8);
-    QCOMPARE(pageForOffset(7, 752.5, 380.0), 9);
-    QCOMPARE(pageForOffset(7, 100.0, 0.0), 7);
     QCOMPARE(bookmarkOffset(380.0, 480.0, 0.5), 430.0);
     QCOMPARE(bookmarkOffset(380.0, 480.0, std::nan("")), 380.0);
     QCOMPARE(noteOffset(380.0, 480.0, 5, 10), 430.0);
@@ -117,6 +150,7 @@ void TestReadingMath::targetPages() {
 }
 
 void TestReadingMath::lines_data() {
+    // ratio -1 stands for no answer (offsets out of range).
     QTest::addColumn<double>("top");
     QTest::addColumn<double>("start");
     QTest::addColumn<double>("end");
@@ -127,6 +161,13 @@ void TestReadingMath::lines_data() {
     QTest::newRow("starts at the page top") << 380.0 << 380.0 << 480.0 << 0.0 << 1;
     QTest::newRow("less than a line above") << 390.0 << 380.0 << 480.0 << 0.0 << 1;
     QTest::newRow("paragraph shorter than a line") << 405.0 << 380.0 << 400.0 << 0.9 << 2;
+    QTest::newRow("page top above the paragraph") << 0.0 << 380.0 << 480.0 << 0.0 << 1;
+    QTest::newRow("page top at 1e30") << 1e30 << 380.0 << 480.0 << -1.0 << 0;
+    QTest::newRow("paragraph end at 1e30") << 405.0 << 380.0 << 1e30 << -1.0 << 0;
+    QTest::newRow("paragraph start at -1e30") << 405.0 << -1e30 << 480.0 << -1.0 << 0;
+    QTest::newRow("NaN page top") << std::nan("") << 380.0 << 480.0 << -1.0 << 0;
+    QTest::newRow("infinite end") << 405.0 << 380.0 << std::numeric_limits<double>::infinity()
+                                  << -1.0 << 0;
 }
 
 void TestReadingMath::lines() {
@@ -135,9 +176,12 @@ void TestReadingMath::lines() {
     QFETCH(double, end);
     QFETCH(double, ratio);
     QFETCH(int, line);
-    const LineInfo info = lineInfo(top, start, end);
-    QCOMPARE(info.ratio, ratio);
-    QCOMPARE(info.lineInParagraph, line);
+    const std::optional<LineInfo> info = lineInfo(top, start, end);
+    QCOMPARE(info.has_value(), ratio >= 0);
+    if (!info)
+        return;
+    QCOMPARE(info->ratio, ratio);
+    QCOMPARE(info->lineInParagraph, line);
 }
 
 void TestReadingMath::schedulesNeverNaN() {

@@ -137,7 +137,10 @@ private slots:
                                [&ctxCalled](const QVariant &) { ctxCalled = true; });
         ctx.reset();
         other.reset();
-        QTest::qWait(300);
+        // Results come in the order the scripts were issued: once a later script of the same
+        // view has answered, the dropped callback's moment has passed. The gone view's results
+        // can come from nowhere any more.
+        QCOMPARE(runScript(*m_view, "3+3").toInt(), 6);
         QVERIFY(!called);
         QVERIFY(!ctxCalled);
     }
@@ -178,6 +181,99 @@ private slots:
                                        QFileInfo(m_outside->path()).fileName() + "/secret.png"));
     }
 
+    void scriptPolicyGoesInFrontOfTheFirstElement_data() {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<int>("at"); // where the policy is written
+        QTest::newRow("document type first") << "<!DOCTYPE html><html><body>x</body></html>" << 15;
+        QTest::newRow("byte order mark, declaration, comment and type")
+            << QString(QChar(0xFEFF)) + "<?xml version='1.0'?>\n<!-- c -->\n<!DOCTYPE html>\n<html>"
+            << 50;
+        QTest::newRow("a script before the html element") << "<script>x()</script><html>" << 0;
+        QTest::newRow("plain text") << "just text" << 0;
+        QTest::newRow("unended comment") << "<!DOCTYPE html><!-- never ends" << 15;
+        QTest::newRow("empty page") << "" << 0;
+    }
+    void scriptPolicyGoesInFrontOfTheFirstElement() {
+        QFETCH(QString, html);
+        QFETCH(int, at);
+        const QString out = WebView::withScriptPolicy(html);
+        QVERIFY(out.mid(at).startsWith("<meta http-equiv=\"Content-Security-Policy\" "
+                                       "content=\"script-src 'none'; object-src 'none'\">"));
+        QCOMPARE(out.left(at), html.left(at));
+        QVERIFY(out.endsWith(html.mid(at)));
+        // A base for the page's links goes right behind it, before anything that links.
+        const QString based =
+            WebView::withScriptPolicy(html, QUrl::fromLocalFile("/books/1/OEBPS/c.1.html"));
+        const qsizetype policyEnd = based.indexOf("</style>", at) + 8;
+        QVERIFY(based.mid(policyEnd).startsWith("<base href=\"file:///books/1/OEBPS/c.1.html\">" +
+                                                html.mid(at)));
+    }
+
+    void measuringModeRunsOnlyOurScripts() {
+        // A page measured off screen: none of its own scripts run (inline, before the html
+        // element, event attributes, a refresh to a script URL, an inline frame's, a framed
+        // page's), a frame that loads another page is refused, and the measuring script runs
+        // and reads the columns without scroll bars.
+        writeFile(m_book->filePath("OEBPS/framed.html"),
+                  "<html><body><script>parent.document.body.setAttribute('data-framed','1');"
+                  "</script></body></html>");
+        QString paragraphs;
+        for (int i = 0; i < 60; ++i)
+            paragraphs += QStringLiteral("<p id='%1'>Paragraph %1 of a chapter long enough to "
+                                         "flow over several columns of the page.</p>")
+                              .arg(i + 1);
+        const QString page =
+            QStringLiteral(
+                "<!DOCTYPE html><script>document.documentElement.setAttribute('data-first','1');"
+                "</script><html><head><link rel='stylesheet' href='stylesheet.css'>"
+                "<meta http-equiv='refresh' content=\"0;url=javascript:document.body."
+                "setAttribute('data-refresh','1')\"></head>"
+                "<body onload=\"document.body.setAttribute('data-onload','1')\">"
+                "<script>document.body.setAttribute('data-ran','1');</script>"
+                "<img src='missing.png' onerror=\"document.body.setAttribute('data-error','1')\">"
+                "<iframe id='f1' src='framed.html'></iframe>"
+                "<iframe id='f2' srcdoc=\"<script>parent.document.body.setAttribute("
+                "'data-srcdoc','1')</script>\"></iframe>%1</body></html>")
+                .arg(paragraphs);
+        writeFile(m_book->filePath("OEBPS/c.31.html"), page.toUtf8());
+        WebView view;
+        view.resize(320, 468);
+        view.setMeasuringMode(true);
+        view.setAllowedFolders({m_book->path()});
+        QSignalSpy refused(&view, &WebView::navigationRefused);
+        QVERIFY(loadFileAndWait(view, m_book->filePath("OEBPS/c.31.html")));
+        // Both frames are tried and refused: the moment for their scripts has passed.
+        // The framed page is tried and refused: the moment for its script has passed. The inline
+        // frame's content came with the page, under the page's policy.
+        QVERIFY(waitUntil(
+            [&] {
+                for (const auto &args : refused)
+                    if (args.at(0).toUrl().fileName() == QLatin1String("framed.html"))
+                        return true;
+                return false;
+            },
+            15000));
+        const QJsonObject r =
+            runJson(view, "var b=document.body, d=document.documentElement;"
+                          "return {first: d.getAttribute('data-first'),"
+                          " ran: b.getAttribute('data-ran'), onload: b.getAttribute('data-onload'),"
+                          " error: b.getAttribute('data-error'),"
+                          " refresh: b.getAttribute('data-refresh'),"
+                          " framed: b.getAttribute('data-framed'),"
+                          " srcdoc: b.getAttribute('data-srcdoc'), mode: document.compatMode,"
+                          " w: d.scrollWidth, cw: d.clientWidth};")
+                .toObject();
+        for (const char *key : {"first", "ran", "onload", "error", "refresh", "framed", "srcdoc"})
+            QVERIFY2(r.value(key).isNull(), key);
+        QCOMPARE(r.value("mode").toString(), QString("CSS1Compat")); // the document type holds
+        QCOMPARE(r.value("cw").toInt(), 320);
+        QVERIFY(r.value("w").toInt() > 320);
+        QCOMPARE(r.value("w").toInt() % 320, 0);
+        // The touch bridge stays off in this mode.
+        view.setTouchBridgeEnabled(true);
+        QVERIFY(!view.touchBridgeEnabled());
+    }
+
     void supersededLoadsAreNeverReported() {
         QSignalSpy finished(m_view.get(), &WebView::pageLoadFinished);
         const quint64 first =
@@ -186,10 +282,16 @@ private slots:
             m_view->loadHtml("<html><body><p id='1'>two</p></body></html>", base());
         QVERIFY(second != first);
         QVERIFY(waitForLoad(*m_view, second));
-        QTest::qWait(100);
+        // A third load, reported in turn, follows anything the first could still send.
+        const quint64 third =
+            m_view->loadHtml("<html><body><p id='1'>three</p></body></html>", base());
+        QVERIFY(waitForLoad(*m_view, third));
+        QCOMPARE(finished.size(), 2);
+        QCOMPARE(finished.last().at(0).toULongLong(), third);
+        finished.removeLast();
         for (const auto &args : finished)
             QCOMPARE(args.at(0).toULongLong(), second);
-        QCOMPARE(runScript(*m_view, "document.body.innerText").toString(), QString("two"));
+        QCOMPARE(runScript(*m_view, "document.body.innerText").toString(), QString("three"));
     }
 
     void bridgeReportsTapsLongPressesAndOtherTaps() {
@@ -270,7 +372,7 @@ private slots:
         QCOMPARE(messages.at(1).at(0).toString(), QString("tapother://tapother"));
         QTRY_COMPARE(refused.size(), 1);
         QCOMPARE(refused.at(0).at(0).toUrl().host(), QString("example.invalid"));
-        QTest::qWait(200);
+        // A navigation reports its start before it is decided: the refusal proves none started.
         QCOMPARE(started.size(), 0);
         QVERIFY(!m_view->isLoading());
         QCOMPARE(runScript(*m_view, "document.getElementById('link') !== null").toBool(), true);

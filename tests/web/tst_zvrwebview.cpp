@@ -15,7 +15,6 @@
 #include "Platform/ui/EditMenu.h"
 #include "Platform/web/TouchBridge.h"
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -417,7 +416,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(second != 0, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty() && ready.last().at(0).toULongLong() == second,
                                  15000);
-        QTest::qWait(300); // late results of the first page would show by now
+        // Script results come in the order the scripts were issued: once a script issued now
+        // has answered, every late result of the first page has come.
+        QVERIFY(runScript(*m_view, "1").isValid());
         QList<quint64> finishedIds, readyIds;
         for (const auto &args : finished)
             finishedIds << args.at(0).toULongLong();
@@ -735,10 +736,7 @@ private:
     bool canAddNote() {
         int answer = -1;
         m_view->showAddNoteBtn([&answer](bool b) { answer = b ? 1 : 0; });
-        QElapsedTimer t;
-        t.start();
-        while (answer == -1 && t.elapsed() < 5000)
-            QTest::qWait(10);
+        zvrtest::waitUntil([&answer] { return answer != -1; }, 5000);
         return answer == 1;
     }
 

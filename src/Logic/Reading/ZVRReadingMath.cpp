@@ -1,6 +1,7 @@
 #include "Logic/Reading/ZVRReadingMath.h"
 
 #include <cmath>
+#include <limits>
 
 namespace ZVRReadingMath {
 
@@ -69,10 +70,14 @@ TapZone tapZone(double x) {
     return TapZone::Middle;
 }
 
-int pageForOffset(int pagesBeforeChapter, double offset, double pageHeight) {
-    if (!(pageHeight > 0) || !finite(offset) || offset < 0)
-        return pagesBeforeChapter;
-    return pagesBeforeChapter + int(offset / pageHeight + 0.02);
+std::optional<int> pageForOffset(int pagesBeforeChapter, double offset, double pageHeight) {
+    if (!(pageHeight > 0) || !finite(pageHeight) || !finite(offset) || offset < 0 ||
+        pagesBeforeChapter < 0)
+        return std::nullopt;
+    const double inChapter = std::floor(offset / pageHeight + 0.02);
+    if (inChapter > double(std::numeric_limits<int>::max() - pagesBeforeChapter))
+        return std::nullopt;
+    return pagesBeforeChapter + int(inChapter);
 }
 
 double bookmarkOffset(double paragraphStart, double paragraphEnd, double fraction) {
@@ -88,13 +93,17 @@ double noteOffset(double paragraphStart, double paragraphEnd, int startOffset, i
            paragraphStart;
 }
 
-LineInfo lineInfo(double pageOffsetH, double paragraphStart, double paragraphEnd) {
-    LineInfo info;
+std::optional<LineInfo> lineInfo(double pageOffsetH, double paragraphStart, double paragraphEnd) {
     const double above = (pageOffsetH - paragraphStart) / 25.0;
-    info.line = finite(above) && above >= 1 ? int(above) : 0;
-    info.lineInParagraph = info.line + 1;
     const double lines = (paragraphEnd - paragraphStart) / 25.0;
-    info.lineCount = finite(lines) && lines > 0 ? int(lines) : 0;
+    // Both counts must be numbers an int holds (the last line must stay countable too).
+    constexpr double intLimit = double(std::numeric_limits<int>::max() - 1);
+    if (!finite(above) || !finite(lines) || above >= intLimit || lines >= intLimit)
+        return std::nullopt;
+    LineInfo info;
+    info.line = above >= 1 ? int(above) : 0;
+    info.lineInParagraph = info.line + 1;
+    info.lineCount = lines > 0 ? int(lines) : 0;
     const double w =
         info.lineCount == 0 ? double(info.line) : double(float(info.line) / float(info.lineCount));
     info.ratio = (w == 1.0) ? 0.9 : w;

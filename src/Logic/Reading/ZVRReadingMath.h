@@ -43,8 +43,10 @@ enum class TapZone { Previous, Middle, Next };
 TapZone tapZone(double x);
 
 // The page of an edition that shows a target offset in a chapter: pages before the chapter plus
-// int(offset / H + 0.02). A page height of 0 gives the chapter's first page.
-int pageForOffset(int pagesBeforeChapter, double offset, double pageHeight);
+// int(offset / H + 0.02). Nothing for an offset that is no page: not a number, infinite,
+// negative, or a page past the int range; nothing too for a page height that is not a positive
+// number or a negative count of pages before.
+std::optional<int> pageForOffset(int pagesBeforeChapter, double offset, double pageHeight);
 
 // A bookmark's offset: start + fraction x (end - start).
 double bookmarkOffset(double paragraphStart, double paragraphEnd, double fraction);
@@ -60,8 +62,9 @@ struct LineInfo {
     double ratio = 0.0; // share of the paragraph above the page top (0.9 for a whole one)
     int lineInParagraph = 1;
 };
-// Where the page top lies in its top paragraph.
-LineInfo lineInfo(double pageOffsetH, double paragraphStart, double paragraphEnd);
+// Where the page top lies in its top paragraph. Nothing when an offset is not a finite number or
+// a count of lines (above the page top, or in the paragraph) lies past the int range.
+std::optional<LineInfo> lineInfo(double pageOffsetH, double paragraphStart, double paragraphEnd);
 
 // (pageOffsetH - start) / (end - start); 0 when the paragraph has no height.
 float paragraphSchedule(double pageOffsetH, double paragraphStart, double paragraphEnd);

@@ -568,7 +568,7 @@ void ZVRReadingSession::switchToPageInChapter() {
         return;
     const auto chapter = m_edition->chapters.value(chapterIndex);
     const int lastInChapter = first + qMax(0, int(chapter ? chapter->pageArray().size() : 1) - 1);
-    int index = RM::pageForOffset(first, offset, pageHeight());
+    int index = RM::pageForOffset(first, offset, pageHeight()).value_or(first);
     index = qBound(first, index, qMin(lastInChapter, int(m_edition->pageArray.size()) - 1));
     setPage(m_edition->pageArray.at(index), index);
     settingOthers(m_edition);
@@ -688,7 +688,8 @@ qint64 ZVRReadingSession::calculateParaProgress() {
             sum += p->stringCount;
         }
     const RM::LineInfo info = RM::lineInfo(page->pageOffsetH, m_topParagraph->paragraphStartOffset,
-                                           m_topParagraph->paragraphEndOffset);
+                                           m_topParagraph->paragraphEndOffset)
+                                  .value_or(RM::LineInfo{});
     m_lineInParagraph = info.lineInParagraph;
     const int t = RM::characterAtRatio(info.ratio, int(m_topParagraph->paragString.size()));
     m_bookMarkString = RM::textFrom(m_topParagraph->paragString, t);

@@ -1,5 +1,6 @@
 #include "Models/Layout/ZVRChapter.h"
 
+#include "Models/Layout/ZVRHtmlText.h"
 #include "Models/Layout/ZVRLayoutEngine.h"
 #include "Models/ZVRPage.h"
 #include "Models/ZVRParagraph.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextDocumentFragment>
 
 namespace {
 quint64 g_nextLayout = 1;
@@ -45,9 +45,7 @@ QByteArray ZVRChapter::readPage() const {
 const QString &ZVRChapter::text() const {
     if (!m_text) {
         const QByteArray html = readPage();
-        m_text = html.isEmpty()
-                     ? QString()
-                     : QTextDocumentFragment::fromHtml(QString::fromUtf8(html)).toPlainText();
+        m_text = html.isEmpty() ? QString() : ZVRHtmlText::plainText(QString::fromUtf8(html));
     }
     return *m_text;
 }
@@ -73,6 +71,8 @@ void ZVRChapter::loadChapterWithWindowSize(const QRectF &windowSize, int fontPer
     m_paragraphArray = {};
     m_pageArray = {};
     m_paragraphEndDict = {};
+    m_pageCount = 0;
+    m_layoutError.clear();
     m_lType = languageType;
     m_fontPercentSize = fontPercentSize;
     if (changeChapterIndex != -1)
@@ -105,9 +105,6 @@ void ZVRChapter::loadChapterWithWindowSize(const QRectF &windowSize, int fontPer
         if (!self || self->m_pendingLayout != token)
             return; // the chapter is gone or a newer layout replaced this one
         self->m_pendingLayout = 0;
-        if (!m.ok)
-            ZVRLOG(
-                QStringLiteral("chapter layout failed (%1): %2").arg(self->m_spinePath, m.error));
         self->webViewDidFinishLoad(m, float(size.width()), float(size.height()), switchLayout);
     });
 }
@@ -116,7 +113,6 @@ void ZVRChapter::webViewDidFinishLoad(const ZVRLayoutMath::Measurement &m, float
                                       bool switchLayout) {
     m_pageCount = m.ok ? ZVRLayoutMath::pageCount(m.scrollWidth, w) : 0;
     QList<std::shared_ptr<ZVRPage>> pages;
-    QList<float> offsetsH;
     pages.reserve(m_pageCount);
     for (int i = 0; i < m_pageCount; ++i) {
         auto p = std::make_shared<ZVRPage>();
@@ -126,41 +122,69 @@ void ZVRChapter::webViewDidFinishLoad(const ZVRLayoutMath::Measurement &m, float
         p->pageUrl = m_spinePath;
         p->chapterId = m_chapterIndex;
         p->baseURL = m_basePath;
-        offsetsH.append(p->pageOffsetH);
         pages.append(p);
     }
     m_pageArray = pages;
-
-    if (m_isParseParagraph) {
-        const QList<ZVRLayoutMath::Span> spans =
-            ZVRLayoutMath::spans(m.ok ? m.children : QList<ZVRLayoutMath::Child>(), switchLayout);
-        const ZVRLayoutMath::PageMap map = ZVRLayoutMath::pageEndMap(offsetsH, h, spans);
-        QList<std::shared_ptr<ZVRParagraph>> paragraphs;
-        paragraphs.reserve(spans.size());
-        const qsizetype first = switchLayout ? 1 : 0;
-        for (qsizetype k = 0; k < spans.size(); ++k) {
-            const ZVRLayoutMath::Child &child = m.children.at(k + first);
-            auto p = std::make_shared<ZVRParagraph>();
-            p->paragraphId = spans.at(k).id;
-            p->paragraphStartOffset = spans.at(k).start;
-            p->paragraphEndOffset = spans.at(k).end;
-            p->paragraphStartPage = map.startPage.at(k);
-            p->paragraphEndPage = map.endPage.at(k);
-            p->paragString = child.innerText;
-            p->stringCount = int(child.innerText.size());
-            p->paragraphURL = m_spinePath;
-            p->langType = m_lType;
-            paragraphs.append(p);
-        }
-        m_paragraphArray = paragraphs;
-        QMap<QString, QList<int>> dict;
-        for (qsizetype page = 0; page < map.endIds.size(); ++page)
-            dict.insert(QString::number(page), map.endIds.at(page));
-        m_paragraphEndDict = dict;
-    }
+    m_paragraphArray = {};
+    m_paragraphEndDict = {};
 
     auto self = shared_from_this();
+    if (m_pageCount == 0) {
+        // A page that did not load, did not finish or measured nothing is no layout: it is
+        // reported as failed, never as a chapter of no pages.
+        m_layoutError = !m.ok ? (m.error.isEmpty() ? QStringLiteral("layout failed") : m.error)
+                              : QStringLiteral("no page measured");
+        ZVRLOG(QStringLiteral("chapter layout failed (%1): %2").arg(m_spinePath, m_layoutError));
+        if (ZVRChapterDelegate *d = m_delegate.get())
+            d->chapterDidFailLoad(self);
+        return;
+    }
+    m_layoutError.clear();
+    if (m_isParseParagraph)
+        setParagraphsFromMeasurement(m, w, h, switchLayout);
+
     if (ZVRChapterDelegate *d = m_delegate.get())
         d->chapterDidFinishLoad(self);
     m_isParsed = true;
+}
+
+void ZVRChapter::setParagraphsFromMeasurement(const ZVRLayoutMath::Measurement &m, float pageWidth,
+                                              float pageHeight, bool skipFirstChild) {
+    QList<float> offsetsH;
+    if (!m_pageArray.isEmpty()) {
+        offsetsH.reserve(m_pageArray.size());
+        for (const auto &page : m_pageArray)
+            offsetsH.append(page ? page->pageOffsetH : 0.0f);
+    } else {
+        const int pages = m.ok ? ZVRLayoutMath::pageCount(m.scrollWidth, pageWidth) : 0;
+        offsetsH.reserve(pages);
+        for (int i = 0; i < pages; ++i)
+            offsetsH.append(ZVRLayoutMath::pageOffsetH(i, pageHeight));
+    }
+    const QList<ZVRLayoutMath::Child> children = m.ok ? m.children : QList<ZVRLayoutMath::Child>();
+    const QList<ZVRLayoutMath::Span> spans = ZVRLayoutMath::spans(children, skipFirstChild);
+    const ZVRLayoutMath::PageMap map = ZVRLayoutMath::pageEndMap(offsetsH, pageHeight, spans);
+    const qsizetype first = skipFirstChild && !children.isEmpty() ? 1 : 0;
+
+    QList<std::shared_ptr<ZVRParagraph>> paragraphs;
+    paragraphs.reserve(spans.size());
+    for (qsizetype k = 0; k < spans.size(); ++k) {
+        const ZVRLayoutMath::Child &child = children.at(k + first);
+        auto p = std::make_shared<ZVRParagraph>();
+        p->paragraphId = spans.at(k).id;
+        p->paragraphStartOffset = spans.at(k).start;
+        p->paragraphEndOffset = spans.at(k).end;
+        p->paragraphStartPage = map.startPage.at(k);
+        p->paragraphEndPage = map.endPage.at(k);
+        p->paragString = child.innerText;
+        p->stringCount = int(child.innerText.size());
+        p->paragraphURL = m_spinePath;
+        p->langType = m_lType;
+        paragraphs.append(p);
+    }
+    QMap<QString, QList<int>> dict;
+    for (qsizetype page = 0; page < map.endIds.size(); ++page)
+        dict.insert(QString::number(page), map.endIds.at(page));
+    m_paragraphArray = paragraphs;
+    m_paragraphEndDict = dict;
 }

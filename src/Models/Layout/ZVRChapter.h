@@ -25,7 +25,7 @@ class ZVRParagraph;
 class ZVRChapter : public std::enable_shared_from_this<ZVRChapter> {
 public:
     // Reads nothing yet: the plain text is taken from the page file the first time it is asked
-    // for (text(), totalWordsInChapter()).
+    // for (text(), totalWordsInChapter()), by one linear scan of the page (ZVRHtmlText).
     static std::shared_ptr<ZVRChapter> initWithPath(const QString &path, const QString &title,
                                                     int chapterIndex, int bookId);
 
@@ -88,12 +88,23 @@ public:
     void setWebview(const std::shared_ptr<ZVRLayoutEngine> &v) { m_webview = v; }
     // Whether a layout has been started and has not reported yet.
     bool isLayingOut() const { return m_pendingLayout != 0; }
+    // Why the last layout failed; empty when it succeeded (or none has ended yet).
+    const QString &layoutError() const { return m_layoutError; }
+    bool isLayoutFailed() const { return !m_layoutError.isEmpty(); }
 
     // Fills pages, paragraphs and the page-end map from a measurement, then reports to the
-    // delegate. A failed measurement counts as an empty page (no pages, no paragraphs) so that
-    // the chapter still reports.
+    // delegate: chapterDidFinishLoad() when the page measured at least one page, else
+    // chapterDidFailLoad() with no pages and no paragraphs.
     void webViewDidFinishLoad(const ZVRLayoutMath::Measurement &measurement, float viewWidth,
                               float viewHeight, bool switchLayout);
+
+    // Fills the paragraph list and the page-end map from a measurement of the page's body
+    // children (the first one skipped in an edition-switch layout), on pages `pageHeight`
+    // points high: the chapter's own pages, or when it has none yet, the pages of the
+    // measurement's scroll width in `pageWidth`. Both the layout and the page view measure
+    // paragraphs through this one operation.
+    void setParagraphsFromMeasurement(const ZVRLayoutMath::Measurement &measurement,
+                                      float pageWidth, float pageHeight, bool skipFirstChild);
 
     ZVRChapter();
     ZVRChapter(const ZVRChapter &) = default;
@@ -120,4 +131,5 @@ private:
     platform::WeakDelegate<ZVRChapterDelegate> m_delegate;
     std::shared_ptr<ZVRLayoutEngine> m_webview;
     quint64 m_pendingLayout = 0;
+    QString m_layoutError;
 };

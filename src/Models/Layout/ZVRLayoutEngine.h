@@ -14,7 +14,10 @@
 // instead of each making its own (a view costs about 29 MB).
 //
 // Requests are served one at a time, in order. `done` is called once per request, later, on the
-// main thread, and never after the engine is gone.
+// main thread, and never after the engine is gone. A request whose load and measuring have not
+// ended after kLayoutTimeoutMs (a page of deeply nested mark-up can keep the web engine busy for
+// minutes) is answered as failed ("layout timed out"), and the engine goes on with the next
+// request in a fresh view.
 class ZVRLayoutEngine {
 public:
     struct Request {
@@ -28,6 +31,9 @@ public:
     };
     using Done = std::function<void(const ZVRLayoutMath::Measurement &)>;
     using Factory = std::function<std::shared_ptr<ZVRLayoutEngine>(const QSizeF &)>;
+
+    // The bound on one request's load and measuring, in milliseconds of real time (a QTimer).
+    static constexpr int kLayoutTimeoutMs = 20000;
 
     ZVRLayoutEngine();
     virtual ~ZVRLayoutEngine();

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -42,13 +43,18 @@ int ZVRLayoutMath::serverChapterIdFromPath(const QString &path) {
     return int(integerValue(fields.at(1)));
 }
 
+int ZVRLayoutMath::maxPageCount(double width) {
+    if (!(width > 0) || !std::isfinite(width))
+        return 0;
+    return int(std::min(std::floor(kMaxLayoutExtent / width), double(kMaxLayoutExtent)));
+}
+
 int ZVRLayoutMath::pageCount(double scrollWidth, double width) {
     if (!(width > 0) || !std::isfinite(width) || !std::isfinite(scrollWidth) || scrollWidth <= 0)
         return 0;
     const double pages = std::floor(scrollWidth / width);
-    if (pages > double(std::numeric_limits<int>::max()))
-        return 0;
-    return int(pages);
+    const int cap = maxPageCount(width);
+    return pages >= double(cap) ? cap : int(pages);
 }
 
 QList<ZVRLayoutMath::Span> ZVRLayoutMath::spans(const QList<Child> &children, bool skipFirstChild) {
@@ -68,29 +74,70 @@ QList<ZVRLayoutMath::Span> ZVRLayoutMath::spans(const QList<Child> &children, bo
 ZVRLayoutMath::PageMap ZVRLayoutMath::pageEndMap(const QList<float> &pageOffsetsH, float height,
                                                  const QList<Span> &spans) {
     PageMap map;
+    const qsizetype pageCount = pageOffsetsH.size();
     map.startPage = QList<int>(spans.size(), 0);
     map.endPage = QList<int>(spans.size(), 0);
-    int lastStartedId = 0;
-    for (qsizetype page = 0; page < pageOffsetsH.size(); ++page) {
-        const float top = pageOffsetsH.at(page);
-        const float startLow = top - 1.0f;
-        const float startHigh = top + height;
-        const float endHigh = top + height + 1.0f;
-        QList<int> ids;
-        for (qsizetype p = 0; p < spans.size(); ++p) {
-            const Span &s = spans.at(p);
-            if (s.start > double(startLow) && s.start < double(startHigh)) {
-                map.startPage[p] = int(page);
-                lastStartedId = s.id;
-            }
-            if (s.end > top && s.end < endHigh) {
-                map.endPage[p] = int(page);
-                ids.append(s.id);
-            }
+    map.endIds = QList<QList<int>>(pageCount);
+
+    // The pages in offset order (a page whose offset is not a number matches nothing). Every
+    // bound below is a non-decreasing function of the page offset T, so the pages a value
+    // matches are one run of this order: found by a binary search, walked to its end.
+    QList<qsizetype> order;
+    order.reserve(pageCount);
+    for (qsizetype p = 0; p < pageCount; ++p)
+        if (!std::isnan(pageOffsetsH.at(p)))
+            order.append(p);
+    std::stable_sort(order.begin(), order.end(), [&pageOffsetsH](qsizetype a, qsizetype b) {
+        return pageOffsetsH.at(a) < pageOffsetsH.at(b);
+    });
+    auto top = [&](qsizetype k) { return pageOffsetsH.at(order.at(k)); };
+    auto startLow = [&](qsizetype k) { return float(top(k) - 1.0f); };
+    auto startHigh = [&](qsizetype k) { return float(top(k) + height); };
+    auto endHigh = [&](qsizetype k) { return float(float(top(k) + height) + 1.0f); };
+    // The first position in `order` whose bound lies above `value`.
+    auto firstAbove = [&](auto bound, double value) {
+        qsizetype lo = 0, hi = order.size();
+        while (lo < hi) {
+            const qsizetype mid = lo + (hi - lo) / 2;
+            if (double(bound(mid)) > value)
+                hi = mid;
+            else
+                lo = mid + 1;
         }
-        if (ids.isEmpty())
-            ids.append(lastStartedId);
-        map.endIds.append(ids);
+        return lo;
+    };
+
+    // Per page, the last paragraph (in list order) that starts on it.
+    QList<qsizetype> lastStarted(pageCount, -1);
+    for (qsizetype k = 0; k < spans.size(); ++k) {
+        const Span &s = spans.at(k);
+        // Starts on T when S > T - 1 and S < T + h.
+        int startPage = -1;
+        for (qsizetype j = firstAbove(startHigh, s.start);
+             j < order.size() && s.start > double(startLow(j)); ++j) {
+            const qsizetype page = order.at(j);
+            startPage = std::max(startPage, int(page));
+            lastStarted[page] = k;
+        }
+        if (startPage >= 0)
+            map.startPage[k] = startPage;
+        // Ends on T when E > T and E < T + h + 1.
+        int endPage = -1;
+        for (qsizetype j = firstAbove(endHigh, double(s.end)); j < order.size() && s.end > top(j);
+             ++j) {
+            const qsizetype page = order.at(j);
+            endPage = std::max(endPage, int(page));
+            map.endIds[page].append(s.id);
+        }
+        if (endPage >= 0)
+            map.endPage[k] = endPage;
+    }
+    int lastStartedId = 0;
+    for (qsizetype page = 0; page < pageCount; ++page) {
+        if (lastStarted.at(page) >= 0)
+            lastStartedId = spans.at(lastStarted.at(page)).id;
+        if (map.endIds.at(page).isEmpty())
+            map.endIds[page].append(lastStartedId);
     }
     return map;
 }

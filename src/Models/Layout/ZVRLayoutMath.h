@@ -50,9 +50,15 @@ public:
     // last path component ("c.1024.html" gives 1024); a missing or non-numeric field gives 0.
     static int serverChapterIdFromPath(const QString &path);
 
-    // Pages of a chapter: the integer part of scrollWidth / width; 0 for a zero or negative width
-    // and for a non-finite or negative scroll width.
+    // The largest extent the web engine lays out, in points: its layout units are 1/64 point in a
+    // 32-bit integer. No scroll width or offset the engine reports lies beyond it.
+    static constexpr double kMaxLayoutExtent = 33554431.0;
+
+    // Pages of a chapter: the integer part of scrollWidth / width, capped at the pages the engine
+    // can lay out (kMaxLayoutExtent / width); 0 for a zero, negative or non-finite width and for
+    // a non-finite or negative scroll width.
     static int pageCount(double scrollWidth, double width);
+    static int maxPageCount(double width);
 
     // Vertical offset of page `index` for pages `height` points high (single precision).
     static float pageOffsetH(int index, float height) { return float(index) * height; }
@@ -66,7 +72,10 @@ public:
     // `pageOffsetsH` are the pages' vertical offsets, `height` the page height.
     // A paragraph starts on page T when S > T - 1 and S < T + h, and ends on it when E > T and
     // E < T + h + 1: one point of slack at both ends, so an edge in that point matches both
-    // pages and the later one wins for the start and end page.
+    // pages and the later one wins for the start and end page. A page without an ending
+    // paragraph lists the last paragraph started on it or before it (0 when none has started).
+    // Each paragraph finds its pages by a binary search over the pages in offset order, so the
+    // cost grows with pages + paragraphs (times a logarithm), not with their product.
     static PageMap pageEndMap(const QList<float> &pageOffsetsH, float height,
                               const QList<Span> &spans);
 

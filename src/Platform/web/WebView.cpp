@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebChannel>
@@ -100,6 +101,12 @@ const char kNoScrollBarsScript[] = R"JS(
   (document.head || document.documentElement).appendChild(style);
 })();
 )JS";
+
+// What measuring mode writes in front of a page's first element.
+const char kScriptPolicy[] =
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'; object-src "
+    "'none'\"><style>::-webkit-scrollbar{display:none !important;width:0 !important;height:0 "
+    "!important}</style>";
 
 QUrl normalised(const QUrl &url) {
     return url.adjusted(QUrl::RemoveFragment | QUrl::NormalizePathSegments |
@@ -196,12 +203,71 @@ void WebView::setPageScriptsEnabled(bool enabled) {
     m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, enabled);
 }
 
+void WebView::setMeasuringMode(bool on) {
+    if (m_measuringMode == on)
+        return;
+    m_measuringMode = on;
+    setPageScriptsEnabled(on);
+    QWebEngineScriptCollection &scripts = m_page->scripts();
+    if (on) {
+        // Nothing may run in the application world: its context is what this mode spares.
+        m_bridgeEnabled = false;
+        for (const QWebEngineScript &s : scripts.find(QStringLiteral("zvr-touch-relay")))
+            scripts.remove(s);
+        for (const QWebEngineScript &s : scripts.find(QStringLiteral("zvr-no-scrollbars")))
+            scripts.remove(s);
+        m_scriptsInstalled = false;
+        m_page->setWebChannel(nullptr);
+    } else {
+        auto *channel = new QWebChannel(m_page);
+        channel->registerObject(QStringLiteral("zvrTouchBridge"), m_bridge);
+        m_page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
+        installScripts();
+    }
+}
+
+QString WebView::withScriptPolicy(const QString &html, const QUrl &baseUrl) {
+    qsizetype i = 0;
+    const qsizetype n = html.size();
+    if (i < n && html.at(i) == QChar(0xFEFF))
+        ++i;
+    for (;;) {
+        while (i < n && html.at(i).isSpace())
+            ++i;
+        if (i + 1 >= n || html.at(i) != u'<')
+            break;
+        const QChar next = html.at(i + 1);
+        qsizetype close = -1;
+        if (QStringView(html).mid(i, 4) == u"<!--") {
+            close = html.indexOf(QLatin1String("-->"), i + 4);
+            close = close < 0 ? -1 : close + 3;
+        } else if (next == u'?' || next == u'!') {
+            close = html.indexOf(u'>', i + 2);
+            close = close < 0 ? -1 : close + 1;
+        } else {
+            break;
+        }
+        if (close < 0)
+            break;
+        i = close;
+    }
+    QString head = QLatin1String(kScriptPolicy);
+    if (!baseUrl.isEmpty()) {
+        QString href = baseUrl.toString(QUrl::FullyEncoded);
+        href.replace(u'"', QLatin1String("%22"));
+        head += QStringLiteral("<base href=\"%1\">").arg(href);
+    }
+    QString out = html;
+    out.insert(i, head);
+    return out;
+}
+
 bool WebView::pageScriptsEnabled() const {
     return m_page->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
 }
 
 void WebView::setTouchBridgeEnabled(bool enabled) {
-    if (m_bridgeEnabled == enabled)
+    if (m_bridgeEnabled == enabled || (enabled && m_measuringMode))
         return;
     m_bridgeEnabled = enabled;
     installScripts();
@@ -268,8 +334,11 @@ quint64 WebView::beginLoad(const QUrl &baseUrl, const QString &ownFile) {
     return m_loadId;
 }
 
-quint64 WebView::loadHtml(const QString &html, const QUrl &baseUrl) {
+quint64 WebView::loadHtml(const QString &text, const QUrl &baseUrl) {
     removeTemporaryFile();
+    if (m_measuringMode)
+        return loadMeasuredPage(withScriptPolicy(text, baseUrl), baseUrl);
+    const QString &html = text;
     const qsizetype encoded = encodedDataUrlLength(html) + baseUrl.toString().size();
     if (encoded < kDataUrlLimit - 1024) {
         const quint64 id = beginLoad(baseUrl, QString());
@@ -279,21 +348,48 @@ quint64 WebView::loadHtml(const QString &html, const QUrl &baseUrl) {
         return id;
     }
     // Too large for a data URL: show it from a temporary file of this view.
+    const QString path = temporaryPagePath();
+    if (!Folders::writeFileAtomically(path, withBaseElement(html, baseUrl).toUtf8(), true))
+        return failedLoad(baseUrl, path);
+    m_tempFile = path;
+    const quint64 id = beginLoad(baseUrl, path);
+    m_expectedUrl = markedUrl(QUrl::fromLocalFile(path));
+    m_page->load(m_expectedUrl);
+    return id;
+}
+
+QString WebView::temporaryPagePath() const {
     const QString dir = Folders::caches() + QStringLiteral("/webpages");
     Folders::ensure(dir);
     static quint64 fileCounter = 0;
-    const QString path =
-        QStringLiteral("%1/page-%2-%3.html").arg(dir).arg(quintptr(this), 0, 16).arg(++fileCounter);
-    if (!Folders::writeFileAtomically(path, withBaseElement(html, baseUrl).toUtf8(), true)) {
-        ZVRLOG(QStringLiteral("could not write a large page to %1").arg(path));
-        const quint64 id = beginLoad(baseUrl, QString());
-        m_loading = false;
-        QTimer::singleShot(0, this, [this, id, alive = m_alive] {
-            if (*alive && id == m_loadId)
-                Q_EMIT pageLoadFinished(id, false);
-        });
-        return id;
-    }
+    return QStringLiteral("%1/page-%2-%3.html")
+        .arg(dir)
+        .arg(quintptr(this), 0, 16)
+        .arg(++fileCounter);
+}
+
+quint64 WebView::failedLoad(const QUrl &baseUrl, const QString &path) {
+    ZVRLOG(QStringLiteral("could not write a page to %1").arg(path));
+    const quint64 id = beginLoad(baseUrl, QString());
+    m_loading = false;
+    QTimer::singleShot(0, this, [this, id, alive = m_alive] {
+        if (*alive && id == m_loadId)
+            Q_EMIT pageLoadFinished(id, false);
+    });
+    return id;
+}
+
+quint64 WebView::loadMeasuredPage(const QString &page, const QUrl &baseUrl) {
+    // Always from a file of this view (a page the view did not start, a refresh say, that cuts
+    // in on the load is then told apart by the file's address, and there is no size limit).
+    // The file is only a copy for the engine to read: a plain write is enough.
+    const QString path = temporaryPagePath();
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate,
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        f.write(page.toUtf8()) < 0 || !f.flush())
+        return failedLoad(baseUrl, path);
+    f.close();
     m_tempFile = path;
     const quint64 id = beginLoad(baseUrl, path);
     m_expectedUrl = markedUrl(QUrl::fromLocalFile(path));
@@ -302,6 +398,17 @@ quint64 WebView::loadHtml(const QString &html, const QUrl &baseUrl) {
 }
 
 quint64 WebView::loadFile(const QString &path) {
+    if (m_measuringMode) {
+        // The policy goes into the page's text, its own file is the base of its links.
+        QFile f(path);
+        QByteArray data;
+        if (f.open(QIODevice::ReadOnly))
+            data = f.readAll();
+        const QString text = data.startsWith("\xFE\xFF") || data.startsWith("\xFF\xFE")
+                                 ? QStringDecoder(QStringConverter::Utf16)(data)
+                                 : QString::fromUtf8(data);
+        return loadHtml(text, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    }
     removeTemporaryFile();
     const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     const quint64 id = beginLoad(url, path);
@@ -319,6 +426,14 @@ void WebView::removeTemporaryFile() {
 
 bool WebView::decide(const QUrl &url, int type, bool isMainFrame) {
     const QString scheme = url.scheme().toLower();
+    if (!isMainFrame && m_measuringMode) {
+        // A framed page would not carry the policy.
+        QTimer::singleShot(0, this, [this, url, alive = m_alive] {
+            if (*alive)
+                Q_EMIT navigationRefused(url);
+        });
+        return false;
+    }
     if (!isMainFrame) {
         // Frames inside the page: local files (confined by the interceptor) and inline content.
         const bool ok = scheme == QLatin1String("file") || scheme == QLatin1String("data") ||
@@ -410,14 +525,16 @@ void WebView::evaluateScript(const QString &script, ScriptCallback callback) {
 }
 
 void WebView::evaluateScript(const QString &script, QObject *context, ScriptCallback callback) {
+    const quint32 world =
+        m_measuringMode ? QWebEngineScript::MainWorld : QWebEngineScript::ApplicationWorld;
     if (!callback) {
-        m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+        m_page->runJavaScript(script, world);
         return;
     }
     QPointer<QObject> guard(context);
     const bool hasContext = context != nullptr;
     m_page->runJavaScript(
-        script, QWebEngineScript::ApplicationWorld,
+        script, world,
         [alive = m_alive, guard, hasContext, cb = std::move(callback)](const QVariant &result) {
             if (!*alive || (hasContext && !guard))
                 return;

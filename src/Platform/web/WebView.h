@@ -74,6 +74,23 @@ public:
     QStringList allowedFolders() const;
     void setPageScriptsEnabled(bool enabled);
     bool pageScriptsEnabled() const;
+    // Measuring mode, for an off-screen view whose pages are only laid out and measured, never
+    // shown or touched. Every page loads with a content security policy that forbids all of its
+    // own scripts and plugins ("script-src 'none'; object-src 'none'"), written in front of the
+    // page's first element so that it holds from the start, and with scroll bars hidden; a frame
+    // that would load another page is refused (that page would not carry the policy; an inline
+    // frame's content inherits it); scripts of evaluateScript() run in the page's world, which
+    // with that policy holds nothing but ours.
+    // A page's own scripts never run either way; measuring mode spares the application world's
+    // script context that every page otherwise costs to create. Pages load from a temporary
+    // file of the view, whatever their size. Set before the first load; the touch bridge is not
+    // available in this mode.
+    void setMeasuringMode(bool on);
+    bool measuringMode() const { return m_measuringMode; }
+    // The page text with the policy, the scroll bar rule and, when given, a base element for
+    // `baseUrl` put in front of its first element (after a byte order mark, an XML declaration,
+    // a document type and comments).
+    static QString withScriptPolicy(const QString &html, const QUrl &baseUrl = QUrl());
     // Takes effect with the next load.
     void setTouchBridgeEnabled(bool enabled);
     bool touchBridgeEnabled() const { return m_bridgeEnabled; }
@@ -114,6 +131,9 @@ private:
     void onLoadingChanged(int status, const QUrl &url);
     void installScripts();
     void removeTemporaryFile();
+    QString temporaryPagePath() const;
+    quint64 failedLoad(const QUrl &baseUrl, const QString &path);
+    quint64 loadMeasuredPage(const QString &page, const QUrl &baseUrl);
 
     WebPage *m_page = nullptr;
     FileRequestInterceptor *m_interceptor = nullptr;
@@ -122,6 +142,7 @@ private:
     std::shared_ptr<bool> m_alive;
     QStringList m_folders;
     bool m_bridgeEnabled = false;
+    bool m_measuringMode = false;
     bool m_scriptsInstalled = false;
     quint64 m_loadId = 0;
     quint64 m_serial = 0;

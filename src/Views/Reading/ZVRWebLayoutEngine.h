@@ -29,15 +29,23 @@ public:
     QSizeF viewSize() const override { return m_size; }
     void layout(const Request &request, Done done) override;
 
-    // A load that has not finished after this long counts as failed.
-    static constexpr int kLoadTimeoutMs = 30000;
+    // The bound on one request (kLayoutTimeoutMs unless changed; tests shorten it).
+    int timeoutMs() const { return m_timeoutMs; }
+    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+
+Q_SIGNALS:
+    // The page tried to go elsewhere by itself (a refresh, a link) and was kept where it is.
+    void navigationRefused(const QUrl &url);
 
 private:
     struct Job {
         Request request;
         Done done;
     };
+    void makeView();
     void startNext();
+    void startLoad();
+    void timedOut();
     void onLoadFinished(quint64 loadId, bool ok);
     void finish(const ZVRLayoutMath::Measurement &m);
 
@@ -47,5 +55,8 @@ private:
     std::deque<Job> m_queue;
     bool m_busy = false;
     bool m_measuring = false;
+    bool m_retried = false; // the current request's load has been started a second time
     quint64 m_loadId = 0;
+    quint64 m_job = 0; // counts the requests started, across views
+    int m_timeoutMs = kLayoutTimeoutMs;
 };

@@ -359,53 +359,29 @@ void ZVRWebView::measureParagraphs(platform::WebView &view,
     const float h = float(view.height());
     const float w = float(view.width());
     std::weak_ptr<ZVRChapter> weak = chapter;
-    view.evaluateScript(
-        ZVRLayoutMath::measureScript(true), context,
-        [weak, h, w, language, done = std::move(done)](const QVariant &v) {
-            const std::shared_ptr<ZVRChapter> c = weak.lock();
-            if (!c) {
-                if (done)
-                    done(false);
-                return;
-            }
-            const ZVRLayoutMath::Measurement m = ZVRLayoutMath::parseMeasurement(v.toString());
-            if (!m.ok) {
-                ZVRLOG(QStringLiteral("could not measure the paragraphs of %1: %2")
-                           .arg(c->spinePath(), m.error));
-                if (done)
-                    done(false);
-                return;
-            }
-            int pages = int(c->pageArray().size());
-            if (pages == 0)
-                pages = ZVRLayoutMath::pageCount(m.scrollWidth, w);
-            QList<float> offsets;
-            for (int i = 0; i < pages; ++i)
-                offsets << ZVRLayoutMath::pageOffsetH(i, h);
-            const QList<ZVRLayoutMath::Span> spans = ZVRLayoutMath::spans(m.children, false);
-            const ZVRLayoutMath::PageMap map = ZVRLayoutMath::pageEndMap(offsets, h, spans);
-            QList<std::shared_ptr<ZVRParagraph>> paragraphs;
-            for (int k = 0; k < spans.size() && k < m.children.size(); ++k) {
-                auto p = std::make_shared<ZVRParagraph>();
-                p->paragraphId = spans.at(k).id;
-                p->paragraphStartOffset = spans.at(k).start;
-                p->paragraphEndOffset = spans.at(k).end;
-                p->paragraphStartPage = map.startPage.value(k);
-                p->paragraphEndPage = map.endPage.value(k);
-                p->paragString = m.children.at(k).innerText;
-                p->stringCount = int(p->paragString.size());
-                p->paragraphURL = c->spinePath();
-                p->langType = language;
-                paragraphs << p;
-            }
-            QMap<QString, QList<int>> ends;
-            for (int i = 0; i < map.endIds.size(); ++i)
-                ends.insert(QString::number(i), map.endIds.at(i));
-            c->setParagraphArray(paragraphs);
-            c->setParagraphEndDict(ends);
-            if (done)
-                done(true);
-        });
+    view.evaluateScript(ZVRLayoutMath::measureScript(true), context,
+                        [weak, h, w, language, done = std::move(done)](const QVariant &v) {
+                            const std::shared_ptr<ZVRChapter> c = weak.lock();
+                            if (!c) {
+                                if (done)
+                                    done(false);
+                                return;
+                            }
+                            const ZVRLayoutMath::Measurement m =
+                                ZVRLayoutMath::parseMeasurement(v.toString());
+                            if (!m.ok) {
+                                ZVRLOG(QStringLiteral("could not measure the paragraphs of %1: %2")
+                                           .arg(c->spinePath(), m.error));
+                                if (done)
+                                    done(false);
+                                return;
+                            }
+                            if (c->lType() == 0)
+                                c->setLType(language);
+                            c->setParagraphsFromMeasurement(m, w, h, false);
+                            if (done)
+                                done(true);
+                        });
 }
 
 // ---------------------------------------------------------------- the bridge
