@@ -128,9 +128,9 @@ void LoopbackServer::addDemoCatalogue(
         setImage(QStringLiteral("cover%1.png").arg(b.id), coverPng(hue));
         hue += 53;
         if (archiveFor) {
+            // Every detail page offers a trial copy, free books too.
             setBookArchive(b.id, archiveFor(b, 1), 1);
-            if (b.priceUSD > 0)
-                setBookArchive(b.id, archiveFor(b, 2), 2);
+            setBookArchive(b.id, archiveFor(b, 2), 2);
         }
     }
 

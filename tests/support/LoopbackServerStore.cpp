@@ -356,9 +356,9 @@ void LoopbackServer::addStoreCatalogue(
         addBook(b);
         setImage(QStringLiteral("cover%1.png").arg(b.id), pictures().covers.at(i));
         if (archiveFor) {
+            // Every detail page offers a trial copy, free books too.
             setBookArchive(b.id, archiveFor(b, 1), 1);
-            if (!isFree(i))
-                setBookArchive(b.id, archiveFor(b, 2), 2);
+            setBookArchive(b.id, archiveFor(b, 2), 2);
         }
         ids.append(b.id);
     }
