@@ -99,6 +99,9 @@ void ZVRRootViewController::viewDidLoad() {
         {new ZVRRecommendViewController(m_storeTabBarController)});
     reloadBookshelfList();
 
+    // 7. The store's search tab "搜索" and special-offer tab "特价".
+    addSearchAndSpecialTabs();
+
     // 8. The store at the bottom of the stack.
     if (nav)
         nav->pushViewController(m_storeTabBarController, false);
@@ -261,10 +264,30 @@ void ZVRRootViewController::showLoginView(const platform::Notification &n) {
 }
 
 void ZVRRootViewController::goSearchView(const platform::Notification &) {
-    // The store search screen is built by its own screens' part; until it is in the program
-    // this road goes nowhere: a new ZVRSearchViewController, kept as searchViewController,
-    // pushed animated.
-    ZVRLOG(QStringLiteral("the store search screen is not in this build"));
+    auto *nav = navigationController();
+    if (!nav)
+        return;
+    // A new search screen each time; the store's tab keeps its own.
+    auto *search = new ZVRSearchViewController();
+    m_searchViewController = search;
+    nav->pushViewController(search, true);
+}
+
+void ZVRRootViewController::addSearchAndSpecialTabs() {
+    // Appended after the store's own tabs. The bar's search and special-offer pictures carry
+    // the tabs 2 and 3: a tab of the store this program does not have yet keeps its place as an
+    // empty page.
+    QList<ViewController *> tabs = m_storeTabBarController->viewControllers();
+    while (tabs.size() < kSearchTab)
+        tabs.append(new ViewController(m_storeTabBarController));
+    auto *search = new ZVRSearchViewController(m_storeTabBarController);
+    search->setTitle(QStringLiteral("搜索"));
+    m_specialview = new SpecialViewController(m_storeTabBarController);
+    m_specialview->setTitle(QStringLiteral("特价"));
+    tabs << search << m_specialview;
+    m_storeTabBarController->setViewControllers(tabs);
+    // The special-offer screen waits for the topics from now on.
+    m_specialview->view();
 }
 
 void ZVRRootViewController::goBookStoreView(const platform::Notification &) {

@@ -9,8 +9,10 @@
 #include "Views/Bookshelf/ZVRBookshelfViewController.h"
 #include "Views/HomePage/ZVRHomePageViewController.h"
 #include "Views/Reading/ZVRReadingViewController.h"
+#include "Views/Search/ZVRSearchViewController.h"
 #include "Views/Setting/ZVRLogInViewController.h"
 #include "Views/Setting/ZVRSettingViewController.h"
+#include "Views/Store/SpecialViewController.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "ZVRWelcomeViewController.h"
 
@@ -94,6 +96,9 @@ public:
     ZVRHomePageViewController *homePageViewController() const { return m_homePageViewController; }
     ZVRSettingViewController *settingViewController() const { return m_settingViewController; }
     ZVRLogInViewController *logInViewController() const { return m_logInViewController; }
+    // The search screen "goSearchView" pushed last, and the special-offer tab.
+    ZVRSearchViewController *searchViewController() const { return m_searchViewController; }
+    SpecialViewController *specialview() const { return m_specialview; }
     // The first-run guide while it is shown.
     ZVRWelcomeViewController *welcomeViewController() const { return m_welcomeViewController; }
     // The last store tab really selected.
@@ -102,6 +107,10 @@ public:
     int networkStatusAtLoad() const { return m_networkStatusAtLoad; }
     // The tab index that stands for the bookshelf.
     static constexpr int kBookshelfTabIndex = ZVRHubRules::kBookshelfIndex;
+    // The store's search tab "搜索" and special-offer tab "特价" (the bar's third and fourth
+    // pictures).
+    static constexpr int kSearchTab = 2;
+    static constexpr int kSpecialTab = 3;
 
     // ---- Book opening ----
     // "StartReadingEvent" with {"bookID": local id as decimal text}.
@@ -132,6 +141,7 @@ private:
     void reloadBookshelfTable();
     void writeFirstRunDefaults();
     void presentWelcome();
+    void addSearchAndSpecialTabs();
 
     QWidget *overlayHost();
 
@@ -144,6 +154,8 @@ private:
     QPointer<ZVRHomePageViewController> m_homePageViewController;
     QPointer<ZVRSettingViewController> m_settingViewController;
     QPointer<ZVRLogInViewController> m_logInViewController;
+    QPointer<ZVRSearchViewController> m_searchViewController;
+    QPointer<SpecialViewController> m_specialview;
     QPointer<ZVRWelcomeViewController> m_welcomeViewController;
     bool m_bookOpenedSinceLaunch = false;
     int m_currentTab = 0;

@@ -1,7 +1,6 @@
 #include "Views/Store/ZVRRecommendViewController.h"
 
 #include "Models/ZVRBook.h"
-#include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/ui/Font.h"
 #include "Platform/ui/ImageView.h"
@@ -11,6 +10,7 @@
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "Views/Store/ZVRBookDetailViewController.h"
 #include "Views/Store/ZVRDetailListViewController.h"
+#include "Views/Store/ZVRSubSpecialViewController.h"
 #include "Views/Store/ZVRSubjectViewController.h"
 
 #include <QEvent>
@@ -292,13 +292,15 @@ void ZVRRecommendViewController::newallbook() {
 
 void ZVRRecommendViewController::selectspecialtitle(int index) {
     const auto topic = m_model->topic(index);
-    if (!topic)
+    auto *nav = navigationController();
+    if (!topic || !nav)
         return;
-    // The topic's book list (ZVRSubSpecialViewController with the topic's id, url, describe and
-    // name) is pushed here by the special-offer screens.
-    ZVRLOG(QStringLiteral("topic %1 (%2) chosen; no topic list screen yet")
-               .arg(topic->sid)
-               .arg(topic->name));
+    auto *list = new ZVRSubSpecialViewController();
+    list->setSid(topic->sid);
+    list->setUrl(topic->url);
+    list->setDescribe(topic->describe);
+    list->setName(topic->name);
+    nav->pushViewController(list, true);
 }
 
 void ZVRRecommendViewController::goBookDetail(const std::shared_ptr<ZVRBook> &book, bool isGo) {
