@@ -260,6 +260,7 @@ private slots:
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(200, 60));
         QTRY_VERIFY(top<ZVRBookDetailViewController>());
         m_nav->popViewController(false);
+        table->setContentOffset(QPointF(0, 1500));
 
         // Cancel goes back to the hot keywords, and a keyword opens its book list.
         search->searchBar()->textField()->becomeFirstResponder();
@@ -267,6 +268,8 @@ private slots:
         QTest::mouseClick(search->searchBar()->cancelButton(), Qt::LeftButton);
         QTRY_COMPARE(table->numberOfRowsInSection(0), 3);
         QCOMPARE(server().requestCount(QStringLiteral("/Search/FrequencyKeywords")), 2);
+        // The keywords show from their top, wherever the results were scrolled to.
+        QCOMPARE(table->contentOffset(), QPointF(0, 0));
         QTRY_VERIFY(!search->searchBar()->showsCancelButton());
         auto *keywordRow = table->cellForRowAtIndexPath({0, 2});
         QTest::mouseClick(keywordRow, Qt::LeftButton, {}, QPoint(100, 20));

@@ -628,7 +628,7 @@ int main(int argc, char *argv[]) {
     // The detail page's copy buttons (132 x 32; the reading record's share button too) and its
     // "撰写书评" button (220 x 45); their titles are labels over them.
     save("pricebtn.png", button(132, 32, QColor(230, 120, 30), QString(), 6));
-    save("freepricebookbtn.png", button(60, 25, QColor(60, 150, 70)));
+    save("freepricebookbtn.png", button(100, 30, kBrown, QStringLiteral("全部免费")));
     save("bookDetailBtn.png", button(132, 32, kBrown, QString(), 6));
     save("already-buy.png", tick(15, 15, kRed));
     save("moreBtn.png", button(220, 45, QColor(150, 104, 56), QString(), 8));

@@ -53,8 +53,14 @@ ZVRSearchViewController::ZVRSearchViewController(QObject *parent)
     : ViewController(parent), m_model(new ZVRSearchModel(this)) {
     setObjectName(QStringLiteral("ZVRSearchViewController"));
     connect(m_model, &ZVRSearchModel::reloaded, this, [this] {
-        if (m_tableView)
-            m_tableView->reloadData();
+        if (!m_tableView)
+            return;
+        m_tableView->reloadData();
+        // Another list than the one shown (the keywords again, a new search) starts at its top;
+        // a next page keeps the place.
+        if (m_model->n() != m_shownMode || !m_model->isMoreData())
+            m_tableView->setContentOffset(QPointF(0, 0));
+        m_shownMode = m_model->n();
     });
     connect(m_model, &ZVRSearchModel::noResultChanged, this,
             &ZVRSearchViewController::showNoResult);

@@ -70,5 +70,6 @@ private:
     QPointer<platform::ui::TableView> m_tableView;
     QPointer<platform::ui::Label> m_noResultLabel;
     bool m_keyboardShown = false;
+    int m_shownMode = ZVRSearchModel::kKeywords;
     double m_lastAnimation = 0;
 };
