@@ -1,6 +1,7 @@
 // The special-offer page, a topic's book list and the store search without widgets, against the
 // loopback web service: the wait for the topics on a clock the test moves, the page's frames as
 // laid out from two lists, paging with its failures, and what the search sends and shows.
+#include "Logic/Store/ZVRBookListModel.h"
 #include "Logic/Store/ZVRSearchModel.h"
 #include "Logic/Store/ZVRSpecialModel.h"
 #include "Logic/Store/ZVRSubSpecialModel.h"
@@ -458,6 +459,23 @@ private slots:
         QCOMPARE(model.booksArray().size(), 1);
         QCOMPARE(model.bookAt(0)->bookServerId, qint64(7500));
         QCOMPARE(model.bookAt(0)->bookChineseTitle, b.title);
+    }
+
+    // A hot keyword opens the book list of kind 5, which asks for exactly that keyword.
+    void keywordListAsksForTheKeywordAsItIs() {
+        const QString keyword = QStringLiteral("\"<b>书</b>' & 𝄞");
+        zvrtest::ServerBook b;
+        b.id = 7600;
+        b.title = QStringLiteral("标题") + keyword;
+        server().addBook(b);
+        ZVRBookListModel list;
+        list.setN(5);
+        list.setSearchwords(keyword);
+        list.start();
+        QTRY_VERIFY(!list.isLoadingFirstPage());
+        QCOMPARE(server().lastRequest(kList).json().value("searchKey").toString(), keyword);
+        QCOMPARE(list.booksArray().size(), 1);
+        QCOMPARE(list.booksArray().first()->bookChineseTitle, b.title);
     }
 
     // A next page that fails ends the loading; a later drag asks again.

@@ -296,6 +296,44 @@ private slots:
         QVERIFY(!search->noResultLabel()->isVisible());
     }
 
+    // No topic for thirty seconds: the tab says so instead of waiting for ever.
+    void specialTabGivesUpWithTheNotice() {
+        platform::ManualClock clock;
+        platform::Clock::setCurrent(&clock);
+        {
+            SpecialViewController special;
+            special.view();
+            QVERIFY(special.model()->isPolling());
+            clock.advance(ZVRSpecialModel::kGiveUpMs);
+            QVERIFY(!special.model()->isPolling());
+            QVERIFY(special.noticeLabel());
+            QCOMPARE(special.noticeLabel()->text(), QStringLiteral("无法连接网络"));
+            QVERIFY(!isHidden(special.noticeLabel()));
+            QCOMPARE(server().requestCount(QStringLiteral("/SearchService.svc/GetBookList")), 0);
+        }
+        QCOMPARE(clock.pendingTimers(), 0);
+        platform::Clock::setCurrent(nullptr);
+    }
+
+    // A long title is cut at the tail, never between the halves of a surrogate pair.
+    void longTopicTitleIsCutWhole() {
+        auto *topic = new ZVRSubSpecialViewController();
+        topic->setSid(SC::FirstTopicNode);
+        topic->setName(QStringLiteral("𝄞").repeated(40));
+        showStore();
+        m_nav->pushViewController(topic, false);
+        const QStringList lines = topic->titleLabel()->displayedLines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines.first().size() < 80);
+        for (int i = 0; i < lines.first().size(); ++i) {
+            const QChar c = lines.first().at(i);
+            if (c.isHighSurrogate())
+                QVERIFY(i + 1 < lines.first().size() && lines.first().at(i + 1).isLowSurrogate());
+            if (c.isLowSurrogate())
+                QVERIFY(i > 0 && lines.first().at(i - 1).isHighSurrogate());
+        }
+    }
+
     // The hub: the store's search and special-offer tabs, and "goSearchView".
     void hubAddsTheTabsAndPushesSearch() {
         ZVRPlistUtil::setUnconfiguredServerHost(server().baseUrl());
