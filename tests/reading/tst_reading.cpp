@@ -343,7 +343,9 @@ private slots:
         };
         search->model()->results()->setEngineFactory(engines.factory());
         auto *field = search->mySearchBar()->textField();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         QTest::mouseClick(field, Qt::LeftButton);
+        QVERIFY(field->hasFocus());
         field->typeText(QStringLiteral("text 2\n"));
         QTRY_VERIFY(!search->model()->waiting());
         QCOMPARE(rendered,
@@ -365,6 +367,13 @@ private slots:
         QCOMPARE(ScriptedPageArea::last()->page(), s->currentBookEdition()->pageArray.at(5));
         QCOMPARE(ScriptedPageArea::last()->pageLabelText(), QStringLiteral("6"));
         QCOMPARE(s->transitionCount(), turns + 1);
+        // The keys are the reading screen's again: the arrow turns the page.
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus && (focus == r->view() || r->view()->isAncestorOf(focus)));
+        QTest::keyClick(focus, Qt::Key_Left);
+        QCOMPARE(s->currentIndex(), 4);
+        QTest::keyClick(focus, Qt::Key_Right);
+        QCOMPARE(s->currentIndex(), 5);
 
         // The same screen is kept for the next search, its results still there; a page out of
         // range moves nothing.
