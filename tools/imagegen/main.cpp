@@ -768,7 +768,7 @@ int main(int argc, char *argv[]) {
     // the small one, long titles the 206 x 35) and the grid's discount corner.
     save2x("smallcatalog.png", [] { return catalogButton(104, 35); });
     save2x("bigcatalog.png", [] { return catalogButton(206, 35); });
-    save2x("catalogDiscount.png", [] { return discountCorner(32, 32, kRed); });
+    save2x("catalogDiscount.png", [] { return discountCorner(34, 34, kRed); });
     save2x("firstRead.png", [] { return guide2x(320, 480); });
     save2x("firstRead-568.png", [] { return guide2x(320, 568); });
     std::printf("%d pictures written\n", written);

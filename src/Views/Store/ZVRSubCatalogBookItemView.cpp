@@ -12,7 +12,7 @@ using namespace platform::ui;
 
 namespace {
 constexpr qreal kTitleHeight = 18;
-constexpr qreal kMarkSide = 32;
+constexpr qreal kMarkSide = 34;
 
 // The discount mark's text, turned by 7π/4 so that it runs up along the corner's diagonal.
 class TurnedLabel : public View {
@@ -31,11 +31,12 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
-        p.translate(width() / 2.0, height() / 2.0);
+        // Centred a third of the way from the corner along its diagonal, inside the triangle.
+        p.translate(width() / 3.0, height() / 3.0);
         p.rotate(7 * 45.0); // 7π/4
         p.setPen(Qt::white);
-        p.setFont(Font::boldSystemFont(9));
-        p.drawText(QRectF(-width() / 2.0, -7, width(), 14), Qt::AlignCenter, m_text);
+        p.setFont(Font::boldSystemFont(8));
+        p.drawText(QRectF(-width() / 2.0, -6, width(), 12), Qt::AlignCenter, m_text);
     }
 
 private:
