@@ -32,8 +32,17 @@ ZVRSubCatalogViewController::ZVRSubCatalogViewController(QObject *parent)
             &ZVRSubCatalogViewController::showHeader);
     connect(m_model, &ZVRSubCatalogModel::loadingMoreChanged, this,
             &ZVRSubCatalogViewController::updateFooter);
-    connect(m_model, &ZVRSubCatalogModel::topInsetChanged, this,
-            [this](qreal inset) { setTopInset(inset, true); });
+    // At the end of a drag the new inset applies at once, so that the table's own bounce
+    // settles against it (and reveals the search bar); otherwise it moves in 0.2 s.
+    connect(m_model, &ZVRSubCatalogModel::topInsetChanged, this, [this](qreal inset) {
+        if (m_endingDrag) {
+            QMarginsF m = m_tableView->contentInset();
+            m.setTop(inset);
+            m_tableView->setContentInset(m);
+        } else {
+            setTopInset(inset, true);
+        }
+    });
     connect(m_model, &ZVRSubCatalogModel::panelShownChanged, this,
             &ZVRSubCatalogViewController::showPanel);
     connect(m_model, &ZVRSubCatalogModel::searchBarReset, this, [this](bool emptied) {
@@ -288,8 +297,10 @@ qreal ZVRSubCatalogViewController::heightForRowAtIndexPath(TableView *, const In
 }
 
 void ZVRSubCatalogViewController::scrollViewDidEndDragging(ScrollView *sv, bool) {
+    m_endingDrag = sv == m_tableView;
     m_model->scrollViewDidEndDragging(sv->contentOffset().y(), sv->contentSize().height(),
                                       sv->height());
+    m_endingDrag = false;
 }
 
 void ZVRSubCatalogViewController::searchBarTextDidChange(SearchBar *, const QString &text) {

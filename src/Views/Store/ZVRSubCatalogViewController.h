@@ -96,4 +96,5 @@ private:
     QPointer<platform::ui::Label> m_emptyLabel;
     QPointer<QWidget> m_waitingView;
     QPointer<ZVRCatalogSearchViewController> m_searchPanel;
+    bool m_endingDrag = false;
 };
