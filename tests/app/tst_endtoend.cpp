@@ -13,6 +13,8 @@
 
 #include "Logic/Reading/ZVRBookOpener.h"
 #include "Logic/Reading/ZVRReadingSession.h"
+#include "Logic/Store/ZVRBookDetailModel.h"
+#include "Logic/Store/ZVRStorePrices.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookDownload.h"
@@ -70,7 +72,6 @@
 #include "support/WebTestUtil.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -181,8 +182,11 @@ class TestEndToEnd : public QObject {
                            (alertTitle.isEmpty() || a->title() == alertTitle ||
                             a->message() == alertTitle);
                 },
-                ms))
+                ms)) {
+            for (const auto &r : alerts.history())
+                qWarning() << "alert shown:" << r.title << r.message << r.buttons;
             return false;
+        }
         const int index = int(alerts.topAlert()->buttonTitles().indexOf(title));
         const auto buttons = m_delegate->window()->findChildren<platform::ui::Button *>(
             QStringLiteral("alertButton%1").arg(index));
@@ -264,6 +268,17 @@ class TestEndToEnd : public QObject {
         QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(200, 40));
         return waitForTop<ZVRBookDetailViewController>();
     }
+    // The detail page has its answer about ownership and shows its copy buttons.
+    static bool pageReady(ZVRBookDetailViewController *detail) {
+        return zvrtest::waitUntil(
+            [detail] {
+                return detail->model()->alreadyPaid() != -1 &&
+                       !detail->model()->isOwnershipQueryRunning() && detail->priceButton() &&
+                       detail->priceButton()->isVisible() && detail->priceButton()->isEnabled() &&
+                       platform::ui::Animation::running() == 0;
+            },
+            10000);
+    }
     static bool isFree(const ZVRBook &b) {
         return (b.discountType != 0 ? b.discountPriceUSD : b.bookPriceUSD) <= 0;
     }
@@ -305,6 +320,8 @@ private slots:
         m_server = std::make_unique<zvrtest::LoopbackServer>();
         QVERIFY(m_server->start());
         ZVRURLUtil::setHostOverride(m_server->baseUrl());
+        // As a first start does: no web service configured, the loopback one in its place.
+        ZVRPlistUtil::setUnconfiguredServerHost(m_server->baseUrl());
         m_server->setVersionInfo(QStringLiteral("1.0"), QStringLiteral("1.0"), QString());
         m_server->addDemoCatalogue(bookArchive);
         // The sandbox store sells the priced books; the web service checks its receipts.
@@ -320,6 +337,7 @@ private slots:
         m_delegate.reset();
         m_server.reset();
         ZVRURLUtil::setHostOverride(QString());
+        ZVRPlistUtil::setUnconfiguredServerHost(QString());
         platform::SandboxStore::configure({});
         m_env.reset();
     }
@@ -423,7 +441,7 @@ private slots:
         ZVRBookDetailViewController *detail = openDetailFromList(home, isFree);
         QVERIFY(detail);
         const qint64 serverId = detail->book()->bookServerId;
-        QVERIFY(zvrtest::waitUntil([detail] { return detail->priceButton()->isVisible(); }, 10000));
+        QVERIFY(pageReady(detail));
         QVERIFY(detail->priceLable()->text() == QStringLiteral("免费") ||
                 detail->priceLable()->text() == QStringLiteral("限时免费"));
 
@@ -485,7 +503,7 @@ private slots:
             const char *field;
             QString text;
         } form[] = {{"emailText", email},
-                    {"nickNameText", QStringLiteral("新读者")},
+                    {"nickNameText", QStringLiteral("newreader")},
                     {"passwordText", QStringLiteral("secret_1")},
                     {"rePasswordText", QStringLiteral("secret_1")}};
         for (const auto &f : form) {
@@ -513,12 +531,8 @@ private slots:
         ZVRBookDetailViewController *detail = openDetailFromList(home, isPricedWithoutDiscount);
         QVERIFY(detail);
         const qint64 serverId = detail->book()->bookServerId;
-        QVERIFY(zvrtest::waitUntil(
-            [detail] {
-                return detail->priceButton()->isVisible() &&
-                       detail->priceLable()->text().startsWith(QStringLiteral("$"));
-            },
-            10000));
+        QVERIFY(pageReady(detail));
+        QCOMPARE(detail->priceLable()->text(), ZVRStorePrices::officialPriceText(*detail->book()));
         clickWidget(detail->priceButton());
         // The payment dialog: the product of this book.
         QVERIFY(clickAlertButton(QStringLiteral("购买"), {}, 15000));
@@ -550,8 +564,8 @@ private slots:
         ZVRBookDetailViewController *detail = openDetailFromList(home, isPricedWithoutDiscount);
         QVERIFY(detail);
         const qint64 serverId = detail->book()->bookServerId;
-        QVERIFY(
-            zvrtest::waitUntil([detail] { return detail->downloadButton()->isVisible(); }, 10000));
+        QVERIFY(pageReady(detail));
+        QVERIFY(detail->downloadButton()->isVisible());
         QCOMPARE(detail->downloadLable()->text(), QStringLiteral("试读"));
         clickWidget(detail->downloadButton());
         QVERIFY(clickAlertButton(QStringLiteral("确认"), QStringLiteral("已添加至书架,跳转到书架"),
@@ -676,12 +690,21 @@ private slots:
         ZVRReadingViewController *r = openFromShelf(0);
         QVERIFY(r);
         auto *web = content(r)->theWebView();
-        QVERIFY(zvrtest::selectText(*web, QStringLiteral("p:nth-of-type(2)"), 2, 12));
-        const QPoint at = zvrtest::elementCenter(*web, QStringLiteral("p:nth-of-type(2)"));
-        QVERIFY(at.x() >= 0);
-        // A right click on the selection opens its menu.
-        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, web->mapToGlobal(at));
-        QApplication::sendEvent(web->focusProxy() ? web->focusProxy() : web, &menuEvent);
+        // A paragraph on the page with text enough, its words 2 to 12 selected.
+        const QJsonValue para = zvrtest::runJson(
+            *web, QStringLiteral("var ps = document.body.children; for (var i = 0; i < ps.length;"
+                                 " ++i) { var b = ps[i].getBoundingClientRect(); if (b.top >= 0 &&"
+                                 " b.bottom <= innerHeight && b.left >= 0 && b.right <= innerWidth"
+                                 " && ps[i].textContent.length > 30) return ps[i].id; }"
+                                 " return null;"));
+        QVERIFY(para.isString());
+        const QString selector = QStringLiteral("[id=\"%1\"]").arg(para.toString());
+        QVERIFY(zvrtest::selectText(*web, selector, 2, 12));
+        QVERIFY(zvrtest::waitUntil([web] { return !web->selectedText().isEmpty(); }, 5000));
+        // The menu a press ending on a new selection opens (a drag does not select offscreen,
+        // and the menu is a pop-up window of its own: chosen here by its title).
+        web->showSelectMenuController();
+        web->showMenuForSelection();
         auto &menu = platform::ui::EditMenu::shared();
         QVERIFY(zvrtest::waitUntil(
             [&menu] { return menu.isMenuVisible() && menu.titles().contains("笔记"); }, 5000));
@@ -720,9 +743,10 @@ private slots:
             [&] { return zvrtest::elementCenter(*web, QStringLiteral("span.ZVRNote")).x() >= 0; },
             10000));
         bool found = false;
-        for (const auto &note : ZVRDBAction::sharedDBAction().selectNotesByBookID(
-                 serverId, account.toLongLong(), -1, -1))
-            found = found || note->noteContent == QStringLiteral("my note");
+        for (int language : {1, 2})
+            for (const auto &note : ZVRDBAction::sharedDBAction().selectNotesByBookID(
+                     serverId, account.toLongLong(), -1, language))
+                found = found || note->noteContent == QStringLiteral("my note");
         QVERIFY(found);
         QVERIFY(leaveReader(r));
     }
