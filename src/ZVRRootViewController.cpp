@@ -19,6 +19,7 @@
 #include "Utils/ZVREventManager.h"
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
+#include "Views/Store/ZVRCatalogViewController.h"
 #include "Views/Store/ZVRRecommendViewController.h"
 
 #include <QTimer>
@@ -105,6 +106,9 @@ void ZVRRootViewController::viewDidLoad() {
     // Tab 0: the store's home screen.
     m_storeTabBarController->setViewControllers(
         {new ZVRRecommendViewController(m_storeTabBarController)});
+    // Tab 1: the categories.
+    m_storeTabBarController->addViewController(
+        new ZVRCatalogViewController(m_storeTabBarController));
     reloadBookshelfList();
 
     // 8. The store at the bottom of the stack.
