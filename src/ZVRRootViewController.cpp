@@ -10,6 +10,7 @@
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ProgressHUD.h"
 #include "Platform/ui/Transition.h"
+#include "Services/ZVRIAPManager.h"
 #include "Utils/ZVRCheckNetwork.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
@@ -33,7 +34,8 @@ QString accountIdOrZero() {
 } // namespace
 
 ZVRRootViewController::ZVRRootViewController(QObject *parent)
-    : ViewController(parent), m_opener(new ZVRBookOpener(this, this)) {}
+    : ViewController(parent), m_opener(new ZVRBookOpener(this, this)),
+      m_trialFullCopy(new ZVRTrialFullCopy(this)) {}
 
 ZVRRootViewController::~ZVRRootViewController() {
     ZVREventManager::Unregister(this);
@@ -87,6 +89,12 @@ void ZVRRootViewController::viewDidLoad() {
         QStringLiteral("cancelLoginFromCogradientView"));
     ZVREventManager::Register(this, &ZVRRootViewController::swipeToChangeTabBar,
                               QStringLiteral("swipeTabBar"));
+    ZVREventManager::Register(this, &ZVRRootViewController::buyOrDownloadOfficialBook,
+                              QStringLiteral("buyOrDownloadOfficialBook"));
+    ZVREventManager::Register(this, &ZVRRootViewController::paySucess,
+                              ZVRIAPManager::VerifyPurchaseSuccessNotification);
+    ZVREventManager::Register(this, &ZVRRootViewController::paySucess,
+                              ZVRIAPManager::PaySuccessWithoutLoginNotification);
 
     // 3. The network as it is now.
     m_networkStatusAtLoad = int(ZVRCheckNetwork::curNetworkStatus());
@@ -363,6 +371,28 @@ void ZVRRootViewController::tabBarControllerDidSelectViewController(TabBarContro
         return;
     }
     m_currentTab = tbc->selectedIndex();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The full copy of a trial
+
+void ZVRRootViewController::buyOrDownloadOfficialBook(const platform::Notification &n) {
+    bool ok = false;
+    const qint64 trialId = n.object.toLongLong(&ok);
+    if (!ok)
+        return;
+    // The trial bar posts this while its reader is still open and leaves right after; the full
+    // copy may delete the trial under it, so the request waits for the next turn of the loop.
+    QTimer::singleShot(0, m_trialFullCopy,
+                       [copy = QPointer<ZVRTrialFullCopy>(m_trialFullCopy), trialId] {
+                           if (copy)
+                               copy->buyOrDownloadOfficialBook(trialId);
+                       });
+}
+
+void ZVRRootViewController::paySucess(const platform::Notification &n) {
+    m_trialFullCopy->paySucess(n.userInfo.value(ZVRIAPManager::BookIdKey).toLongLong(),
+                               n.userInfo.value(ZVRIAPManager::ReceiptKey).toString());
 }
 
 QWidget *ZVRRootViewController::overlayHost() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Logic/Hub/ZVRHubRules.h"
+#include "Logic/Hub/ZVRTrialFullCopy.h"
 #include "Logic/Reading/ZVRBookOpenerDelegate.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/ui/AlertCenter.h"
@@ -119,6 +120,16 @@ public:
     // The reading screen the hub pushed last, while it lives.
     ZVRReadingViewController *readingViewController() const { return m_readingViewController; }
 
+    // ---- The full copy of a trial ----
+    // "buyOrDownloadOfficialBook" (object: the trial's local id), handled on the next turn of
+    // the event loop: the reader that asked has left by then (it saves its position as it
+    // leaves, and the full copy deletes the trial's row and folder).
+    void buyOrDownloadOfficialBook(const platform::Notification &n);
+    // "IAP_VERIFYPURCHASESUCCESS" and "IAP_PAYSUCCESS_WITHOUTLOGIN": the full copy of a trial
+    // on the device whose purchase went through.
+    void paySucess(const platform::Notification &n);
+    ZVRTrialFullCopy *trialFullCopy() const { return m_trialFullCopy; }
+
     void alertViewClickedButtonAtIndex(platform::ui::AlertView *alert, int buttonIndex) override;
 
     // ZVRBookOpenerDelegate
@@ -146,6 +157,7 @@ private:
     QWidget *overlayHost();
 
     ZVRBookOpener *m_opener = nullptr;
+    ZVRTrialFullCopy *m_trialFullCopy = nullptr;
     QPointer<ZVRReadingViewController> m_readingViewController;
     QPointer<platform::ui::ProgressHUD> m_hud;
 

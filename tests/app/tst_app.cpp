@@ -856,6 +856,61 @@ private slots:
         QCOMPARE(hub()->currentTab(), 3);
     }
 
+    // A stored, downloaded trial of a free server book (its archives on the server).
+    qint64 addTrial(qint64 localId, qint64 serverId) {
+        addBook(localId, serverId);
+        m_server->setBookArchive(serverId, m_server->bookArchive(serverId, 1), 2);
+        auto book = db().queryBookByID(localId);
+        book->bookType = 2;
+        db().saveBook(*book);
+        db().updateBookDownloadFinish(localId, 1);
+        return localId;
+    }
+
+    // The trial bar posts its request while its reader is still open (it leaves right after):
+    // the hub handles it on the next turn of the event loop, after the reader has saved its
+    // position, so the trial it replaces is not deleted under the reader.
+    void fullCopyRequestIsHandledOnTheNextTurn() {
+        startProgram();
+        signIn(true);
+        report(2);
+        const qint64 trial = addTrial(9, 1009);
+        platform::NotificationCenter::defaultCenter().post(
+            QStringLiteral("buyOrDownloadOfficialBook"), QVariant::fromValue(trial));
+        // Where the reader goes on right after posting: its book is still there.
+        QVERIFY(db().queryBookByID(trial));
+        QTRY_VERIFY(!db().queryBookByID(trial));
+        const auto full = db().queryBookByServerID(1009, 1);
+        QVERIFY(full);
+        QCOMPARE(full->bookId, qint64(10));
+        QCOMPARE(hub()->trialFullCopy()->trialBookId(), trial);
+        QTRY_COMPARE(stateOf(full->bookId), 4);
+    }
+
+    // The purchase manager's notifications reach the hub: a verified purchase of a book whose
+    // trial is on the device fetches the full copy.
+    void verifiedPurchaseFetchesTheFullCopyOfATrial() {
+        startProgram();
+        signIn(true);
+        report(2);
+        const qint64 trial = addTrial(9, 1009);
+        platform::NotificationCenter::defaultCenter().post(
+            QStringLiteral("IAP_VERIFYPURCHASESUCCESS"), QVariant(),
+            QVariantMap{{QStringLiteral("IAP_BOOKID"), 1009},
+                        {QStringLiteral("IAP_PURCHASERECEIPT"), QStringLiteral("cmVjZWlwdA==")}});
+        QVERIFY(!db().queryBookByID(trial));
+        QVERIFY(m_server->waitForRequests(LoopbackServer::DownloadPath, 1));
+        // Signed in: the account owns the book, no receipt goes with the download.
+        QVERIFY(
+            !m_server->lastRequest(LoopbackServer::DownloadPath).json().contains("receiptData") ||
+            m_server->lastRequest(LoopbackServer::DownloadPath)
+                .json()
+                .value("receiptData")
+                .toString()
+                .isEmpty());
+        QTRY_COMPARE(stateOf(10), 4);
+    }
+
     void updateStoreEnablesTheTabsThatNeedTheNetwork_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("enabled");

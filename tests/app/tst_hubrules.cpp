@@ -29,8 +29,13 @@ private slots:
             QTest::newRow("right 1" + n) << 1 << R << true << network << 0;
             QTest::newRow("right 2" + n) << 2 << R << true << network << 1;
             QTest::newRow("right 3 signed in" + n) << 3 << R << true << network << 2;
-            // Tab 2 needs an account whichever way it is reached: past it to tab 1.
-            QTest::newRow("right 3 signed out" + n) << 3 << R << false << network << 1;
+            // The table's "others − 1" holds for tab 3 whether signed in or not.
+            QTest::newRow("right 3 signed out" + n) << 3 << R << false << network << 2;
+            QTest::newRow("left 3 signed in reaches the bookshelf" + n)
+                << 3 << L << true << network << 4;
+            QTest::newRow("left 2 signed out" + n) << 2 << L << false << network << 0;
+            QTest::newRow("right 2 signed out" + n) << 2 << R << false << network << 1;
+            QTest::newRow("right 1 signed out" + n) << 1 << R << false << network << 0;
             QTest::newRow("up" + n) << 1 << 4 << true << network << 0;
             QTest::newRow("no direction" + n) << 3 << 0 << true << network << 0;
         }

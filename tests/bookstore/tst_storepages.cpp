@@ -669,6 +669,34 @@ private slots:
         QVERIFY(waitDownloaded(*model, 20));
     }
 
+    // A press on a copy that is waiting or downloading already (a second tap before the page
+    // redrew, a page drawn before the hub took the full copy of a trial) neither stores it again
+    // nor starts a second download.
+    void pressOnACopyBeingDownloadedStartsNothing() {
+        m_world.signIn();
+        Page page;
+        const auto book = shopBook(server(), 3); // free for a while
+        server().inject(LoopbackServer::DownloadPath, Fault::stallMidBody(1000),
+                        LoopbackServer::Always);
+        auto model = openPage(book, page);
+        auto other = openPage(book, page); // drawn before the first press
+        model->downloadButtonPressed(ZVRBookDetailModel::kFullCopyTag);
+        QVERIFY(server().waitForRequests(LoopbackServer::DownloadPath, 1));
+        const qint64 id = model->officialBook()->bookId;
+        // A download started again is stopped (state 3) and started (state 2) at once.
+        Posts states(ZVREventManager::BookDownloadStatusDidChangedNotification);
+        model->downloadButtonPressed(ZVRBookDetailModel::kFullCopyTag);
+        other->downloadButtonPressed(ZVRBookDetailModel::kFullCopyTag);
+        QCOMPARE(storedCopies(book->bookServerId), 1);
+        QCOMPARE(other->officialBook()->bookId, id);
+        QCOMPARE(other->buttons().full.text, QStringLiteral("下载中"));
+        QVERIFY(states.seen.isEmpty());
+        QCOMPARE(ZVRDownloadManager::share().downloadingBookID(), id);
+        QCOMPARE(server().requestCount(LoopbackServer::DownloadPath), 1);
+        server().releaseStalls();
+        server().clearFaults();
+    }
+
     // The page computed its free ids when it loaded; the hub saved books meanwhile. The ids are
     // taken again at the moment of taking: nothing is overwritten, nothing is stored twice.
     void idsAreTakenAtTheMomentOfTaking() {

@@ -1,4 +1,5 @@
-// The reader as a person uses it on a real X display: the program (its application delegate,
+// The reader as a person uses it on a real X display (and, last, the road from a trial to its
+// bought full copy): the program (its application delegate,
 // window and web engine) runs on a virtual X server of its own (Xvfb, a free display number
 // picked by the server), real mouse and key input comes from xdotool, and what the screen shows
 // is read from captures of the display itself (xwd), never from widget grabs, which compose
@@ -8,13 +9,17 @@
 #include "Logic/HomePage/ZVRWelcomeModel.h"
 #include "Logic/Reading/ZVRReadingSession.h"
 #include "Models/ZVRBook.h"
+#include "Models/ZVRBookDownload.h"
 #include "Models/ZVRBookEdition.h"
 #include "Models/ZVRNote.h"
 #include "Models/ZVRPage.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/SandboxStore.h"
 #include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/Animation.h"
+#include "Platform/ui/Button.h"
 #include "Platform/ui/EditMenu.h"
 #include "Platform/ui/Image.h"
 #include "Platform/ui/LifeCycle.h"
@@ -23,6 +28,8 @@
 #include "Platform/ui/Transition.h"
 #include "Platform/ui/Window.h"
 #include "Utils/ZVRDBAction.h"
+#include "Utils/ZVRFileManager.h"
+#include "Utils/ZVRPlistUtil.h"
 #include "Utils/ZVRURLUtil.h"
 #include "Views/Bookshelf/ZVRBookshelfItemView.h"
 #include "Views/Bookshelf/ZVRBookshelfViewController.h"
@@ -30,9 +37,14 @@
 #include "Views/Reading/ZVRContentViewController.h"
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Reading/ZVRWebView.h"
+#include "Views/Store/Tabbar/ALTabBarController.h"
+#include "Views/Store/ZVRBookDetailViewController.h"
+#include "Views/Store/ZVRRecommendViewController.h"
+#include "Views/Store/ZVRSubRecommendImageview.h"
 #include "ZVRAppDelegate.h"
 #include "ZVRRootViewController.h"
 
+#include "support/EpubBuilder.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"
 #include "support/WebTestUtil.h"
@@ -220,6 +232,27 @@ double differenceFromPicture(const QImage &screen, const QRect &frame, const QIm
     return n ? sum / n : 255;
 }
 
+const QByteArray kReceiptKey = "display-receipt-key";
+
+// A store book's archive: one chapter for the trial, three for the full copy.
+QByteArray storeBookArchive(const zvrtest::ServerBook &book, int type) {
+    zvrtest::EpubBuilder builder;
+    for (int c = 1; c <= (type == 2 ? 1 : 3); ++c)
+        builder.addChapter(
+            c,
+            QStringLiteral("<p id=\"1\">《%1》第%2章</p>").arg(book.title).arg(c) +
+                zvrtest::EpubBuilder::paragraphs(2, 8, true, 160, int(book.id % 97) + c),
+            QStringLiteral("<p id=\"1\">%1, chapter %2</p>").arg(book.englishTitle).arg(c) +
+                zvrtest::EpubBuilder::paragraphs(2, 8, false, 320, int(book.id % 97) + c),
+            QStringLiteral("第%1章").arg(c), QStringLiteral("Chapter %1").arg(c));
+    return builder.toBookZip(QString::number(book.id));
+}
+
+int stateOf(qint64 bookId) {
+    const auto b = ZVRDBAction::sharedDBAction().queryBookByID(bookId);
+    return b && b->bookDownload ? b->bookDownload->downloadState : -1;
+}
+
 } // namespace
 
 class TestDisplay : public QObject {
@@ -319,6 +352,37 @@ private:
         return {-1, -1};
     }
 
+    bool clickWidget(QWidget *w) { return w && clickAt(onScreen(w, w->rect().center())); }
+    // The front alert's button titled `title`, clicked on the screen.
+    bool clickAlertButton(const QString &title, const QString &text = {}) {
+        auto &alerts = platform::ui::AlertCenter::shared();
+        if (!zvrtest::waitUntil(
+                [&] {
+                    auto *a = alerts.topAlert();
+                    return a && a->buttonTitles().contains(title) &&
+                           (text.isEmpty() || a->title() == text || a->message() == text) &&
+                           platform::ui::Animation::running() == 0;
+                },
+                30000))
+            return false;
+        const int index = int(alerts.topAlert()->buttonTitles().indexOf(title));
+        const auto buttons = m_delegate->window()->findChildren<platform::ui::Button *>(
+            QStringLiteral("alertButton%1").arg(index));
+        for (auto it = buttons.crbegin(); it != buttons.crend(); ++it)
+            if ((*it)->isVisible() && (*it)->currentTitle() == title)
+                return clickWidget(*it);
+        return false;
+    }
+    template <typename T> T *waitForTop() {
+        zvrtest::waitUntil(
+            [this] {
+                return qobject_cast<T *>(nav()->topViewController()) &&
+                       platform::ui::Animation::running() == 0;
+            },
+            10000);
+        return qobject_cast<T *>(nav()->topViewController());
+    }
+
 private slots:
     void initTestCase() {
         if (!m_haveDisplay)
@@ -340,6 +404,19 @@ private slots:
         QVERIFY(m_server->start());
         ZVRURLUtil::setHostOverride(m_server->baseUrl());
         m_server->setVersionInfo(QStringLiteral("1.0"), QStringLiteral("1.0"), QString());
+        // The store and its sandbox payments, for the last road.
+        ZVRPlistUtil::setUnconfiguredServerHost(m_server->baseUrl());
+        m_server->addDemoCatalogue(storeBookArchive);
+        m_server->setReceiptKey(kReceiptKey);
+        QVERIFY(m_server->writeStoreProductsCatalogue(m_env->root() + "/products.json"));
+        QFile config(ZVRPlistUtil::userPlistPath(QStringLiteral("Info")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                     "<key>StoreProductsFile</key><string>products.json</string>"
+                     "<key>StoreReceiptKey</key><string>" +
+                     kReceiptKey + "</string></dict></plist>\n");
+        config.close();
+        platform::SandboxStore::setPolicy(platform::SandboxStore::Policy::Ask);
         m_delegate = std::make_unique<ZVRAppDelegate>();
         QVERIFY(m_delegate->run());
         QVERIFY(QTest::qWaitForWindowExposed(m_delegate->window()));
@@ -355,6 +432,8 @@ private slots:
         m_delegate.reset();
         m_server.reset();
         ZVRURLUtil::setHostOverride(QString());
+        ZVRPlistUtil::setUnconfiguredServerHost(QString());
+        platform::SandboxStore::configure({});
         m_env.reset();
     }
 
@@ -633,6 +712,133 @@ private slots:
             zvrtest::waitUntil(
                 [&] { return underlined(shot(QStringLiteral("reopened-with-the-note"))); }, 5000),
             "no underline under the note");
+        leaveTheBook();
+    }
+    // A priced book's trial from the store, read to its end; the trial bar's "点击获取", the
+    // reader's question, the payment dialog: the bought full copy takes the trial's place on the
+    // shelf, and opens as the whole book.
+    void trialReplacedByItsFullCopy() {
+        ZVRRootViewController *hub = m_delegate->rootViewController();
+        QVERIFY(zvrtest::waitUntil(
+            [this, hub] { return nav()->topViewController() == hub->bookshelfViewController(); },
+            5000));
+        QVERIFY(clickWidget(
+            hub->bookshelfViewController()->view()->findChild<QWidget *>("storeButton")));
+        auto *store = waitForTop<ALTabBarController>();
+        QVERIFY(store);
+        auto *home = qobject_cast<ZVRRecommendViewController *>(store->selectedViewController());
+        QVERIFY(home);
+        QVERIFY(zvrtest::waitUntil([home] { return !home->tiles(1).isEmpty(); }, 10000));
+        ZVRSubRecommendImageview *tile = nullptr;
+        for (auto *t : home->tiles(1))
+            if (!tile && t->book()->discountType == 0 && t->book()->bookPriceUSD > 0)
+                tile = t;
+        QVERIFY(tile);
+        const qint64 serverId = tile->book()->bookServerId;
+        QVERIFY(zvrtest::waitUntil([tile] { return !tile->bookimageview()->isLoading(); }, 5000));
+        shot(QStringLiteral("store"));
+        QVERIFY(clickWidget(tile->bookimageview()));
+        auto *detail = waitForTop<ZVRBookDetailViewController>();
+        QVERIFY(detail);
+        QVERIFY(zvrtest::waitUntil(
+            [detail] {
+                return detail->downloadButton() && detail->downloadButton()->isVisible() &&
+                       detail->model()->alreadyPaid() != -1;
+            },
+            10000));
+        shot(QStringLiteral("detail-page"));
+        QVERIFY(clickWidget(detail->downloadButton()));
+        QVERIFY(
+            clickAlertButton(QStringLiteral("确认"), QStringLiteral("已添加至书架,跳转到书架")));
+        QVERIFY(zvrtest::waitUntil(
+            [this, hub] {
+                return nav()->topViewController() == hub->bookshelfViewController() &&
+                       platform::ui::Animation::running() == 0;
+            },
+            10000));
+        const auto trial = ZVRDBAction::sharedDBAction().queryBookByServerID(serverId, 2);
+        QVERIFY(trial);
+        const qint64 trialId = trial->bookId;
+        ZVRBookshelfViewController *shelf = hub->bookshelfViewController();
+        QVERIFY(zvrtest::waitUntil(
+            [shelf, trialId] {
+                return shelf->itemViewForBook(trialId) &&
+                       shelf->itemViewForBook(trialId)->isVisible() && stateOf(trialId) == 4;
+            },
+            20000));
+        QWidget *item = shelf->itemViewForBook(trialId);
+        QVERIFY(clickAt(onScreen(item, item->rect().center())));
+        QVERIFY(zvrtest::waitUntil([this] { return reading() && settled(reading()); }, 60000));
+        auto *r = reading();
+        QVERIFY(zvrtest::waitUntil([r] { return r->session()->allParsed(); }, 60000));
+        // To the end of the trial, a click at the right edge a page.
+        auto lastShown = [r] {
+            auto *last = r->view()->findChild<QWidget *>("lastView");
+            return last && last->isVisible();
+        };
+        for (int turn = 0; turn < 40 && !lastShown(); ++turn) {
+            const int before = r->session()->currentIndex();
+            QVERIFY(clickAt(onScreen(r->view(), QPoint(300, 300))));
+            zvrtest::waitUntil(
+                [&] {
+                    return lastShown() || (r->session()->currentIndex() != before && settled(r));
+                },
+                15000);
+        }
+        QVERIFY(lastShown());
+        shot(QStringLiteral("end-of-the-trial"));
+        QVERIFY(clickAt(onScreen(r->view(), QPoint(160, platform::Screen::height() - 60))));
+        QVERIFY(zvrtest::waitUntil([&] { return !lastShown(); }, 5000));
+        QVERIFY(showBars());
+        QWidget *trialButton = r->view()->findChild<QWidget *>("trialButton");
+        QVERIFY(trialButton);
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return trialButton->isVisible() &&
+                       trialButton->mapTo(r->view(), QPoint(0, 0)).y() >= 0 &&
+                       platform::ui::Animation::running() == 0;
+            },
+            5000));
+        // The trial bar is drawn on the screen: dark, with its light button.
+        const QImage bar = shot(QStringLiteral("trial-bar"));
+        const QRect buttonRect(onScreen(trialButton, QPoint(0, 0)), trialButton->size());
+        QVERIFY2(countPixels(bar, buttonRect, [](QRgb c) { return qRed(c) > 200; }) >
+                     buttonRect.width() * buttonRect.height() / 3,
+                 "the trial bar's button is not on the screen");
+        QVERIFY(clickWidget(trialButton));
+        QVERIFY(clickAlertButton(QStringLiteral("确认"), QStringLiteral("确认下载全书吗？")));
+        // The payment dialog over the shelf the reader went back to.
+        QVERIFY(clickAlertButton(QStringLiteral("购买")));
+        QVERIFY(zvrtest::waitUntil(
+            [serverId] {
+                const auto full = ZVRDBAction::sharedDBAction().queryBookByServerID(serverId, 1);
+                return full && stateOf(full->bookId) == 4;
+            },
+            30000));
+        const qint64 fullId =
+            ZVRDBAction::sharedDBAction().queryBookByServerID(serverId, 1)->bookId;
+        QVERIFY(!ZVRDBAction::sharedDBAction().queryBookByID(trialId));
+        QVERIFY(!QDir(ZVRFileManager::getCachesDir() + QStringLiteral("/books/%1").arg(trialId))
+                     .exists());
+        shelf = hub->bookshelfViewController();
+        QVERIFY(zvrtest::waitUntil(
+            [shelf, fullId] {
+                return shelf->itemViewForBook(fullId) &&
+                       shelf->itemViewForBook(fullId)->isVisible() &&
+                       platform::ui::Animation::running() == 0;
+            },
+            10000));
+        shot(QStringLiteral("full-copy-on-the-shelf"));
+        item = shelf->itemViewForBook(fullId);
+        QVERIFY(clickAt(onScreen(item, item->rect().center())));
+        QVERIFY(zvrtest::waitUntil([this] { return reading() && settled(reading()); }, 60000));
+        QVERIFY(!reading()->session()->trialBarVisible());
+        QVERIFY(zvrtest::waitUntil(
+            [this] {
+                return countPixels(shot(QStringLiteral("full-copy-read")), pageRect(), isText) >
+                       2000;
+            },
+            10000));
         leaveTheBook();
     }
 };

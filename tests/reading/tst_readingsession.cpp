@@ -777,6 +777,30 @@ private slots:
         ZVRURLUtil::setHostOverride(QString());
     }
 
+    // The book left the device while it was open (its full copy replaced a trial): leaving
+    // neither stores a position for it, nor uploads one, nor makes its folder again.
+    void leavingABookThatIsGoneSavesNothing() {
+        const QString upload = QStringLiteral("/Congradient.svc/UplodadUserInfo");
+        zvrtest::LoopbackServer server;
+        QVERIFY(server.start());
+        ZVRURLUtil::setHostOverride(server.baseUrl());
+        const QString account = server.addAccount("reader@zevrin.test", "secret", "读者");
+        platform::UserDefaults::standard().setObject("accountID", account);
+        platform::UserDefaults::standard().setObject("sessionID", server.createSession(account));
+        storeBook(5, switchBook(), 2);
+        auto *s = open(5);
+        QVERIFY(s);
+        s->gotoNextPage();
+        QVERIFY(ZVRCommon::deleteBookData(5));
+        s->backAction();
+        QVERIFY(screen(s)->closed);
+        QVERIFY(!ZVRDBAction::sharedDBAction().queryBookState(5, account));
+        QVERIFY(!QFileInfo::exists(ZVRFileManager::getCachesDir() + QStringLiteral("/books/5")));
+        QCOMPARE(ZVRReadingStateUpload::shared().pendingUploads(), 0);
+        QCOMPARE(server.requestCount(upload), 0);
+        ZVRURLUtil::setHostOverride(QString());
+    }
+
     void noTopParagraphGivesSafeDefault() {
         // A chapter laid out without paragraph maps and a session that never saw a paragraph.
         auto chapter =

@@ -24,8 +24,7 @@ int ZVRHubRules::swipeTarget(int selected, int direction, bool signedIn, int net
         case 2:
             return 1;
         default:
-            // The account's tab is reached only when signed in: past it otherwise.
-            return (selected - 1 == kAccountTab && !signedIn) ? kAccountTab - 1 : selected - 1;
+            return selected - 1;
         }
     }
     return kHomeTab;

@@ -18,8 +18,9 @@ public:
 
     // The tab a swipe in `direction` selects from tab `selected`: left 0 → 1, 1 → 2 when signed
     // in else 0, 2 → 0, others + 1; right 0 → 2 when signed in else 1, 1 → 0, 2 → 1, others − 1
-    // (3 → 1 when signed out: tab 2 needs an account); any other direction 0. Without a network
-    // (`networkStatus` 0) every swipe selects 0.
+    // (so 3 → 2 whether signed in or not: only the neighbours of tab 0 and 1 ask for an
+    // account); any other direction 0. Without a network (`networkStatus` 0) every swipe
+    // selects 0.
     static int swipeTarget(int selected, int direction, bool signedIn, int networkStatus);
 
     static bool isBookshelfIndex(int index) { return index == kBookshelfIndex; }

@@ -725,9 +725,18 @@ std::shared_ptr<ZVRCurrentBookState> ZVRReadingSession::currentState() {
     return state;
 }
 
+bool ZVRReadingSession::bookStillStored() const {
+    // The full copy of a trial replaces the trial's row: a position of a book that is gone would
+    // be an orphan, stored and uploaded for nothing.
+    if (m_readingBook && ZVRDBAction::sharedDBAction().queryBookByID(m_readingBook->bookId))
+        return true;
+    ZVRLOG(QStringLiteral("the book is no longer stored: its position is not saved"));
+    return false;
+}
+
 void ZVRReadingSession::saveReadingProgress() {
     const auto state = currentState();
-    if (!state || !m_readingBook || !m_pageState.page)
+    if (!state || !m_readingBook || !m_pageState.page || !bookStillStored())
         return;
     if (!ZVRDBAction::sharedDBAction().saveCurrentState(*state))
         ZVRLOG(QStringLiteral("the reading position was not saved"));
@@ -737,7 +746,7 @@ void ZVRReadingSession::saveReadingProgress() {
 
 void ZVRReadingSession::saveReadingProgressByOne() {
     const auto state = currentState();
-    if (!state || !m_readingBook || !m_pageState.page)
+    if (!state || !m_readingBook || !m_pageState.page || !bookStillStored())
         return;
     if (!ZVRDBAction::sharedDBAction().saveCurrentState(*state))
         ZVRLOG(QStringLiteral("the reading position was not saved"));
@@ -779,7 +788,10 @@ void ZVRReadingSession::leave(bool animated, bool save) {
     // have been read yet, and they go with the unpacked folder.
     if (save)
         saveReadingProgress();
-    if (m_readingBook) {
+    // The unpacked folder goes; the book's folder is not made again for a book that is gone.
+    if (m_readingBook && QDir(ZVRFileManager::getCachesDir() +
+                              QStringLiteral("/books/%1").arg(m_readingBook->bookId))
+                             .exists()) {
         const QString unpacked = ZVRFileManager::getBookSavePath(m_readingBook->bookId) + u'/' +
                                  QString::number(m_readingBook->bookId);
         QDir(unpacked).removeRecursively();

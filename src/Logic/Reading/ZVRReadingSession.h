@@ -268,6 +268,8 @@ private:
     void cancelRelayout();
     void leave(bool animated, bool save);
     void detachDrivers();
+    // Whether the open book's row is still stored (a position is saved only then).
+    bool bookStillStored() const;
     void setBookmarked(bool marked);
     void postExit();
 

@@ -316,7 +316,15 @@ void ZVRBookDetailModel::askPurchaseManager(double price) {
 }
 
 void ZVRBookDetailModel::takeCopy(int tag, const QString &receipt) {
+    // The copies as stored now: the hub may have taken the full copy of a trial meanwhile, and
+    // a copy that is waiting, downloading or downloaded is not taken (or downloaded) twice.
+    initBookData();
     const std::shared_ptr<ZVRBook> copy = tag == kFullCopyTag ? m_official : m_trial;
+    const int stored = stateOf(copy);
+    if (stored == 1 || stored == 2 || stored == 4) {
+        emit changed();
+        return;
+    }
     // The pressed button reads "下载中" (disabled) at once.
     setCopyState(copy, 2);
     emit changed();

@@ -149,6 +149,8 @@ ZVRBookTaker::Result ZVRBookTaker::take(const Order &order) {
             platform::Folders::writeFileAtomically(coverPath(result.bookId), trialCover.readAll(),
                                                    true);
         deleteStoredCopy(trialId);
+        // Deleting the trial drops the price row of its server id, which the full copy shares.
+        db.saveBookPrice(*copy);
     }
     result.ok = true;
     return result;

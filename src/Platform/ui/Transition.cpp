@@ -13,6 +13,7 @@ namespace platform::ui {
 
 namespace {
 int g_running = 0;
+Transition::Kind g_lastKind = Transition::Kind::Fade;
 
 class TransitionOverlay : public QWidget {
 public:
@@ -78,6 +79,10 @@ void drawRotated(QPainter &p, const QPixmap &px, const QRectF &target, qreal ang
 
 int Transition::running() {
     return g_running;
+}
+
+Transition::Kind Transition::lastKind() {
+    return g_lastKind;
 }
 
 void Transition::paintFrame(QPainter &p, const QRectF &r, const QPixmap &before,
@@ -172,6 +177,7 @@ void Transition::paintFrame(QPainter &p, const QRectF &r, const QPixmap &before,
 
 void Transition::perform(QWidget *host, Kind kind, Direction direction, double seconds,
                          const std::function<void()> &change, std::function<void()> completion) {
+    g_lastKind = kind;
     if (!host || Animation::isInstant() || seconds <= 0 || !host->isVisible()) {
         if (change)
             change();

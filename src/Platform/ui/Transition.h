@@ -34,6 +34,8 @@ public:
                            const QPixmap &after, Kind kind, Direction direction, qreal t);
     // Number of transitions running now.
     static int running();
+    // The kind of the transition asked for last (instant ones included): what a screen chose.
+    static Kind lastKind();
 };
 
 // A transition queued on a host for its next change (the way a navigation controller's view

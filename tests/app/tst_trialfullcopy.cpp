@@ -1,0 +1,421 @@
+// The full copy of a trial on the device, as the reading screen's trial bar asks the hub for it:
+// the network question, buying a paid book (the sandbox store approves, the loopback web service
+// verifies), taking a free one, the sign-in question, the purchase notifications, and the steps
+// that replace the trial by its full copy. Real SQLite file, real archives and covers on disk,
+// real HTTP downloads.
+
+#include "Logic/Hub/ZVRTrialFullCopy.h"
+#include "Models/ZVRBook.h"
+#include "Models/ZVRBookDownload.h"
+#include "Models/ZVRCurrentBookState.h"
+#include "Platform/Folders.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/PaymentQueue.h"
+#include "Platform/SandboxStore.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/ui/AlertCenter.h"
+#include "Platform/ui/PaymentConfirmationDialog.h"
+#include "Platform/ui/Window.h"
+#include "Services/ZVRDownloadManager.h"
+#include "Services/ZVRIAPManager.h"
+#include "Utils/ZVRCommon.h"
+#include "Utils/ZVRDBAction.h"
+#include "Utils/ZVRFileManager.h"
+#include "Utils/ZVRIAPServer.h"
+#include "Utils/ZVRPlistUtil.h"
+#include "Utils/ZVRSharedValues.h"
+#include "Utils/ZVRURLUtil.h"
+
+#include "support/LoopbackServer.h"
+#include "support/TestEnvironment.h"
+#include "support/ZipBuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+using platform::SandboxStore;
+using platform::ui::AlertCenter;
+using zvrtest::LoopbackServer;
+
+namespace {
+
+const QByteArray kKey = "trial-full-copy-receipt-key";
+const QString kOrder = QStringLiteral("/PayService.svc/order");
+const QString kProduct = QStringLiteral("/PayService.svc/GetIOSProductByBookId");
+
+// Demo catalogue books: free, paid, discounted to a price, discounted to nothing.
+constexpr qint64 kFree = 1001;
+constexpr qint64 kPaid = 1002;
+constexpr qint64 kDiscounted = 1003;
+constexpr qint64 kFreeForAWhile = 1004;
+
+void writeUserConfig(const QVariantMap &values) {
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
+                                 "version=\"1.0\">\n<dict>\n");
+    for (auto it = values.begin(); it != values.end(); ++it)
+        xml += QStringLiteral("<key>%1</key><string>%2</string>\n")
+                   .arg(it.key().toHtmlEscaped(), it.value().toString().toHtmlEscaped());
+    xml += QStringLiteral("</dict>\n</plist>\n");
+    QFile f(ZVRPlistUtil::userPlistPath(QStringLiteral("Info")));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(xml.toUtf8());
+}
+
+QByteArray archiveOf(const zvrtest::ServerBook &book, int type) {
+    const qint64 serverId = book.id;
+    zvrtest::ZipBuilder zip;
+    zip.addFile(QStringLiteral("b%1zh.epub").arg(serverId), QByteArray(3000 + type, 'z'));
+    zip.addFile(QStringLiteral("b%1en.epub").arg(serverId), QByteArray(3000 + type, 'e'));
+    return zip.toBytes();
+}
+
+QByteArray fileBytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Notifications of the given names, in order.
+class Recorder : public QObject {
+public:
+    explicit Recorder(const QStringList &names) {
+        for (const QString &name : names)
+            platform::NotificationCenter::defaultCenter().addObserver(
+                this, name, [this](const platform::Notification &n) { posted << n.name; });
+    }
+    QStringList posted;
+};
+
+} // namespace
+
+class TestTrialFullCopy : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<zvrtest::TestEnvironment> m_env;
+    std::unique_ptr<LoopbackServer> m_server;
+    std::unique_ptr<platform::ui::Window> m_window;
+    std::unique_ptr<ZVRTrialFullCopy> m_copy;
+    platform::ui::PaymentConfirmationDialog m_dialog;
+    QString m_account;
+
+    ZVRDBAction &db() { return ZVRDBAction::sharedDBAction(); }
+    AlertCenter &alerts() { return AlertCenter::shared(); }
+
+    void signIn(bool in) {
+        auto &d = platform::UserDefaults::standard();
+        if (in) {
+            d.setObject("accountID", m_account);
+            d.setObject("sessionID", m_server->createSession(m_account));
+        } else {
+            d.removeObjectForKey("sessionID");
+            d.setObject("accountID", "0");
+        }
+    }
+    static void setNetwork(int status) { ZVRSharedValues::shared().currentNetworkStatus = status; }
+
+    // A downloaded trial of the server book on the device, as the detail page left it: its
+    // record, price row, archive, cover and reading state.
+    qint64 storeTrial(qint64 serverId) {
+        const zvrtest::ServerBook sb = m_server->book(serverId);
+        ZVRBook book;
+        book.bookId = db().getMaxBookID() + 1;
+        book.bookServerId = serverId;
+        book.bookType = 2;
+        book.bookChineseTitle = sb.title;
+        book.bookEnglishTitle = sb.englishTitle;
+        book.bookPriceUSD = sb.priceUSD;
+        book.bookPriceRMB = sb.priceRMB;
+        book.discountType = sb.discountType;
+        book.discountPriceUSD = sb.discountPriceUSD;
+        book.discountPriceRMB = sb.discountPriceRMB;
+        if (!db().saveBook(book))
+            return -1;
+        const QByteArray zip = m_server->bookArchive(serverId, 2);
+        const QString folder = ZVRFileManager::getBookSavePath(book.bookId);
+        platform::Folders::writeFileAtomically(folder + QStringLiteral("/%1.zip").arg(book.bookId),
+                                               zip, true);
+        platform::Folders::writeFileAtomically(folder + QStringLiteral("/%1Image").arg(book.bookId),
+                                               "cover of the trial " + QByteArray::number(serverId),
+                                               true);
+        db().updateBookDownloadFinish(book.bookId, double(zip.size()));
+        ZVRCurrentBookState state;
+        state.bookId = book.bookId;
+        state.serverBookId = serverId;
+        state.accountId = platform::UserDefaults::standard().stringForKey("accountID");
+        if (state.accountId.isEmpty())
+            state.accountId = "0";
+        state.languageType = 1;
+        state.readSchedule = 0.5f;
+        state.lastOprationTime = ZVRCommon::currentTimeStr();
+        db().saveCurrentState(state);
+        return book.bookId;
+    }
+
+    int downloads() const { return m_server->requestCount(LoopbackServer::DownloadPath); }
+    std::shared_ptr<ZVRBook> fullCopy(qint64 serverId) {
+        return db().queryBookByServerID(serverId, 1);
+    }
+    int stateOf(const std::shared_ptr<ZVRBook> &b) {
+        const auto stored = b ? db().queryBookByID(b->bookId) : nullptr;
+        return stored && stored->bookDownload ? stored->bookDownload->downloadState : -1;
+    }
+    // The full copy replaced the trial: its record (the next id), prices, the download finished
+    // with the server's full archive, the trial's cover, and nothing of the trial left.
+    void verifyReplaced(qint64 trialId, qint64 serverId, qint64 expectedId) {
+        const auto full = fullCopy(serverId);
+        QVERIFY(full);
+        QCOMPARE(full->bookId, expectedId);
+        QCOMPARE(full->bookChineseTitle, m_server->book(serverId).title);
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(full), 4, 10000);
+        const QString folder = ZVRFileManager::getCachesDir() + QStringLiteral("/books/");
+        QCOMPARE(fileBytes(folder + QStringLiteral("%1/%1.zip").arg(expectedId)),
+                 m_server->bookArchive(serverId, 1));
+        QCOMPARE(fileBytes(folder + QStringLiteral("%1/%1Image").arg(expectedId)),
+                 "cover of the trial " + QByteArray::number(serverId));
+        const auto prices = db().getBookPrice(*full);
+        QCOMPARE(prices->bookPriceUSD, m_server->book(serverId).priceUSD);
+        QVERIFY(!db().queryBookByID(trialId));
+        QVERIFY(!QDir(folder + QString::number(trialId)).exists());
+        QVERIFY(!db().queryBookState(trialId,
+                                     platform::UserDefaults::standard().stringForKey("accountID")));
+        const auto state = db().queryBookState(
+            expectedId, platform::UserDefaults::standard().stringForKey("accountID"));
+        QVERIFY(state);
+        QCOMPARE(state->bookId, expectedId);
+    }
+
+private slots:
+    void init() {
+        m_env = std::make_unique<zvrtest::TestEnvironment>();
+        m_server = std::make_unique<LoopbackServer>();
+        QVERIFY(m_server->start());
+        m_server->addDemoCatalogue(archiveOf);
+        m_server->setReceiptKey(kKey);
+        m_account = m_server->addAccount("reader@zevrin.test", "secret", "读者");
+        QVERIFY(m_server->writeStoreProductsCatalogue(m_env->root() + "/products.json"));
+        writeUserConfig({{"ServerHost", m_server->baseUrl()},
+                         {"StoreProductsFile", "products.json"},
+                         {"StoreReceiptKey", QString::fromLatin1(kKey)}});
+        ZVRURLUtil::setHostOverride(m_server->baseUrl());
+        ZVRIAPServer::configureStoreFromSettings();
+        SandboxStore::setConfirmation(&m_dialog);
+        SandboxStore::setPolicy(SandboxStore::Policy::Approve);
+        m_window = std::make_unique<platform::ui::Window>();
+        m_window->makeKeyAndVisible();
+        db().startMergeData();
+        ZVRIAPManager::shareInstance();
+        m_copy = std::make_unique<ZVRTrialFullCopy>();
+        // As the hub binds them.
+        for (const QString &name : {ZVRIAPManager::VerifyPurchaseSuccessNotification,
+                                    ZVRIAPManager::PaySuccessWithoutLoginNotification})
+            platform::NotificationCenter::defaultCenter().addObserver(
+                m_copy.get(), name, [this](const platform::Notification &n) {
+                    m_copy->paySucess(n.userInfo.value(ZVRIAPManager::BookIdKey).toLongLong(),
+                                      n.userInfo.value(ZVRIAPManager::ReceiptKey).toString());
+                });
+        alerts().reset();
+    }
+
+    void cleanup() {
+        m_copy.reset();
+        ZVRIAPManager::reset();
+        ZVRDownloadManager::reset();
+        m_window.reset();
+        m_server.reset();
+        ZVRURLUtil::setHostOverride(QString());
+        SandboxStore::configure({});
+        m_env.reset();
+    }
+
+    void stepByNetwork_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("step");
+        QTest::newRow("none") << 0 << int(ZVRTrialFullCopy::Step::NetworkAlert);
+        QTest::newRow("mobile data") << 1 << int(ZVRTrialFullCopy::Step::AskMobileData);
+        QTest::newRow("Wi-Fi") << 2 << int(ZVRTrialFullCopy::Step::Go);
+        QTest::newRow("unknown") << 7 << int(ZVRTrialFullCopy::Step::NetworkAlert);
+    }
+    void stepByNetwork() {
+        QFETCH(int, status);
+        QFETCH(int, step);
+        QCOMPARE(int(ZVRTrialFullCopy::stepFor(status)), step);
+    }
+
+    void price_data() {
+        QTest::addColumn<double>("usd");
+        QTest::addColumn<int>("discountType");
+        QTest::addColumn<double>("discountUsd");
+        QTest::addColumn<double>("price");
+        QTest::newRow("free") << 0.0 << 0 << 0.0 << 0.0;
+        QTest::newRow("paid") << 1.99 << 0 << 0.0 << 1.99;
+        QTest::newRow("discounted") << 2.99 << 1 << 0.99 << 0.99;
+        QTest::newRow("discounted to nothing is free") << 0.99 << 1 << 0.0 << 0.0;
+        QTest::newRow("no discount: its discount price is not asked") << 1.99 << 0 << 0.5 << 1.99;
+        QTest::newRow("a negative price is free") << -1.0 << 0 << 0.0 << 0.0;
+    }
+    void price() {
+        QFETCH(double, usd);
+        QFETCH(int, discountType);
+        QFETCH(double, discountUsd);
+        QFETCH(double, price);
+        ZVRBook book;
+        book.bookPriceUSD = usd;
+        book.discountType = discountType;
+        book.discountPriceUSD = discountUsd;
+        QCOMPARE(ZVRTrialFullCopy::fullCopyPrice(book), price);
+    }
+
+    // The trial bar's request, by network, account and price: what is asked, bought, stored and
+    // downloaded.
+    void trialBar_data() {
+        QTest::addColumn<qint64>("serverId");
+        QTest::addColumn<int>("network");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("answer"); // to the mobile-data question; -1 none asked
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("free, signed in, Wi-Fi") << kFree << 2 << true << -1 << "taken";
+        QTest::newRow("free, signed in, mobile data, 继续") << kFree << 1 << true << 0 << "taken";
+        QTest::newRow("free for a while, signed in")
+            << kFreeForAWhile << 2 << true << -1 << "taken";
+        QTest::newRow("free, mobile data, 取消") << kFree << 1 << true << 1 << "nothing";
+        QTest::newRow("free, signed out: sign in first") << kFree << 2 << false << -1 << "login";
+        QTest::newRow("offline") << kPaid << 0 << true << -1 << "network alert";
+        QTest::newRow("paid, signed in: bought, verified, taken")
+            << kPaid << 2 << true << -1 << "bought";
+        QTest::newRow("discounted, signed in, mobile data, 继续")
+            << kDiscounted << 1 << true << 0 << "bought";
+        QTest::newRow("paid, signed out: bought, taken with the receipt")
+            << kPaid << 2 << false << -1 << "bought";
+    }
+
+    void trialBar() {
+        QFETCH(qint64, serverId);
+        QFETCH(int, network);
+        QFETCH(bool, signedIn);
+        QFETCH(int, answer);
+        QFETCH(QString, outcome);
+        signIn(signedIn);
+        setNetwork(network);
+        const qint64 trial = storeTrial(serverId);
+        QVERIFY(trial > 0);
+        const qint64 next = db().getMaxBookID() + 1;
+        Recorder posted({"RefreshBook", "ShowLoginViewEvent"});
+
+        m_copy->buyOrDownloadOfficialBook(trial);
+        QCOMPARE(m_copy->trialBookId(), trial);
+        if (network == 1) {
+            auto *question = alerts().topAlert();
+            QVERIFY(question);
+            QCOMPARE(question->title(), ZVRTrialFullCopy::MobileDataQuestion);
+            QCOMPARE(question->tag(), ZVRTrialFullCopy::kMobileDataAlertTag);
+            QCOMPARE(question->buttonTitles(), (QStringList{"继续", "取消"}));
+            // A second tap while it is open asks nothing more.
+            m_copy->buyOrDownloadOfficialBook(trial);
+            QCOMPARE(alerts().history().size(), 1);
+            QVERIFY(alerts().answer(answer == 0 ? "继续" : "取消"));
+        }
+
+        if (outcome == "nothing" || outcome == "network alert") {
+            if (outcome == "network alert") {
+                QCOMPARE(alerts().history().last().title, ZVRTrialFullCopy::NoNetworkMessage);
+                QCOMPARE(alerts().history().last().buttons, QStringList{"确定"});
+            }
+            QVERIFY(posted.posted.isEmpty());
+        } else if (outcome == "login") {
+            QCOMPARE(alerts().history().last().title, ZVRTrialFullCopy::LoginQuestion);
+            QCOMPARE(alerts().history().last().tag, ZVRTrialFullCopy::kLoginAlertTag);
+            QCOMPARE(alerts().history().last().buttons, (QStringList{"取消", "登录"}));
+            QVERIFY(alerts().answer("登录"));
+            QCOMPARE(posted.posted, QStringList{"ShowLoginViewEvent"});
+        } else if (outcome == "taken") {
+            verifyReplaced(trial, serverId, next);
+            QCOMPARE(downloads(), 1);
+            QCOMPARE(posted.posted, network == 1 ? QStringList{"RefreshBook"} : QStringList());
+        } else if (outcome == "bought") {
+            // Nothing is stored until the purchase went through.
+            QVERIFY(!fullCopy(serverId));
+            QTRY_COMPARE_WITH_TIMEOUT(fullCopy(serverId) != nullptr, true, 10000);
+            verifyReplaced(trial, serverId, next);
+            QCOMPARE(m_server->requestCount(kOrder), signedIn ? 1 : 0);
+            const auto download = m_server->lastRequest(LoopbackServer::DownloadPath).json();
+            QCOMPARE(download.contains("receiptData") &&
+                         !download.value("receiptData").toString().isEmpty(),
+                     !signedIn);
+            if (signedIn)
+                QVERIFY(m_server->ownsBook(m_account, serverId));
+            QCOMPARE(downloads(), 1);
+        }
+        if (outcome != "taken" && outcome != "bought") {
+            // The trial is untouched and nothing was stored or fetched.
+            QVERIFY(db().queryBookByID(trial));
+            QVERIFY(!fullCopy(serverId));
+            QVERIFY(QFile::exists(ZVRFileManager::getBookSavePath(trial) +
+                                  QStringLiteral("/%1.zip").arg(trial)));
+            QCOMPARE(downloads(), 0);
+            QCOMPARE(m_server->requestCount(kOrder), 0);
+        }
+    }
+
+    // A full copy already on the device (downloading or downloaded) is not fetched again: not
+    // by the trial bar, not by a purchase notification, not by a second tap.
+    void fullCopyOnTheDeviceIsNotFetchedTwice_data() {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("trial bar") << "trial bar";
+        QTest::newRow("purchase verified") << "verified";
+        QTest::newRow("paid without an account") << "without login";
+        QTest::newRow("second tap") << "second tap";
+    }
+    void fullCopyOnTheDeviceIsNotFetchedTwice() {
+        QFETCH(QString, road);
+        signIn(road != "without login");
+        setNetwork(2);
+        const qint64 trial = storeTrial(kFree);
+        if (road == "second tap") {
+            // The first tap took the full copy and the trial is gone; the reader asks again
+            // for the id it still knows.
+            m_copy->buyOrDownloadOfficialBook(trial);
+            QVERIFY(m_server->waitForRequests(LoopbackServer::DownloadPath, 1));
+            m_copy->buyOrDownloadOfficialBook(trial);
+            QCOMPARE(m_copy->downloadBook(trial, QString()), qint64(-1));
+            QTRY_COMPARE(stateOf(fullCopy(kFree)), 4);
+            QCOMPARE(downloads(), 1);
+            QCOMPARE(db().getMaxBookID(), trial + 1);
+            return;
+        }
+        // A second trial record of the same book stands for a trial left beside its full copy.
+        const qint64 trial2 = storeTrial(kFree);
+        QVERIFY(m_copy->downloadBook(trial, QString()) > 0);
+        QVERIFY(m_server->waitForRequests(LoopbackServer::DownloadPath, 1));
+        const qint64 fullId = fullCopy(kFree)->bookId;
+        if (road == "trial bar") {
+            m_copy->buyOrDownloadOfficialBook(trial2);
+        } else {
+            platform::NotificationCenter::defaultCenter().post(
+                road == "verified" ? ZVRIAPManager::VerifyPurchaseSuccessNotification
+                                   : ZVRIAPManager::PaySuccessWithoutLoginNotification,
+                QVariant(),
+                QVariantMap{{ZVRIAPManager::BookIdKey, kFree},
+                            {ZVRIAPManager::ReceiptKey, QStringLiteral("cmVjZWlwdA==")}});
+        }
+        QTRY_COMPARE(stateOf(fullCopy(kFree)), 4);
+        QCOMPARE(fullCopy(kFree)->bookId, fullId);
+        QCOMPARE(downloads(), 1);
+        QVERIFY(db().queryBookByID(trial2)); // left as it was
+    }
+
+    // A purchase notification for a book that is neither a trial nor a full copy here changes
+    // nothing (the book detail page takes those).
+    void purchaseOfABookNotOnTheDeviceChangesNothing() {
+        signIn(true);
+        const qint64 max = db().getMaxBookID();
+        platform::NotificationCenter::defaultCenter().post(
+            ZVRIAPManager::VerifyPurchaseSuccessNotification, QVariant(),
+            QVariantMap{{ZVRIAPManager::BookIdKey, kPaid}});
+        m_copy->paySucess(0, QString()); // a purchase left from an earlier run
+        QCOMPARE(db().getMaxBookID(), max);
+        QCOMPARE(downloads(), 0);
+    }
+};
+
+QTEST_MAIN(TestTrialFullCopy)
+#include "tst_trialfullcopy.moc"
