@@ -18,6 +18,7 @@
 #include "Utils/ZVREventManager.h"
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
+#include "Views/Store/ZVRCogradientViewController.h"
 #include "Views/Store/ZVRRecommendViewController.h"
 
 #include <QTimer>
@@ -94,9 +95,12 @@ void ZVRRootViewController::viewDidLoad() {
     m_bookshelfViewController = makeBookshelf();
     m_storeTabBarController = new ALTabBarController(this);
     m_storeTabBarController->setDelegate(this);
-    // Tab 0: the store's home screen.
+    // Tab 0: the store's home screen; tab 1 keeps the categories' place; tab 2 the account's
+    // purchased books.
     m_storeTabBarController->setViewControllers(
-        {new ZVRRecommendViewController(m_storeTabBarController)});
+        {new ZVRRecommendViewController(m_storeTabBarController),
+         new ViewController(m_storeTabBarController),
+         new ZVRCogradientViewController(m_storeTabBarController)});
     reloadBookshelfList();
 
     // 8. The store at the bottom of the stack.

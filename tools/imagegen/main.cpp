@@ -565,7 +565,8 @@ int main(int argc, char *argv[]) {
     };
     const QColor barTop(244, 232, 210), barBottom(214, 192, 156);
     save("titleBar.png", gradientBar(320, 44, barTop, barBottom));
-    save("findBackBg.png", gradientBar(320, 44, barTop, barBottom));
+    // The purchased-books screen's wide buttons carry white titles: a darker bar.
+    save("findBackBg.png", gradientBar(320, 44, QColor(168, 120, 66), QColor(120, 78, 34)));
     save("searchBarBg.png", gradientBar(320, 44, QColor(236, 228, 214), QColor(214, 204, 188)));
     save("searchboxbg.png", gradientBar(320, 40, QColor(236, 228, 214), QColor(214, 204, 188)));
     save("search.png", button(280, 44, QColor(236, 228, 214), QString(), 8));
@@ -619,6 +620,7 @@ int main(int argc, char *argv[]) {
     save("tabbar_home.png", tab(80, 49, QStringLiteral("★"), QStringLiteral("推荐"), false));
     save("tabbar_catalog.png", tab(80, 49, QStringLiteral("☰"), QStringLiteral("分类"), false));
     save("tabbar_search.png", tab(80, 49, QStringLiteral("⌕"), QStringLiteral("搜索"), false));
+    save("tabbar_bought.png", tab(80, 49, QStringLiteral("✓"), QStringLiteral("已购"), false));
     save("tabbar_special.png", tab(80, 49, QStringLiteral("¥"), QStringLiteral("特价"), false));
     save("smallcatalog.png", button(104, 35, QColor(246, 240, 228), QString(), 2));
     save("bigcatalog.png", button(206, 35, QColor(246, 240, 228), QString(), 2));

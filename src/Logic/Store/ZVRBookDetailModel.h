@@ -135,6 +135,11 @@ public:
     const QList<ZVRDetailReview> &reviews() const { return m_reviews; }
     qint64 reviewTotal() const { return m_reviewTotal; }
 
+    // Deletes the stored copy of a removed book (the first stored with this server id: its
+    // partial file, files and record), then posts "BookDownloadStatusDidChangedNotification"
+    // without user info so that the bookshelf redraws. The purchased-books screen does the same.
+    static void deleteBookByServerId(qint64 serverId);
+
     // ---- Events (public for the tests that post them) ----
     void bookDownloadStatusDidChanged(const platform::Notification &n);
     void purchaseSuccess(const platform::Notification &n);
@@ -156,7 +161,6 @@ private:
     void askPurchaseManager(double price);
     void startBuyOrDownloadBook();
     void takeCopy(int tag, const QString &receipt);
-    void deleteBookByServerId(qint64 serverId);
     void setCopyState(const std::shared_ptr<ZVRBook> &copy, int state);
     static int stateOf(const std::shared_ptr<ZVRBook> &copy);
 

@@ -12,13 +12,13 @@ ALTabBarView::ALTabBarView(const QRectF &frame, QWidget *parent) : View(parent) 
     setBackgroundPattern(Image::named(QStringLiteral("tabbarBg.png")));
     setBackgroundColor(rgb(60, 40, 20));
     // The bar's layout: four equal buttons; tags 0 to 3 are the store's tabs (home, categories,
-    // search, special offers).
+    // the account's purchased books, special offers).
     const struct {
         const char *name;
         const char *image;
     } specs[4] = {{"firstButton", "tabbar_home.png"},
                   {"secondButton", "tabbar_catalog.png"},
-                  {"thirdButton", "tabbar_search.png"},
+                  {"thirdButton", "tabbar_bought.png"},
                   {"SpecialButton", "tabbar_special.png"}};
     const qreal w = frame.width() / 4;
     Button **targets[4] = {&m_first, &m_second, &m_third, &m_special};
