@@ -288,6 +288,16 @@ private slots:
         platform::NotificationCenter::defaultCenter().post(QStringLiteral("updateStore"));
         QTest::qWait(50);
         QCOMPARE(m_server->requestCount(kBought), 1);
+        // Shown again, a network change reaches it: lost, the cover; back, the list.
+        model.viewWillAppear();
+        QTRY_COMPARE(model.booksArray().size(), 1);
+        network(0);
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("updateStore"));
+        QVERIFY(model.isOffline());
+        network(2);
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("updateStore"));
+        QVERIFY(!model.isOffline());
+        QTRY_COMPARE(m_server->requestCount(kBought), 3);
     }
 
     // The silent re-login signs in only with both the stored e-mail and the keychain's password;

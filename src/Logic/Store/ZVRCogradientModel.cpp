@@ -76,6 +76,12 @@ void ZVRCogradientModel::observeWhileShown() {
     ZVREventManager::Register(
         this, [this](const platform::Notification &) { updateUIWithNetWorkState(); },
         ZVRIAPManager::RestoreProductNotification);
+    // A network change while the screen is shown again must reach it too: without this a list
+    // stays on screen after the network is gone (or the cover after it came back).
+    if (m_leftOnce)
+        ZVREventManager::Register(
+            this, [this](const platform::Notification &) { updateUIWithNetWorkState(); },
+            kUpdateStore);
 }
 
 void ZVRCogradientModel::viewWillAppear() {
@@ -91,6 +97,7 @@ void ZVRCogradientModel::viewWillAppear() {
 
 void ZVRCogradientModel::viewWillDisappear() {
     m_shown = false;
+    m_leftOnce = true;
     // The answers of the login and the purchased-books query are dropped; a silent login still
     // reading its credentials goes no further.
     ++m_generation;

@@ -92,7 +92,8 @@ public:
     // Each showing: filter "全部图书", the download-status event and "IAP_RESTOREPRODUCT"
     // observed, the network check (which refreshes), filter 0.
     void viewWillAppear();
-    // Leaving: the login and purchased-books answers are dropped and every observation ends.
+    // Leaving: the login and purchased-books answers are dropped and every observation ends;
+    // showing again observes the download-status event, "IAP_RESTOREPRODUCT" and "updateStore".
     void viewWillDisappear();
 
     // The live network check: reachable hides the cover and refreshes; else the cover shows.
@@ -214,6 +215,7 @@ private:
     bool m_offline = false;
     bool m_refreshEnabled = false;
     bool m_shown = false;
+    bool m_leftOnce = false;
     bool m_footerHidden = true;
     // Counts refreshes and leavings: a silent login whose credentials arrive after either goes
     // no further.

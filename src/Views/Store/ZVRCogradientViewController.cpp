@@ -244,10 +244,10 @@ void ZVRCogradientViewController::showActionSheet(const QPoint &globalPos) {
     auto *sheet = new QMenu(view());
     sheet->setObjectName(QStringLiteral("filterSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setStyleSheet(QStringLiteral(
-        "QMenu { background: white; border: 1px solid #b0a090; border-radius: 5px; padding: 4px; }"
-        "QMenu::item { padding: 8px 36px; color: #33210c; font-size: 15px; }"
-        "QMenu::item:selected, QMenu::item:checked { background: #e8dcc8; border-radius: 5px; }"));
+    sheet->setStyleSheet(
+        QStringLiteral("QMenu::item { padding: 8px 40px; color: #33210c; }"
+                       "QMenu::item:selected { background: #e8dcc8; color: #33210c; }"));
+    sheet->setFont(Font::systemFont(15));
     for (int type = 0; type < 3; ++type) {
         QAction *action = sheet->addAction(ZVRCogradientModel::filterName(type));
         action->setCheckable(true);
