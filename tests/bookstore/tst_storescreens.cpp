@@ -11,6 +11,7 @@
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/PageControl.h"
 #include "Platform/ui/Window.h"
+#include "Services/ZVRDownloadManager.h"
 #include "Utils/ZVRFileManager.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "Views/Store/ZVRBannerView.h"
@@ -18,7 +19,6 @@
 #include "Views/Store/ZVRDetailListCell.h"
 #include "Views/Store/ZVRDetailListViewController.h"
 #include "Views/Store/ZVRRecommendViewController.h"
-#include "Services/ZVRDownloadManager.h"
 
 #include "StoreFixtures.h"
 

@@ -4,11 +4,11 @@
 // written into the page ("data-h" attributes), so that every offset is an exact number. No web
 // engine and no widgets.
 
-#include "Models/ZVRPage.h"
-#include "Models/ZVRParagraph.h"
 #include "Models/Layout/ZVRChapter.h"
 #include "Models/Layout/ZVRLayoutEngine.h"
 #include "Models/Layout/ZVRLayoutMath.h"
+#include "Models/ZVRPage.h"
+#include "Models/ZVRParagraph.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -5,6 +5,7 @@
 
 #include "Logic/Reading/ZVRBookOpener.h"
 #include "Logic/Reading/ZVRReadingSession.h"
+#include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookEdition.h"
@@ -16,7 +17,6 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
-#include "Models/Layout/ZVRChapter.h"
 #include "Services/ZVRReadingStateUpload.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"

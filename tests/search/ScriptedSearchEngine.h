@@ -4,10 +4,10 @@
 // texts and page counts the test sets, for the search logic without the web engine.
 
 #include "Logic/Reading/ZVRSearchEngine.h"
-#include "Models/ZVRBookEdition.h"
-#include "Models/ZVRPage.h"
 #include "Models/Layout/ZVRChapter.h"
 #include "Models/Layout/ZVRLayoutMath.h"
+#include "Models/ZVRBookEdition.h"
+#include "Models/ZVRPage.h"
 
 #include <QFileInfo>
 #include <QList>

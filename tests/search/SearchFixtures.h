@@ -4,12 +4,12 @@
 // chapter with its page list, as the pagination leaves it. Test and benchmark code only: it
 // waits in local event loops.
 
-#include "Models/ZVRBookEdition.h"
-#include "Models/ZVRPage.h"
 #include "Models/Layout/ZVRChapter.h"
 #include "Models/Layout/ZVRChapterDelegate.h"
-#include "Utils/ZVREPub.h"
 #include "Models/Layout/ZVRLayoutEngine.h"
+#include "Models/ZVRBookEdition.h"
+#include "Models/ZVRPage.h"
+#include "Utils/ZVREPub.h"
 #include "support/EpubBuilder.h"
 #include "support/WebTestUtil.h"
 

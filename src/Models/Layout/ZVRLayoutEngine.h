@@ -33,7 +33,9 @@ public:
     using Factory = std::function<std::shared_ptr<ZVRLayoutEngine>(const QSizeF &)>;
 
     // The bound on one request's load and measuring, in milliseconds of real time (a QTimer).
-    static constexpr int kLayoutTimeoutMs = 20000;
+    // Generous on purpose: a slow or busy machine takes well over 20 s for a chapter of a few
+    // megabytes, and a chapter wrongly given up is a chapter the reader cannot read.
+    static constexpr int kLayoutTimeoutMs = 60000;
 
     ZVRLayoutEngine();
     virtual ~ZVRLayoutEngine();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/ui/View.h"
 #include "Platform/WeakDelegate.h"
+#include "Platform/ui/View.h"
 
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/Label.h"

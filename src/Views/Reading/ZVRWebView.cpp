@@ -16,7 +16,6 @@
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/web/ScriptText.h"
 #include "Platform/web/TouchBridge.h"
-#include "Models/Layout/ZVRChapter.h"
 #include "Utils/ZVRDBAction.h"
 
 #include <QContextMenuEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Models/ZVRBanner.h"
-#include "Platform/ui/ImageView.h"
 #include "Platform/WeakDelegate.h"
+#include "Platform/ui/ImageView.h"
 
 class ZVRBannerViewDelegate {
 public:

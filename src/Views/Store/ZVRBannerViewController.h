@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Platform/WeakDelegate.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/ViewController.h"
-#include "Platform/WeakDelegate.h"
 #include "Views/Store/ZVRBannerContentView.h"
 #include "Views/Store/ZVRBannerView.h"
 

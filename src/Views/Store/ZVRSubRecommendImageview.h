@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Platform/WeakDelegate.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/View.h"
-#include "Platform/WeakDelegate.h"
 
 #include <memory>
 

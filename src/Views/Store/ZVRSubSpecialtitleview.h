@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Platform/WeakDelegate.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/View.h"
-#include "Platform/WeakDelegate.h"
 
 class SubSpecialtitleviewDelegate {
 public:

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Platform/WeakDelegate.h"
 #include "Platform/ui/ActivityIndicatorView.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/SearchBar.h"
 #include "Platform/ui/ViewController.h"
-#include "Platform/WeakDelegate.h"
 
 #include <QPointer>
 
