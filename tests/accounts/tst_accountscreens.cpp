@@ -268,9 +268,10 @@ private slots:
 
         click(reg->registerButton());
         QCOMPARE(topAlertMessage(), QStringLiteral("请输入正确的邮箱地址"));
-        QVERIFY(reg->field(F::Email)->hasFocus());
+        // The alert holds the keyboard while it is up; answered, the e-mail field has it.
         QVERIFY(AlertCenter::shared().answer(0));
         QCOMPARE(top(), reg);
+        QVERIFY(reg->field(F::Email)->hasFocus());
 
         reg->field(F::Email)->end(false);
         reg->field(F::Email)->becomeFirstResponder();

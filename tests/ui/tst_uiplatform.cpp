@@ -11,6 +11,7 @@
 #include "Platform/ui/Label.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ProgressHUD.h"
+#include "Platform/ui/TextField.h"
 #include "Platform/ui/Toast.h"
 #include "Platform/ui/View.h"
 #include "Platform/ui/Window.h"
@@ -232,6 +233,73 @@ private slots:
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(owner.clicks, (QList<QPair<int, int>>{{98, 0}}));
+    }
+
+    void alertKeys_data() {
+        QTest::addColumn<QString>("cancel");
+        QTest::addColumn<QStringList>("others");
+        QTest::addColumn<bool>("sheet");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("answer"); // -1: the key answers nothing
+        const QString c = "取消";
+        QTest::newRow("one button, return")
+            << QString() << QStringList{"确定"} << false << int(Qt::Key_Return) << 0;
+        QTest::newRow("one button, escape")
+            << QString() << QStringList{"确定"} << false << int(Qt::Key_Escape) << 0;
+        QTest::newRow("cancel and other, enter")
+            << c << QStringList{"登录"} << false << int(Qt::Key_Enter) << 1;
+        QTest::newRow("cancel and other, escape")
+            << c << QStringList{"登录"} << false << int(Qt::Key_Escape) << 0;
+        QTest::newRow("two without cancel, return")
+            << QString() << QStringList{"继续", "取消"} << false << int(Qt::Key_Return) << -1;
+        QTest::newRow("three buttons, return")
+            << c << QStringList{"a", "b"} << false << int(Qt::Key_Return) << -1;
+        QTest::newRow("letter") << c << QStringList{"登录"} << false << int(Qt::Key_A) << -1;
+        QTest::newRow("sheet, escape")
+            << c << QStringList{"全部图书", "已下载"} << true << int(Qt::Key_Escape) << 2;
+        QTest::newRow("sheet of one choice, return")
+            << c << QStringList{"分享"} << true << int(Qt::Key_Return) << -1;
+    }
+
+    void alertKeys() {
+        // The keyboard answers the alert in front, and nothing typed reaches the field behind.
+        QFETCH(QString, cancel);
+        QFETCH(QStringList, others);
+        QFETCH(bool, sheet);
+        QFETCH(int, key);
+        QFETCH(int, answer);
+        Window window;
+        auto *field = new TextField(QRectF(10, 100, 200, 30), &window);
+        window.show();
+        field->setFocus();
+        QCOMPARE(window.focusWidget(), field);
+        AlertOwner owner;
+        if (sheet) {
+            auto *a = new ActionSheet("", &owner, cancel, QString(), others);
+            a->setTag(5);
+            a->showInView(&window);
+        } else {
+            auto *a = new AlertView("提示", "m", &owner, cancel, others);
+            a->setTag(5);
+            a->show();
+        }
+        QWidget *front = window.focusWidget();
+        QVERIFY(front && front != field);
+        QTest::keyClicks(front, "ab");
+        QTest::keyClick(front, Qt::Key(key));
+        QCOMPARE(field->text(), QString());
+        if (answer < 0) {
+            QVERIFY(owner.clicks.isEmpty());
+            QCOMPARE(AlertCenter::shared().count(), 1);
+            AlertCenter::shared().reset();
+            return;
+        }
+        QCOMPARE(owner.clicks, (QList<QPair<int, int>>{{5, answer}}));
+        QCOMPARE(AlertCenter::shared().count(), 0);
+        // The keyboard is back where it was, and typing goes on there.
+        QCOMPARE(window.focusWidget(), field);
+        QTest::keyClicks(field, "ok");
+        QCOMPARE(field->text(), QString("ok"));
     }
 
     void stackedAlertsAnswerFrontMostFirst() {

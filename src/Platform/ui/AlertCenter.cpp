@@ -7,19 +7,34 @@
 #include "Platform/ui/View.h"
 #include "Platform/ui/Window.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace platform::ui {
 
 namespace {
-// The dimmed layer under an alert: takes every touch so nothing below reacts.
+// The dimmed layer under an alert: takes every touch and, holding the keyboard focus, every key,
+// so nothing below reacts (typing never reaches the text field behind an alert).
 class AlertLayer : public View {
 public:
-    using View::View;
+    AlertLayer(QWidget *parent, std::function<void(int)> onKey)
+        : View(parent), m_onKey(std::move(onKey)) {
+        setFocusPolicy(Qt::StrongFocus);
+    }
 
 protected:
     void mousePressEvent(QMouseEvent *e) override { e->accept(); }
     void mouseReleaseEvent(QMouseEvent *e) override { e->accept(); }
+    void keyPressEvent(QKeyEvent *e) override {
+        e->accept();
+        if (m_onKey && !e->isAutoRepeat())
+            m_onKey(e->key());
+    }
+    void keyReleaseEvent(QKeyEvent *e) override { e->accept(); }
+    bool focusNextPrevChild(bool) override { return false; } // Tab stays on the alert
+
+private:
+    std::function<void(int)> m_onKey;
 };
 } // namespace
 
@@ -41,10 +56,30 @@ void AlertBase::present(QWidget *host) {
     buildWidget(host ? host->window() : Window::overlayHost());
 }
 
+int AlertBase::buttonIndexForKey(int key) const {
+    const int n = numberOfButtons();
+    if (key == Qt::Key_Escape)
+        return m_cancelIndex >= 0 ? m_cancelIndex : (n == 1 ? 0 : -1);
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (n == 1)
+            return 0;
+        if (m_kind == Kind::Alert && n == 2 && m_cancelIndex >= 0)
+            return 1 - m_cancelIndex;
+    }
+    return -1;
+}
+
 void AlertBase::buildWidget(QWidget *host) {
     if (!host)
         return;
-    auto *layer = new AlertLayer(host);
+    QPointer<AlertBase> self(this);
+    auto *layer = new AlertLayer(host, [self](int key) {
+        if (!self)
+            return;
+        const int index = self->buttonIndexForKey(key);
+        if (index >= 0)
+            self->dismissWithClickedButtonIndex(index, true);
+    });
     layer->setObjectName(m_kind == Kind::Alert ? QStringLiteral("alertView")
                                                : QStringLiteral("actionSheet"));
     layer->setBackgroundColor(QColor(0, 0, 0, 100));
@@ -103,6 +138,8 @@ void AlertBase::buildWidget(QWidget *host) {
         box->setFrame(QRectF((W - boxW) / 2, qMax<qreal>(20, (H - boxH) / 2), boxW, boxH));
     layer->raise();
     layer->show();
+    m_focusBefore = host->window()->focusWidget();
+    layer->setFocus(Qt::OtherFocusReason);
     m_widget = layer;
 }
 
@@ -112,8 +149,11 @@ void AlertBase::dismissWithClickedButtonIndex(int index, bool animated) {
         return;
     m_visible = false;
     if (m_widget) {
+        const bool hadFocus = m_widget->hasFocus() || m_widget->window()->focusWidget() == m_widget;
         m_widget->hide();
         m_widget->deleteLater();
+        if (hadFocus && m_focusBefore && m_focusBefore->isVisible())
+            m_focusBefore->setFocus(Qt::OtherFocusReason);
     }
     AlertCenter::shared().remove(this);
     QPointer<AlertBase> self(this);

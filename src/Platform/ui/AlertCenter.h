@@ -68,6 +68,11 @@ public:
     // Answers the alert as if the button had been touched: dismisses it and tells the owner.
     void dismissWithClickedButtonIndex(int index, bool animated = true);
 
+    // The button a key answers while the alert is in front, or -1. Escape is the cancel button
+    // (the only button when there is no cancel button); Return and Enter the only button, or an
+    // alert's one button beside its cancel button. An action sheet with a choice has no default.
+    int buttonIndexForKey(int key) const;
+
     std::function<void(int)> onClicked;
 
 signals:
@@ -90,6 +95,7 @@ private:
     bool m_visible = false;
     bool m_ownedByCenter = false;
     QPointer<QWidget> m_widget;
+    QPointer<QWidget> m_focusBefore; // where the keyboard goes back when the alert is answered
 };
 
 // A centred alert. The cancel title, when given, is button 0; the other titles follow.
