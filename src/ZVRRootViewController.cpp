@@ -18,6 +18,7 @@
 #include "Utils/ZVREventManager.h"
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
+#include "Views/Store/ZVRCatalogViewController.h"
 #include "Views/Store/ZVRCogradientViewController.h"
 #include "Views/Store/ZVRRecommendViewController.h"
 
@@ -95,12 +96,15 @@ void ZVRRootViewController::viewDidLoad() {
     m_bookshelfViewController = makeBookshelf();
     m_storeTabBarController = new ALTabBarController(this);
     m_storeTabBarController->setDelegate(this);
-    // Tab 0: the store's home screen; tab 1 keeps the categories' place; tab 2 the account's
-    // purchased books.
+    // Tab 0: the store's home screen.
     m_storeTabBarController->setViewControllers(
-        {new ZVRRecommendViewController(m_storeTabBarController),
-         new ViewController(m_storeTabBarController),
-         new ZVRCogradientViewController(m_storeTabBarController)});
+        {new ZVRRecommendViewController(m_storeTabBarController)});
+    // Tab 1: the categories.
+    m_storeTabBarController->addViewController(
+        new ZVRCatalogViewController(m_storeTabBarController));
+    // Tab 2: the account's purchased books.
+    m_storeTabBarController->addViewController(
+        new ZVRCogradientViewController(m_storeTabBarController));
     reloadBookshelfList();
 
     // 8. The store at the bottom of the stack.

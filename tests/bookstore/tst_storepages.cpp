@@ -22,6 +22,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QtTest>
 #include <algorithm>
 
@@ -497,6 +498,88 @@ private slots:
         chinese.setMaxAbstractHeight(30);
         chinese.toggleAbstract();
         QCOMPARE(chinese.abstractHeight(), qreal(30));
+    }
+
+    // ---- Reviews ----
+
+    // Each showing asks for the book's two latest reviews (start 0, two at most) and shows them
+    // in the server's order with the total; showing the page again starts the list afresh.
+    void detailReviews() {
+        const auto book = shopBook(server(), 0); // three reviews in the shop window
+        server().addReview(book->bookServerId, QStringLiteral("读者丁"), QStringLiteral("图书评论"),
+                           QStringLiteral("Tom &amp; Jerry"),
+                           QStringLiteral("2026-01-10 10:00:00"));
+        const QString path = QStringLiteral("/SearchService.svc/GetBookReview");
+        Page page;
+        auto model = openPage(book, page);
+        QVERIFY(model->isReviewQueryRunning());
+        QSignalSpy changed(model.get(), &ZVRBookDetailModel::changed);
+        QTRY_VERIFY(!model->isReviewQueryRunning());
+        QVERIFY(changed.count() >= 1);
+        const QJsonObject asked = server().lastRequest(path).json();
+        QCOMPARE(asked.value("bookId").toInteger(), book->bookServerId);
+        QCOMPARE(asked.value("start").toInt(), 0);
+        QCOMPARE(asked.value("maximumSize").toInt(), 2);
+        QCOMPARE(model->reviewTotal(), 4);
+        QCOMPARE(model->reviews().size(), 2);
+        QCOMPARE(model->reviews().at(0).reviewer, QStringLiteral("读者甲"));
+        QCOMPARE(model->reviews().at(0).commentTime, QStringLiteral("2026-02-01 21:10:00"));
+        QCOMPARE(model->reviews().at(0).title, QStringLiteral("图书评论"));
+        QCOMPARE(model->reviews().at(0).comment,
+                 QStringLiteral("第三次重读，依然感动。\nA book to return to."));
+        QCOMPARE(model->reviews().at(1).reviewer, QStringLiteral("Reader B"));
+        model->viewWillAppear();
+        QCOMPARE(model->reviews().size(), 0);
+        QTRY_COMPARE(model->reviews().size(), 2);
+        QCOMPARE(server().requestCount(path), 2);
+    }
+
+    // A review list that cannot be read says so and changes nothing else: an owned full copy
+    // keeps its "下载".
+    void detailReviewFailureKeepsOwnership() {
+        const QString account = m_world.signIn();
+        const auto book = shopBook(server(), 1);
+        server().grantBook(account, book->bookServerId);
+        Page page;
+        auto model = openPage(book, page);
+        QTRY_COMPARE(model->alreadyPaid(), 1);
+        QTRY_VERIFY(!model->isReviewQueryRunning());
+        QCOMPARE(alerts().history().size(), 0);
+        server().inject(QStringLiteral("/SearchService.svc/GetBookReview"), Fault::status(500));
+        model->viewWillAppear();
+        QTRY_VERIFY(!model->isReviewQueryRunning());
+        QCOMPARE(alerts().history().size(), 1);
+        QCOMPARE(alerts().history().first().message, QStringLiteral("请求服务器失败"));
+        QCOMPARE(model->alreadyPaid(), 1);
+        QCOMPARE(model->buttons().full.text, QStringLiteral("下载"));
+        QVERIFY(model->reviews().isEmpty());
+    }
+
+    // A review's text on the page: character references become the characters they stand
+    // for; anything that is not one stays as it came.
+    void detailReviewText_data() {
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("named") << "Tom &amp; Jerry &lt;b&gt; &quot;x&quot; &apos;y&apos;"
+                               << "Tom & Jerry <b> \"x\" 'y'";
+        QTest::newRow("decimal and hex") << "&#8212;&#x4E66;&#X4e66;"
+                                         << "—书书";
+        QTest::newRow("a pair from one reference") << "&#128512;" << QStringLiteral("😀");
+        QTest::newRow("unknown name") << "&foo; &AMP"
+                                      << "&foo; &AMP";
+        QTest::newRow("bare ampersands") << "AT&T & co&&amp;"
+                                         << "AT&T & co&&";
+        QTest::newRow("no semicolon nearby") << "&amp" + QString(20, u'x') + ";"
+                                             << "&amp" + QString(20, u'x') + ";";
+        QTest::newRow("not characters") << "&#0;&#xD800;&#1114112;&#9999999999;&#x;&#-5;&#7;"
+                                        << "&#0;&#xD800;&#1114112;&#9999999999;&#x;&#-5;&#7;";
+        QTest::newRow("line break kept") << "a&#10;b"
+                                         << "a\nb";
+    }
+    void detailReviewText() {
+        QFETCH(QString, comment);
+        QFETCH(QString, shown);
+        QCOMPARE(ZVRBookDetailModel::commentText(comment), shown);
     }
 
     // ---- Taking copies ----

@@ -10,9 +10,11 @@
 #include "Platform/ui/ImageCache.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/PageControl.h"
+#include "Platform/ui/TextView.h"
 #include "Platform/ui/Window.h"
 #include "Services/ZVRDownloadManager.h"
 #include "Utils/ZVRFileManager.h"
+#include "Views/Reading/ZVRReviewViewController.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "Views/Store/ZVRBannerView.h"
 #include "Views/Store/ZVRBookDetailViewController.h"
@@ -234,6 +236,45 @@ private slots:
         QCOMPARE(reading.seen.size(), 1);
         QCOMPARE(reading.seen.first().object.toMap().value("bookID").toString(),
                  QString::number(id));
+    }
+
+    // The detail page shows the two latest reviews; "撰写书评" opens the review screen with the
+    // book and the total; a review published there shows first on the page once it is back.
+    void detailPageReviewsAndTheReviewScreen() {
+        showStore();
+        m_world.signIn();
+        auto *detail = new ZVRBookDetailViewController();
+        detail->setBook(storeBook(SC::bookId(0), 0)); // three reviews in the shop window
+        m_nav->pushViewController(detail, false);
+        auto *table = detail->tableView();
+        QTRY_COMPARE(table->numberOfRowsInSection(0), 6);
+        const auto texts = [](QWidget *w) {
+            QStringList out;
+            for (const Label *l : w->findChildren<Label *>())
+                out << l->text();
+            return out;
+        };
+        const QStringList first = texts(table->cellForRowAtIndexPath({0, 4}));
+        QVERIFY2(first.contains(QStringLiteral("读者甲")), qPrintable(first.join('|')));
+        QVERIFY(first.contains(QStringLiteral("第三次重读，依然感动。\nA book to return to.")));
+
+        QTest::mouseClick(detail->showBookReviewButton(), Qt::LeftButton);
+        QTRY_VERIFY(top<ZVRReviewViewController>());
+        auto *reviews = top<ZVRReviewViewController>();
+        QCOMPARE(reviews->bookId, SC::bookId(0));
+        QCOMPARE(reviews->countLabel()->text(), QStringLiteral("(共3条)"));
+        QTRY_COMPARE(reviews->tableView()->numberOfRowsInSection(0), 3);
+        QTest::mouseClick(reviews->mainBodyText(), Qt::LeftButton);
+        reviews->mainBodyText()->typeText(QStringLiteral("新写的书评"));
+        QTest::mouseClick(reviews->buttonText1(), Qt::LeftButton);
+        QTRY_VERIFY(alerts().topAlert());
+        QCOMPARE(alerts().topAlert()->message(), QStringLiteral("评论成功"));
+        QVERIFY(alerts().answer(QStringLiteral("确定")));
+        QTRY_COMPARE(m_nav->topViewController(), detail);
+        QTRY_COMPARE(detail->model()->reviewTotal(), 4);
+        QCOMPARE(detail->model()->reviews().value(0).comment, QStringLiteral("新写的书评"));
+        QTRY_VERIFY(
+            texts(table->cellForRowAtIndexPath({0, 4})).contains(QStringLiteral("新写的书评")));
     }
 
     void detailAbstractExpands() {

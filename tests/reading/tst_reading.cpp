@@ -4,6 +4,8 @@
 // takes it away. Against a scripted layout (page height H = 380) and a page area that records
 // what it is asked.
 
+#include "Logic/Reading/ZVRSearchReadingModel.h"
+#include "Logic/Reading/ZVRSearchResultsModel.h"
 #include "Models/Layout/ZVRChapter.h"
 #include "Models/Requests/ZVRBookState.h"
 #include "Models/ZVRAccount.h"
@@ -12,6 +14,7 @@
 #include "Models/ZVRBookMark.h"
 #include "Models/ZVRCurrentBookState.h"
 #include "Models/ZVRPage.h"
+#include "Models/ZVRSearchResult.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
@@ -20,13 +23,19 @@
 #include "Platform/ui/Button.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/NavigationController.h"
+#include "Platform/ui/TableView.h"
+#include "Platform/ui/TextField.h"
 #include "Platform/ui/Window.h"
 #include "Services/ZVRReadingStateUpload.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRData.h"
 #include "Utils/ZVRFileManager.h"
 #include "Views/Reading/ZVRBottomViewController.h"
+#include "Views/Reading/ZVRLastView.h"
+#include "Views/Reading/ZVRReadingOverlays.h"
 #include "Views/Reading/ZVRReadingViewController.h"
+#include "Views/Reading/searching/ZVRSearchReadingViewController.h"
+#include "Views/Reading/searching/ZVRSearchResultsViewController.h"
 #include "ZVRRootViewController.h"
 
 #include "Utils/ZVRCommon.h"
@@ -36,6 +45,7 @@
 #include "Logic/Reading/ZVRReadingSession.h"
 #include "ReadingFixtures.h"
 #include "ScriptedReading.h"
+#include "search/ScriptedSearchEngine.h"
 #include "support/EpubBuilder.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"
@@ -95,6 +105,8 @@ private slots:
         delete m_nav;
         ZVRLayoutEngine::setFactory({});
         ZVRReadingPageArea::setFactory({});
+        ScriptedEngine::holding.clear();
+        ScriptedEngine::held.clear();
         AlertCenter::shared().reset();
         platform::Screen::setHeight(568);
         m_env.reset();
@@ -295,6 +307,149 @@ private slots:
         QCOMPARE(ZVRDBAction::sharedDBAction().queryBookmark(5, "0", 1).size(), stored);
         QCOMPARE(bar->isShowBookMark, stored == 1);
         QCOMPARE(platform::ui::isHidden(bar->bookMarkImageView), stored == 0);
+    }
+
+    // ---- The search screen and the end of the book ----
+
+    // The top bar's button presents the search screen (the book's title, the hint, no table);
+    // a search finds the hits of both chapters and a click on a hit closes the screen and turns
+    // to the hit's page from the right.
+    void searchScreenFromTheTopBarAndTheJumpToAHit() {
+        storeBook(5, switchBook());
+        open(5);
+        QTRY_VERIFY(reading());
+        auto *r = reading();
+        auto *s = r->session();
+        QTRY_VERIFY(s->currentBookEdition()->allFilesParsed);
+        auto *button =
+            r->topView()->findChild<platform::ui::Button *>(QStringLiteral("searchButton"));
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        auto *search = r->overlays()->searchReadingViewController();
+        QVERIFY(search);
+        QCOMPARE(r->presentedViewController(), search);
+        QCOMPARE(search->bookTitle()->text(), QStringLiteral("书"));
+        QVERIFY(search->label()->isVisible()); // the hint: nothing searched yet
+        QVERIFY(!search->resultsViewController()->view()->isVisible());
+
+        // Chapter 1001 (pages 0 to 3) has its hit 200 points down, chapter 1002 (pages 4 and
+        // 5) 400 points down: on its second page.
+        searchtest::Engines engines;
+        QStringList rendered; // the engine goes when the search ends
+        engines.answer = [&rendered](const ZVRSearchEngine::Request &request) {
+            rendered << QFileInfo(request.pagePath).fileName();
+            return searchtest::hitsAt(
+                {request.pagePath.endsWith(QStringLiteral("c.1002.html")) ? 400 : 200});
+        };
+        search->model()->results()->setEngineFactory(engines.factory());
+        auto *field = search->mySearchBar()->textField();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTest::mouseClick(field, Qt::LeftButton);
+        QVERIFY(field->hasFocus());
+        field->typeText(QStringLiteral("text 2\n"));
+        QTRY_VERIFY(!search->model()->waiting());
+        QCOMPARE(rendered,
+                 QStringList({QStringLiteral("c.1001.html"), QStringLiteral("c.1002.html")}));
+        QCOMPARE(search->resultTitle()->text(), QStringLiteral("已找到2条结果"));
+        auto *table = search->resultsViewController()->resultsTableView();
+        QVERIFY(table->isVisible());
+        QCOMPARE(table->numberOfRowsInSection(0), 2);
+        const auto hit = search->model()->results()->results().at(1);
+        QCOMPARE(hit->chapterIndex, 1);
+        QCOMPARE(hit->pageIndex, 5);
+
+        const int turns = s->transitionCount();
+        auto *cell = table->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(1, 0));
+        QVERIFY(cell);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(150, 20));
+        QTRY_VERIFY(!r->presentedViewController());
+        QCOMPARE(s->currentIndex(), 5);
+        QCOMPARE(ScriptedPageArea::last()->page(), s->currentBookEdition()->pageArray.at(5));
+        QCOMPARE(ScriptedPageArea::last()->pageLabelText(), QStringLiteral("6"));
+        QCOMPARE(s->transitionCount(), turns + 1);
+        // The keys are the reading screen's again: the arrow turns the page.
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus && (focus == r->view() || r->view()->isAncestorOf(focus)));
+        QTest::keyClick(focus, Qt::Key_Left);
+        QCOMPARE(s->currentIndex(), 4);
+        QTest::keyClick(focus, Qt::Key_Right);
+        QCOMPARE(s->currentIndex(), 5);
+
+        // The same screen is kept for the next search, its results still there; a page out of
+        // range moves nothing.
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(r->overlays()->searchReadingViewController(), search);
+        QCOMPARE(r->presentedViewController(), search);
+        r->overlays()->loadSpine(1, 99, nullptr);
+        QTRY_VERIFY(!r->presentedViewController());
+        QCOMPARE(s->currentIndex(), 5);
+    }
+
+    // Until the edition on screen is laid out whole the top bar's button opens nothing: a search
+    // then would miss the chapters still to come. A search from a selection is not held back.
+    void searchButtonWaitsForTheWholeEdition() {
+        storeBook(5, switchBook());
+        ScriptedEngine::holding = {QStringLiteral("c.1002.html")}; // never laid out
+        open(5);
+        QTRY_VERIFY(reading());
+        auto *r = reading();
+        QTRY_VERIFY(!ScriptedEngine::held.isEmpty());
+        QVERIFY(!r->session()->currentBookEdition()->allFilesParsed);
+        QTest::mouseClick(
+            r->topView()->findChild<platform::ui::Button *>(QStringLiteral("searchButton")),
+            Qt::LeftButton);
+        QVERIFY(!r->overlays()->searchReadingViewController());
+        QVERIFY(!r->presentedViewController());
+    }
+
+    // Turning forward shows the end-of-book overlay only past the last page of the last
+    // chapter; while it shows no second one is made and taps and swipes are off; a click beside
+    // the card closes it, its back button leaves the reading screen.
+    void endOfBookOverlayAtTheLastPageOnly() {
+        storeBook(5, switchBook());
+        open(5);
+        QTRY_VERIFY(reading());
+        auto *r = reading();
+        auto *s = r->session();
+        QTRY_VERIFY(s->currentBookEdition()->allFilesParsed);
+        const int last = int(s->currentBookEdition()->pageArray.size()) - 1;
+        QCOMPARE(last, 5);
+        while (s->currentIndex() < last) {
+            QTest::keyClick(r->view(), Qt::Key_Right);
+            QVERIFY(!r->overlays()->lastView());
+        }
+        QCOMPARE(ScriptedPageArea::last()->page(), s->currentBookEdition()->pageArray.at(last));
+        const int turns = s->transitionCount();
+        QTest::keyClick(r->view(), Qt::Key_Right);
+        QPointer<ZVRLastView> overlay = r->overlays()->lastView();
+        QVERIFY(overlay && overlay->isVisible());
+        QCOMPARE(overlay->geometry(), r->view()->rect());
+        QCOMPARE(s->transitionCount(), turns);
+        QVERIFY(!s->recognizersActive());
+        QCOMPARE(overlay->card()->frame(), QRectF(15, 119.7, 290, 195)); // a 480-point screen
+        // A second turn while it shows makes no second overlay; a drag turns nothing.
+        s->gotoNextPage();
+        QCOMPARE(r->overlays()->lastView(), overlay.data());
+        QCOMPARE(r->view()->findChildren<ZVRLastView *>().size(), 1);
+        QVERIFY(!s->swipe(-100, 0));
+        QCOMPARE(s->currentIndex(), last);
+        // A click on the card keeps it; a click beside the card closes it.
+        const QPoint onCard = overlay->card()->geometry().topLeft() + QPoint(10, 10);
+        QTest::mouseClick(overlay, Qt::LeftButton, {}, onCard);
+        QVERIFY(overlay && overlay->isVisible());
+        QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!overlay || !overlay->isVisible());
+        QVERIFY(s->recognizersActive());
+        QCOMPARE(s->currentIndex(), last);
+        // Again, and the back button leaves the reading screen.
+        QTest::keyClick(r->view(), Qt::Key_Right);
+        overlay = r->overlays()->lastView();
+        QVERIFY(overlay && overlay->isVisible());
+        const QPoint onBack =
+            (overlay->card()->geometry().topLeft() + ZVRLastView::backFrame(false).center())
+                .toPoint();
+        QTest::mousePress(overlay, Qt::LeftButton, {}, onBack);
+        QTRY_COMPARE(m_nav->viewControllers().size(), m_base);
     }
 };
 

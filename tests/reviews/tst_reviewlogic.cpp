@@ -5,17 +5,23 @@
 #include "Logic/Reading/ZVRReactionModel.h"
 #include "Logic/Reading/ZVRReviewModel.h"
 #include "Logic/Reading/ZVRReviewPager.h"
+#include "Logic/Setting/ZVRSocialAccounts.h"
+#include "Logic/Setting/ZVRSocialConfig.h"
 #include "Models/Requests/ZVRBookReviewByIdRequest.h"
 #include "Models/Requests/ZVRBookReviewRequest.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookReview.h"
 #include "Platform/Reachability.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/social/SharingKit.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Services/ZVRBookReviewByIdService.h"
 #include "Services/ZVRBookReviewService.h"
 #include "Utils/ZVRURLUtil.h"
+#include "social/SocialTestUtil.h"
+#include "support/HeadlessSignInPage.h"
 #include "support/LoopbackServer.h"
+#include "support/LoopbackSocialProvider.h"
 #include "support/TestEnvironment.h"
 
 #include <QJsonArray>
@@ -69,6 +75,21 @@ class TestReviewLogic : public QObject {
         }
     }
 
+    // The networks played on loopback, named in the user's configuration beside the web
+    // service; sign-ins approved.
+    bool startSocial(zvrtest::LoopbackSocialProvider &provider) {
+        if (!provider.start())
+            return false;
+        QVariantMap c = provider.configuration();
+        c.insert(QStringLiteral("ServerHost"), m_server->baseUrl());
+        if (!zvrtest::writeUserConfig(c))
+            return false;
+        platform::SharingKit::reset();
+        ZVRSocialConfig::connectSharingKit();
+        zvrtest::HeadlessSignInPage::install(zvrtest::HeadlessSignInPage::Action::Approve);
+        return true;
+    }
+
 private slots:
     void init() {
         m_env = std::make_unique<zvrtest::TestEnvironment>();
@@ -93,6 +114,7 @@ private slots:
     }
     void cleanup() {
         platform::ui::AlertCenter::shared().reset();
+        platform::SharingKit::reset();
         ZVRURLUtil::setHostOverride(QString());
         m_server.reset();
         m_env.reset();
@@ -621,16 +643,121 @@ private slots:
         QCOMPARE(ZVRReviewModel::tencentPostText(text), tencent);
     }
 
+    // ---- Posting a review to the social networks (against the loopback networks) ----
+
+    // An empty review text posts nothing and signs in nowhere.
     void socialButtonsNeedAText() {
+        zvrtest::LoopbackSocialProvider provider;
+        QVERIFY(startSocial(provider));
+        zvrtest::ScreenProbe p;
         ZVRReviewModel model(kBook, QStringLiteral("0"));
-        QSignalSpy sina(&model, &ZVRReviewModel::sinaPostRequested);
-        QSignalSpy tencent(&model, &ZVRReviewModel::tencentPostRequested);
+        model.setHost(&p.host);
+        model.load();
+        QTRY_VERIFY(model.accounts()->isReady());
         model.buttonPressed2(QString());
         model.buttonPressed3(QString());
-        auto &alerts = platform::ui::AlertCenter::shared();
-        QCOMPARE(alerts.count(), 2);
-        QCOMPARE(alerts.topAlert()->message(), QStringLiteral("正文不能为空"));
-        QCOMPARE(sina.count() + tencent.count(), 0);
+        QCOMPARE(p.alerts(),
+                 (QList<QStringList>{{"", "正文不能为空", "Ok"}, {"", "正文不能为空", "Ok"}}));
+        QCOMPARE(zvrtest::HeadlessSignInPage::openedCount(), 0);
+        QVERIFY(!p.progressShown());
+        QVERIFY(provider.requests().isEmpty());
+    }
+
+    // An unbound account signs in, looks its user up and then posts by itself: Sina Weibo the
+    // text whole, Tencent Weibo its first 140 characters. The button stays disabled while the
+    // screen lives, also when the text changes; the next screen finds the account bound and
+    // posts at once.
+    void reviewPostsAfterASignIn_data() {
+        QTest::addColumn<bool>("sina");
+        QTest::newRow("Sina Weibo") << true;
+        QTest::newRow("Tencent Weibo") << false;
+    }
+    void reviewPostsAfterASignIn() {
+        QFETCH(bool, sina);
+        using Network = zvrtest::LoopbackSocialProvider::Network;
+        const Network network = sina ? Network::Sina : Network::Tencent;
+        zvrtest::LoopbackSocialProvider provider;
+        QVERIFY(startSocial(provider));
+        provider.setUser(network, "7007", QStringLiteral("书评人"));
+        zvrtest::ScreenProbe p;
+        ZVRReviewModel model(kBook, QStringLiteral("0"));
+        model.setHost(&p.host);
+        model.load();
+        QTRY_VERIFY(model.accounts()->isReady());
+        const QString unbound =
+            sina ? QStringLiteral("新浪微博 (未关联)") : QStringLiteral("腾讯微博 (未关联)");
+        QCOMPARE(sina ? model.sinaButtonTitle() : model.tencentButtonTitle(), unbound);
+
+        QSignalSpy keyboard(&model, &ZVRReviewModel::keyboardDismissed);
+        const QString text = QString(140, u'评') + QStringLiteral("x");
+        model.reviewTextChanged(text);
+        sina ? model.buttonPressed2(text) : model.buttonPressed3(text);
+        QVERIFY(keyboard.count() >= 1);
+        QTRY_COMPARE(provider.posts(network).size(), 1);
+        QCOMPARE(provider.posts(network).first(), sina ? text : text.left(140));
+        QTRY_VERIFY(!p.progressShown());
+        QCOMPARE(p.lastAlert(), sina ? QStringList({"分享成功", "成功分享至新浪微博", "OK"})
+                                     : QStringList({"分享成功", "成功分享至腾讯微博", "确定"}));
+        QCOMPARE(zvrtest::HeadlessSignInPage::openedCount(), 1);
+        QCOMPARE(sina ? model.sinaButtonTitle() : model.tencentButtonTitle(),
+                 sina ? QStringLiteral("新浪微博") : QStringLiteral("腾讯微博"));
+        QCOMPARE(
+            platform::UserDefaults::standard().stringForKey(
+                sina ? ZVRSocialAccounts::SinaUserNameKey : ZVRSocialAccounts::WeiboUserNameKey),
+            QStringLiteral("书评人"));
+        QVERIFY(!(sina ? model.isSinaButtonEnabled() : model.isTencentButtonEnabled()));
+        QVERIFY(sina ? model.isTencentButtonEnabled() : model.isSinaButtonEnabled());
+        model.reviewTextChanged(QStringLiteral("另一段"));
+        QVERIFY(!(sina ? model.isSinaButtonEnabled() : model.isTencentButtonEnabled()));
+
+        // The next review screen: bound, so the post goes at once under the overlay.
+        zvrtest::ScreenProbe p2;
+        ZVRReviewModel next(kBook, QStringLiteral("0"));
+        next.setHost(&p2.host);
+        next.load();
+        QTRY_VERIFY(next.accounts()->isReady());
+        QTRY_COMPARE(sina ? next.sinaButtonTitle() : next.tencentButtonTitle(),
+                     sina ? QStringLiteral("新浪微博") : QStringLiteral("腾讯微博"));
+        sina ? next.buttonPressed2(QStringLiteral("好书")) : next.buttonPressed3("好书");
+        QVERIFY(p2.progressShown());
+        QTRY_COMPARE(provider.posts(network).size(), 2);
+        QCOMPARE(provider.posts(network).last(), QStringLiteral("好书"));
+        QTRY_VERIFY(!p2.progressShown());
+        QCOMPARE(zvrtest::HeadlessSignInPage::openedCount(), 1);
+    }
+
+    // The text went (published) while the sign-in ran: after the sign-in nothing is posted,
+    // "正文不能为空" is shown (Sina Weibo with "确定", Tencent Weibo's second press with "Ok")
+    // and the overlay of the sign-in comes down.
+    void textGoneDuringTheSignIn_data() {
+        QTest::addColumn<bool>("sina");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Sina Weibo") << true << "确定";
+        QTest::newRow("Tencent Weibo") << false << "Ok";
+    }
+    void textGoneDuringTheSignIn() {
+        QFETCH(bool, sina);
+        QFETCH(QString, button);
+        using Network = zvrtest::LoopbackSocialProvider::Network;
+        using Endpoint = zvrtest::LoopbackSocialProvider::Endpoint;
+        const Network network = sina ? Network::Sina : Network::Tencent;
+        zvrtest::LoopbackSocialProvider provider;
+        QVERIFY(startSocial(provider));
+        zvrtest::ScreenProbe p;
+        ZVRReviewModel model(kBook, QStringLiteral("0"));
+        model.setHost(&p.host);
+        model.load();
+        QTRY_VERIFY(model.accounts()->isReady());
+        model.reviewTextChanged(QStringLiteral("写好的书评"));
+        sina ? model.buttonPressed2(QStringLiteral("写好的书评"))
+             : model.buttonPressed3(QStringLiteral("写好的书评"));
+        model.reviewTextChanged(QString());
+        QTRY_COMPARE(provider.requestCount(provider.path(network, Endpoint::UserInfo)), 1);
+        QTRY_COMPARE(p.alerts().size(), 1);
+        QCOMPARE(p.lastAlert(), (QStringList{"", "正文不能为空", button}));
+        QVERIFY(!p.progressShown());
+        QVERIFY(provider.posts(network).isEmpty());
+        QVERIFY(sina ? model.accounts()->isSinaBound() : model.accounts()->isTencentBound());
     }
 };
 

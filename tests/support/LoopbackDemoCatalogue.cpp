@@ -134,18 +134,10 @@ void LoopbackServer::addDemoCatalogue(
         }
     }
 
-    addCatalog(1, QStringLiteral("文学"));
-    addCatalog(11, QStringLiteral("小说"), 1);
-    addCatalog(12, QStringLiteral("散文"), 1);
-    addCatalog(13, QStringLiteral("诗歌"), 1);
-    addCatalog(2, QStringLiteral("语言学习"));
-    addCatalog(21, QStringLiteral("英语入门"), 2);
-    addCatalog(22, QStringLiteral("双语经典阅读"), 2);
-    addCatalog(23, QStringLiteral("商务英语"), 2);
-
     // The home page, its lists, topics and banners: the store's shop window, with the demo books
     // in its recommended section too.
     addStoreCatalogue(archiveFor);
+    addDemoCategories();
     setNode(StoreCatalogue::RecommendedNode,
             QList<qint64>{1001, 1002, 1003, 1004, 1005, 1006} +
                 QList<qint64>{2001, 2008, 2015, 2022, 2029, 2036, 2003, 2010, 2017, 2024});

@@ -301,6 +301,10 @@ public:
     void addDemoCatalogue(
         const std::function<QByteArray(const ServerBook &, int type)> &archiveFor = {});
 
+    // The demo catalogue's category tree, with books of the shop window in its categories
+    // (LoopbackServerCatalog.cpp; call after addStoreCatalogue).
+    void addDemoCategories();
+
     // The store's shop window (LoopbackServerStore.cpp): forty books with drawn covers (free,
     // priced, discounted and free for a while; trial archives for the priced ones), the home
     // sections (nine books each on the home page, all of them in their lists), six topics with

@@ -539,19 +539,9 @@ QJsonObject LoopbackServer::State::answerJson(const QString &path, const QJsonOb
         r["bannerList"] = list;
         return r;
     }
-    if (path == "/SearchService.svc/GetCatalog") {
-        std::function<QJsonArray(int)> children = [&](int parent) {
-            QJsonArray out;
-            for (const Catalog &c : std::as_const(catalogs))
-                if (c.parentId == parent)
-                    out.append(QJsonObject{
-                        {"id", c.id}, {"name", c.name}, {"subcatalogs", children(c.id)}});
-            return out;
-        };
-        QJsonObject r = code(0);
-        r["catalogTree"] = children(0);
-        return r;
-    }
+    // ---------------- categories (LoopbackServerCatalog.cpp) ----------------
+    if (std::optional<QJsonObject> r = answerCatalog(path, b))
+        return *r;
     if (path == "/SearchService.svc/BookDetail") {
         QJsonArray list;
         for (const QJsonValue &v : b.value("pids").toArray()) {

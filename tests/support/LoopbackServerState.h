@@ -106,6 +106,8 @@ struct LoopbackServer::State {
     // The answers of the review paths (LoopbackServerReviews.cpp); none for any other path.
     std::optional<QJsonObject> answerReviews(const QString &path, const QJsonObject &body,
                                              const QString &account);
+    // The category paths (LoopbackServerCatalog.cpp); none for any other path.
+    std::optional<QJsonObject> answerCatalog(const QString &path, const QJsonObject &body);
     QJsonObject storeReview(const QString &reviewer, const QString &title, const QString &comment,
                             const QString &commentTime);
 

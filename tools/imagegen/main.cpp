@@ -548,6 +548,43 @@ QImage welcomePage(int w, int h, int index, const QString &title, const QString 
     return img;
 }
 
+// A category button: a light card with a rule under it and a small arrow at the right.
+QImage catalogButton(int w, int h) {
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card(2, 3, w - 4, h - 6);
+    QPainterPath path;
+    path.addRoundedRect(card, 3, 3);
+    QLinearGradient g(0, card.top(), 0, card.bottom());
+    g.setColorAt(0, QColor(252, 249, 242));
+    g.setColorAt(1, QColor(240, 232, 216));
+    p.fillPath(path, g);
+    p.setPen(QPen(QColor(206, 190, 164), 0.5));
+    p.drawPath(path);
+    QPainterPath arrow;
+    arrow.moveTo(w - 14, h / 2.0 - 4);
+    arrow.lineTo(w - 10, h / 2.0);
+    arrow.lineTo(w - 14, h / 2.0 + 4);
+    p.setPen(QPen(QColor(170, 150, 120), 1.2));
+    p.drawPath(arrow);
+    return img;
+}
+
+// The corner of a discounted book's cover: a triangle over the top-left corner.
+QImage discountCorner(int w, int h, const QColor &c) {
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.moveTo(0, 0);
+    path.lineTo(w, 0);
+    path.lineTo(0, h);
+    path.closeSubpath();
+    p.fillPath(path, c);
+    return img;
+}
+
 int main(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);
     if (argc < 2) {
@@ -622,8 +659,6 @@ int main(int argc, char *argv[]) {
     save("tabbar_search.png", tab(80, 49, QStringLiteral("⌕"), QStringLiteral("搜索"), false));
     save("tabbar_bought.png", tab(80, 49, QStringLiteral("✓"), QStringLiteral("已购"), false));
     save("tabbar_special.png", tab(80, 49, QStringLiteral("¥"), QStringLiteral("特价"), false));
-    save("smallcatalog.png", button(104, 35, QColor(246, 240, 228), QString(), 2));
-    save("bigcatalog.png", button(206, 35, QColor(246, 240, 228), QString(), 2));
     save("allrecommendbtn.png", button(100, 30, kBrown, QStringLiteral("全部推荐")));
     save("allnewbookbtn.png", button(100, 30, kBrown, QStringLiteral("全部新书")));
     save("allspecialpricebtn.png", button(100, 30, kBrown, QStringLiteral("全部特价")));
@@ -731,6 +766,11 @@ int main(int argc, char *argv[]) {
            [] { return drawerBackground(320, 475, QColor(250, 246, 238), QColor(240, 232, 218)); });
     save2x("nig_muluback.png",
            [] { return drawerBackground(320, 475, QColor(40, 40, 44), QColor(24, 24, 28)); });
+    // The category buttons (the first group's 104 x 35; the second group's short titles take
+    // the small one, long titles the 206 x 35) and the grid's discount corner.
+    save2x("smallcatalog.png", [] { return catalogButton(104, 35); });
+    save2x("bigcatalog.png", [] { return catalogButton(206, 35); });
+    save2x("catalogDiscount.png", [] { return discountCorner(34, 34, kRed); });
     save2x("firstRead.png", [] { return guide2x(320, 480); });
     save2x("firstRead-568.png", [] { return guide2x(320, 568); });
     std::printf("%d pictures written\n", written);

@@ -860,6 +860,11 @@ void ZVRReadingSession::searchView(const QString &text) {
         v->presentSearch(text);
 }
 
+void ZVRReadingSession::searchAction() {
+    if (m_edition && m_edition->allFilesParsed)
+        searchView(QString());
+}
+
 void ZVRReadingSession::ShareView(const QString &text) {
     m_sharedExcerpt = RM::shareExcerpt(text);
     if (auto *v = view())

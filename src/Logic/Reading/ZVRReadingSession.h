@@ -214,8 +214,11 @@ public:
     QString startTime() const { return m_startTime; }
     QString endTime() const { return m_endTime; }
     QVariantList experiences() const { return m_experiences; }
-    // In-book search from the top bar (empty) or a selection.
+    // In-book search from a selection ("gotoSearchView") with its text.
     void searchView(const QString &text);
+    // The top bar's search button: the search screen with the empty text, once the edition on
+    // screen is laid out whole (a search before that would miss the chapters still to come).
+    void searchAction();
     // Sharing a selection; the passage is cut to its length first.
     void ShareView(const QString &text);
     QString sharedExcerpt() const { return m_sharedExcerpt; }

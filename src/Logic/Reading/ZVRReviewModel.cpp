@@ -2,6 +2,8 @@
 
 #include "Logic/Reading/ZVRReviewPager.h"
 #include "Logic/Reading/ZVRTextCut.h"
+#include "Logic/Setting/ZVRSocialAccounts.h"
+#include "Logic/Setting/ZVRSocialHost.h"
 #include "Models/Requests/ZVRBookReviewByIdRequest.h"
 #include "Models/ZVRBookReview.h"
 #include "Platform/UserDefaults.h"
@@ -13,11 +15,31 @@
 
 ZVRReviewModel::ZVRReviewModel(qint64 bookId, const QString &total, QObject *parent)
     : QObject(parent), m_bookId(bookId), m_total(total),
-      m_pager(new ZVRReviewPager(bookId, kPageSize, kPageSize, this)) {
+      m_pager(new ZVRReviewPager(bookId, kPageSize, kPageSize, this)),
+      m_accounts(new ZVRSocialAccounts(ZVRSocialAccounts::Role::Posting, nullptr, this)) {
     connect(m_pager, &ZVRReviewPager::changed, this, &ZVRReviewModel::changed);
+    connect(m_accounts, &ZVRSocialAccounts::changed, this, &ZVRReviewModel::changed);
+    // Sina Weibo: once signed in and looked up, the post follows by itself.
+    connect(m_accounts, &ZVRSocialAccounts::sinaReadyToPost, this, &ZVRReviewModel::postToSina);
+    // Tencent Weibo: the button is pressed again (now bound, so the post follows).
+    connect(m_accounts, &ZVRSocialAccounts::tencentReadyToPost, this,
+            [this] { buttonPressed3(m_reviewText); });
+    connect(m_accounts, &ZVRSocialAccounts::sinaPosted, this, [this] {
+        m_sinaEnabled = false;
+        Q_EMIT changed();
+    });
+    connect(m_accounts, &ZVRSocialAccounts::tencentPosted, this, [this] {
+        m_tencentEnabled = false;
+        Q_EMIT changed();
+    });
 }
 
 ZVRReviewModel::~ZVRReviewModel() = default;
+
+void ZVRReviewModel::setHost(QObject *host) {
+    m_host.setHost(host);
+    m_accounts->setHost(host);
+}
 
 void ZVRReviewModel::load() {
     m_upload = std::make_shared<ZVRBookReviewByIdRequest>();
@@ -26,6 +48,7 @@ void ZVRReviewModel::load() {
     m_upload->bookId = m_bookId;
     m_uploadService = std::make_unique<ZVRBookReviewByIdService>();
     m_uploadService->setDelegate(this);
+    m_accounts->load();
     m_pager->loadFirstPage();
 }
 
@@ -59,6 +82,7 @@ void ZVRReviewModel::buttonPressed1(const QString &reviewText) {
     m_upload->bookReview = review;
     m_uploading = true;
     m_uploadService->uploadBookReview(m_upload);
+    m_reviewText.clear();
     Q_EMIT reviewTextCleared();
     Q_EMIT keyboardDismissed();
 }
@@ -85,12 +109,16 @@ bool ZVRReviewModel::reviewTextShouldChange(const QString &replacement) {
     return true;
 }
 
+void ZVRReviewModel::reviewTextChanged(const QString &reviewText) {
+    m_reviewText = reviewText;
+}
+
 QString ZVRReviewModel::sinaButtonTitle() const {
-    return QStringLiteral("新浪微博 (未关联)");
+    return m_accounts->sinaButtonTitle();
 }
 
 QString ZVRReviewModel::tencentButtonTitle() const {
-    return QStringLiteral("腾讯微博 (未关联)");
+    return m_accounts->tencentButtonTitle();
 }
 
 QString ZVRReviewModel::sinaPostText(const QString &reviewText) {
@@ -104,21 +132,44 @@ QString ZVRReviewModel::tencentPostText(const QString &reviewText) {
 void ZVRReviewModel::buttonPressed2(const QString &reviewText) {
     Q_EMIT keyboardDismissed();
     if (reviewText.isEmpty()) {
-        ZVRAlertUtil::showAlertView(QString(), QStringLiteral("正文不能为空"), nullptr, {},
-                                    QStringLiteral("Ok"), QString());
+        refuseEmptyText(QStringLiteral("Ok"));
         return;
     }
-    Q_EMIT sinaPostRequested(sinaPostText(reviewText));
+    m_reviewText = reviewText;
+    // A network without its settings explains itself when asked to post.
+    if (!m_accounts->isSinaConfigured() || m_accounts->isSinaBound())
+        postToSina();
+    else
+        m_accounts->loginToSina();
+}
+
+void ZVRReviewModel::refuseEmptyText(const QString &button) {
+    // After a sign-in the overlay of the post that is not going out comes down.
+    m_host.hideProgress();
+    ZVRAlertUtil::showAlertView(QString(), QStringLiteral("正文不能为空"), nullptr, {}, button,
+                                QString());
+}
+
+void ZVRReviewModel::postToSina() {
+    // The text may have gone while the sign-in ran (published meanwhile): nothing to post.
+    if (m_reviewText.isEmpty()) {
+        refuseEmptyText(QStringLiteral("确定"));
+        return;
+    }
+    m_accounts->postToSina(sinaPostText(m_reviewText));
 }
 
 void ZVRReviewModel::buttonPressed3(const QString &reviewText) {
     Q_EMIT keyboardDismissed();
     if (reviewText.isEmpty()) {
-        ZVRAlertUtil::showAlertView(QString(), QStringLiteral("正文不能为空"), nullptr, {},
-                                    QStringLiteral("Ok"), QString());
+        refuseEmptyText(QStringLiteral("Ok"));
         return;
     }
-    Q_EMIT tencentPostRequested(tencentPostText(reviewText));
+    m_reviewText = reviewText;
+    if (!m_accounts->isTencentConfigured() || m_accounts->isTencentBound())
+        m_accounts->postToTencent(tencentPostText(reviewText));
+    else
+        m_accounts->loginToTencent();
 }
 
 void ZVRReviewModel::requestDidSuccess(const std::shared_ptr<ZVRBookReviewByIdRequest> &) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Logic/Setting/ZVRSocialHost.h"
 #include "Models/Requests/ZVRBookReviewByIdRequest.h"
 #include "Services/ZVRServiceDelegate.h"
 
@@ -11,10 +12,13 @@
 
 class ZVRBookReviewByIdService;
 class ZVRReviewPager;
+class ZVRSocialAccounts;
 
 // The review screen without widgets: a book's reviews page by page (nine at a time), the
 // publishing of a review by a signed-in reader, the title field's limit and the buttons that
-// post the review text to the social networks.
+// post the review text to Sina Weibo and Tencent Weibo through the shared social accounts
+// (ZVRSocialAccounts: an unbound account signs in first, then the post follows by itself; a
+// button that posted stays disabled while the screen lives).
 class ZVRReviewModel : public QObject, public ZVRServiceDelegate<ZVRBookReviewByIdRequest> {
     Q_OBJECT
 public:
@@ -29,7 +33,10 @@ public:
     ZVRReviewModel(qint64 bookId, const QString &total, QObject *parent = nullptr);
     ~ZVRReviewModel() override;
 
-    // The screen loaded: the upload record and service, and the first page of the list.
+    // The screen's view (the progress overlay and the sign-in pages go over it); set before load.
+    void setHost(QObject *host);
+    // The screen loaded: the upload record and service, the social accounts, and the first
+    // page of the list.
     void load();
 
     qint64 bookId() const { return m_bookId; }
@@ -54,12 +61,17 @@ public:
     // A change of the review text: a line break is not inserted, it closes the keyboard.
     bool reviewTextShouldChange(const QString &replacement);
 
+    // The review text as it stands now (the screen reports every change).
+    void reviewTextChanged(const QString &reviewText);
+
     // ---- Social networks ----
+    ZVRSocialAccounts *accounts() const { return m_accounts; }
     QString sinaButtonTitle() const;
     QString tencentButtonTitle() const;
     bool isSinaButtonEnabled() const { return m_sinaEnabled; }
     bool isTencentButtonEnabled() const { return m_tencentEnabled; }
-    // The review text as typed to Sina Weibo; cut to 140 units for Tencent Weibo.
+    // The review text as typed to Sina Weibo; cut to 140 units for Tencent Weibo. An empty
+    // text posts nothing; an unbound account signs in first.
     void buttonPressed2(const QString &reviewText);
     void buttonPressed3(const QString &reviewText);
     // The post of each network (the review text as it goes out).
@@ -79,12 +91,13 @@ Q_SIGNALS:
     void popRequested();
     // "登录" in the sign-in question: the login screen.
     void loginRequested();
-    // A post to a network is to go out (the social clients send it).
-    void sinaPostRequested(const QString &text);
-    void tencentPostRequested(const QString &text);
 
 private:
     void uploaded(const QString &message);
+    // The Sina Weibo post of the review text as it stands when the post starts.
+    void postToSina();
+    // "正文不能为空" with `button`; a progress overlay left by a sign-in comes down.
+    void refuseEmptyText(const QString &button);
 
     qint64 m_bookId = 0;
     QString m_total;
@@ -92,6 +105,9 @@ private:
     std::shared_ptr<ZVRBookReviewByIdRequest> m_upload;
     std::unique_ptr<ZVRBookReviewByIdService> m_uploadService;
     bool m_uploading = false;
+    ZVRSocialAccounts *m_accounts = nullptr;
+    ZVRSocialHost m_host;
+    QString m_reviewText;
     bool m_sinaEnabled = true;
     bool m_tencentEnabled = true;
 };

@@ -3,12 +3,15 @@
 #include "Logic/Store/ZVRBookTaker.h"
 #include "Logic/Store/ZVRStoreAlerts.h"
 #include "Logic/Store/ZVRStorePrices.h"
+#include "Models/Layout/ZVRHtmlText.h"
 #include "Models/Requests/ZVRRequest.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookDownload.h"
+#include "Models/ZVRBookReview.h"
 #include "Platform/Analytics.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
+#include "Services/ZVRBookReviewService.h"
 #include "Services/ZVRGetBookBuySrv.h"
 #include "Services/ZVRIAPManager.h"
 #include "Utils/ZVRCommon.h"
@@ -33,6 +36,35 @@ std::shared_ptr<ZVRBook> copyOf(const ZVRBook &book, int type) {
     return copy;
 }
 
+// The character of a numeric reference without its "&#" and ";" ("8212", "x4E66"): only
+// ASCII digits, a scalar value that is no surrogate and no control character but line breaks
+// and tabs; 0 for anything else.
+char32_t numericReference(QStringView ref) {
+    const bool hex = !ref.isEmpty() && (ref.front() == u'x' || ref.front() == u'X');
+    const QStringView digits = ref.mid(hex ? 1 : 0);
+    if (digits.isEmpty() || digits.size() > 8)
+        return 0;
+    char32_t value = 0;
+    for (const QChar d : digits) {
+        const char16_t u = d.unicode();
+        int v = -1;
+        if (u >= u'0' && u <= u'9')
+            v = u - u'0';
+        else if (hex && u >= u'a' && u <= u'f')
+            v = u - u'a' + 10;
+        else if (hex && u >= u'A' && u <= u'F')
+            v = u - u'A' + 10;
+        if (v < 0)
+            return 0;
+        value = value * (hex ? 16 : 10) + char32_t(v);
+    }
+    const bool control = value < 0x20 && value != u'\n' && value != u'\t';
+    if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF) || control ||
+        (value >= 0x7F && value < 0xA0))
+        return 0;
+    return value;
+}
+
 void postLoginRequest() {
     platform::NotificationCenter::defaultCenter().post(QStringLiteral("ShowLoginViewEvent"));
 }
@@ -50,6 +82,7 @@ ZVRBookDetailModel::~ZVRBookDetailModel() {
     ZVREventManager::Unregister(this);
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     endOwnershipQuery();
+    endReviewQuery();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -362,8 +395,79 @@ void ZVRBookDetailModel::requestDidFailed(const std::shared_ptr<ZVRGetBookBuyRes
 }
 
 void ZVRBookDetailModel::startReviewQuery() {
-    // The review query (ZVRBookReviewService, getBookReview: with {bookId: the server id,
-    // start 0, maximumSize 2}) goes here; its answer fills `reviews` and `reviewTotal`.
+    // A query still running (an earlier showing) is replaced; its answer is dropped.
+    endReviewQuery();
+    m_bookReviewRequest = std::make_shared<ZVRBookReviewRequest>();
+    m_bookReviewRequest->bookId = m_book->bookServerId;
+    m_bookReviewRequest->start = 0;
+    m_bookReviewRequest->maximumSize = kReviewPageSize;
+    m_bookReviewService = new ZVRBookReviewService(this);
+    m_bookReviewService->setDelegate(this);
+    m_bookReviewService->getBookReview(m_bookReviewRequest);
+}
+
+void ZVRBookDetailModel::endReviewQuery() {
+    if (!m_bookReviewService)
+        return;
+    m_bookReviewService->setDelegate(nullptr);
+    m_bookReviewService->deleteLater(); // may be inside its own answer
+    m_bookReviewService = nullptr;
+}
+
+void ZVRBookDetailModel::requestDidSuccess(const std::shared_ptr<ZVRBookReviewRequest> &reply) {
+    m_reviewTotal = reply->total;
+    if (m_bookReviewRequest && m_bookReviewRequest->start.value_or(0) == 0)
+        m_bookReviewRequest->maximumSize = kReviewPageSize;
+    for (const auto &review : std::as_const(reply->bookReviewList)) {
+        if (!review)
+            continue;
+        m_reviews.append(ZVRDetailReview{review->reviewer, review->commentTime, review->title,
+                                         commentText(review->comment)});
+    }
+    endReviewQuery();
+    emit changed();
+}
+
+void ZVRBookDetailModel::requestDidFailed(const std::shared_ptr<ZVRBookReviewRequest> &reply) {
+    // A review list that could not be read says so and leaves the rest of the page alone: the
+    // ownership of the full copy (known, or still being asked) is not the reviews' to change.
+    ZVRCommon::alterErrorMessage(*reply);
+    endReviewQuery();
+    emit changed();
+}
+
+QString ZVRBookDetailModel::commentText(const QString &comment) {
+    QString out;
+    out.reserve(comment.size());
+    const qsizetype n = comment.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = comment.at(i);
+        // A reference is short: look for its ";" within the next few characters only.
+        const qsizetype found =
+            c == u'&' ? QStringView(comment).mid(i + 1, 12).indexOf(u';') : qsizetype(-1);
+        const qsizetype semi = found < 0 ? -1 : i + 1 + found;
+        if (semi < 0) {
+            out.append(c);
+            ++i;
+            continue;
+        }
+        const QStringView ref = QStringView(comment).mid(i + 1, semi - i - 1);
+        char32_t code = 0;
+        if (ref.startsWith(u'#')) {
+            code = numericReference(ref.mid(1));
+        } else if (const QChar named = ZVRHtmlText::namedCharacter(ref); !named.isNull()) {
+            code = named.unicode();
+        }
+        if (!code) {
+            out.append(c);
+            ++i;
+            continue;
+        }
+        out.append(QString::fromUcs4(&code, 1));
+        i = semi + 1;
+    }
+    return out;
 }
 
 void ZVRBookDetailModel::queryFailed(const ZVRRequest &reply) {
@@ -371,6 +475,7 @@ void ZVRBookDetailModel::queryFailed(const ZVRRequest &reply) {
     emit busyChanged(false);
     m_alreadyPaid = 0;
     endOwnershipQuery();
+    endReviewQuery();
     emit changed();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Models/Requests/ZVRBookReviewRequest.h"
 #include "Models/Requests/ZVRGetBookBuyResp.h"
 #include "Services/ZVRServiceDelegate.h"
 
@@ -13,6 +14,7 @@
 class ZVRBook;
 class ZVRRequest;
 class ZVRGetBookBuySrv;
+class ZVRBookReviewService;
 
 namespace platform {
 struct Notification;
@@ -61,8 +63,11 @@ public:
 // Taking a copy goes through ZVRBookTaker; the copy's local id is decided at that moment, so a
 // copy that the hub saved meanwhile is updated, never stored twice. A paid full copy is bought
 // through the purchase manager (ZVRIAPManager); the page owns its ownership query
-// (ZVRGetBookBuySrv) and hears its answer. Main thread only.
-class ZVRBookDetailModel : public QObject, public ZVRServiceDelegate<ZVRGetBookBuyResp> {
+// (ZVRGetBookBuySrv) and hears its answer, and its review query (ZVRBookReviewService, the
+// two latest reviews at every showing). Main thread only.
+class ZVRBookDetailModel : public QObject,
+                           public ZVRServiceDelegate<ZVRGetBookBuyResp>,
+                           public ZVRServiceDelegate<ZVRBookReviewRequest> {
     Q_OBJECT
 public:
     static constexpr int kFullCopyTag = 10;
@@ -90,6 +95,10 @@ public:
     // The ownership answer: owned when "isBuy" is true; a failure: its message, not owned.
     void requestDidSuccess(const std::shared_ptr<ZVRGetBookBuyResp> &reply) override;
     void requestDidFailed(const std::shared_ptr<ZVRGetBookBuyResp> &reply) override;
+    // The review answer: its total and reviews. A failure: its message; the reviews shown and
+    // the ownership stay as they are.
+    void requestDidSuccess(const std::shared_ptr<ZVRBookReviewRequest> &reply) override;
+    void requestDidFailed(const std::shared_ptr<ZVRBookReviewRequest> &reply) override;
 
     // ---- Life of the page ----
     // Loading: the copies, the download-status events, ownership, the purchase notifications,
@@ -132,8 +141,13 @@ public:
     qreal abstractHeight() const;
 
     // ---- Reviews ----
+    static constexpr int kReviewPageSize = 2;
     const QList<ZVRDetailReview> &reviews() const { return m_reviews; }
     qint64 reviewTotal() const { return m_reviewTotal; }
+    bool isReviewQueryRunning() const { return m_bookReviewService != nullptr; }
+    // A review's text as the page shows it: the server's cleaned text with its character
+    // references ("&amp;", "&#8212;", "&#x4E66;") turned into the characters they stand for.
+    static QString commentText(const QString &comment);
 
     // Deletes the stored copy of a removed book (the first stored with this server id: its
     // partial file, files and record), then posts "BookDownloadStatusDidChangedNotification"
@@ -155,8 +169,8 @@ private:
     void startOwnershipQuery();
     void endOwnershipQuery();
     void startReviewQuery();
-    // A failed ownership or review query: its message, the overlay down, not owned, both
-    // queries ended.
+    void endReviewQuery();
+    // A failed ownership query: its message, the overlay down, not owned, both queries ended.
     void queryFailed(const ZVRRequest &reply);
     void askPurchaseManager(double price);
     void startBuyOrDownloadBook();
@@ -177,5 +191,7 @@ private:
     qint64 m_reviewTotal = 0;
     bool m_ownershipQueryRunning = false;
     ZVRGetBookBuySrv *m_getBookBuySrv = nullptr;
+    std::shared_ptr<ZVRBookReviewRequest> m_bookReviewRequest;
+    ZVRBookReviewService *m_bookReviewService = nullptr;
     bool m_loaded = false;
 };

@@ -190,7 +190,7 @@ void ZVRReadingViewController::buildTopBar() {
     search->setObjectName(QStringLiteral("searchButton"));
     search->setTitle(QStringLiteral("搜索"));
     search->setTitleColor(Qt::white);
-    connect(search, &Button::clicked, this, [this] { m_session->searchView(QString()); });
+    connect(search, &Button::clicked, this, [this] { m_session->searchAction(); });
     setSegmentImage();
 }
 

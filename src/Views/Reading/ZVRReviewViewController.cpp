@@ -52,6 +52,8 @@ void ZVRReviewViewController::viewDidLoad() {
     m_body->setPlaceholderText(QStringLiteral("写下你的读后感…"));
     m_body->setStyleSheet(QStringLiteral("background: transparent; border: none"));
     m_body->setDelegate(this);
+    connect(m_body, &QPlainTextEdit::textChanged, this,
+            [this] { m_model->reviewTextChanged(m_body->text()); });
 
     m_titleField = new TextField(QRectF(20, 78, 280, 20), header);
     m_titleField->setObjectName(QStringLiteral("titleTextField"));
@@ -98,8 +100,9 @@ void ZVRReviewViewController::viewDidLoad() {
     connect(m_model, &ZVRReviewModel::keyboardDismissed, this, [this] { reviewPressDown(); });
     connect(m_model, &ZVRReviewModel::popRequested, this, [this] { backAction(); });
     connect(m_model, &ZVRReviewModel::loginRequested, this, &ZVRReviewViewController::showLogin);
-    redrawButtons();
+    m_model->setHost(root);
     m_model->load();
+    redrawButtons();
     reload();
 }
 

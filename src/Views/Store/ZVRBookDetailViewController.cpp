@@ -8,6 +8,7 @@
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ProgressHUD.h"
+#include "Views/Reading/ZVRReviewViewController.h"
 
 using namespace platform::ui;
 
@@ -121,10 +122,13 @@ void ZVRBookDetailViewController::back() {
 }
 
 void ZVRBookDetailViewController::showReviewScreen() {
-    // The review screen (ZVRReviewViewController with the server id and the review total) is
-    // pushed here once it stands.
-    ZVRLOG(QStringLiteral("reviews of book %1 asked; no review screen yet")
-               .arg(m_book ? m_book->bookServerId : 0));
+    auto *nav = navigationController();
+    if (!nav || !m_book || nav->topViewController() != this)
+        return;
+    auto *reviews = new ZVRReviewViewController();
+    reviews->bookId = m_book->bookServerId;
+    reviews->total = QString::number(m_model ? m_model->reviewTotal() : 0);
+    nav->pushViewController(reviews, true);
 }
 
 bool ZVRBookDetailViewController::isTopOfNavigationStack() const {

@@ -32,6 +32,14 @@ ZVRSearchReadingViewController::ZVRSearchReadingViewController(QObject *parent)
 
 ZVRSearchReadingViewController::~ZVRSearchReadingViewController() = default;
 
+void ZVRSearchReadingViewController::viewDidDisappear(bool animated) {
+    ViewController::viewDidDisappear(animated);
+    // The reading screen under it takes the keys back (its arrows turn the pages); the search
+    // bar that held them is gone with this screen.
+    if (m_readingVC && m_readingVC->isViewLoaded() && m_readingVC->view()->isVisible())
+        m_readingVC->view()->setFocus(Qt::OtherFocusReason);
+}
+
 void ZVRSearchReadingViewController::loadView() {
     const qreal h = platform::Screen::height() - 20;
     auto *root = new View(QRectF(0, 20, 320, h));

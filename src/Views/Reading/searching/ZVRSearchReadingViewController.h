@@ -69,6 +69,7 @@ public:
 protected:
     void loadView() override;
     void viewDidLoad() override;
+    void viewDidDisappear(bool animated) override;
 
 private:
     void redraw();
