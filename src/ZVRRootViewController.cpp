@@ -20,6 +20,7 @@
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "Views/Store/ZVRCatalogViewController.h"
+#include "Views/Store/ZVRCogradientViewController.h"
 #include "Views/Store/ZVRRecommendViewController.h"
 
 #include <QTimer>
@@ -109,6 +110,9 @@ void ZVRRootViewController::viewDidLoad() {
     // Tab 1: the categories.
     m_storeTabBarController->addViewController(
         new ZVRCatalogViewController(m_storeTabBarController));
+    // Tab 2: the account's purchased books.
+    m_storeTabBarController->addViewController(
+        new ZVRCogradientViewController(m_storeTabBarController));
     reloadBookshelfList();
 
     // 7. The store's search tab "搜索" and special-offer tab "特价".
@@ -286,17 +290,19 @@ void ZVRRootViewController::goSearchView(const platform::Notification &) {
 }
 
 void ZVRRootViewController::addSearchAndSpecialTabs() {
-    // Appended after the store's own tabs. The bar's search and special-offer pictures carry
-    // the tabs 2 and 3: a tab of the store this program does not have yet keeps its place as an
-    // empty page.
+    // Appended after the store's own tabs (home, categories, the account's): "特价" at 3, then
+    // "搜索" at 5, since index 4 stands for the bookshelf and is never shown as a tab.
     QList<ViewController *> tabs = m_storeTabBarController->viewControllers();
+    while (tabs.size() < kSpecialTab)
+        tabs.append(new ViewController(m_storeTabBarController));
+    m_specialview = new SpecialViewController(m_storeTabBarController);
+    m_specialview->setTitle(QStringLiteral("特价"));
+    tabs << m_specialview;
     while (tabs.size() < kSearchTab)
         tabs.append(new ViewController(m_storeTabBarController));
     auto *search = new ZVRSearchViewController(m_storeTabBarController);
     search->setTitle(QStringLiteral("搜索"));
-    m_specialview = new SpecialViewController(m_storeTabBarController);
-    m_specialview->setTitle(QStringLiteral("特价"));
-    tabs << search << m_specialview;
+    tabs << search;
     m_storeTabBarController->setViewControllers(tabs);
     // The special-offer screen waits for the topics from now on.
     m_specialview->view();

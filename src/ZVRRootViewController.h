@@ -108,10 +108,10 @@ public:
     int networkStatusAtLoad() const { return m_networkStatusAtLoad; }
     // The tab index that stands for the bookshelf.
     static constexpr int kBookshelfTabIndex = ZVRHubRules::kBookshelfIndex;
-    // The store's search tab "搜索" and special-offer tab "特价" (the bar's third and fourth
-    // pictures).
-    static constexpr int kSearchTab = 2;
+    // The store's special-offer tab "特价" and search tab "搜索" (the bar's fourth and fifth
+    // pictures); tab 2 is the account's, 4 stands for the bookshelf.
     static constexpr int kSpecialTab = 3;
+    static constexpr int kSearchTab = 5;
 
     // ---- Book opening ----
     // "StartReadingEvent" with {"bookID": local id as decimal text}.

@@ -28,6 +28,7 @@
 #include "Views/Setting/ZVRRegisterViewController.h"
 #include "Views/Setting/ZVRSettingViewController.h"
 #include "Views/Setting/ZVRSettingWeiBoViewController.h"
+#include "Views/Store/ZVRCogradientViewController.h"
 #include "ZVRRootViewController.h"
 #include "ZVRWelcomeViewController.h"
 #include "support/LoopbackServer.h"
@@ -410,9 +411,11 @@ private slots:
         QVERIFY(qobject_cast<ZVRSettingWeiBoViewController *>(top()));
         m_nav->popViewController(false);
         QTRY_COMPARE(top(), settings);
-        // Rows of screens that are not part of the program yet stay put.
+        // The purchased-books row opens the purchased-books screen.
         click(cell(table, 0, 2));
-        QCOMPARE(top(), settings);
+        QVERIFY(qobject_cast<ZVRCogradientViewController *>(top()));
+        m_nav->popViewController(false);
+        QTRY_COMPARE(top(), settings);
         QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     }

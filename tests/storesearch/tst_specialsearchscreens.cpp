@@ -342,7 +342,8 @@ private slots:
         ZVRRootViewController *hub = delegate->rootViewController();
         ALTabBarController *store = hub->storeTabBarController();
         const auto tabs = store->viewControllers();
-        QCOMPARE(tabs.size(), 4);
+        // Home, categories, the account's, special offers, the bookshelf's index, search.
+        QCOMPARE(tabs.size(), 6);
         auto *searchTab =
             qobject_cast<ZVRSearchViewController *>(tabs.at(ZVRRootViewController::kSearchTab));
         QVERIFY(searchTab);
@@ -356,7 +357,7 @@ private slots:
         platform::NotificationCenter::defaultCenter().post(QStringLiteral("exitBookshelf"));
         QCOMPARE(delegate->navigationController()->topViewController(), store);
         ALTabBarView *bar = store->customTabBarView();
-        QTest::mouseClick(bar->thirdButton(), Qt::LeftButton);
+        QTest::mouseClick(bar->searchButton(), Qt::LeftButton);
         QCOMPARE(store->selectedViewController(), searchTab);
         QCOMPARE(hub->currentTab(), ZVRRootViewController::kSearchTab);
         QTest::mouseClick(bar->SpecialButton(), Qt::LeftButton);

@@ -233,6 +233,12 @@ public:
     void setDownloadContentType(const QByteArray &contentType);
     QByteArray downloadContentType() const;
     void grantBook(const QString &accountId, qint64 bookId);
+    // The purchased-books query ("/Congradient.svc/CongradientUserInfo"): the account's owned
+    // books and the books it has reading states of, by server id, a page from the 1-based
+    // "start" of at most "maximumSize" entries, with the whole count as "total". A body that asks
+    // for 0 entries gets the server's own page size: all of them unless set here
+    // (LoopbackServerBought.cpp).
+    void setBoughtBooksPageSize(int size);
     bool ownsBook(const QString &accountId, qint64 bookId) const;
     static QString productIdForBook(qint64 bookId);
 

@@ -328,7 +328,10 @@ QJsonObject LoopbackServer::State::answerJson(const QString &path, const QJsonOb
             e["languagetype"] = s.contains("languagetype") ? s.value("languagetype").toInt() : 1;
             entries.append(e);
         }
-        return pagedReply(entries, b, "bookStateList");
+        QJsonObject query = b;
+        if (toId(b.value("maximumSize")) <= 0 && boughtBooksPageSize > 0)
+            query["maximumSize"] = boughtBooksPageSize;
+        return pagedReply(entries, query, "bookStateList");
     }
     if (path == "/Congradient.svc/GetBookBuy") {
         const qint64 bookId = toId(b.value("bookId"));

@@ -56,6 +56,7 @@ struct LoopbackServer::State {
     QMap<QPair<qint64, int>, Archive> archives;
     QMap<QPair<qint64, int>, QByteArray> pendingArchives;
     QByteArray downloadContentType = "application/octet-stream";
+    int boughtBooksPageSize = 0; // 0: a query for 0 entries gets all of them
     QMap<QString, QSet<qint64>> owned;
     QMap<QString, QMap<qint64, QJsonObject>> readingStates; // account -> book -> entry
     QMap<QString, QMap<qint64, QJsonObject>> notes;         // account -> note id -> note

@@ -602,7 +602,8 @@ int main(int argc, char *argv[]) {
     };
     const QColor barTop(244, 232, 210), barBottom(214, 192, 156);
     save("titleBar.png", gradientBar(320, 44, barTop, barBottom));
-    save("findBackBg.png", gradientBar(320, 44, barTop, barBottom));
+    // The purchased-books screen's wide buttons carry white titles: a darker bar.
+    save("findBackBg.png", gradientBar(320, 44, QColor(168, 120, 66), QColor(120, 78, 34)));
     save("searchBarBg.png", gradientBar(320, 44, QColor(236, 228, 214), QColor(214, 204, 188)));
     save("searchboxbg.png", gradientBar(320, 40, QColor(236, 228, 214), QColor(214, 204, 188)));
     save("search.png", button(280, 44, QColor(236, 228, 214), QString(), 8));
@@ -653,10 +654,11 @@ int main(int argc, char *argv[]) {
         p.end();
         save("tabbarSelect.png", sel);
     }
-    save("tabbar_home.png", tab(80, 49, QStringLiteral("★"), QStringLiteral("推荐"), false));
-    save("tabbar_catalog.png", tab(80, 49, QStringLiteral("☰"), QStringLiteral("分类"), false));
-    save("tabbar_search.png", tab(80, 49, QStringLiteral("⌕"), QStringLiteral("搜索"), false));
-    save("tabbar_special.png", tab(80, 49, QStringLiteral("¥"), QStringLiteral("特价"), false));
+    save("tabbar_home.png", tab(53, 49, QStringLiteral("★"), QStringLiteral("推荐"), false));
+    save("tabbar_catalog.png", tab(53, 49, QStringLiteral("☰"), QStringLiteral("分类"), false));
+    save("tabbar_search.png", tab(53, 49, QStringLiteral("⌕"), QStringLiteral("搜索"), false));
+    save("tabbar_bought.png", tab(53, 49, QStringLiteral("✓"), QStringLiteral("已购"), false));
+    save("tabbar_special.png", tab(53, 49, QStringLiteral("¥"), QStringLiteral("特价"), false));
     save("allrecommendbtn.png", button(100, 30, kBrown, QStringLiteral("全部推荐")));
     save("allnewbookbtn.png", button(100, 30, kBrown, QStringLiteral("全部新书")));
     save("allspecialpricebtn.png", button(100, 30, kBrown, QStringLiteral("全部特价")));

@@ -149,6 +149,11 @@ public:
     // references ("&amp;", "&#8212;", "&#x4E66;") turned into the characters they stand for.
     static QString commentText(const QString &comment);
 
+    // Deletes the stored copy of a removed book (the first stored with this server id: its
+    // partial file, files and record), then posts "BookDownloadStatusDidChangedNotification"
+    // without user info so that the bookshelf redraws. The purchased-books screen does the same.
+    static void deleteBookByServerId(qint64 serverId);
+
     // ---- Events (public for the tests that post them) ----
     void bookDownloadStatusDidChanged(const platform::Notification &n);
     void purchaseSuccess(const platform::Notification &n);
@@ -170,7 +175,6 @@ private:
     void askPurchaseManager(double price);
     void startBuyOrDownloadBook();
     void takeCopy(int tag, const QString &receipt);
-    void deleteBookByServerId(qint64 serverId);
     void setCopyState(const std::shared_ptr<ZVRBook> &copy, int state);
     static int stateOf(const std::shared_ptr<ZVRBook> &copy);
 

@@ -9,6 +9,7 @@
 #include "Views/Setting/ZVRExperienceViewController.h"
 #include "Views/Setting/ZVRLogInViewController.h"
 #include "Views/Setting/ZVRSettingWeiBoViewController.h"
+#include "Views/Store/ZVRCogradientViewController.h"
 
 using namespace platform::ui;
 using Screen = ZVRSettingModel::Screen;
@@ -196,8 +197,7 @@ ViewController *ZVRSettingViewController::makeBindingScreen() {
 }
 
 ViewController *ZVRSettingViewController::makePurchasedBooksScreen() {
-    // The purchased-books screen (`ZVRCogradientViewController`) goes here.
-    return nullptr;
+    return new ZVRCogradientViewController();
 }
 
 void ZVRSettingViewController::openScreen(Screen screen) {

@@ -79,8 +79,16 @@ int main(int argc, char **argv) {
         QStringLiteral("Write the sandbox store's products catalogue of the demo books to this "
                        "file (the program's \"StoreProductsFile\")."),
         QStringLiteral("file"));
-    parser.addOptions(
-        {portOption, tlsOption, certOption, keyOption, zipOption, accountOption, productsOption});
+    const QCommandLineOption grantOption(
+        QStringLiteral("grant"),
+        QStringLiteral("Give an added account books it owns, as email:id,id,... (repeatable)."),
+        QStringLiteral("grant"));
+    const QCommandLineOption boughtPageOption(
+        QStringLiteral("bought-page-size"),
+        QStringLiteral("Entries per page of the purchased-books query (default: all)."),
+        QStringLiteral("n"), QStringLiteral("0"));
+    parser.addOptions({portOption, tlsOption, certOption, keyOption, zipOption, accountOption,
+                       productsOption, grantOption, boughtPageOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -122,6 +130,18 @@ int main(int argc, char **argv) {
         const QString id = server.addAccount(parts[0], parts[1], parts[2]);
         out << "account " << parts[0] << " (id " << id << ")" << Qt::endl;
     }
+
+    for (const QString &entry : parser.values(grantOption)) {
+        const int colon = int(entry.lastIndexOf(QLatin1Char(':')));
+        const QString id = server.accountIdForEmail(entry.left(colon));
+        if (colon <= 0 || id.isEmpty()) {
+            err << "a grant is email:id,id,... of an added account" << Qt::endl;
+            return 2;
+        }
+        for (const QString &book : entry.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            server.grantBook(id, book.toLongLong());
+    }
+    server.setBoughtBooksPageSize(parser.value(boughtPageOption).toInt());
 
     if (server.isTls() && parser.isSet(certOption)) {
         QFile f(parser.value(certOption));

@@ -11,22 +11,25 @@ ALTabBarView::ALTabBarView(const QRectF &frame, QWidget *parent) : View(parent) 
     setFrame(frame);
     setBackgroundPattern(Image::named(QStringLiteral("tabbarBg.png")));
     setBackgroundColor(rgb(60, 40, 20));
-    // The bar's layout: four equal buttons; tags 0 to 3 are the store's tabs (home, categories,
-    // search, special offers).
+    // The bar's layout: equal buttons; the tags are the store's tabs (home, categories, the
+    // account's purchased books, special offers, search). Tag 4 stands for the bookshelf: its
+    // button is added by the tab controller and goes last.
     const struct {
         const char *name;
         const char *image;
-    } specs[4] = {{"firstButton", "tabbar_home.png"},
-                  {"secondButton", "tabbar_catalog.png"},
-                  {"thirdButton", "tabbar_search.png"},
-                  {"SpecialButton", "tabbar_special.png"}};
-    const qreal w = frame.width() / 4;
-    Button **targets[4] = {&m_first, &m_second, &m_third, &m_special};
-    for (int i = 0; i < 4; ++i) {
+        int tag;
+    } specs[5] = {{"firstButton", "tabbar_home.png", 0},
+                  {"secondButton", "tabbar_catalog.png", 1},
+                  {"thirdButton", "tabbar_bought.png", 2},
+                  {"SpecialButton", "tabbar_special.png", 3},
+                  {"searchButton", "tabbar_search.png", 5}};
+    const qreal w = frame.width() / 5;
+    Button **targets[5] = {&m_first, &m_second, &m_third, &m_special, &m_search};
+    for (int i = 0; i < 5; ++i) {
         auto *b = new Button(QRectF(i * w, 0, w, frame.height()), this);
         b->setObjectName(QString::fromLatin1(specs[i].name));
         b->setImage(Image::named(QString::fromLatin1(specs[i].image)));
-        b->setTag(i);
+        b->setTag(specs[i].tag);
         connect(b, &Button::touchDown, this, [this, b]() { shouldTouchButton(b); });
         connect(b, &Button::touchUpInside, this, [this, b]() { touchButton(b); });
         *targets[i] = b;
@@ -34,7 +37,7 @@ ALTabBarView::ALTabBarView(const QRectF &frame, QWidget *parent) : View(parent) 
 }
 
 QList<Button *> ALTabBarView::buttons() const {
-    return QList<Button *>{m_first, m_second, m_third, m_special} + m_extra;
+    return QList<Button *>{m_first, m_second, m_third, m_special, m_search} + m_extra;
 }
 
 Button *ALTabBarView::addButton(const QString &name, const QString &title, int tag) {
@@ -100,6 +103,6 @@ void ALTabBarView::selectButtonIndex(int index) {
 }
 
 void ALTabBarView::setTabBarEnable(int enable) {
-    for (Button *b : {m_second, m_third, m_special})
+    for (Button *b : {m_second, m_third, m_special, m_search})
         b->setEnabled(enable != 0);
 }

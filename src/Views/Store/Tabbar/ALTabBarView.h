@@ -32,11 +32,12 @@ public:
     platform::ui::Button *secondButton() const { return m_second; }
     platform::ui::Button *thirdButton() const { return m_third; }
     platform::ui::Button *SpecialButton() const { return m_special; }
+    platform::ui::Button *searchButton() const { return m_search; }
     platform::ui::Button *selectedButton() const { return m_selected; }
     int goSelectedAction() const { return m_goSelectedAction; }
     void setGoSelectedAction(int value) { m_goSelectedAction = value; }
 
-    // A further button after the four tab buttons, with a title instead of a picture; the
+    // A further button after the five tab buttons, with a title instead of a picture; the
     // buttons share the bar's width equally. It stays usable without a network.
     platform::ui::Button *addButton(const QString &name, const QString &title, int tag);
     platform::ui::Button *buttonWithTag(int tag) const;
@@ -54,6 +55,7 @@ private:
     platform::ui::Button *m_second = nullptr;
     platform::ui::Button *m_third = nullptr;
     platform::ui::Button *m_special = nullptr;
+    platform::ui::Button *m_search = nullptr;
     QList<platform::ui::Button *> m_extra;
     QPointer<platform::ui::Button> m_selected;
     int m_goSelectedAction = 0;
