@@ -4,7 +4,9 @@
 #include "Utils/ZVRPlistUtil.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QUrl>
 
 #include <csignal>
@@ -31,9 +33,28 @@ bool ZVRDemoService::start(const QString &path, int timeoutMs) {
         ZVRLOG(QStringLiteral("the demo web service %1 is not there").arg(path));
         return false;
     }
+    // The store's receipt key for this run, in a private folder only the service reads.
+    m_dir = std::make_unique<QTemporaryDir>();
+    const QString keyFile = m_dir->filePath(QStringLiteral("receipt-key"));
+    QByteArray key(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()),
+                                          key.size() / int(sizeof(quint32)));
+    const QByteArray keyText = key.toHex();
+    QFile file(keyFile);
+    if (!m_dir->isValid() || !file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(keyText) != keyText.size() || !file.flush()) {
+        ZVRLOG(QStringLiteral("the demo web service's receipt key could not be written"));
+        stop();
+        return false;
+    }
+    file.close();
+    const QString products = m_dir->filePath(QStringLiteral("products.json"));
     m_process = std::make_unique<QProcess>();
     m_process->setProgram(path);
-    m_process->setArguments({QStringLiteral("--port"), QStringLiteral("0")});
+    m_process->setArguments({QStringLiteral("--port"), QStringLiteral("0"),
+                             QStringLiteral("--receipt-key-file"), keyFile,
+                             QStringLiteral("--products-out"), products});
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     m_process->setStandardErrorFile(QProcess::nullDevice());
     // The service ends with the program, even when the program does not end cleanly.
@@ -57,6 +78,10 @@ bool ZVRDemoService::start(const QString &path, int timeoutMs) {
             if (!isLoopbackAddress(address))
                 break;
             m_baseUrl = address;
+            if (QFileInfo::exists(products)) {
+                m_productsFile = products;
+                m_receiptKey = QString::fromLatin1(keyText);
+            }
             return true;
         }
     }
@@ -67,8 +92,12 @@ bool ZVRDemoService::start(const QString &path, int timeoutMs) {
 
 void ZVRDemoService::stop() {
     m_baseUrl.clear();
-    if (!m_process)
+    m_productsFile.clear();
+    m_receiptKey.clear();
+    if (!m_process) {
+        m_dir.reset();
         return;
+    }
     if (m_process->state() != QProcess::NotRunning) {
         m_process->terminate();
         if (!m_process->waitForFinished(3000)) {
@@ -77,6 +106,7 @@ void ZVRDemoService::stop() {
         }
     }
     m_process.reset();
+    m_dir.reset();
 }
 
 bool ZVRDemoService::startUnlessConfigured(const QString &path) {
@@ -85,6 +115,8 @@ bool ZVRDemoService::startUnlessConfigured(const QString &path) {
     if (path.isEmpty() || !start(path))
         return false;
     ZVRPlistUtil::setUnconfiguredServerHost(m_baseUrl);
+    ZVRPlistUtil::setUnconfiguredValue(QStringLiteral("StoreProductsFile"), m_productsFile);
+    ZVRPlistUtil::setUnconfiguredValue(QStringLiteral("StoreReceiptKey"), m_receiptKey);
     ZVRLOG(QStringLiteral("no web service is configured: using the demo service"));
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -26,12 +27,23 @@ public:
     // Ends the service and waits for it.
     void stop();
 
+    // The sandbox store's products catalogue the service wrote and the receipt key it checks
+    // (a new random key each start, kept in a 0600 file of a private folder that goes with the
+    // service); empty before a start.
+    QString productsFile() const { return m_productsFile; }
+    QString receiptKey() const { return m_receiptKey; }
+
     // A first start: when the configuration names no "ServerHost" and `path` is given, starts
-    // the service there and makes its address the "ServerHost". True when the program has a
-    // web service to talk to afterwards (configured, or the demo service running).
+    // the service there and makes its address the "ServerHost", and its products catalogue and
+    // receipt key the store's ("StoreProductsFile", "StoreReceiptKey") unless those are
+    // configured, so the demo books can be bought. True when the program has a web service to
+    // talk to afterwards (configured, or the demo service running).
     bool startUnlessConfigured(const QString &path);
 
 private:
     std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<QTemporaryDir> m_dir;
     QString m_baseUrl;
+    QString m_productsFile;
+    QString m_receiptKey;
 };

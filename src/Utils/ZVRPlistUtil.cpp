@@ -96,9 +96,10 @@ QString ZVRPlistUtil::userPlistPath(const QString &name) {
 }
 
 namespace {
-QString &unconfiguredServerHost() {
-    static QString s;
-    return s;
+// Values used for keys the configuration leaves empty, for this run only.
+QVariantMap &unconfiguredValues() {
+    static QVariantMap m;
+    return m;
 }
 const QString kServerHostKey = QStringLiteral("ServerHost");
 
@@ -119,14 +120,24 @@ QVariantMap configuredData(const QString &name) {
 
 QVariantMap ZVRPlistUtil::getPlistDataByName(const QString &name) {
     QVariantMap data = configuredData(name);
-    if (name == QLatin1String("Info") && !unconfiguredServerHost().isEmpty() &&
-        data.value(kServerHostKey).toString().trimmed().isEmpty())
-        data.insert(kServerHostKey, unconfiguredServerHost());
+    if (name != QLatin1String("Info"))
+        return data;
+    const QVariantMap &fallback = unconfiguredValues();
+    for (auto it = fallback.cbegin(); it != fallback.cend(); ++it)
+        if (data.value(it.key()).toString().trimmed().isEmpty())
+            data.insert(it.key(), it.value());
     return data;
 }
 
 void ZVRPlistUtil::setUnconfiguredServerHost(const QString &host) {
-    unconfiguredServerHost() = host;
+    setUnconfiguredValue(kServerHostKey, host);
+}
+
+void ZVRPlistUtil::setUnconfiguredValue(const QString &key, const QString &value) {
+    if (value.isEmpty())
+        unconfiguredValues().remove(key);
+    else
+        unconfiguredValues().insert(key, value);
 }
 
 bool ZVRPlistUtil::isServerHostConfigured() {

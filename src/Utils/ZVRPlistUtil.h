@@ -18,6 +18,8 @@ public:
     // The base address used as "ServerHost" while the configuration names none (empty there):
     // the loopback demo service the program was started with. Empty clears it.
     static void setUnconfiguredServerHost(const QString &host);
+    // The same for any key of the configuration file (the demo service's store keys).
+    static void setUnconfiguredValue(const QString &key, const QString &value);
     // Whether the configuration itself names a web service.
     static bool isServerHostConfigured();
 

@@ -4,13 +4,17 @@
 
 #include "Platform/Folders.h"
 #include "Platform/Reachability.h"
+#include "Platform/SandboxStore.h"
 #include "Utils/ZVRCheckNetwork.h"
+#include "Utils/ZVRIAPServer.h"
 #include "Utils/ZVRPlistUtil.h"
 #include "ZVRDemoService.h"
 
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -70,7 +74,25 @@ private slots:
             QCOMPARE(statusOf(demo.baseUrl() + "/Version.svc/VersionController"), 200);
             // Still not configured: the address lasts as long as this run.
             QVERIFY(!ZVRPlistUtil::isServerHostConfigured());
+            // The demo books can be bought: the store sells the service's catalogue and signs
+            // with the key the service checks, kept in a file only its owner reads.
+            const QVariantMap info = ZVRPlistUtil::getInfoPlistData();
+            QCOMPARE(info.value("StoreProductsFile").toString(), demo.productsFile());
+            QCOMPARE(info.value("StoreReceiptKey").toString(), demo.receiptKey());
+            QCOMPARE(demo.receiptKey().size(), 64);
+            QVERIFY(QFileInfo::exists(demo.productsFile()));
+            const QString keyFile = QFileInfo(demo.productsFile()).dir().filePath("receipt-key");
+            const QFileDevice::Permissions others =
+                QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+            QVERIFY(QFile::permissions(keyFile) & QFileDevice::ReadOwner);
+            QVERIFY(!(QFile::permissions(keyFile) & others));
+            ZVRIAPServer::configureStoreFromSettings();
+            QVERIFY(platform::SandboxStore::isConfigured());
         }
+        ZVRPlistUtil::setUnconfiguredValue("StoreProductsFile", QString());
+        ZVRPlistUtil::setUnconfiguredValue("StoreReceiptKey", QString());
+        ZVRIAPServer::configureStoreFromSettings();
         // It stops with the program.
         QVERIFY(!processAlive(pid) || QTest::qWaitFor([pid] { return !processAlive(pid); }));
     }
