@@ -16,16 +16,16 @@ class RecordingPresentation : public platform::AlertPresenter,
                               public platform::ProgressOverlay,
                               public platform::UrlOpener {
 public:
-    enum Part { Alerts = 1, Overlays = 2, Urls = 4, All = Alerts | Overlays | Urls };
+    enum Recorded { Alerts = 1, Overlays = 2, Urls = 4, All = Alerts | Overlays | Urls };
 
-    explicit RecordingPresentation(int parts = All)
+    explicit RecordingPresentation(int recorded = All)
         : m_alerts(&platform::Presentation::alerts()), m_toasts(&platform::Presentation::toasts()),
           m_overlays(&platform::Presentation::overlays()),
           m_images(&platform::Presentation::images()), m_urls(&platform::Presentation::urls()) {
         platform::Presentation::install(
-            (parts & Alerts) ? this : m_alerts, m_toasts,
-            (parts & Overlays) ? static_cast<platform::ProgressOverlay *>(this) : m_overlays,
-            m_images, (parts & Urls) ? static_cast<platform::UrlOpener *>(this) : m_urls);
+            (recorded & Alerts) ? this : m_alerts, m_toasts,
+            (recorded & Overlays) ? static_cast<platform::ProgressOverlay *>(this) : m_overlays,
+            m_images, (recorded & Urls) ? static_cast<platform::UrlOpener *>(this) : m_urls);
     }
     ~RecordingPresentation() override {
         platform::Presentation::install(m_alerts, m_toasts, m_overlays, m_images, m_urls);

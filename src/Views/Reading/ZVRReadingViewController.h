@@ -47,7 +47,7 @@ public:
     // a note underline; elsewhere, or on plain text, the tap zones decide (no point: the bars go).
     void triggerMenu(const std::optional<QPointF> &point);
 
-    // ---- Parts (the bottom bar, tests) ----
+    // ---- Pieces (the bottom bar, tests) ----
     ZVRReadingPageArea *contentViewController() const { return m_content.get(); }
     QWidget *topView() const;
     QWidget *bottomView() const { return m_bottomView; }

@@ -144,14 +144,14 @@ void ZVRCatalogViewController::buildGroup(const ZVRCatalogModel::Group &group,
     title->setFont(Font::boldSystemFont(18));
     title->setTextColor(rgb(72, 44, 11));
     title->show();
-    for (const auto &spec : group.buttons) {
-        auto *b = new Button(spec.frame, m_page);
-        b->setObjectName(QStringLiteral("catalog%1").arg(spec.tag));
-        b->setTitle(spec.title);
-        b->setBackgroundImage(Image::named(spec.image));
+    for (const auto &button : group.buttons) {
+        auto *b = new Button(button.frame, m_page);
+        b->setObjectName(QStringLiteral("catalog%1").arg(button.tag));
+        b->setTitle(button.title);
+        b->setBackgroundImage(Image::named(button.image));
         b->setTitleFont(Font::systemFont(14));
         b->setTitleColor(Qt::black);
-        b->setTag(spec.tag);
+        b->setTag(button.tag);
         connect(b, &Button::touchUpInside, this, [this, b] { ClickCataItem(b); });
         b->show();
         m_buttons.append(b);

@@ -18,18 +18,18 @@ ALTabBarView::ALTabBarView(const QRectF &frame, QWidget *parent) : View(parent) 
         const char *name;
         const char *image;
         int tag;
-    } specs[5] = {{"firstButton", "tabbar_home.png", 0},
-                  {"secondButton", "tabbar_catalog.png", 1},
-                  {"thirdButton", "tabbar_bought.png", 2},
-                  {"SpecialButton", "tabbar_special.png", 3},
-                  {"searchButton", "tabbar_search.png", 5}};
+    } tabs[5] = {{"firstButton", "tabbar_home.png", 0},
+                 {"secondButton", "tabbar_catalog.png", 1},
+                 {"thirdButton", "tabbar_bought.png", 2},
+                 {"SpecialButton", "tabbar_special.png", 3},
+                 {"searchButton", "tabbar_search.png", 5}};
     const qreal w = frame.width() / 5;
     Button **targets[5] = {&m_first, &m_second, &m_third, &m_special, &m_search};
     for (int i = 0; i < 5; ++i) {
         auto *b = new Button(QRectF(i * w, 0, w, frame.height()), this);
-        b->setObjectName(QString::fromLatin1(specs[i].name));
-        b->setImage(Image::named(QString::fromLatin1(specs[i].image)));
-        b->setTag(specs[i].tag);
+        b->setObjectName(QString::fromLatin1(tabs[i].name));
+        b->setImage(Image::named(QString::fromLatin1(tabs[i].image)));
+        b->setTag(tabs[i].tag);
         connect(b, &Button::touchDown, this, [this, b]() { shouldTouchButton(b); });
         connect(b, &Button::touchUpInside, this, [this, b]() { touchButton(b); });
         *targets[i] = b;
