@@ -30,6 +30,14 @@ struct Answer {
         const QJsonValue v = json().value("errorCode");
         return v.isDouble() ? v.toInt() : -1000;
     }
+    // The answer failed or ended before the length it announced. Qt's client reports a
+    // connection closed mid-body as an error only when it reads the close before it next looks
+    // at the reply; when its event loop is busy at that moment it ends the reply without one.
+    bool failedOrCut() const {
+        bool known = false;
+        const qint64 length = headers.value("content-length").toLongLong(&known);
+        return error != QNetworkReply::NoError || (known && body.size() < length);
+    }
 };
 
 QJsonObject device(QJsonObject o = {}) {
@@ -410,7 +418,7 @@ void TestLoopbackServer::injection() {
     m_server->inject(path, fault, times);
     const Answer a = m_client->post(path, body);
     QCOMPARE(m_server->requestCount(path), times);
-    QCOMPARE(a.error != QNetworkReply::NoError, transportError);
+    QCOMPARE(a.failedOrCut(), transportError);
     if (status)
         QCOMPARE(a.status, status);
     QCOMPARE(a.code(), code);
@@ -523,7 +531,7 @@ void TestLoopbackServer::downloadCutAndChangedArchive() {
     m_server->changeBookArchiveAfterNextDownload(1001, changed);
 
     const Answer cut = m_client->post(path, json);
-    QVERIFY(cut.error != QNetworkReply::NoError);
+    QVERIFY(cut.failedOrCut());
     QVERIFY(cut.body.size() <= 30000);
     const QByteArray etag = cut.headers.value("etag");
     QVERIFY(!etag.isEmpty());
@@ -567,8 +575,11 @@ void TestLoopbackServer::stallHoldsUntilReleased() {
     QVERIFY(!reply->isFinished());
     QCOMPARE(received, qint64(1000));
     m_server->releaseStalls();
+    // Released, the answer ends cut: the connection closes without the rest of the body (with
+    // or without an error from Qt's client, see Answer::failedOrCut).
     QTRY_VERIFY(reply->isFinished());
-    QVERIFY(reply->error() != QNetworkReply::NoError);
+    QCOMPARE(received, qint64(1000));
+    QVERIFY(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > 1000);
     QCOMPARE(observed.load(), 1);
     reply->deleteLater();
 }
