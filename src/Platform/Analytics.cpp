@@ -12,17 +12,17 @@
 namespace platform {
 
 namespace {
-std::unique_ptr<Analytics> g_instance;
+std::unique_ptr<Analytics> g_analytics;
 }
 
 Analytics &Analytics::shared() {
-    if (!g_instance)
-        g_instance = std::make_unique<Analytics>();
-    return *g_instance;
+    if (!g_analytics)
+        g_analytics = std::make_unique<Analytics>();
+    return *g_analytics;
 }
 
 void Analytics::reset() {
-    g_instance.reset();
+    g_analytics.reset();
 }
 
 QString Analytics::filePath() {

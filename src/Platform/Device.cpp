@@ -15,7 +15,7 @@
 namespace platform {
 
 namespace {
-QMutex g_mutex;
+QMutex g_deviceMutex;
 
 QByteArray machineId() {
     const QByteArray id = QSysInfo::machineUniqueId();
@@ -36,7 +36,7 @@ QByteArray machineId() {
 } // namespace
 
 QString Device::identifier() {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_deviceMutex);
     static QString cached;
     if (cached.isEmpty()) {
         const QByteArray digest = QCryptographicHash::hash(

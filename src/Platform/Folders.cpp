@@ -10,7 +10,7 @@
 namespace platform {
 
 namespace {
-QMutex g_mutex;
+QMutex g_foldersMutex;
 QString g_root;
 
 QString computeRoot() {
@@ -25,7 +25,7 @@ QString computeRoot() {
 } // namespace
 
 QString Folders::root() {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_foldersMutex);
     if (g_root.isEmpty())
         g_root = computeRoot();
     const QString r = g_root;
@@ -67,7 +67,7 @@ bool Folders::ensure(const QString &path) {
 }
 
 void Folders::reset() {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_foldersMutex);
     g_root.clear();
 }
 

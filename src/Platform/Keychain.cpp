@@ -9,7 +9,7 @@
 namespace platform {
 
 namespace {
-std::unique_ptr<Keychain> g_instance;
+std::unique_ptr<Keychain> g_keychain;
 
 KeychainBackend::Result resultOf(const QKeychain::Job *job) {
     switch (job->error()) {
@@ -22,7 +22,7 @@ KeychainBackend::Result resultOf(const QKeychain::Job *job) {
     }
 }
 
-template <class F> void later(QObject *context, F f) {
+template <class F> void queued(QObject *context, F f) {
     QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
 }
 } // namespace
@@ -75,7 +75,7 @@ void QtKeychainBackend::remove(const QString &key, Done done) {
 // --- memory -----------------------------------------------------------------------------------
 
 void MemoryKeychainBackend::read(const QString &key, ReadDone done) {
-    later(this, [this, key, done] {
+    queued(this, [this, key, done] {
         if (!m_available)
             done(Result::Unavailable, QString());
         else if (m_items.contains(key))
@@ -86,7 +86,7 @@ void MemoryKeychainBackend::read(const QString &key, ReadDone done) {
 }
 
 void MemoryKeychainBackend::write(const QString &key, const QString &value, Done done) {
-    later(this, [this, key, value, done] {
+    queued(this, [this, key, value, done] {
         if (!m_available) {
             done(Result::Unavailable);
             return;
@@ -97,7 +97,7 @@ void MemoryKeychainBackend::write(const QString &key, const QString &value, Done
 }
 
 void MemoryKeychainBackend::remove(const QString &key, Done done) {
-    later(this, [this, key, done] {
+    queued(this, [this, key, done] {
         if (!m_available) {
             done(Result::Unavailable);
             return;
@@ -109,20 +109,20 @@ void MemoryKeychainBackend::remove(const QString &key, Done done) {
 // --- keychain ---------------------------------------------------------------------------------
 
 Keychain &Keychain::shared() {
-    if (!g_instance) {
-        g_instance = std::make_unique<Keychain>();
-        g_instance->setBackend(std::make_unique<QtKeychainBackend>(ServiceName));
+    if (!g_keychain) {
+        g_keychain = std::make_unique<Keychain>();
+        g_keychain->setBackend(std::make_unique<QtKeychainBackend>(ServiceName));
     }
-    return *g_instance;
+    return *g_keychain;
 }
 
 void Keychain::resetForTests() {
-    g_instance = std::make_unique<Keychain>();
-    g_instance->setBackend(std::make_unique<MemoryKeychainBackend>());
+    g_keychain = std::make_unique<Keychain>();
+    g_keychain->setBackend(std::make_unique<MemoryKeychainBackend>());
 }
 
 void Keychain::resetToDesktop() {
-    g_instance.reset();
+    g_keychain.reset();
     shared();
 }
 
@@ -172,7 +172,7 @@ void Keychain::readText(const QString &key, QObject *context, ReadCallback done)
         };
         if (m_session.contains(key)) {
             const QString value = m_session.value(key);
-            later(this, [answer, value] { answer(value); });
+            queued(this, [answer, value] { answer(value); });
             return;
         }
         m_backend->read(key, [answer](KeychainBackend::Result r, const QString &value) {

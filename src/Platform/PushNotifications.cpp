@@ -10,7 +10,7 @@
 namespace platform {
 
 namespace {
-std::unique_ptr<PushNotifications> &instance() {
+std::unique_ptr<PushNotifications> &pushInstance() {
     static std::unique_ptr<PushNotifications> s;
     return s;
 }
@@ -18,14 +18,14 @@ constexpr int kTokenBytes = 32;
 } // namespace
 
 PushNotifications &PushNotifications::shared() {
-    auto &s = instance();
+    auto &s = pushInstance();
     if (!s)
         s.reset(new PushNotifications());
     return *s;
 }
 
 void PushNotifications::reset() {
-    instance().reset();
+    pushInstance().reset();
 }
 
 PushNotifications::PushNotifications() = default;

@@ -11,8 +11,8 @@
 namespace platform {
 
 namespace {
-QMutex g_mutex;
-std::unique_ptr<UserDefaults> g_instance;
+QMutex g_defaultsMutex;
+std::unique_ptr<UserDefaults> g_defaults;
 // One QSettings object is not safe to use from two threads at once, and the store's worker
 // threads read "accountID" while the main thread may write: every access to the settings and
 // the registered defaults goes through this lock (recursive: setting an invalid value removes
@@ -32,15 +32,15 @@ bool textToBool(const QVariant &v) {
 } // namespace
 
 UserDefaults &UserDefaults::standard() {
-    QMutexLocker lock(&g_mutex);
-    if (!g_instance)
-        g_instance.reset(new UserDefaults());
-    return *g_instance;
+    QMutexLocker lock(&g_defaultsMutex);
+    if (!g_defaults)
+        g_defaults.reset(new UserDefaults());
+    return *g_defaults;
 }
 
 void UserDefaults::reset() {
-    QMutexLocker lock(&g_mutex);
-    g_instance.reset();
+    QMutexLocker lock(&g_defaultsMutex);
+    g_defaults.reset();
 }
 
 UserDefaults::UserDefaults() {

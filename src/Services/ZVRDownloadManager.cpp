@@ -22,9 +22,8 @@
 #include <cmath>
 
 namespace {
-constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
 
-std::unique_ptr<ZVRDownloadManager> &instance() {
+std::unique_ptr<ZVRDownloadManager> &managerInstance() {
     static std::unique_ptr<ZVRDownloadManager> s;
     return s;
 }
@@ -41,7 +40,7 @@ QString archivePath(qint64 bookId) {
 
 ZVRDownloadManager &ZVRDownloadManager::share() {
     QMutexLocker locker(&instanceLock());
-    auto &s = instance();
+    auto &s = managerInstance();
     if (!s)
         s.reset(new ZVRDownloadManager());
     return *s;
@@ -51,7 +50,7 @@ void ZVRDownloadManager::reset() {
     std::unique_ptr<ZVRDownloadManager> old;
     {
         QMutexLocker locker(&instanceLock());
-        old = std::move(instance());
+        old = std::move(managerInstance());
     }
 }
 
@@ -194,7 +193,7 @@ void ZVRDownloadManager::requestDidSuccess(const std::shared_ptr<ZVRDownload> &d
     bool whole = false;
     if (storedMegabytes > 0) {
         // The stored size is bytes / 1024 / 1024 as a double: compare whole bytes.
-        whole = std::llround(storedMegabytes * kBytesPerMegabyte) == fileBytes;
+        whole = std::llround(storedMegabytes * ZVRDownloadService::kBytesPerMegabyte) == fileBytes;
     } else if (ZVRZipArchive::canOpen(path)) {
         // The answer did not say its length: an archive that opens is taken as it is.
         whole = true;
@@ -210,8 +209,9 @@ void ZVRDownloadManager::requestDidSuccess(const std::shared_ptr<ZVRDownload> &d
         m_wrongSize.remove(bookId);
         m_receipts.remove(bookId);
         if (storedMegabytes <= 0)
-            db.updateBookSize(bookId, double(fileBytes) / kBytesPerMegabyte);
-        db.updateBookDownloadFinish(bookId, double(fileBytes) / kBytesPerMegabyte);
+            db.updateBookSize(bookId, double(fileBytes) / ZVRDownloadService::kBytesPerMegabyte);
+        db.updateBookDownloadFinish(bookId,
+                                    double(fileBytes) / ZVRDownloadService::kBytesPerMegabyte);
         ZVRLOG(QStringLiteral("book %1 downloaded: %2 bytes").arg(bookId).arg(fileBytes));
         updateAllViewContextWithBookID(bookId, kStateDownloaded, 0);
         ZVRReadingStateUpload::shared().updateUserInfoFromServer();

@@ -15,10 +15,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace {
-constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
-} // namespace
-
 void ZVRDownloadService::startDownload(qint64 bookId, ZVRDownloadQueue *queue,
                                        ZVRDownloadProgressDelegate *progressDelegate) {
     setDownloadProgressDelegate(progressDelegate);

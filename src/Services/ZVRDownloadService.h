@@ -31,6 +31,8 @@ class ZVRDownloadService : public ZVRTypedService<ZVRDownload> {
 public:
     // Refusal answers larger than this are not read.
     static constexpr qint64 kMaxErrorAnswerBytes = 64 * 1024;
+    // Book sizes are kept in megabytes of this many bytes.
+    static constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
 
     using ZVRTypedService::ZVRTypedService;
 

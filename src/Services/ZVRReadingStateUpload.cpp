@@ -35,7 +35,7 @@ private:
 };
 
 namespace {
-std::unique_ptr<ZVRReadingStateUpload> &instance() {
+std::unique_ptr<ZVRReadingStateUpload> &uploadInstance() {
     static std::unique_ptr<ZVRReadingStateUpload> s;
     return s;
 }
@@ -49,14 +49,14 @@ ZVRReadingStateUpload::ZVRReadingStateUpload() = default;
 ZVRReadingStateUpload::~ZVRReadingStateUpload() = default;
 
 ZVRReadingStateUpload &ZVRReadingStateUpload::shared() {
-    auto &s = instance();
+    auto &s = uploadInstance();
     if (!s)
         s.reset(new ZVRReadingStateUpload());
     return *s;
 }
 
 void ZVRReadingStateUpload::reset() {
-    instance().reset();
+    uploadInstance().reset();
 }
 
 void ZVRReadingStateUpload::updateUserInfoFromServer() {

@@ -19,7 +19,7 @@
 #include <QJsonObject>
 
 namespace {
-std::unique_ptr<ZVRCommon> &instance() {
+std::unique_ptr<ZVRCommon> &commonInstance() {
     static std::unique_ptr<ZVRCommon> s;
     return s;
 }
@@ -32,14 +32,14 @@ QString userDefault(const char *key) {
 ZVRCommon::ZVRCommon() = default;
 
 ZVRCommon &ZVRCommon::sharedCommon() {
-    auto &s = instance();
+    auto &s = commonInstance();
     if (!s)
         s.reset(new ZVRCommon());
     return *s;
 }
 
 void ZVRCommon::reset() {
-    instance().reset();
+    commonInstance().reset();
 }
 
 bool ZVRCommon::isAccountLogin() {

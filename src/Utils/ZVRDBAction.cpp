@@ -3,20 +3,20 @@
 #include <QMutex>
 
 namespace {
-QMutex g_instanceMutex;
-std::unique_ptr<ZVRDBAction> g_instance;
+QMutex g_actionMutex;
+std::unique_ptr<ZVRDBAction> g_action;
 } // namespace
 
 ZVRDBAction &ZVRDBAction::sharedDBAction() {
-    QMutexLocker lock(&g_instanceMutex);
-    if (!g_instance)
-        g_instance.reset(new ZVRDBAction());
-    return *g_instance;
+    QMutexLocker lock(&g_actionMutex);
+    if (!g_action)
+        g_action.reset(new ZVRDBAction());
+    return *g_action;
 }
 
 void ZVRDBAction::reset() {
-    QMutexLocker lock(&g_instanceMutex);
-    g_instance.reset();
+    QMutexLocker lock(&g_actionMutex);
+    g_action.reset();
 }
 
 // Every operation below hands the call to the store of its concern.

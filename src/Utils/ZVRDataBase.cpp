@@ -12,8 +12,8 @@
 #include <sqlite3.h>
 
 namespace {
-QMutex g_instanceMutex;
-std::unique_ptr<ZVRDataBase> g_instance;
+QMutex g_dataBaseMutex;
+std::unique_ptr<ZVRDataBase> g_dataBase;
 
 const char *const kTemplateResource = ":/database/Zevrin.sqlite";
 
@@ -170,15 +170,15 @@ double ZVRDataBase::RowView::real(const char *column) const {
 // ---- ZVRDataBase ----
 
 ZVRDataBase &ZVRDataBase::share() {
-    QMutexLocker lock(&g_instanceMutex);
-    if (!g_instance)
-        g_instance.reset(new ZVRDataBase());
-    return *g_instance;
+    QMutexLocker lock(&g_dataBaseMutex);
+    if (!g_dataBase)
+        g_dataBase.reset(new ZVRDataBase());
+    return *g_dataBase;
 }
 
 void ZVRDataBase::reset() {
-    QMutexLocker lock(&g_instanceMutex);
-    g_instance.reset();
+    QMutexLocker lock(&g_dataBaseMutex);
+    g_dataBase.reset();
 }
 
 QString ZVRDataBase::databasePath() {

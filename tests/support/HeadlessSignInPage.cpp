@@ -16,15 +16,15 @@ struct Record {
     QList<QUrl> loaded;
     bool busy = false;
 };
-Record &record() {
+Record &pageRecord() {
     static Record r;
     return r;
 }
 } // namespace
 
 void HeadlessSignInPage::install(Action action) {
-    record() = Record();
-    record().action = action;
+    pageRecord() = Record();
+    pageRecord().action = action;
     platform::SignInPage::setFactory([](const QUrl &url, platform::SignInPageClient *client,
                                         QObject *) -> std::unique_ptr<platform::SignInPage> {
         return std::make_unique<HeadlessSignInPage>(url, client);
@@ -32,46 +32,46 @@ void HeadlessSignInPage::install(Action action) {
 }
 
 void HeadlessSignInPage::setAction(Action action) {
-    record().action = action;
+    pageRecord().action = action;
 }
 int HeadlessSignInPage::openedCount() {
-    return record().opened;
+    return pageRecord().opened;
 }
 int HeadlessSignInPage::openCount() {
-    return int(record().open.size());
+    return int(pageRecord().open.size());
 }
 QList<QUrl> HeadlessSignInPage::openedUrls() {
-    return record().openedUrls;
+    return pageRecord().openedUrls;
 }
 QList<QUrl> HeadlessSignInPage::loadedUrls() {
-    return record().loaded;
+    return pageRecord().loaded;
 }
 bool HeadlessSignInPage::lastBusy() {
-    return record().busy;
+    return pageRecord().busy;
 }
 
 HeadlessSignInPage::HeadlessSignInPage(const QUrl &url, platform::SignInPageClient *client)
     : m_client(client) {
-    ++record().opened;
-    record().open.insert(this);
-    record().openedUrls.append(url);
-    record().busy = false;
+    ++pageRecord().opened;
+    pageRecord().open.insert(this);
+    pageRecord().openedUrls.append(url);
+    pageRecord().busy = false;
     m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     QTimer::singleShot(0, this, [this, url] { navigate(url, true); });
 }
 
 HeadlessSignInPage::~HeadlessSignInPage() {
-    record().open.remove(this);
+    pageRecord().open.remove(this);
 }
 
 void HeadlessSignInPage::setBusy(bool busy) {
-    record().busy = busy;
+    pageRecord().busy = busy;
 }
 
 void HeadlessSignInPage::navigate(const QUrl &url, bool first) {
     if (!m_client || !m_client->shouldLoad(url, true))
         return;
-    record().loaded.append(url);
+    pageRecord().loaded.append(url);
     QNetworkReply *reply = m_network.get(QNetworkRequest(url));
     connect(reply, &QNetworkReply::finished, this, [this, reply, url, first] {
         reply->deleteLater();
@@ -83,12 +83,12 @@ void HeadlessSignInPage::navigate(const QUrl &url, bool first) {
         }
         if (!first || status != 200)
             return; // a page the user would look at; nothing more happens
-        switch (record().action) {
+        switch (pageRecord().action) {
         case Action::Approve:
         case Action::Deny: {
             const QByteArray press =
                 url.toEncoded() +
-                (record().action == Action::Approve ? "&decision=approve" : "&decision=deny");
+                (pageRecord().action == Action::Approve ? "&decision=approve" : "&decision=deny");
             navigate(QUrl::fromEncoded(press), false);
             break;
         }

@@ -1,4 +1,5 @@
 #include "support/LoopbackServer.h"
+#include "support/LoopbackJson.h"
 
 #include "support/LoopbackServerState.h"
 #include "support/SelfSignedCertificate.h"
@@ -128,10 +129,6 @@ const QByteArray JsonType = "application/json; charset=utf-8";
 constexpr size_t ChunkSize = 256 * 1024;
 
 void shutdownServerSockets(quint16 serverPort, int peerPort);
-
-QByteArray jsonBytes(const QJsonObject &o) {
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The purchase side of the loopback web service: orders, product identifiers, the check of the
 // sandbox store's receipts, restores, and the store's products catalogue of the paid books.
 
+#include "support/LoopbackJson.h"
 #include "support/LoopbackServer.h"
 #include "support/LoopbackServerState.h"
 
@@ -13,22 +14,6 @@
 namespace zvrtest {
 
 namespace {
-
-QJsonObject code(int c) {
-    return QJsonObject{{"errorCode", c}};
-}
-
-qint64 toId(const QJsonValue &v) {
-    if (v.isDouble())
-        return static_cast<qint64>(v.toDouble());
-    if (v.isString())
-        return v.toString().trimmed().toLongLong();
-    return 0;
-}
-
-double toNumber(const QJsonValue &v) {
-    return v.isString() ? v.toString().toDouble() : v.toDouble();
-}
 
 // The book of a product identifier: three "."-separated parts, the last one the book's id.
 qint64 bookOfProduct(const QString &productId) {

@@ -1,5 +1,6 @@
 // The review paths of the loopback web service: the paged list of a book's reviews and the
 // upload of one review, answered from the server's state.
+#include "support/LoopbackJson.h"
 #include "support/LoopbackServerState.h"
 
 #include <QDateTime>
@@ -9,21 +10,7 @@
 
 namespace zvrtest {
 
-namespace {
-
-QJsonObject code(int c) {
-    return QJsonObject{{"errorCode", c}};
-}
-
-qint64 toId(const QJsonValue &v) {
-    if (v.isDouble())
-        return static_cast<qint64>(v.toDouble());
-    if (v.isString())
-        return v.toString().trimmed().toLongLong();
-    return 0;
-}
-
-} // namespace
+namespace {} // namespace
 
 QJsonObject LoopbackServer::State::storeReview(const QString &reviewer, const QString &title,
                                                const QString &comment, const QString &commentTime) {

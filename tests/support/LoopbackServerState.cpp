@@ -1,4 +1,5 @@
 #include "support/LoopbackServerState.h"
+#include "support/LoopbackJson.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -17,34 +18,12 @@ namespace {
 
 const QString TimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-QJsonObject code(int c) {
-    return QJsonObject{{"errorCode", c}};
-}
-
-// Ids arrive as numbers or as decimal texts.
-qint64 toId(const QJsonValue &v, qint64 fallback = 0) {
-    if (v.isDouble())
-        return static_cast<qint64>(v.toDouble());
-    if (v.isString()) {
-        bool ok = false;
-        const qint64 n = v.toString().trimmed().toLongLong(&ok);
-        return ok ? n : fallback;
-    }
-    return fallback;
-}
-
 QString idText(const QJsonValue &v) {
     if (v.isString())
         return v.toString().trimmed();
     if (v.isDouble())
         return QString::number(static_cast<qint64>(v.toDouble()));
     return {};
-}
-
-double toNumber(const QJsonValue &v) {
-    if (v.isString())
-        return v.toString().toDouble();
-    return v.toDouble();
 }
 
 bool isLowerHexMd5(const QString &s) {

@@ -1,4 +1,5 @@
 #include "support/LoopbackSocialProvider.h"
+#include "support/LoopbackJson.h"
 
 #include <httplib.h>
 
@@ -25,10 +26,6 @@ namespace {
 
 const QList<Network> kNetworks = {Network::Sina, Network::Tencent, Network::RenRen,
                                   Network::Douban};
-
-QByteArray jsonBytes(const QJsonObject &o) {
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
 
 QString randomText() {
     return QString::number(QRandomGenerator::global()->generate64(), 36) +
@@ -387,7 +384,7 @@ QList<RecordedRequest> LoopbackSocialProvider::redirectRequests() const {
 }
 
 namespace {
-RecordedRequest record(const httplib::Request &req) {
+RecordedRequest recordOf(const httplib::Request &req) {
     RecordedRequest rec;
     rec.method = QByteArray::fromStdString(req.method);
     rec.path = QByteArray::fromStdString(req.path);
@@ -429,7 +426,7 @@ bool LoopbackSocialProvider::start() {
     std::signal(SIGPIPE, SIG_IGN);
     Impl *p = d.get();
     auto handler = [this, p](const httplib::Request &req, httplib::Response &res) {
-        const RecordedRequest rec = record(req);
+        const RecordedRequest rec = recordOf(req);
         Fault fault;
         bool hasFault = false;
         {
@@ -478,7 +475,7 @@ bool LoopbackSocialProvider::start() {
     auto redirectHandler = [p](const httplib::Request &req, httplib::Response &res) {
         {
             std::lock_guard lock(p->mutex);
-            p->redirectRequests.append(record(req));
+            p->redirectRequests.append(recordOf(req));
         }
         res.status = 404;
         res.set_content("not here", "text/plain");

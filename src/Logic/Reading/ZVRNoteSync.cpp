@@ -24,8 +24,6 @@ namespace {
 
 using NotePtr = std::shared_ptr<ZVRNote>;
 
-const QString kAccountID = QStringLiteral("accountID");
-
 // The place of a note in its book, which a save's reply keeps.
 bool samePlace(const ZVRNote &a, const ZVRNote &b) {
     return a.bookID == b.bookID && a.chapterID == b.chapterID &&
@@ -36,9 +34,9 @@ bool samePlace(const ZVRNote &a, const ZVRNote &b) {
 // The account value the requests carry: what "accountID" holds, if anything.
 std::optional<qint64> requestAccount() {
     auto &defaults = platform::UserDefaults::standard();
-    if (!defaults.hasKey(kAccountID))
+    if (!defaults.hasKey(QStringLiteral("accountID")))
         return std::nullopt;
-    return defaults.integerForKey(kAccountID);
+    return defaults.integerForKey(QStringLiteral("accountID"));
 }
 
 } // namespace
@@ -138,7 +136,7 @@ void ZVRNoteSync::getNotes() {
     setPhase(Phase::Downloading);
     const int opening = m_opening;
     auto record = std::make_shared<ZVRGetNoteReq>();
-    record->acountId = platform::UserDefaults::standard().stringForKey(kAccountID);
+    record->acountId = platform::UserDefaults::standard().stringForKey(QStringLiteral("accountID"));
     record->bookId = m_book;
 
     auto *call = new ZVRServiceCall<ZVRNoteService, ZVRGetNoteResp>(this);

@@ -1,17 +1,17 @@
 #include "Logic/Reading/ZVRSearchEngine.h"
 
 namespace {
-int g_live = 0;
+int g_liveSearchEngines = 0;
 }
 
 ZVRSearchEngine::ZVRSearchEngine() {
-    ++g_live;
+    ++g_liveSearchEngines;
 }
 
 ZVRSearchEngine::~ZVRSearchEngine() {
-    --g_live;
+    --g_liveSearchEngines;
 }
 
 int ZVRSearchEngine::liveCount() {
-    return g_live;
+    return g_liveSearchEngines;
 }

@@ -6,10 +6,6 @@
 #include "Platform/UserDefaults.h"
 #include "Services/ZVRLoginService.h"
 
-namespace {
-const QString kSessionID = QStringLiteral("sessionID");
-} // namespace
-
 ZVRSilentLogin::ZVRSilentLogin(QObject *parent) : QObject(parent) {}
 
 ZVRSilentLogin::~ZVRSilentLogin() = default;
@@ -18,7 +14,8 @@ void ZVRSilentLogin::loginExpired(const QString &refusedSession) {
     // One try per refused session: calls refused together (or after a failed try) with the
     // same session start no other.
     if (m_running || (m_tried && refusedSession == m_triedSession) ||
-        refusedSession != platform::UserDefaults::standard().stringForKey(kSessionID))
+        refusedSession !=
+            platform::UserDefaults::standard().stringForKey(QStringLiteral("sessionID")))
         return;
     m_running = true;
     m_tried = true;
@@ -40,7 +37,7 @@ void ZVRSilentLogin::send(const QString &email, const QString &password) {
         if (reply->sessionId.isEmpty())
             return;
         auto &defaults = platform::UserDefaults::standard();
-        defaults.setObject(kSessionID, reply->sessionId);
+        defaults.setObject(QStringLiteral("sessionID"), reply->sessionId);
         defaults.synchronize();
         *renewed = true;
     };

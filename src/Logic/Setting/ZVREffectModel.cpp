@@ -2,23 +2,19 @@
 
 #include "Platform/UserDefaults.h"
 
-namespace {
-const QString kGestureType = QStringLiteral("gestureType");
-}
-
 QStringList ZVREffectModel::effectArray() {
     return {QStringLiteral("无"), QStringLiteral("卷页"), QStringLiteral("推入"),
             QStringLiteral("揭开"), QStringLiteral("覆盖")};
 }
 
 int ZVREffectModel::selectedRow() {
-    return int(platform::UserDefaults::standard().integerForKey(kGestureType));
+    return int(platform::UserDefaults::standard().integerForKey(QStringLiteral("gestureType")));
 }
 
 void ZVREffectModel::selectRow(int row) {
     if (row < 0 || row >= effectArray().size())
         return;
     auto &d = platform::UserDefaults::standard();
-    d.setObject(kGestureType, row);
+    d.setObject(QStringLiteral("gestureType"), row);
     d.synchronize();
 }

@@ -15,7 +15,7 @@ icu::UnicodeString toIcu(const QString &text) {
     return icu::UnicodeString(reinterpret_cast<const UChar *>(text.utf16()),
                               static_cast<int32_t>(text.size()));
 }
-void notice(const QString &message) {
+void registerNotice(const QString &message) {
     ZVRScreenHost::inform(QStringLiteral("提示"), message, QStringLiteral("确认"));
 }
 ZVRRegisterModel::Mark markOf(bool ok) {
@@ -163,7 +163,7 @@ void ZVRRegisterModel::registerNewAccount() {
     const Check check = inputVerify(m_email, m_nickname, m_password, m_rePassword);
     if (check.field != Field::None) {
         emit focusField(check.field);
-        notice(check.message);
+        registerNotice(check.message);
         return;
     }
     m_screen.showProgress();
@@ -208,7 +208,7 @@ void ZVRRegisterModel::requestDidFailed(const std::shared_ptr<ZVRRegisterRequest
     m_screen.hideProgress();
     m_service.reset();
     if (reply && !reply->succeeded())
-        notice(reply->errorMessage);
+        registerNotice(reply->errorMessage);
 }
 
 void ZVRRegisterModel::requestDidSuccess(const std::shared_ptr<ZVRUserInfo> &info) {

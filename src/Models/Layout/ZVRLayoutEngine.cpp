@@ -6,7 +6,7 @@
 #include <QTimer>
 
 namespace {
-int g_live = 0;
+int g_liveEngines = 0;
 
 ZVRLayoutEngine::Factory &factory() {
     static ZVRLayoutEngine::Factory f;
@@ -37,11 +37,11 @@ private:
 } // namespace
 
 ZVRLayoutEngine::ZVRLayoutEngine() {
-    ++g_live;
+    ++g_liveEngines;
 }
 
 ZVRLayoutEngine::~ZVRLayoutEngine() {
-    --g_live;
+    --g_liveEngines;
 }
 
 std::shared_ptr<ZVRLayoutEngine> ZVRLayoutEngine::create(const QSizeF &size) {
@@ -64,5 +64,5 @@ void ZVRLayoutEngine::setDefaultFactory(Factory f) {
 }
 
 int ZVRLayoutEngine::liveCount() {
-    return g_live;
+    return g_liveEngines;
 }

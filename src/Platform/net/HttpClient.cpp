@@ -16,7 +16,7 @@
 namespace platform {
 
 namespace {
-std::unique_ptr<HttpClient> &instance() {
+std::unique_ptr<HttpClient> &clientInstance() {
     static std::unique_ptr<HttpClient> s;
     return s;
 }
@@ -109,14 +109,14 @@ QString httpErrorName(HttpError error) {
 }
 
 HttpClient &HttpClient::shared() {
-    auto &s = instance();
+    auto &s = clientInstance();
     if (!s)
         s.reset(new HttpClient());
     return *s;
 }
 
 void HttpClient::reset() {
-    instance().reset();
+    clientInstance().reset();
 }
 
 HttpClient::HttpClient() : m_manager(std::make_unique<QNetworkAccessManager>()) {

@@ -5,24 +5,11 @@
 #include "Platform/net/HttpCall.h"
 #include "Platform/net/HttpClient.h"
 #include "Platform/social/OAuthSignIn.h"
+#include "Platform/social/RunLater.h"
 
 #include <QJsonDocument>
-#include <QTimer>
 
 namespace platform {
-
-namespace {
-// Runs `f` on the next turn unless `context` (when given) is gone.
-void later(QObject *owner, QObject *context, std::function<void()> f) {
-    QPointer<QObject> guard(context);
-    const bool hadContext = context != nullptr;
-    QTimer::singleShot(0, owner, [guard, hadContext, f] {
-        if (hadContext && !guard)
-            return;
-        f();
-    });
-}
-} // namespace
 
 OAuthClient::OAuthClient(const OAuthConfig &config, QObject *parent)
     : QObject(parent), m_config(config), m_name(config.apiBase.host()) {}
@@ -84,7 +71,7 @@ bool OAuthClient::isAuthorizing() const {
 
 void OAuthClient::authorize(QObject *host, QObject *context, Done done, Failure failure) {
     auto fail = [this, context, failure](SocialError error) {
-        later(this, context, [failure, error] {
+        runLater(this, context, [failure, error] {
             if (failure)
                 failure(error);
         });
@@ -136,7 +123,7 @@ void OAuthClient::call(const QString &path, const QByteArray &method, const QVar
                                                     QStringLiteral("%1未配置。").arg(m_name)}
                                       : SocialError{SocialError::Kind::NotAuthorized, 0,
                                                     QStringLiteral("尚未关联%1账号。").arg(m_name)};
-        later(this, context, [failure, error] {
+        runLater(this, context, [failure, error] {
             if (failure)
                 failure(error);
         });

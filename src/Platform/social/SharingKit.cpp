@@ -3,31 +3,21 @@
 #include "Platform/Log.h"
 #include "Platform/social/OAuthSignIn.h"
 #include "Platform/social/RenRen.h"
+#include "Platform/social/RunLater.h"
 #include "Platform/social/SinaWeibo.h"
 
 #include <QPointer>
-#include <QTimer>
 
 namespace platform {
 
 namespace {
-std::unique_ptr<SharingKit> &instance() {
+std::unique_ptr<SharingKit> &kitInstance() {
     static std::unique_ptr<SharingKit> kit;
     return kit;
 }
 
 QString keychainKeyOf(ShareType type) {
     return QStringLiteral("SharingKitAuth%1").arg(int(type));
-}
-
-// Runs `f` on the next turn unless `context` (when given) is gone.
-void later(QObject *owner, QObject *context, std::function<void()> f) {
-    QPointer<QObject> guard(context);
-    const bool hadContext = context != nullptr;
-    QTimer::singleShot(0, owner, [guard, hadContext, f] {
-        if (!hadContext || guard)
-            f();
-    });
 }
 
 SocialError notConfigured(ShareType type) {
@@ -37,13 +27,13 @@ SocialError notConfigured(ShareType type) {
 } // namespace
 
 SharingKit &SharingKit::shared() {
-    if (!instance())
-        instance().reset(new SharingKit());
-    return *instance();
+    if (!kitInstance())
+        kitInstance().reset(new SharingKit());
+    return *kitInstance();
 }
 
 void SharingKit::reset() {
-    instance().reset();
+    kitInstance().reset();
 }
 
 QString SharingKit::nameOf(ShareType type) {
@@ -133,7 +123,7 @@ void SharingKit::ensureAuthorized(ShareType type, bool autoAuth, QObject *contex
     OAuthClient *c = client(type);
     if (!c) {
         const SocialError error = notConfigured(type);
-        later(this, context, [failure, error] { failure(error); });
+        runLater(this, context, [failure, error] { failure(error); });
         return;
     }
     QPointer<OAuthClient> guard(c);
@@ -141,13 +131,13 @@ void SharingKit::ensureAuthorized(ShareType type, bool autoAuth, QObject *contex
         if (!guard)
             return;
         if (guard->isAuthValid()) {
-            later(this, context, done);
+            runLater(this, context, done);
             return;
         }
         if (!autoAuth) {
             const SocialError error{SocialError::Kind::NotAuthorized, 0,
                                     QStringLiteral("尚未授权%1。").arg(nameOf(type))};
-            later(this, context, [failure, error] { failure(error); });
+            runLater(this, context, [failure, error] { failure(error); });
             return;
         }
         guard->authorize(nullptr, context, done, failure);
@@ -220,7 +210,7 @@ void SharingKit::showShareActionSheet(const ShareContent &content, const ShareOp
     if (!m_presenter || types.isEmpty()) {
         const SocialError error{SocialError::Kind::NotConfigured, 0,
                                 QStringLiteral("没有可以分享的社交网络。")};
-        later(this, context, [callback, error] {
+        runLater(this, context, [callback, error] {
             if (callback)
                 callback(ShareType::SinaWeibo, ShareState::Fail, error);
         });

@@ -18,7 +18,7 @@ void setAnimating(QWidget *w, bool animating);
 
 namespace {
 bool g_instant = false;
-int g_running = 0;
+int g_runningAnimations = 0;
 
 struct Entry {
     enum Kind { Frame, Alpha, Step } kind;
@@ -96,7 +96,7 @@ void run(std::shared_ptr<std::vector<Entry>> entries, double seconds, double del
             completion(true);
         return;
     }
-    ++g_running;
+    ++g_runningAnimations;
     auto start = [entries, seconds, curve, completion, context]() {
         auto *anim = new QVariantAnimation(context ? context : qApp);
         anim->setStartValue(0.0);
@@ -111,7 +111,7 @@ void run(std::shared_ptr<std::vector<Entry>> entries, double seconds, double del
         auto done = std::make_shared<bool>(false);
         QObject::connect(anim, &QVariantAnimation::finished, anim, [entries, completion, done]() {
             *done = true;
-            --g_running;
+            --g_runningAnimations;
             for (const Entry &e : *entries)
                 finish(e);
             if (completion)
@@ -119,7 +119,7 @@ void run(std::shared_ptr<std::vector<Entry>> entries, double seconds, double del
         });
         QObject::connect(anim, &QObject::destroyed, [done]() {
             if (!*done)
-                --g_running;
+                --g_runningAnimations;
         });
         anim->start(QAbstractAnimation::DeleteWhenStopped);
     };
@@ -137,7 +137,7 @@ bool Animation::isInstant() {
     return g_instant;
 }
 int Animation::running() {
-    return g_running;
+    return g_runningAnimations;
 }
 
 bool Animation::recording() {

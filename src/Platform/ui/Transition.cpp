@@ -12,7 +12,7 @@
 namespace platform::ui {
 
 namespace {
-int g_running = 0;
+int g_runningTransitions = 0;
 Transition::Kind g_lastKind = Transition::Kind::Fade;
 
 class TransitionOverlay : public QWidget {
@@ -78,7 +78,7 @@ void drawRotated(QPainter &p, const QPixmap &px, const QRectF &target, qreal ang
 } // namespace
 
 int Transition::running() {
-    return g_running;
+    return g_runningTransitions;
 }
 
 Transition::Kind Transition::lastKind() {
@@ -203,7 +203,7 @@ void Transition::performFromSnapshot(QWidget *host, const QPixmap &before, Kind 
     const QPixmap after = host->grab();
     QPointer<TransitionOverlay> overlay =
         new TransitionOverlay(host, before, after, kind, direction);
-    ++g_running;
+    ++g_runningTransitions;
     Animation::animateProgress(
         seconds,
         [overlay](qreal t) {
@@ -211,7 +211,7 @@ void Transition::performFromSnapshot(QWidget *host, const QPixmap &before, Kind 
                 overlay->setProgress(t);
         },
         [overlay, completion](bool) {
-            --g_running;
+            --g_runningTransitions;
             if (overlay)
                 overlay->deleteLater();
             if (completion)

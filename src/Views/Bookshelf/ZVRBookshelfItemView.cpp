@@ -19,7 +19,6 @@ using namespace platform::ui;
 namespace {
 constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
 const QString kStartReadingEvent = QStringLiteral("StartReadingEvent");
-const QString kUpdateDeleteButton = QStringLiteral("updateDeleteButton");
 
 bool nearOne(double v) {
     return std::fabs(v - 1.0) < 1e-5;
@@ -282,7 +281,7 @@ void ZVRBookshelfItemView::handleTap() {
             m_deleteButton->raise();
         m_isSelect = nowShown;
         platform::NotificationCenter::defaultCenter().post(
-            kUpdateDeleteButton,
+            QStringLiteral("updateDeleteButton"),
             QVariantMap{
                 {QStringLiteral("string"), nowShown ? QStringLiteral("YES") : QStringLiteral("NO")},
                 {QStringLiteral("bookId"), m_bookId}});

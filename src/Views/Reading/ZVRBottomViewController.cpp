@@ -9,6 +9,7 @@
 #include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/Button.h"
+#include "Platform/ui/Font.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/View.h"
@@ -25,10 +26,6 @@ using namespace platform::ui;
 namespace {
 constexpr qreal kPanelHeight = 60;
 constexpr qreal kBrightnessHeight = 48;
-
-QColor rgb(int r, int g, int b) {
-    return QColor(r, g, b);
-}
 } // namespace
 
 ZVRBottomViewController::ZVRBottomViewController(QObject *parent) : ViewController(parent) {}

@@ -14,8 +14,8 @@
 using namespace platform::ui;
 
 namespace {
-Label *label(const QRectF &frame, QWidget *parent, qreal points, const QColor &color,
-             const QString &text) {
+Label *reactionLabel(const QRectF &frame, QWidget *parent, qreal points, const QColor &color,
+                     const QString &text) {
     auto *l = new Label(frame, parent);
     l->setFont(Font::systemFont(points));
     l->setTextColor(color);
@@ -156,10 +156,10 @@ TableViewCell *ZVRReactionToBook::titleCell() {
     const QColor blue = rgb(64, 131, 169);
     const qreal hC = titleHeight(m_model->chineseTitle(), 16);
     const qreal hE = titleHeight(m_model->englishTitle(), 12);
-    Label *zh =
-        label(QRectF(20, 20, 280, hC), cell->contentView(), 16, blue, m_model->chineseTitle());
-    Label *en =
-        label(QRectF(20, hC + 26, 280, hE), cell->contentView(), 12, blue, m_model->englishTitle());
+    Label *zh = reactionLabel(QRectF(20, 20, 280, hC), cell->contentView(), 16, blue,
+                              m_model->chineseTitle());
+    Label *en = reactionLabel(QRectF(20, hC + 26, 280, hE), cell->contentView(), 12, blue,
+                              m_model->englishTitle());
     zh->setObjectName(QStringLiteral("chineseTitleLabel"));
     en->setObjectName(QStringLiteral("englishTitleLabel"));
     for (Label *l : {zh, en}) {
@@ -182,8 +182,8 @@ TableViewCell *ZVRReactionToBook::factsCell() {
                            Image::named(QStringLiteral("defaultCover.png")));
     const QStringList facts = m_model->facts();
     for (int i = 0; i < facts.size(); ++i) {
-        Label *l = label(QRectF(116, 7 + 20 * i, 184, 20), cell->contentView(), 12,
-                         rgb(114, 114, 114), facts.at(i));
+        Label *l = reactionLabel(QRectF(116, 7 + 20 * i, 184, 20), cell->contentView(), 12,
+                                 rgb(114, 114, 114), facts.at(i));
         l->setObjectName(QStringLiteral("factLabel%1").arg(i));
         l->setShadowColor(Qt::white);
         l->setShadowOffset(QPointF(0, 1));
@@ -197,8 +197,8 @@ TableViewCell *ZVRReactionToBook::abstractCell() {
     cell->setBackgroundColor(Qt::transparent);
     const qreal h = m_model->abstractHeight();
     const QColor brown = rgb(83, 71, 65);
-    Label *text = label(QRectF(20, 10, width() - 40, h), cell->contentView(), 12, rgb(77, 77, 77),
-                        m_model->abstractText());
+    Label *text = reactionLabel(QRectF(20, 10, width() - 40, h), cell->contentView(), 12,
+                                rgb(77, 77, 77), m_model->abstractText());
     text->setObjectName(QStringLiteral("abstractLabel"));
     text->setNumberOfLines(0);
     text->setLineBreakMode(LineBreakMode::TruncateTail);
@@ -206,7 +206,8 @@ TableViewCell *ZVRReactionToBook::abstractCell() {
     auto *toggle = new Button(QRectF(230, h + 20, 50, 20), cell->contentView());
     toggle->setObjectName(QStringLiteral("abstractToggle"));
     const bool whole = m_model->abstractExpanded();
-    Label *title = label(QRectF(0, 0, 50, 20), toggle, 9, brown, m_model->abstractToggleTitle());
+    Label *title =
+        reactionLabel(QRectF(0, 0, 50, 20), toggle, 9, brown, m_model->abstractToggleTitle());
     title->setTextAlignment(Qt::AlignRight);
     auto *underline = new View(QRectF(whole ? 30 : 12, 19, whole ? 19 : 38, 1), toggle);
     underline->setBackgroundColor(rgb(83, 71, 65, 0.5));
@@ -230,10 +231,10 @@ TableViewCell *ZVRReactionToBook::countCell() {
         new ImageView(Image::named(QStringLiteral("bookDetailLine.png")), cell->contentView());
     rule->setFrame(QRectF(0, 0, width(), 1));
     const QColor grey = rgb(153, 153, 153);
-    Label *title =
-        label(QRectF(20, 10, 30, 20), cell->contentView(), 10, grey, QStringLiteral("读后感"));
-    Label *count =
-        label(QRectF(50, 10, 80, 20), cell->contentView(), 9, grey, m_model->reviewCountText());
+    Label *title = reactionLabel(QRectF(20, 10, 30, 20), cell->contentView(), 10, grey,
+                                 QStringLiteral("读后感"));
+    Label *count = reactionLabel(QRectF(50, 10, 80, 20), cell->contentView(), 9, grey,
+                                 m_model->reviewCountText());
     count->setObjectName(QStringLiteral("reviewCountLabel"));
     for (Label *l : {title, count}) {
         l->setShadowColor(Qt::white);

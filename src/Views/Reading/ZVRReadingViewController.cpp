@@ -46,7 +46,7 @@ std::function<void(ZVRReadingViewController *, const QString &)> &dictionaryPres
     return f;
 }
 
-bool nightMode() {
+bool readingNightMode() {
     return platform::UserDefaults::standard().boolForKey(QStringLiteral("nightMode"));
 }
 
@@ -163,7 +163,7 @@ void ZVRReadingViewController::viewDidLoad() {
 
 void ZVRReadingViewController::applyBackground() {
     if (auto *v = qobject_cast<View *>(view()))
-        v->setBackgroundColor(nightMode() ? kNight : kDay);
+        v->setBackgroundColor(readingNightMode() ? kNight : kDay);
 }
 
 void ZVRReadingViewController::buildTopBar() {

@@ -16,18 +16,8 @@ using namespace platform::ui;
 using Piece = ZVRSpecialModel::Piece;
 
 namespace {
-const QColor kSectionColor = rgb(72, 44, 11);
+const QColor kSpecialSectionColor = rgb(72, 44, 11);
 
-Button *titleBarButton(const QRectF &frame, const QString &title, const QString &name,
-                       QWidget *parent) {
-    auto *b = new Button(frame, parent);
-    b->setObjectName(name);
-    b->setBackgroundImage(Image::named(QStringLiteral("logout.png")));
-    b->setTitle(title);
-    b->setTitleFont(Font::boldSystemFont(12));
-    b->setTitleColor(Qt::black);
-    return b;
-}
 } // namespace
 
 SpecialViewController::SpecialViewController(QObject *parent)
@@ -78,14 +68,14 @@ void SpecialViewController::buildTitleBar() {
     title->setFont(Font::boldSystemFont(18));
     title->setTextColor(Qt::black);
     title->setTextAlignment(Qt::AlignHCenter);
-    auto *left = titleBarButton(QRectF(10, 9, 55, 28), QStringLiteral("个人中心"),
-                                QStringLiteral("settingButton"), bar);
+    auto *left = ALTabBarController::titleBarButton(
+        QRectF(10, 9, 55, 28), QStringLiteral("个人中心"), QStringLiteral("settingButton"), bar);
     connect(left, &Button::touchUpInside, this, [] {
         platform::NotificationCenter::defaultCenter().post(QStringLiteral("goSettingView"),
                                                            QStringLiteral("fromHome"));
     });
-    auto *right = titleBarButton(QRectF(265, 9, 46, 28), QStringLiteral("书架"),
-                                 QStringLiteral("bookshelfButton"), bar);
+    auto *right = ALTabBarController::titleBarButton(QRectF(265, 9, 46, 28), QStringLiteral("书架"),
+                                                     QStringLiteral("bookshelfButton"), bar);
     connect(right, &Button::touchUpInside, this, [] {
         platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
     });
@@ -108,12 +98,12 @@ void SpecialViewController::addPieces(int from) {
             label->setText(p.section == 1 ? QStringLiteral("特价图书")
                                           : QStringLiteral("免费图书"));
             label->setFont(Font::boldSystemFont(16));
-            label->setTextColor(kSectionColor);
+            label->setTextColor(kSpecialSectionColor);
             auto *all = new Button(QRectF(265, 5, 50, h), strip);
             all->setObjectName(QStringLiteral("allButton"));
             all->setTitle(QStringLiteral("全部>>"));
             all->setTitleFont(Font::boldSystemFont(12));
-            all->setTitleColor(kSectionColor);
+            all->setTitleColor(kSpecialSectionColor);
             connect(all, &Button::touchUpInside, this,
                     p.section == 1 ? &SpecialViewController::Specialallbook
                                    : &SpecialViewController::Freeallbook);

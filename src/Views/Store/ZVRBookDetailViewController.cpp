@@ -23,8 +23,8 @@ QString orBlank(const QString &text) {
     return text.isEmpty() ? QStringLiteral(" ") : text;
 }
 
-Label *label(const QRectF &frame, QWidget *parent, const QFont &font, const QColor &color,
-             const QString &text) {
+Label *detailLabel(const QRectF &frame, QWidget *parent, const QFont &font, const QColor &color,
+                   const QString &text) {
     auto *l = new Label(frame, parent);
     l->setFont(font);
     l->setTextColor(color);
@@ -32,7 +32,7 @@ Label *label(const QRectF &frame, QWidget *parent, const QFont &font, const QCol
     return l;
 }
 
-TableViewCell *plainCell() {
+TableViewCell *detailCell() {
     auto *cell = new TableViewCell();
     cell->setSelectionStyle(CellSelectionStyle::None);
     cell->setBackgroundColor(Qt::transparent);
@@ -201,16 +201,16 @@ TableViewCell *ZVRBookDetailViewController::cellForRowAtIndexPath(TableView *,
 }
 
 TableViewCell *ZVRBookDetailViewController::titleCell() {
-    TableViewCell *cell = plainCell();
+    TableViewCell *cell = detailCell();
     qreal cn = 0, en = 0;
     titleHeights(&cn, &en);
-    auto *chinese = label(QRectF(20, 20, 280, cn), cell->contentView(), Font::systemFont(16), kText,
-                          orBlank(m_book->bookChineseTitle));
+    auto *chinese = detailLabel(QRectF(20, 20, 280, cn), cell->contentView(), Font::systemFont(16),
+                                kText, orBlank(m_book->bookChineseTitle));
     chinese->setObjectName(QStringLiteral("chineseTitle"));
     chinese->setNumberOfLines(0);
     chinese->setLineBreakMode(LineBreakMode::WordWrap);
-    auto *english = label(QRectF(20, cn + 26, 280, en), cell->contentView(), Font::systemFont(12),
-                          kSoft, orBlank(m_book->bookEnglishTitle));
+    auto *english = detailLabel(QRectF(20, cn + 26, 280, en), cell->contentView(),
+                                Font::systemFont(12), kSoft, orBlank(m_book->bookEnglishTitle));
     english->setObjectName(QStringLiteral("englishTitle"));
     english->setNumberOfLines(0);
     english->setLineBreakMode(LineBreakMode::WordWrap);
@@ -218,7 +218,7 @@ TableViewCell *ZVRBookDetailViewController::titleCell() {
 }
 
 TableViewCell *ZVRBookDetailViewController::coverCell() {
-    TableViewCell *cell = plainCell();
+    TableViewCell *cell = detailCell();
     QWidget *c = cell->contentView();
     auto *cover = new ImageView(c);
     cover->setObjectName(QStringLiteral("bookCoverView"));
@@ -235,8 +235,8 @@ TableViewCell *ZVRBookDetailViewController::coverCell() {
         QStringLiteral("出版社： %1").arg(orBlank(m_book->bookPublisher)),
     };
     for (int i = 0; i < lines.size(); ++i) {
-        auto *l =
-            label(QRectF(116, 2 + 20 * i, 184, 20), c, Font::systemFont(12), kText, lines.at(i));
+        auto *l = detailLabel(QRectF(116, 2 + 20 * i, 184, 20), c, Font::systemFont(12), kText,
+                              lines.at(i));
         l->setObjectName(QStringLiteral("infoLine%1").arg(i));
     }
     const ZVRDetailButtons buttons = m_model->buttons();
@@ -276,12 +276,12 @@ void ZVRBookDetailViewController::copyButton(QWidget *parent, int tag, const ZVR
 }
 
 TableViewCell *ZVRBookDetailViewController::abstractCell() {
-    TableViewCell *cell = plainCell();
+    TableViewCell *cell = detailCell();
     QWidget *c = cell->contentView();
     const qreal h = m_model->abstractHeight();
     const qreal w = bounds(view()).width();
-    auto *text =
-        label(QRectF(20, 10, w - 40, h), c, Font::systemFont(12), kText, m_model->abstractText());
+    auto *text = detailLabel(QRectF(20, 10, w - 40, h), c, Font::systemFont(12), kText,
+                             m_model->abstractText());
     text->setObjectName(QStringLiteral("abstractLabel"));
     text->setNumberOfLines(0);
     text->setLineBreakMode(LineBreakMode::WordWrap);
@@ -304,10 +304,10 @@ TableViewCell *ZVRBookDetailViewController::abstractCell() {
 }
 
 TableViewCell *ZVRBookDetailViewController::reviewHeaderCell() {
-    TableViewCell *cell = plainCell();
+    TableViewCell *cell = detailCell();
     QWidget *c = cell->contentView();
-    auto *title = label(QRectF(20, 10, 200, 20), c, Font::boldSystemFont(14), kText,
-                        QStringLiteral("最新书评"));
+    auto *title = detailLabel(QRectF(20, 10, 200, 20), c, Font::boldSystemFont(14), kText,
+                              QStringLiteral("最新书评"));
     title->setObjectName(QStringLiteral("reviewHeader"));
     auto *line = new ImageView(Image::named(QStringLiteral("bookDetailLine.png")), c);
     line->setFrame(QRectF(20, 39, bounds(view()).width() - 40, 1));
@@ -315,7 +315,7 @@ TableViewCell *ZVRBookDetailViewController::reviewHeaderCell() {
 }
 
 TableViewCell *ZVRBookDetailViewController::reviewCell(int index) {
-    TableViewCell *cell = plainCell();
+    TableViewCell *cell = detailCell();
     QWidget *c = cell->contentView();
     const ZVRDetailReview review = m_model->reviews().value(index);
     const qreal w = bounds(view()).width();
@@ -327,13 +327,14 @@ TableViewCell *ZVRBookDetailViewController::reviewCell(int index) {
     piece(QStringLiteral("comment_1.png"), QRectF(20, 20, w - 40, 20));
     piece(QStringLiteral("comment_2.png"), QRectF(20, 40, w - 40, ch + 10));
     piece(QStringLiteral("comment_3.png"), QRectF(20, ch + 50, w - 40, 17));
-    label(QRectF(20, 0, 200, 20), c, Font::systemFont(10), rgb(77, 77, 77), review.reviewer);
-    auto *time = label(QRectF(200, 0, 99, 20), c, Font::systemFont(9), rgb(153, 153, 153),
-                       review.commentTime);
+    detailLabel(QRectF(20, 0, 200, 20), c, Font::systemFont(10), rgb(77, 77, 77), review.reviewer);
+    auto *time = detailLabel(QRectF(200, 0, 99, 20), c, Font::systemFont(9), rgb(153, 153, 153),
+                             review.commentTime);
     time->setTextAlignment(Qt::AlignRight);
-    label(QRectF(30, 30, w - 60, 30), c, Font::systemFont(12), rgb(64, 131, 169), review.title);
-    auto *comment =
-        label(QRectF(30, 60, w - 60, ch), c, Font::systemFont(10), rgb(77, 77, 77), review.comment);
+    detailLabel(QRectF(30, 30, w - 60, 30), c, Font::systemFont(12), rgb(64, 131, 169),
+                review.title);
+    auto *comment = detailLabel(QRectF(30, 60, w - 60, ch), c, Font::systemFont(10),
+                                rgb(77, 77, 77), review.comment);
     comment->setNumberOfLines(0);
     comment->setLineBreakMode(LineBreakMode::WordWrap);
     return cell;

@@ -12,19 +12,6 @@
 
 using namespace platform::ui;
 
-namespace {
-Button *titleBarButton(const QRectF &frame, const QString &title, const QString &name,
-                       QWidget *parent) {
-    auto *b = new Button(frame, parent);
-    b->setObjectName(name);
-    b->setBackgroundImage(Image::named(QStringLiteral("logout.png")));
-    b->setTitle(title);
-    b->setTitleFont(Font::boldSystemFont(12));
-    b->setTitleColor(Qt::black);
-    return b;
-}
-} // namespace
-
 ZVRCatalogViewController::ZVRCatalogViewController(QObject *parent)
     : ViewController(parent), m_model(new ZVRCatalogModel(this)) {
     setObjectName(QStringLiteral("ZVRCatalogViewController"));
@@ -56,11 +43,11 @@ void ZVRCatalogViewController::viewDidLoad() {
     title->setFont(Font::boldSystemFont(18));
     title->setTextColor(Qt::black);
     title->setTextAlignment(Qt::AlignHCenter);
-    auto *left = titleBarButton(QRectF(10, 9, 55, 28), QStringLiteral("个人中心"),
-                                QStringLiteral("settingButton"), bar);
+    auto *left = ALTabBarController::titleBarButton(
+        QRectF(10, 9, 55, 28), QStringLiteral("个人中心"), QStringLiteral("settingButton"), bar);
     connect(left, &Button::touchUpInside, this, &ZVRCatalogViewController::showLeftView);
-    auto *right = titleBarButton(QRectF(265, 9, 46, 28), QStringLiteral("书架"),
-                                 QStringLiteral("bookshelfButton"), bar);
+    auto *right = ALTabBarController::titleBarButton(QRectF(265, 9, 46, 28), QStringLiteral("书架"),
+                                                     QStringLiteral("bookshelfButton"), bar);
     connect(right, &Button::touchUpInside, this, &ZVRCatalogViewController::showRightView);
 
     m_scrollView = new ScrollView(QRectF(0, 44, b.width(), b.height() - 44), v);

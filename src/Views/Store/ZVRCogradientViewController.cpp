@@ -18,8 +18,8 @@ namespace {
 
 constexpr qreal kTitleBarHeight = 44;
 
-Button *titleBarButton(const QRectF &frame, const QString &title, const QString &name,
-                       const QString &image, QWidget *parent) {
+Button *barButton(const QRectF &frame, const QString &title, const QString &name,
+                  const QString &image, QWidget *parent) {
     auto *b = new Button(frame, parent);
     b->setObjectName(name);
     b->setTitle(title);
@@ -29,7 +29,7 @@ Button *titleBarButton(const QRectF &frame, const QString &title, const QString 
     return b;
 }
 
-Label *rowLabel(const QRectF &frame, const QString &text, int lines, QWidget *parent) {
+Label *cogradientLabel(const QRectF &frame, const QString &text, int lines, QWidget *parent) {
     auto *l = new Label(frame, parent);
     l->setObjectName(QStringLiteral("rowLabel"));
     l->setText(text);
@@ -50,7 +50,7 @@ Button *rowButton(const QRectF &frame, const QString &title, const QString &name
     return b;
 }
 
-TableViewCell *plainCell(const QString &identifier) {
+TableViewCell *cogradientCell(const QString &identifier) {
     auto *cell = new TableViewCell(identifier);
     cell->setObjectName(identifier);
     cell->setSelectionStyle(CellSelectionStyle::None);
@@ -109,13 +109,11 @@ void ZVRCogradientViewController::viewDidLoad() {
     m_titleButton->setTitleColor(Qt::black);
     connect(m_titleButton, &Button::touchUpInside, this,
             [this] { showActionSheet(QCursor::pos()); });
-    m_refreshButton =
-        titleBarButton(QRectF(265, 9, 46, 28), QStringLiteral("刷新"),
-                       QStringLiteral("refreshButton"), QStringLiteral("logout.png"), bar);
+    m_refreshButton = barButton(QRectF(265, 9, 46, 28), QStringLiteral("刷新"),
+                                QStringLiteral("refreshButton"), QStringLiteral("logout.png"), bar);
     connect(m_refreshButton, &Button::touchUpInside, m_model, &ZVRCogradientModel::updateView);
-    m_backButton =
-        titleBarButton(QRectF(10, 9, 46, 28), QStringLiteral("  返回"),
-                       QStringLiteral("backButton"), QStringLiteral("settingBack.png"), bar);
+    m_backButton = barButton(QRectF(10, 9, 46, 28), QStringLiteral("  返回"),
+                             QStringLiteral("backButton"), QStringLiteral("settingBack.png"), bar);
     connect(m_backButton, &Button::touchUpInside, this, &ZVRCogradientViewController::backview);
 
     for (int dir : {SwipeGestureRecognizer::Left, SwipeGestureRecognizer::Right}) {
@@ -318,10 +316,10 @@ TableViewCell *ZVRCogradientViewController::cellForRowAtIndexPath(TableView *tv,
 TableViewCell *ZVRCogradientViewController::restoreCell(TableView *tv) {
     if (auto *cell = tv->dequeueReusableCellWithIdentifier(kRestoreCellIdentifier))
         return cell;
-    TableViewCell *cell = plainCell(kRestoreCellIdentifier);
+    TableViewCell *cell = cogradientCell(kRestoreCellIdentifier);
     QWidget *c = cell->contentView();
-    rowLabel(QRectF(50, 3, 220, 60), QStringLiteral("找回使用AppStore账号在Zevrin购买的图书:"), 2,
-             c);
+    cogradientLabel(QRectF(50, 3, 220, 60),
+                    QStringLiteral("找回使用AppStore账号在Zevrin购买的图书:"), 2, c);
     auto *button = rowButton(QRectF(60, 63, 200, 40), QStringLiteral("找回已购"),
                              QStringLiteral("findBack"), c);
     connect(button, &Button::touchUpInside, m_model, &ZVRCogradientModel::findback);
@@ -331,9 +329,9 @@ TableViewCell *ZVRCogradientViewController::restoreCell(TableView *tv) {
 TableViewCell *ZVRCogradientViewController::loginCell(TableView *tv) {
     if (auto *cell = tv->dequeueReusableCellWithIdentifier(kLoginCellIdentifier))
         return cell;
-    TableViewCell *cell = plainCell(kLoginCellIdentifier);
+    TableViewCell *cell = cogradientCell(kLoginCellIdentifier);
     QWidget *c = cell->contentView();
-    rowLabel(QRectF(50, 33, 220, 30), QStringLiteral("同步网站购买的图书:"), 1, c);
+    cogradientLabel(QRectF(50, 33, 220, 30), QStringLiteral("同步网站购买的图书:"), 1, c);
     auto *button = rowButton(QRectF(60, 63, 200, 40), QStringLiteral("同步已购"),
                              QStringLiteral("syncBought"), c);
     connect(button, &Button::touchUpInside, m_model, &ZVRCogradientModel::loginToZVR);
@@ -343,7 +341,7 @@ TableViewCell *ZVRCogradientViewController::loginCell(TableView *tv) {
 TableViewCell *ZVRCogradientViewController::productCell(TableView *tv, int row) {
     TableViewCell *cell = tv->dequeueReusableCellWithIdentifier(kProductCellIdentifier);
     if (!cell) {
-        cell = plainCell(kProductCellIdentifier);
+        cell = cogradientCell(kProductCellIdentifier);
         QWidget *c = cell->contentView();
         auto *title = new Label(QRectF(10, 5, 230, 35), c);
         title->setObjectName(QStringLiteral("productTitle"));

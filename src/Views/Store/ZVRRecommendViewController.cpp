@@ -20,16 +20,6 @@ using namespace platform::ui;
 namespace {
 const QColor kSectionColor = rgb(72, 44, 11);
 
-Button *titleBarButton(const QRectF &frame, const QString &title, const QString &name,
-                       QWidget *parent) {
-    auto *b = new Button(frame, parent);
-    b->setObjectName(name);
-    b->setBackgroundImage(Image::named(QStringLiteral("logout.png")));
-    b->setTitle(title);
-    b->setTitleFont(Font::boldSystemFont(12));
-    b->setTitleColor(Qt::black);
-    return b;
-}
 } // namespace
 
 ZVRRecommendViewController::ZVRRecommendViewController(QObject *parent)
@@ -95,14 +85,14 @@ void ZVRRecommendViewController::buildTitleBar() {
     title->setFont(Font::boldSystemFont(18));
     title->setTextColor(Qt::black);
     title->setTextAlignment(Qt::AlignHCenter);
-    auto *left = titleBarButton(QRectF(10, 9, 55, 28), QStringLiteral("个人中心"),
-                                QStringLiteral("settingButton"), bar);
+    auto *left = ALTabBarController::titleBarButton(
+        QRectF(10, 9, 55, 28), QStringLiteral("个人中心"), QStringLiteral("settingButton"), bar);
     connect(left, &Button::touchUpInside, this, [] {
         platform::NotificationCenter::defaultCenter().post(QStringLiteral("goSettingView"),
                                                            QStringLiteral("fromHome"));
     });
-    auto *right = titleBarButton(QRectF(265, 9, 46, 28), QStringLiteral("书架"),
-                                 QStringLiteral("bookshelfButton"), bar);
+    auto *right = ALTabBarController::titleBarButton(QRectF(265, 9, 46, 28), QStringLiteral("书架"),
+                                                     QStringLiteral("bookshelfButton"), bar);
     connect(right, &Button::touchUpInside, this, [] {
         platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
     });

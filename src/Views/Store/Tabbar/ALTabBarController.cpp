@@ -2,6 +2,8 @@
 
 #include "Logic/Hub/ZVRHubRules.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/ui/Font.h"
+#include "Platform/ui/Image.h"
 
 #include <QEvent>
 
@@ -95,4 +97,15 @@ void ALTabBarController::tabWasSelected(qint64 index) {
     setSelectedIndex(int(index));
     if (auto *d = delegate())
         d->tabBarControllerDidSelectViewController(this, nullptr);
+}
+
+Button *ALTabBarController::titleBarButton(const QRectF &frame, const QString &title,
+                                           const QString &name, QWidget *parent) {
+    auto *b = new Button(frame, parent);
+    b->setObjectName(name);
+    b->setBackgroundImage(Image::named(QStringLiteral("logout.png")));
+    b->setTitle(title);
+    b->setTitleFont(Font::boldSystemFont(12));
+    b->setTitleColor(Qt::black);
+    return b;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/ui/Button.h"
 #include "Platform/ui/GestureRecognizer.h"
 #include "Platform/ui/TabBarController.h"
 #include "Views/Store/Tabbar/ALTabBarView.h"
@@ -25,6 +26,11 @@ public:
 
     void tabWillSelect(qint64 index) override;
     void tabWasSelected(qint64 index) override;
+
+    // A button of the tabs' title bars ("个人中心", "书架"): the picture "logout.png" behind a
+    // bold black 12-point title.
+    static platform::ui::Button *titleBarButton(const QRectF &frame, const QString &title,
+                                                const QString &name, QWidget *parent);
 
 protected:
     void viewDidLoad() override;
