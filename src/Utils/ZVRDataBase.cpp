@@ -85,7 +85,10 @@ void restoreTemplateTables(sqlite3 *db, const QString &path) {
     QFile::remove(templateCopy);
 }
 
-int bindValue(sqlite3_stmt *statement, int index, const QVariant &value) {
+// Binds one value. A text or blob is copied by SQLite unless `keep` is given: then its bytes
+// stay in `*keep`, which the caller keeps until the statement has run.
+int bindValue(sqlite3_stmt *statement, int index, const QVariant &value,
+              QByteArray *keep = nullptr) {
     if (!value.isValid() || value.isNull()) {
         // A null text is still a text: the empty one.
         if (value.metaType().id() == QMetaType::QString)
@@ -112,14 +115,20 @@ int bindValue(sqlite3_stmt *statement, int index, const QVariant &value) {
     case QMetaType::Float:
         return sqlite3_bind_double(statement, index, value.toDouble());
     case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        return sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()),
-                                 SQLITE_TRANSIENT);
+        QByteArray bytes = value.toByteArray();
+        if (keep)
+            *keep = std::move(bytes);
+        const QByteArray &b = keep ? *keep : bytes;
+        return sqlite3_bind_blob(statement, index, b.constData(), int(b.size()),
+                                 keep ? SQLITE_STATIC : SQLITE_TRANSIENT);
     }
     default: {
-        const QByteArray text = value.toString().toUtf8();
-        return sqlite3_bind_text(statement, index, text.constData(), int(text.size()),
-                                 SQLITE_TRANSIENT);
+        QByteArray text = value.toString().toUtf8();
+        if (keep)
+            *keep = std::move(text);
+        const QByteArray &t = keep ? *keep : text;
+        return sqlite3_bind_text(statement, index, t.constData(), int(t.size()),
+                                 keep ? SQLITE_STATIC : SQLITE_TRANSIENT);
     }
     }
 }
@@ -135,9 +144,13 @@ QString columnText(sqlite3_stmt *statement, int i) {
 // ---- RowView ----
 
 int ZVRDataBase::RowView::index(const char *column) const {
-    for (size_t i = 0; i < m_names.size(); ++i) {
-        if (std::strcmp(m_names[i].constData(), column) == 0)
+    const size_t count = m_names.size();
+    for (size_t n = 0; n < count; ++n) {
+        const size_t i = (m_next + n) % count;
+        if (std::strcmp(m_names[i].constData(), column) == 0) {
+            m_next = i + 1;
             return int(i);
+        }
     }
     return -1;
 }
@@ -290,10 +303,12 @@ bool ZVRDataBase::updateDBRows(const QString &statement, const QList<QVariantLis
     if (!stmt)
         return false;
     bool ok = true;
+    // Every value of a row is bound again (the count is checked), so nothing is cleared between
+    // rows; the texts of the row being run stay here rather than being copied by SQLite.
+    std::vector<QByteArray> texts(size_t(rows.first().size()));
     for (qsizetype r = 0; r < rows.size() && ok; ++r) {
         if (r > 0) {
             sqlite3_reset(stmt);
-            sqlite3_clear_bindings(stmt);
             const QVariantList &values = rows.at(r);
             if (values.size() != sqlite3_bind_parameter_count(stmt)) {
                 ZVRLOG(
@@ -302,7 +317,7 @@ bool ZVRDataBase::updateDBRows(const QString &statement, const QList<QVariantLis
                 break;
             }
             for (int i = 0; i < values.size() && ok; ++i)
-                ok = bindValue(stmt, i + 1, values.at(i)) == SQLITE_OK;
+                ok = bindValue(stmt, i + 1, values.at(i), &texts[size_t(i)]) == SQLITE_OK;
             if (!ok) {
                 logFailure("bind", statement);
                 break;

@@ -41,6 +41,9 @@ public:
         int index(const char *column) const;
         sqlite3_stmt *m_statement;
         const std::vector<QByteArray> &m_names;
+        // Where the next column is looked for first: readers read the columns of every row in
+        // one order, mostly the statement's own, so the next one is usually the one after.
+        mutable size_t m_next = 0;
     };
 
     // The one instance; the first call opens the database (copying the template into place

@@ -7,6 +7,7 @@
 #include "Logic/Reading/ZVRReadingTime.h"
 #include "Logic/Reading/ZVRSilentLogin.h"
 #include "Logic/Setting/ZVRAccountKeeper.h"
+#include "Models/Requests/ZVRGetNoteResp.h"
 #include "Models/ZVRNote.h"
 #include "Platform/Keychain.h"
 #include "Platform/UserDefaults.h"
@@ -231,6 +232,72 @@ private slots:
         // A second sync with nothing changed keeps the store as it is.
         sync(notes, Phase::Merged);
         QCOMPARE(localNotes().size(), 2);
+    }
+
+    // Many notes at once: every rule of the merge in one reply, listed in the server's order
+    // (by id) or in any other. The outcome does not depend on the order.
+    void mergeManyNotesInAnyOrder_data() {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<bool>("withoutId"); // a note without an id makes the reply incomplete
+        QTest::newRow("server's order") << "ascending" << false;
+        QTest::newRow("reversed") << "descending" << false;
+        QTest::newRow("shuffled") << "shuffled" << false;
+        QTest::newRow("shuffled, one without an id") << "shuffled" << true;
+    }
+    void mergeManyNotesInAnyOrder() {
+        QFETCH(QString, order);
+        QFETCH(bool, withoutId);
+        const QString t0 = QStringLiteral("2024-01-05 08:30:00");
+        const QString later = QStringLiteral("2024-01-06 08:30:00");
+        const QString earlier = QStringLiteral("2024-01-04 08:30:00");
+        constexpr int kLast = std::numeric_limits<int>::max();
+        // Local notes by server id: 10 equal, 20 older here, 30 gone from the server, 40 changed
+        // here and newer, 50 in step but newer here, the last possible id equal; one new here.
+        const QList<std::tuple<int, int, QString, QString>> local{
+            {10, 1, "a", t0},    {20, 1, "b", t0},    {30, 1, "c", t0},      {40, 2, "d", later},
+            {50, 1, "e", later}, {kLast, 1, "g", t0}, {0, 0, "new here", t0}};
+        for (const auto &[id, status, text, time] : local)
+            QVERIFY(db().insertNote(
+                localNote(account(), id % 1000, id % 1000 + 5, text, time, status, id)));
+        // Deleted here, its deletion not sent yet: the server still lists it.
+        QVERIFY(db().insertDeleteNote(localNote(account(), 60, 65, "f", t0, 2, 60)));
+
+        QList<std::shared_ptr<ZVRNote>> minutes;
+        const QList<std::tuple<int, QString, QString>> returned{
+            {10, "a", t0},  {15, "n1", t0},      {20, "b2", later},
+            {35, "n2", t0}, {40, "d0", earlier}, {50, "e0", earlier},
+            {60, "f", t0},  {70, "n3", t0},      {kLast, "g", t0}};
+        for (const auto &[id, text, time] : returned) {
+            QJsonObject o = serverNote(id % 1000, id % 1000 + 5, text, time);
+            o["id"] = id;
+            minutes.append(ZVRNote::initWithDic(o));
+        }
+        if (order == "descending")
+            std::reverse(minutes.begin(), minutes.end());
+        else if (order == "shuffled")
+            minutes = {minutes[4], minutes[8], minutes[1], minutes[6], minutes[0],
+                       minutes[7], minutes[3], minutes[5], minutes[2]};
+        if (withoutId) {
+            QJsonObject o = serverNote(90, 95, "no id", t0);
+            minutes.insert(3, ZVRNote::initWithDic(o));
+        }
+        ZVRGetNoteResp reply;
+        reply.hasMinutes = true;
+        reply.minutes = minutes;
+        ZVRNoteSync notes(kBook);
+        notes.mergeNotes(reply);
+
+        QMap<int, QPair<QString, int>> byServerId; // text and status by server id
+        for (const auto &n : localNotes())
+            byServerId.insert(n->noteServerID, {n->noteContent, n->noteStatus});
+        QMap<int, QPair<QString, int>> expected{
+            {0, {"new here", 0}}, {10, {"a", 1}},  {15, {"n1", 1}},
+            {20, {"b2", 1}},      {35, {"n2", 1}}, {40, {"d", 2}},
+            {50, {"e", 2}},       {70, {"n3", 1}}, {kLast, {"g", 1}}};
+        if (withoutId)
+            expected.insert(30, {"c", 1}); // an incomplete reply deletes nothing
+        QCOMPARE(byServerId, expected);
+        QCOMPARE(localNotes().size(), expected.size());
     }
 
     void deletionsGoFirst() {

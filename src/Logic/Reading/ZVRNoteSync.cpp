@@ -18,6 +18,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -165,66 +166,96 @@ void ZVRNoteSync::mergeNotes(const ZVRGetNoteResp &reply) {
     auto &store = db.notes();
     const qint64 accountId = account();
 
-    // Only notes with a server id can be matched or kept in step.
+    // Only notes with a server id can be matched or kept in step. The returned ones are walked
+    // in the order of their server ids (the order the server lists them in; another order is
+    // sorted once), beside the book's notes in the same order, so no note is looked up.
     bool complete = reply.hasMinutes;
-    QSet<int> returnedIds;
-    for (const auto &r : reply.minutes) {
-        if (r->noteID > 0)
-            returnedIds.insert(r->noteID);
+    QList<qsizetype> order; // indexes into reply.minutes
+    order.reserve(reply.minutes.size());
+    for (qsizetype i = 0; i < reply.minutes.size(); ++i) {
+        if (reply.minutes.at(i)->noteID > 0)
+            order.append(i);
         else
             complete = false;
     }
+    const auto byReturnedId = [&reply](qsizetype a, qsizetype b) {
+        return reply.minutes.at(a)->noteID < reply.minutes.at(b)->noteID;
+    };
+    if (!std::is_sorted(order.cbegin(), order.cend(), byReturnedId))
+        std::stable_sort(order.begin(), order.end(), byReturnedId);
 
     ZVRDataBase::share().runAsUnit([&] {
-        // 1. Notes in step that the server no longer has were deleted elsewhere; a reply that
-        //    does not list the server's notes tells nothing of the kind.
-        if (complete) {
-            for (const auto &n : db.selectNotesByBookIDNoteStatus(m_book, accountId, -1, 1))
-                if (n->noteServerID != 0 && !returnedIds.contains(n->noteServerID))
-                    db.deleteNoteById(n->noteID);
-        }
-        // 2. All of the book's notes, once.
-        QMultiHash<int, NotePtr> byServerId;
+        // The book's notes with a server id, and the server ids of notes deleted here whose
+        // deletion has not reached the server yet (those stay deleted), both by server id.
+        NoteList local;
         for (const auto &n : db.selectNotesByBookIDNoteStatus(m_book, accountId, -1, 4))
             if (n->noteServerID != 0)
-                byServerId.insert(n->noteServerID, n);
-        // Notes deleted here whose deletion has not reached the server yet stay deleted.
-        QSet<int> deletedHere;
-        for (const auto &d : db.selectHaveDeleteNoteWithBookId(m_book, accountId))
-            if (d->noteServerID != 0)
-                deletedHere.insert(d->noteServerID);
+                local.append(n);
+        std::stable_sort(local.begin(), local.end(), [](const auto &a, const auto &b) {
+            return a->noteServerID < b->noteServerID;
+        });
+        QList<int> deletedHere;
+        for (const auto &pending : db.selectHaveDeleteNoteWithBookId(m_book, accountId))
+            if (pending->noteServerID != 0)
+                deletedHere.append(pending->noteServerID);
+        std::sort(deletedHere.begin(), deletedHere.end());
 
-        // 3. Each returned note against its local counterparts; the new ones go in together.
-        QList<ZVRNote> added;
-        added.reserve(reply.minutes.size());
-        for (const auto &r : reply.minutes) {
-            if (r->noteID <= 0 || deletedHere.contains(r->noteID))
-                continue;
-            const QList<NotePtr> matches = byServerId.values(r->noteID);
-            if (matches.isEmpty()) {
-                ZVRNote stored = *r;
-                // The reply answers for this account and book, whether or not it says so.
-                stored.accountID = accountId;
-                if (stored.bookID <= 0)
-                    stored.bookID = m_book;
-                stored.noteServerID = r->noteID;
-                stored.noteStatus = 1;
-                stored.chapterIndex = m_chapterIndexOf(stored);
-                added.append(std::move(stored));
-                continue;
+        QList<int> gone;                         // in step here, no longer on the server
+        QList<ZVRNoteStore::RowUpdate> updates;  // matched notes whose times differ
+        QList<bool> isNew(reply.minutes.size()); // returned notes without a counterpart
+        qsizetype l = 0, d = 0;
+        int previous = 0; // the server id walked last (server ids are positive)
+        // Passes the book's notes below a server id: those of the id walked last were matched;
+        // any other in step was deleted elsewhere. A reply that does not list the server's
+        // notes tells nothing of the kind.
+        const auto passLocal = [&](qint64 belowId) {
+            for (; l < local.size() && local.at(l)->noteServerID < belowId; ++l) {
+                const ZVRNote &n = *local.at(l);
+                if (complete && n.noteStatus == 1 && n.noteServerID != previous)
+                    gone.append(n.noteID);
             }
-            for (const auto &local : matches) {
-                const auto order = ZVRNoteRules::compareTimes(r->modifyTime, local->modifyTime);
-                if (!order || *order == 0)
+        };
+        for (const qsizetype i : std::as_const(order)) {
+            const ZVRNote &r = *reply.minutes.at(i);
+            passLocal(r.noteID);
+            previous = r.noteID;
+            while (d < deletedHere.size() && deletedHere.at(d) < r.noteID)
+                ++d;
+            if (d < deletedHere.size() && deletedHere.at(d) == r.noteID)
+                continue;
+            qsizetype m = l;
+            for (; m < local.size() && local.at(m)->noteServerID == r.noteID; ++m) {
+                const ZVRNote &mine = *local.at(m);
+                const auto newer = ZVRNoteRules::compareTimes(r.modifyTime, mine.modifyTime);
+                if (!newer || *newer == 0)
                     continue;
-                if (*order > 0)
-                    store.updateNoteRow(local->noteID, 1, r->noteID, r->noteContent, r->modifyTime);
-                else if (local->noteStatus != 2)
-                    store.updateNoteRow(local->noteID, 2, local->noteServerID, local->noteContent,
-                                        local->modifyTime);
+                if (*newer > 0)
+                    updates.append({mine.noteID, 1, r.noteID, r.noteContent, r.modifyTime});
+                else if (mine.noteStatus != 2)
+                    updates.append(
+                        {mine.noteID, 2, mine.noteServerID, mine.noteContent, mine.modifyTime});
             }
+            isNew[i] = m == l;
         }
-        return store.insertNotes(added);
+        passLocal(std::numeric_limits<qint64>::max());
+
+        // The new notes go in together, in the reply's order.
+        QList<ZVRNote> added;
+        for (qsizetype i = 0; i < reply.minutes.size(); ++i) {
+            if (!isNew.at(i))
+                continue;
+            ZVRNote stored = *reply.minutes.at(i);
+            // The reply answers for this account and book, whether or not it says so.
+            stored.accountID = accountId;
+            if (stored.bookID <= 0)
+                stored.bookID = m_book;
+            stored.noteServerID = stored.noteID;
+            stored.noteStatus = 1;
+            stored.chapterIndex = m_chapterIndexOf(stored);
+            added.append(std::move(stored));
+        }
+        return store.deleteNotesById(gone) && store.updateNoteRows(updates) &&
+               store.insertNotes(added);
     });
 }
 

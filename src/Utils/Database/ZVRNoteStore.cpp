@@ -169,10 +169,18 @@ bool ZVRNoteStore::updateNote(const ZVRNote &n) {
 
 bool ZVRNoteStore::updateNoteRow(int noteId, int noteStatus, int noteServerId,
                                  const QString &noteContent, const QString &modifyTime) {
-    return db().updateDB(
-        QStringLiteral("UPDATE ZVRNote SET NoteStatus = ?, NoteServerId = ?, "
-                       "NoteContent = ?, ModifyTime = ? WHERE NoteID = ?"),
-        {noteStatus, noteServerId, orEmpty(noteContent), orEmpty(modifyTime), noteId});
+    return updateNoteRows({{noteId, noteStatus, noteServerId, noteContent, modifyTime}});
+}
+
+bool ZVRNoteStore::updateNoteRows(const QList<RowUpdate> &rows) {
+    QList<QVariantList> values;
+    values.reserve(rows.size());
+    for (const RowUpdate &u : rows)
+        values.append({u.noteStatus, u.noteServerId, orEmpty(u.noteContent), orEmpty(u.modifyTime),
+                       u.noteId});
+    return db().updateDBRows(QStringLiteral("UPDATE ZVRNote SET NoteStatus = ?, NoteServerId = ?, "
+                                            "NoteContent = ?, ModifyTime = ? WHERE NoteID = ?"),
+                             values);
 }
 
 bool ZVRNoteStore::deleteZVRDeleteNoteById(int noteId) {
@@ -180,7 +188,15 @@ bool ZVRNoteStore::deleteZVRDeleteNoteById(int noteId) {
 }
 
 bool ZVRNoteStore::deleteNoteById(int noteId) {
-    return db().updateDB(QStringLiteral("DELETE FROM ZVRNote WHERE NoteID = ?"), {noteId});
+    return deleteNotesById({noteId});
+}
+
+bool ZVRNoteStore::deleteNotesById(const QList<int> &noteIds) {
+    QList<QVariantList> values;
+    values.reserve(noteIds.size());
+    for (int id : noteIds)
+        values.append(QVariantList{id});
+    return db().updateDBRows(QStringLiteral("DELETE FROM ZVRNote WHERE NoteID = ?"), values);
 }
 
 bool ZVRNoteStore::deleteNoteByServerId(int noteServerId) {

@@ -2,6 +2,7 @@
 
 #include "Utils/Database/ZVRStoreSupport.h"
 
+#include <QList>
 #include <QString>
 
 class ZVRNote;
@@ -39,9 +40,21 @@ public:
     // (updateNote finds rows by their place in the book, which two notes may share.)
     bool updateNoteRow(int noteId, int noteStatus, int noteServerId, const QString &noteContent,
                        const QString &modifyTime);
+    // The same for many rows with one prepared statement (a sync's changes); false when a write
+    // failed.
+    struct RowUpdate {
+        int noteId;
+        int noteStatus;
+        int noteServerId;
+        QString noteContent;
+        QString modifyTime;
+    };
+    bool updateNoteRows(const QList<RowUpdate> &rows);
     // Removes one pending deletion, found by its row id (NoteID of ZVRDeleteNote).
     bool deleteZVRDeleteNoteById(int noteId);
     bool deleteNoteById(int noteId);
+    // Removes many notes by their local ids with one prepared statement.
+    bool deleteNotesById(const QList<int> &noteIds);
     bool deleteNoteByServerId(int noteServerId);
     bool deleteZVRDeleteNoteWithBookId(qint64 bookId, qint64 accountId);
     bool deleteNotesWithBookID(qint64 bookId, qint64 accountId);
