@@ -24,7 +24,8 @@
 
 #include <QJsonArray>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
+#include <QUrlQuery>
 
 using namespace accounttest;
 using zvrtest::Fault;

@@ -43,8 +43,9 @@
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QSignalSpy>
+#include <QTest>
 #include <QValueAxis>
-#include <QtTest>
 
 using namespace platform::ui;
 using namespace accounttest;

@@ -8,7 +8,7 @@
 #include "Utils/ZVRDBAction.h"
 #include "support/TestEnvironment.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 struct Posts : QObject {

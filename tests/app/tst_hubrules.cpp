@@ -3,7 +3,7 @@
 
 #include "Logic/Hub/ZVRHubRules.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestHubRules : public QObject {
     Q_OBJECT

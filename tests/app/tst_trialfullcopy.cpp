@@ -32,7 +32,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 using platform::SandboxStore;
 using platform::ui::AlertCenter;

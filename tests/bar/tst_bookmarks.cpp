@@ -6,7 +6,7 @@
 #include "Utils/ZVRDBAction.h"
 #include "support/TestEnvironment.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

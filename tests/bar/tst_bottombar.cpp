@@ -18,7 +18,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace platform::ui;
 

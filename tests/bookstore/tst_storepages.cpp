@@ -23,7 +23,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 #include <algorithm>
 
 using namespace storetest;

@@ -16,7 +16,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace storetest;
 using zvrtest::Fault;

@@ -24,7 +24,7 @@
 
 #include "StoreFixtures.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace platform::ui;
 using platform::Clock;

@@ -12,8 +12,8 @@
 
 #include "StoreFixtures.h"
 
+#include <QTest>
 #include <QWebEnginePage>
-#include <QtTest>
 
 using namespace platform::ui;
 using namespace storetest;

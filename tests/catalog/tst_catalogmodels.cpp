@@ -14,7 +14,8 @@
 #include "CatalogFixtures.h"
 
 #include <QJsonDocument>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace catalogtest;
 using zvrtest::Fault;

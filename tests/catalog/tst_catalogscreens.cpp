@@ -18,7 +18,7 @@
 
 #include "CatalogFixtures.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace platform::ui;
 using namespace catalogtest;

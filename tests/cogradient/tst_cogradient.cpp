@@ -31,7 +31,7 @@
 
 #include <QFile>
 #include <QJsonArray>
-#include <QtTest>
+#include <QTest>
 
 using platform::SandboxStore;
 using platform::ui::AlertCenter;

@@ -23,7 +23,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QMenu>
-#include <QtTest>
+#include <QTest>
 
 using namespace platform::ui;
 using zvrtest::LoopbackServer;

@@ -18,7 +18,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDateTime>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 ZVRDBAction &store() {

@@ -9,7 +9,7 @@
 #include "Models/ZVRTag.h"
 
 #include <QJsonDocument>
-#include <QtTest>
+#include <QTest>
 
 class TestRecords : public QObject {
     Q_OBJECT

@@ -55,8 +55,8 @@
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QtEndian>
-#include <QtTest>
 
 #include <csignal>
 #include <fcntl.h>

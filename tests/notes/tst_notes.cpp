@@ -14,7 +14,8 @@
 #include "support/RecordingPresentation.h"
 #include "support/TestEnvironment.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using ZVRNoteRules::Moves;
 using ZVRNoteRules::Range;

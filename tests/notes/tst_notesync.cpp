@@ -18,7 +18,7 @@
 
 #include <QJsonArray>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using zvrtest::Fault;
 using zvrtest::LoopbackServer;

@@ -11,7 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 using zvrtest::ZipBuilder;
 

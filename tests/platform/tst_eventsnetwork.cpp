@@ -13,9 +13,10 @@
 #include "support/TestEnvironment.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTcpServer>
+#include <QTest>
 #include <QWidget>
-#include <QtTest>
 
 using platform::Notification;
 using platform::Reachability;

@@ -5,7 +5,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QFileInfo>
-#include <QtTest>
+#include <QTest>
 
 using namespace platform;
 

@@ -31,7 +31,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QtTest>
+#include <QTemporaryFile>
+#include <QTest>
 
 #include <csignal>
 #include <cstdio>

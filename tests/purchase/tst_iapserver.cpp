@@ -12,7 +12,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QtTest>
+#include <QTest>
 
 using platform::PaymentQueue;
 using platform::SandboxStore;

@@ -23,7 +23,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QJsonArray>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <typeinfo>

@@ -13,7 +13,7 @@
 #include "support/EpubBuilder.h"
 #include "support/ZipBuilder.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace readingtest {
 

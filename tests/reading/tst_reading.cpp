@@ -55,7 +55,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QtTest>
+#include <QTest>
 
 using namespace readingtest;
 using platform::ui::AlertCenter;

@@ -1,6 +1,6 @@
 #include "Logic/Reading/ZVRReadingMath.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

@@ -33,7 +33,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace readingtest;
 using PageChange = ZVRReadingSessionView::PageChange;

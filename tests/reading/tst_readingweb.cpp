@@ -39,7 +39,7 @@
 #include "support/TestEnvironment.h"
 #include "support/WebTestUtil.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 template <typename T> T *named(QWidget *root, const char *name) {

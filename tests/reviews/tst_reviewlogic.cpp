@@ -27,7 +27,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using zvrtest::Fault;
 using zvrtest::LoopbackServer;

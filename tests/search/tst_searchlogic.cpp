@@ -12,8 +12,8 @@
 #include "support/WebTestUtil.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextDocument>
-#include <QtTest>
 
 using namespace searchtest;
 

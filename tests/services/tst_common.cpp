@@ -28,7 +28,7 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
-#include <QtTest>
+#include <QTest>
 
 using zvrtest::Fault;
 using zvrtest::LoopbackServer;

@@ -38,8 +38,10 @@
 #include "support/TestEnvironment.h"
 
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QSslCertificate>
-#include <QtTest>
+#include <QTemporaryFile>
+#include <QTest>
 
 #include <cstdio>
 #include <functional>

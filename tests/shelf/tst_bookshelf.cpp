@@ -24,7 +24,7 @@
 #include "ShelfFixtures.h"
 
 #include <QJsonArray>
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <thread>

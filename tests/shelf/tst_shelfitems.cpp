@@ -19,7 +19,7 @@
 
 #include "ShelfFixtures.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace platform::ui;
 using namespace shelftest;

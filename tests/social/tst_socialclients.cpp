@@ -14,7 +14,8 @@
 #include "support/TestEnvironment.h"
 
 #include <QJsonDocument>
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 using namespace platform;
 using namespace zvrtest;

@@ -22,7 +22,7 @@
 #include "support/LoopbackSocialProvider.h"
 #include "support/TestEnvironment.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace zvrtest;
 using Network = LoopbackSocialProvider::Network;

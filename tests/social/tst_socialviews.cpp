@@ -26,7 +26,7 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QtTest>
+#include <QTest>
 
 using namespace platform::ui;
 using namespace zvrtest;

@@ -13,10 +13,10 @@
 #include "support/LoopbackSocialProvider.h"
 #include "support/TestEnvironment.h"
 
+#include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
-#include <QtTest>
 
 using namespace platform;
 using namespace zvrtest;

@@ -10,7 +10,8 @@
 #include "../bookstore/StoreFixtures.h"
 
 #include <QJsonArray>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace storetest;
 using platform::Clock;

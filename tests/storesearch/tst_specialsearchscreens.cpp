@@ -25,7 +25,7 @@
 
 #include "../bookstore/StoreFixtures.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace platform::ui;
 using namespace storetest;

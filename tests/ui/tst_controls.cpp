@@ -12,7 +12,7 @@
 #include "Platform/ui/Window.h"
 
 #include <QPainter>
-#include <QtTest>
+#include <QTest>
 
 using namespace platform::ui;
 

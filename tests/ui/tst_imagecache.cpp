@@ -7,7 +7,8 @@
 #include "Platform/ui/TableView.h"
 
 #include <QBuffer>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace platform::ui;
 

@@ -10,7 +10,7 @@
 #include "Platform/ui/TableView.h"
 #include "Platform/ui/Window.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace platform::ui;
 using platform::Clock;

@@ -12,7 +12,7 @@
 #include "Views/Common/ZVRProgressBarView.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace platform::ui;
 using platform::Clock;

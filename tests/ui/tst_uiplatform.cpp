@@ -16,7 +16,7 @@
 #include "Platform/ui/View.h"
 #include "Platform/ui/Window.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace platform::ui;
 using platform::Clock;

@@ -1,5 +1,5 @@
 #include <QApplication>
-#include <QtTest>
+#include <QTest>
 
 // Every web-engine suite runs in this one process, so the engine starts once.
 int runWebViewTests(int argc, char **argv);

@@ -20,7 +20,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 using namespace zvrtest;
 using NoteList = ZVRWebView::NoteList;
