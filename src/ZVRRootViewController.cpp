@@ -37,7 +37,8 @@ QString accountIdOrZero() {
 
 ZVRRootViewController::ZVRRootViewController(QObject *parent)
     : ViewController(parent), m_opener(new ZVRBookOpener(this, this)),
-      m_trialFullCopy(new ZVRTrialFullCopy(this)), m_purchaseDelivery(new ZVRPurchaseDelivery(this)) {
+      m_trialFullCopy(new ZVRTrialFullCopy(this)),
+      m_purchaseDelivery(new ZVRPurchaseDelivery(this)) {
     m_trialFullCopy->setReaderCloser([this](qint64 trialId) {
         ZVRReadingViewController *reading = m_readingViewController;
         if (!reading || !reading->session() || !reading->session()->readingBook() ||
@@ -418,12 +419,12 @@ void ZVRRootViewController::paySucess(const platform::Notification &n) {
         return;
     // No copy on the device: the detail page of the book, when it is open, takes it as it hears
     // the same notification; otherwise the book is delivered to the shelf.
-    QTimer::singleShot(0, m_purchaseDelivery,
-                       [delivery = QPointer<ZVRPurchaseDelivery>(m_purchaseDelivery), serverId,
-                        receipt] {
-                           if (delivery)
-                               delivery->deliver(serverId, receipt);
-                       });
+    QTimer::singleShot(
+        0, m_purchaseDelivery,
+        [delivery = QPointer<ZVRPurchaseDelivery>(m_purchaseDelivery), serverId, receipt] {
+            if (delivery)
+                delivery->deliver(serverId, receipt);
+        });
 }
 
 QWidget *ZVRRootViewController::overlayHost() {

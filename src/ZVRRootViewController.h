@@ -2,8 +2,8 @@
 
 #include "Logic/Hub/ZVRHubRules.h"
 #include "Logic/Hub/ZVRTrialFullCopy.h"
-#include "Logic/Store/ZVRPurchaseDelivery.h"
 #include "Logic/Reading/ZVRBookOpenerDelegate.h"
+#include "Logic/Store/ZVRPurchaseDelivery.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/TabBarController.h"

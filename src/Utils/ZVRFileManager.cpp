@@ -87,12 +87,14 @@ bool ZVRFileManager::claimBookTempPartFile(qint64 bookId, const QString &owner) 
     if (current == owner.toUtf8())
         return true;
     if (QFileInfo::exists(partial))
-        ZVRLOG(QStringLiteral("book %1: a partial download of another book is dropped").arg(bookId));
+        ZVRLOG(
+            QStringLiteral("book %1: a partial download of another book is dropped").arg(bookId));
     QFile::remove(partial);
     QFile::remove(platform::HttpDownload::validatorPath(partial));
     if (platform::Folders::writeFileAtomically(ownerPath(partial), owner.toUtf8(), true))
         return true;
-    ZVRLOG(QStringLiteral("book %1: the owner of its partial download cannot be written").arg(bookId));
+    ZVRLOG(
+        QStringLiteral("book %1: the owner of its partial download cannot be written").arg(bookId));
     return false;
 }
 

@@ -35,8 +35,8 @@ public:
 // request, then a payment for the first product found), observes the default payment queue for
 // its whole life, reports every purchased, failed and restored transaction to its delegate and
 // finishes it right after the report (a purchased one only when the delegate kept its receipt),
-// starts restores, and turns store error codes into messages. Main thread only: the store's reports arrive on the main loop and the delegate is
-// called from inside them.
+// starts restores, and turns store error codes into messages. Main thread only: the store's reports
+// arrive on the main loop and the delegate is called from inside them.
 class ZVRIAPServer : public QObject,
                      public platform::PaymentTransactionObserver,
                      public platform::ProductsRequestDelegate {

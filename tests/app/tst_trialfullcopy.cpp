@@ -471,9 +471,9 @@ private slots:
         platform::NotificationCenter::defaultCenter().post(
             ZVRIAPManager::PaySuccessWithoutLoginNotification, QVariant(),
             QVariantMap{{ZVRIAPManager::BookIdKey, kPaid},
-                        {ZVRIAPManager::ReceiptKey, QString::fromLatin1(LoopbackServer::makeReceipt(
-                                                        kKey, LoopbackServer::productIdForBook(kPaid),
-                                                        "T-6"))}});
+                        {ZVRIAPManager::ReceiptKey,
+                         QString::fromLatin1(LoopbackServer::makeReceipt(
+                             kKey, LoopbackServer::productIdForBook(kPaid), "T-6"))}});
         QCOMPARE(closed, QList<qint64>{trial});
         QVERIFY(trialThereWhenClosed);
         QVERIFY(db().queryBookByID(trial)); // still there in this turn
@@ -496,7 +496,8 @@ private slots:
         signIn(false);
         setNetwork(2);
         const QString product = LoopbackServer::productIdForBook(kPaid);
-        const QString receipt = QString::fromLatin1(LoopbackServer::makeReceipt(kKey, product, "T-7"));
+        const QString receipt =
+            QString::fromLatin1(LoopbackServer::makeReceipt(kKey, product, "T-7"));
         QVERIFY(ZVRIAPManager::keepReceipt(product, receipt));
         ZVRPurchaseDelivery delivery;
         QSignalSpy delivered(&delivery, &ZVRPurchaseDelivery::delivered);

@@ -1009,8 +1009,8 @@ private slots:
         QCOMPARE(alerts().topAlert()->title(), QStringLiteral("该图书已下架，请您浏览其它图书"));
         QVERIFY(db().queryBookByID(trialId));
         QCOMPARE(storedState(trialId), 4);
-        QVERIFY(QFile::exists(ZVRFileManager::getBookCoverFilePath(
-            trialId, QStringLiteral("%1.zip").arg(trialId))));
+        QVERIFY(QFile::exists(
+            ZVRFileManager::getBookCoverFilePath(trialId, QStringLiteral("%1.zip").arg(trialId))));
     }
 
     void paymentWithoutAccountForAnotherBook() {

@@ -539,16 +539,18 @@ private slots:
         QCOMPARE(AlertCenter::shared().topAlert()->message(),
                  QStringLiteral("您已恢复购买1个产品。"));
         QStringList sent;
-        for (const QJsonValue &v : m_server->lastRequest(QStringLiteral("/PayService.svc/IosRestore"))
-                                       .json()
-                                       .value("list")
-                                       .toArray())
+        for (const QJsonValue &v :
+             m_server->lastRequest(QStringLiteral("/PayService.svc/IosRestore"))
+                 .json()
+                 .value("list")
+                 .toArray())
             sent.append(v.toObject().value("productId").toString());
         QCOMPARE(sent, QStringList{LoopbackServer::productIdForBook(1003)});
         QVERIFY(m_server->ownsBook(m_account, 1003));
         // The list is asked again and shows it bought.
-        QTRY_VERIFY(std::any_of(model->booksArray().cbegin(), model->booksArray().cend(),
-                                [](const auto &e) { return e->book->bookServerId == 1003 && e->isBuy; }));
+        QTRY_VERIFY(
+            std::any_of(model->booksArray().cbegin(), model->booksArray().cend(),
+                        [](const auto &e) { return e->book->bookServerId == 1003 && e->isBuy; }));
     }
 
     // An item whose download failed is no dead end: its button works again, a second failure

@@ -969,7 +969,8 @@ void TestPurchaseManager::paidTransactionIsKeptWhateverItsOrders() {
     if (how == "other account") {
         // No order of this account waits for it: the receipt is kept and delivers the book.
         QTRY_VERIFY(m_notes->has(ZVRIAPManager::PaySuccessWithoutLoginNotification));
-        const QVariantMap info = m_notes->last(ZVRIAPManager::PaySuccessWithoutLoginNotification).info;
+        const QVariantMap info =
+            m_notes->last(ZVRIAPManager::PaySuccessWithoutLoginNotification).info;
         QCOMPARE(info.value(ZVRIAPManager::BookIdKey).toLongLong(), 1002);
         const QList<ZVRPurchaseData> kept = rows(other);
         QCOMPARE(kept.size(), 1);

@@ -460,7 +460,7 @@ void TestSandboxStore::damagedStateFileStartsEmpty() {
 // payment never takes an identifier in use (its answer would land on the old transaction), and
 // the counter never wraps at the end of its range.
 void TestSandboxStore::storedCounterNeverReusesAnIdentifier_data() {
-    QTest::addColumn<QString>("counter");  // "nextTransaction" as stored
+    QTest::addColumn<QString>("counter");   // "nextTransaction" as stored
     QTest::addColumn<QStringList>("inUse"); // identifiers of the kept transactions
     const QString last = QString::number(std::numeric_limits<qint64>::max());
     QTest::newRow("counter behind the kept transactions") << "100" << QStringList{"100", "101"};
@@ -488,8 +488,8 @@ void TestSandboxStore::storedCounterNeverReusesAnIdentifier() {
     QVERIFY(QDir().mkpath(QFileInfo(SandboxStore::stateFilePath()).absolutePath()));
     QFile f(SandboxStore::stateFilePath());
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(QJsonDocument(QJsonObject{{"nextTransaction", counter}, {"transactions", kept}})
-                .toJson());
+    f.write(
+        QJsonDocument(QJsonObject{{"nextTransaction", counter}, {"transactions", kept}}).toJson());
     f.close();
 
     m_observer.finish = false;
@@ -507,8 +507,7 @@ void TestSandboxStore::storedCounterNeverReusesAnIdentifier() {
         QCOMPARE(mine.transactionState, TransactionState::Purchased);
         bool numeric = false;
         QVERIFY(mine.transactionIdentifier.toLongLong(&numeric) > 0 && numeric);
-        QVERIFY2(!ids.contains(mine.transactionIdentifier),
-                 qPrintable(mine.transactionIdentifier));
+        QVERIFY2(!ids.contains(mine.transactionIdentifier), qPrintable(mine.transactionIdentifier));
         ids.insert(mine.transactionIdentifier);
         // The payment's answer landed on the new transaction; the old ones are as they were.
         const auto payload = SandboxStore::verifyReceipt(mine.transactionReceipt);

@@ -5,18 +5,18 @@
 #include "Models/Requests/ZVRBookListRequest.h"
 #include "Models/Requests/ZVRBookReviewByIdRequest.h"
 #include "Models/Requests/ZVRBookReviewRequest.h"
-#include "Models/Requests/ZVRCatalogRequest.h"
-#include "Models/Requests/ZVRGetBookBuyResp.h"
-#include "Models/Requests/ZVRIosPayResultReq.h"
-#include "Models/Requests/ZVRIosProductResp.h"
-#include "Models/Requests/ZVRIosRestore.h"
-#include "Models/Requests/ZVROrderResp.h"
 #include "Models/Requests/ZVRBookStateList.h"
+#include "Models/Requests/ZVRCatalogRequest.h"
 #include "Models/Requests/ZVRCheckUpDateRequest.h"
 #include "Models/Requests/ZVRDeleteNoteReq.h"
 #include "Models/Requests/ZVRExperience.h"
 #include "Models/Requests/ZVRExperienceResp.h"
+#include "Models/Requests/ZVRGetBookBuyResp.h"
 #include "Models/Requests/ZVRGetNoteResp.h"
+#include "Models/Requests/ZVRIosPayResultReq.h"
+#include "Models/Requests/ZVRIosProductResp.h"
+#include "Models/Requests/ZVRIosRestore.h"
+#include "Models/Requests/ZVROrderResp.h"
 #include "Models/Requests/ZVRSaveNoteReq.h"
 #include "Models/Requests/ZVRUpdateUserInfo.h"
 #include "Models/Requests/ZVRUserInfo.h"
@@ -257,11 +257,11 @@ private slots:
                                      "book",    "reviews", "review",  "books", "order",
                                      "product", "pay",     "restore", "owned", "feed"};
         for (const QString &r : readers)
-            QTest::addRow("%s: code 0.5", qPrintable(r)) << r << QByteArray(R"({"errorCode":0.5})")
-                                                         << 10;
+            QTest::addRow("%s: code 0.5", qPrintable(r))
+                << r << QByteArray(R"({"errorCode":0.5})") << 10;
         const QByteArray huge = "18446744073709551717";
-        QTest::newRow("list: total 1e300") << "list" << QByteArray(R"({"errorCode":0,"total":1e300})")
-                                           << 10;
+        QTest::newRow("list: total 1e300")
+            << "list" << QByteArray(R"({"errorCode":0,"total":1e300})") << 10;
         QTest::newRow("list: total 2^64+101")
             << "list" << QByteArray(R"({"errorCode":0,"total":)" + huge + "}") << 10;
         QTest::newRow("list: a book id 1e300")
@@ -270,31 +270,32 @@ private slots:
         QTest::newRow("keywords: total 2^64+101")
             << "list" << QByteArray(R"({"errorCode":0,"total":)" + huge + R"(,"keywords":["a"]})")
             << 10;
-        QTest::newRow("list: fits") << "list"
-                                    << QByteArray(R"({"errorCode":0,"total":3,"bookList":[{"bookId":7}]})")
-                                    << 0;
+        QTest::newRow("list: fits")
+            << "list" << QByteArray(R"({"errorCode":0,"total":3,"bookList":[{"bookId":7}]})") << 0;
         QTest::newRow("node: total 1e300")
             << "node" << QByteArray(R"({"errorCode":0,"total":1e300,"books":[]})") << 10;
         QTest::newRow("node: a book id 2^64+101")
-            << "node" << QByteArray(R"({"errorCode":0,"total":1,"books":[{"bookId":)" + huge + "}]}")
-            << 10;
+            << "node"
+            << QByteArray(R"({"errorCode":0,"total":1,"books":[{"bookId":)" + huge + "}]}") << 10;
         QTest::newRow("home: a section id 1e300")
             << "home" << QByteArray(R"({"errorCode":0,"content":[{"id":1e300,"list":[]}]})") << 10;
         QTest::newRow("home: a topic id 2^64+101")
             << "home"
-            << QByteArray(R"({"errorCode":0,"content":[{"id":1},{"list":[{"id":)" + huge +
-                          "}]}]}")
+            << QByteArray(R"({"errorCode":0,"content":[{"id":1},{"list":[{"id":)" + huge + "}]}]}")
             << 10;
         QTest::newRow("home: a new book's id 1e300")
             << "home"
-            << QByteArray(R"({"errorCode":0,"content":[{"id":1},{},{"id":2,"list":[{"bookId":1e300}]}]})")
+            << QByteArray(
+                   R"({"errorCode":0,"content":[{"id":1},{},{"id":2,"list":[{"bookId":1e300}]}]})")
             << 10;
         QTest::newRow("home: fits")
-            << "home" << QByteArray(R"({"errorCode":0,"content":[{"id":1},{"list":[{"id":4}]},{"id":2}]})")
+            << "home"
+            << QByteArray(R"({"errorCode":0,"content":[{"id":1},{"list":[{"id":4}]},{"id":2}]})")
             << 0;
         QTest::newRow("banners: target type 2^32+1")
             << "banners"
-            << QByteArray(R"({"errorCode":0,"bannerList":[{"targetType":4294967297,"targetSource":"5"}]})")
+            << QByteArray(
+                   R"({"errorCode":0,"bannerList":[{"targetType":4294967297,"targetSource":"5"}]})")
             << 10;
         QTest::newRow("banners: fits")
             << "banners" << QByteArray(R"({"errorCode":0,"bannerList":[{"targetType":1}]})") << 0;

@@ -160,11 +160,11 @@ bool ZVRTrialFullCopy::paySucess(qint64 bookServerId, const QString &receipt) {
     // The full copy deletes the trial: a reader that shows it leaves first (saving its place),
     // and the copy is taken on the next turn of the event loop, once the reader has gone.
     if (m_readerCloser && m_readerCloser(trialId)) {
-        QTimer::singleShot(0, this, [self = QPointer<ZVRTrialFullCopy>(this), trialId,
-                                     copyReceipt] {
-            if (self)
-                self->downloadBook(trialId, copyReceipt);
-        });
+        QTimer::singleShot(0, this,
+                           [self = QPointer<ZVRTrialFullCopy>(this), trialId, copyReceipt] {
+                               if (self)
+                                   self->downloadBook(trialId, copyReceipt);
+                           });
         return true;
     }
     downloadBook(trialId, copyReceipt);

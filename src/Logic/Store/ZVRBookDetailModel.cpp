@@ -267,7 +267,7 @@ ZVRBookDetailModel::PressStep ZVRBookDetailModel::pressStep(int tag, bool signed
 ZVRBookDetailModel::Road ZVRBookDetailModel::road(int tag, double price, int alreadyPaid,
                                                   bool paidOnDevice) {
     return tag == kFullCopyTag && price > 0 && alreadyPaid != 1 && !paidOnDevice ? Road::Buy
-                                                                                : Road::Take;
+                                                                                 : Road::Take;
 }
 
 void ZVRBookDetailModel::downloadButtonPressed(int tag) {

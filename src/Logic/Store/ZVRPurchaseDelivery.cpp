@@ -65,8 +65,7 @@ void ZVRPurchaseDelivery::take(const std::shared_ptr<ZVRBook> &book, const QStri
     order.book->readableVersion = book->readableVersion;
     order.book->bookType = 1;
     if (!book->bookThumbnailURL.isEmpty())
-        order.cover =
-            platform::Presentation::images().cachedImage(QUrl(book->bookThumbnailURL));
+        order.cover = platform::Presentation::images().cachedImage(QUrl(book->bookThumbnailURL));
     order.coverIsPlaceholder = order.cover.isNull();
     order.receipt = receipt;
     // On Wi-Fi it starts now; otherwise it waits in the queue.

@@ -374,11 +374,10 @@ void ZVRBookshelfItemView::bookDownloadStatusDidChanged(const platform::Notifica
         return;
     // A download tried again that failed again: the reader is told why.
     if (retriedBooks().remove(m_bookId) && state == 7)
-        ZVRAlertUtil::showAlertView(
-            QStringLiteral("下载失败"),
-            ZVRDownloadManager::failureMessage(
-                n.userInfo.value(ZVREventManager::ErrorCodeKey).toInt()),
-            nullptr, {}, QStringLiteral("好的"), QString());
+        ZVRAlertUtil::showAlertView(QStringLiteral("下载失败"),
+                                    ZVRDownloadManager::failureMessage(
+                                        n.userInfo.value(ZVREventManager::ErrorCodeKey).toInt()),
+                                    nullptr, {}, QStringLiteral("好的"), QString());
 }
 
 void ZVRBookshelfItemView::alertAnswered(int tag, int buttonIndex) {
