@@ -2,7 +2,7 @@
 // JSON object) to the store updated (the reply read into notes, the merge run as one unit),
 // against the same 5,000 rows written by plain SQLite inserts in one transaction through the C
 // API on a second connection, in the same run. Median of alternating rounds; each round starts
-// from a store without notes. Target: ratio <= 1.5.
+// from a store without notes. Target: ratio <= 1.3.
 #include "Logic/Reading/ZVRNoteSync.h"
 #include "Models/Requests/ZVRGetNoteResp.h"
 #include "Models/ZVRNote.h"
