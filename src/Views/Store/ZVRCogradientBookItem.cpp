@@ -6,22 +6,11 @@
 #include "Platform/ui/Font.h"
 #include "Services/ZVRDownloadManager.h"
 #include "Views/Common/ZVRProgressBarView.h"
+#include "Views/Store/ZVRStoreRowLabel.h"
 
 #include <QUrl>
 
 using namespace platform::ui;
-
-namespace {
-Label *itemLabel(const QRectF &frame, QWidget *parent, const QString &name, const QFont &font,
-                 const QColor &color) {
-    auto *l = new Label(frame, parent);
-    l->setObjectName(name);
-    l->setFont(font);
-    l->setTextColor(color);
-    l->setLineBreakMode(LineBreakMode::TruncateTail);
-    return l;
-}
-} // namespace
 
 ZVRCogradientBookItem::ZVRCogradientBookItem(QWidget *parent) : View(parent) {
     setObjectName(QStringLiteral("ZVRCogradientBookItem"));
@@ -33,35 +22,35 @@ ZVRCogradientBookItem::ZVRCogradientBookItem(QWidget *parent) : View(parent) {
     m_bookThumbnail->setFrame(QRectF(14, 9, 66, 88));
     m_bookThumbnail->setShadow(Qt::black, QPointF(0, 1), 1.6, 0.7);
 
-    m_bookName = itemLabel(QRectF(92, 10, 130, 20), this, QStringLiteral("bookName"),
-                           Font::boldSystemFont(15), dark);
-    m_englishName = itemLabel(QRectF(92, 32, 130, 16), this, QStringLiteral("englishName"),
-                              Font::systemFont(12), grey);
-    m_buyState = itemLabel(QRectF(92, 56, 46, 16), this, QStringLiteral("buyState"),
-                           Font::systemFont(12), grey);
+    m_bookName = storeRowLabel(QRectF(92, 10, 130, 20), this, QStringLiteral("bookName"),
+                               Font::boldSystemFont(15), dark);
+    m_englishName = storeRowLabel(QRectF(92, 32, 130, 16), this, QStringLiteral("englishName"),
+                                  Font::systemFont(12), grey);
+    m_buyState = storeRowLabel(QRectF(92, 56, 46, 16), this, QStringLiteral("buyState"),
+                               Font::systemFont(12), grey);
     m_boughtMark = new ImageView(Image::named(QStringLiteral("already-buy.png")), this);
     m_boughtMark->setObjectName(QStringLiteral("boughtMark"));
     m_boughtMark->setFrame(QRectF(140, 57, 14, 14));
-    m_notBoughtMark = itemLabel(QRectF(140, 56, 14, 16), this, QStringLiteral("notBoughtMark"),
-                                Font::boldSystemFont(12), grey);
+    m_notBoughtMark = storeRowLabel(QRectF(140, 56, 14, 16), this, QStringLiteral("notBoughtMark"),
+                                    Font::boldSystemFont(12), grey);
     m_notBoughtMark->setText(QStringLiteral("×"));
-    m_downloadState = itemLabel(QRectF(92, 78, 110, 16), this, QStringLiteral("downloadState"),
-                                Font::systemFont(12), grey);
-    m_readState = itemLabel(QRectF(92, 78, 110, 16), this, QStringLiteral("readState"),
-                            Font::systemFont(12), dark);
+    m_downloadState = storeRowLabel(QRectF(92, 78, 110, 16), this, QStringLiteral("downloadState"),
+                                    Font::systemFont(12), grey);
+    m_readState = storeRowLabel(QRectF(92, 78, 110, 16), this, QStringLiteral("readState"),
+                                Font::systemFont(12), dark);
 
     m_readSchedule = new ZVRProgressBarView(QRectF(205, 63, 72, 9), this);
     m_readSchedule->setObjectName(QStringLiteral("readSchedule"));
     m_readScheduleLabel =
-        itemLabel(QRectF(205, 76, 72, 14), this, QStringLiteral("readScheduleLabel"),
-                  Font::systemFont(10), dark);
+        storeRowLabel(QRectF(205, 76, 72, 14), this, QStringLiteral("readScheduleLabel"),
+                      Font::systemFont(10), dark);
     m_readScheduleLabel->setTextAlignment(Qt::AlignHCenter);
 
     m_button = new Button(QRectF(228, 14, 82, 30), this);
     m_button->setObjectName(QStringLiteral("button"));
     m_button->setBackgroundImage(Image::named(QStringLiteral("logout.png")));
-    m_buttonLabel = itemLabel(QRectF(0, 0, 82, 30), m_button, QStringLiteral("buttonLabel"),
-                              Font::boldSystemFont(13), dark);
+    m_buttonLabel = storeRowLabel(QRectF(0, 0, 82, 30), m_button, QStringLiteral("buttonLabel"),
+                                  Font::boldSystemFont(13), dark);
     m_buttonLabel->setTextAlignment(Qt::AlignCenter);
     m_buttonLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(m_button, &Button::touchUpInside, this, &ZVRCogradientBookItem::buttonClick);

@@ -3,20 +3,9 @@
 #include "Logic/Store/ZVRStorePrices.h"
 #include "Models/ZVRBook.h"
 #include "Platform/ui/Font.h"
+#include "Views/Store/ZVRStoreRowLabel.h"
 
 using namespace platform::ui;
-
-namespace {
-Label *listLabel(const QRectF &frame, QWidget *parent, const QString &name, const QFont &font,
-                 const QColor &color) {
-    auto *l = new Label(frame, parent);
-    l->setObjectName(name);
-    l->setFont(font);
-    l->setTextColor(color);
-    l->setLineBreakMode(LineBreakMode::TruncateTail);
-    return l;
-}
-} // namespace
 
 ZVRDetailListCell::ZVRDetailListCell(QWidget *parent) : TableViewCell(kReuseIdentifier, parent) {
     setObjectName(QStringLiteral("ZVRDetailListCell"));
@@ -28,20 +17,20 @@ ZVRDetailListCell::ZVRDetailListCell(QWidget *parent) : TableViewCell(kReuseIden
     m_cover->setObjectName(QStringLiteral("bookimageview"));
     m_cover->setFrame(QRectF(15, 10, 75, 100));
     m_cover->setShadow(Qt::black, QPointF(0, 1), 1.6, 0.7);
-    m_ctitle = listLabel(QRectF(102, 10, 208, 20), c, QStringLiteral("Ctitlename"),
-                         Font::boldSystemFont(15), dark);
-    m_etitle = listLabel(QRectF(102, 30, 208, 16), c, QStringLiteral("Etitlename"),
-                         Font::systemFont(12), soft);
-    m_author = listLabel(QRectF(102, 47, 208, 16), c, QStringLiteral("author"),
-                         Font::systemFont(12), dark);
-    m_translator = listLabel(QRectF(102, 63, 208, 16), c, QStringLiteral("translator"),
+    m_ctitle = storeRowLabel(QRectF(102, 10, 208, 20), c, QStringLiteral("Ctitlename"),
+                             Font::boldSystemFont(15), dark);
+    m_etitle = storeRowLabel(QRectF(102, 30, 208, 16), c, QStringLiteral("Etitlename"),
                              Font::systemFont(12), soft);
-    m_readable = listLabel(QRectF(102, 79, 208, 16), c, QStringLiteral("Readable"),
-                           Font::systemFont(12), soft);
-    m_nprice = listLabel(QRectF(102, 96, 80, 18), c, QStringLiteral("Nprice"),
-                         Font::boldSystemFont(13), rgb(196, 52, 44));
-    m_oprice = listLabel(QRectF(184, 96, 80, 18), c, QStringLiteral("Oprice"), Font::systemFont(12),
-                         rgb(110, 100, 90));
+    m_author = storeRowLabel(QRectF(102, 47, 208, 16), c, QStringLiteral("author"),
+                             Font::systemFont(12), dark);
+    m_translator = storeRowLabel(QRectF(102, 63, 208, 16), c, QStringLiteral("translator"),
+                                 Font::systemFont(12), soft);
+    m_readable = storeRowLabel(QRectF(102, 79, 208, 16), c, QStringLiteral("Readable"),
+                               Font::systemFont(12), soft);
+    m_nprice = storeRowLabel(QRectF(102, 96, 80, 18), c, QStringLiteral("Nprice"),
+                             Font::boldSystemFont(13), rgb(196, 52, 44));
+    m_oprice = storeRowLabel(QRectF(184, 96, 80, 18), c, QStringLiteral("Oprice"),
+                             Font::systemFont(12), rgb(110, 100, 90));
     m_blackline = new View(c);
     m_blackline->setObjectName(QStringLiteral("blackline"));
     m_blackline->setBackgroundColor(rgb(60, 50, 40));
