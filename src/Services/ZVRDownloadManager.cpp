@@ -87,7 +87,7 @@ void ZVRDownloadManager::startDownloadTopTask() {
     m_downloadingBookID = bookId;
     db.updateBookDownloadState(bookId, kStateDownloading);
     replaceService();
-    ZVRLOG(QStringLiteral("download queue: next book %1").arg(bookId));
+    ZVRDEBUG(QStringLiteral("download queue: next book %1").arg(bookId));
     m_downloadService->startDownload(bookId, m_downloadQueue.get(), this, m_receipts.value(bookId));
 }
 

@@ -57,7 +57,7 @@ void ZVRDownloadService::start(qint64 bookId, ZVRDownloadQueue *queue, const QSt
     record.receiptData = receiptData;
     fillDeviceFields(record);
     const QString json = record.getJSONString();
-    ZVRLOG(QStringLiteral("download request: %1").arg(json));
+    ZVRDEBUG(QStringLiteral("download request: %1").arg(json));
 
     platform::HttpDownload *download = startDownloadRequest(
         QUrl(ZVRURLUtil::getDownloadUrl()), json, bookId,
