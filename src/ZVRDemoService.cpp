@@ -90,13 +90,18 @@ bool ZVRDemoService::start(const QString &path, int timeoutMs) {
         ZVRLOG(QStringLiteral("the demo web service's folder %1 cannot be made").arg(folder));
         return false;
     }
+    // The service's error output of this start, for the log when it does not come up.
     const QString errorLog = QDir(folder).filePath(kErrorLog);
+    QFile log(errorLog);
+    if (log.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        log.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    log.close();
     m_process = std::make_unique<QProcess>();
     m_process->setProgram(path);
     m_process->setArguments(
         {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--state-dir"), folder});
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
-    m_process->setStandardErrorFile(errorLog, QIODevice::Truncate);
+    m_process->setStandardErrorFile(errorLog, QIODevice::Append);
     // The service ends with the program, even when the program does not end cleanly.
     m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process->start();

@@ -864,7 +864,7 @@ private slots:
     void failedRecordQueries_data() {
         QTest::addColumn<int>("code"); // -1: the connection drops; -2: a count out of range
         QTest::addColumn<QString>("message");
-        // A lapsed login (3) takes the silent re-login's road (tst_sessionlapse.cpp).
+        // A lapsed login (3) takes the silent re-login's road (lapsedSignInTakesOneRoad).
         QTest::newRow("server error") << 5 << "当前网络连接失败！请检查你的网络状态";
         QTest::newRow("unknown code") << 9 << "当前网络连接失败！请检查你的网络状态";
         QTest::newRow("no answer") << -1 << "当前网络连接失败！请检查你的网络状态";

@@ -304,8 +304,9 @@ public:
     // (a call whose change cannot be written answers 5). A state kept there before replaces
     // those parts of what was set up so far (ids go on from where they were); otherwise the
     // current state is written. False, with `error`, when the folder cannot be made or locked
-    // or its state does not read (then it is left untouched).
-    bool setStateFolder(const QString &folder, QString *error = nullptr);
+    // or its state does not read (then it is left untouched). A folder another service holds
+    // is waited for up to `lockWaitMs` (one that is ending lets go soon).
+    bool setStateFolder(const QString &folder, QString *error = nullptr, int lockWaitMs = 0);
     // The folder given to setStateFolder; empty without one.
     QString stateFolder() const;
     // Writes the state now (after set-up such as addAccount); true without a state folder.

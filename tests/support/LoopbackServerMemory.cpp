@@ -6,11 +6,13 @@
 
 #include "Platform/Folders.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -212,7 +214,7 @@ bool LoopbackServer::State::restoreMemory(const QByteArray &text, QString *error
     return true;
 }
 
-bool LoopbackServer::setStateFolder(const QString &folder, QString *error) {
+bool LoopbackServer::setStateFolder(const QString &folder, QString *error, int lockWaitMs) {
     auto fail = [error](const QString &why) {
         if (error)
             *error = why;
@@ -228,9 +230,14 @@ bool LoopbackServer::setStateFolder(const QString &folder, QString *error) {
     const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return fail(QStringLiteral("the state folder %1 cannot be locked").arg(path));
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return fail(QStringLiteral("another service uses the state folder %1").arg(path));
+    // A service ending (its program gone) may still hold it for a moment.
+    QDeadlineTimer lockWait(lockWaitMs);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (lockWait.hasExpired()) {
+            ::close(fd);
+            return fail(QStringLiteral("another service uses the state folder %1").arg(path));
+        }
+        QThread::msleep(50);
     }
     const QString stateFile = QDir(path).filePath(kStateFile);
     auto unlockAndFail = [&](const QString &why) {

@@ -137,7 +137,7 @@ int main(int argc, char **argv) {
     const QString stateDir = parser.value(stateOption);
     if (!stateDir.isEmpty()) {
         QString why;
-        if (!server.setStateFolder(stateDir, &why)) {
+        if (!server.setStateFolder(stateDir, &why, 5000)) {
             err << why << Qt::endl;
             return 1;
         }
