@@ -47,7 +47,7 @@ namespace {
 const QString kEmail = QStringLiteral("reader@example.org");
 const QString kPassword = QStringLiteral("secret_1");
 const QString kComment = QStringLiteral("第一次启动时写下的书评：读到第三章了。");
-constexpr int kWait = 15000;
+constexpr int kWait = 60000; // event-driven: a slow machine (sanitizers, two cores) may need it
 
 // Runs one call of `Service` with reply `Reply` to its end; the reply, null when none came.
 template <class Service, class Reply>

@@ -133,7 +133,7 @@ class TestDemoService : public QObject {
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QStringLiteral(ZVR_DEMO_START_PATH),
                     {step, QStringLiteral(ZVR_TESTSERVER_PATH)});
-        if (!child.waitForFinished(120000) || child.exitCode() != 0)
+        if (!child.waitForFinished(300000) || child.exitCode() != 0)
             return {};
         const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
         return QJsonDocument::fromJson(lines.last()).object();
@@ -222,6 +222,7 @@ private slots:
         const QString temp = QDir::cleanPath(m_env->root() + "/../tmp");
         QVERIFY(QDir().mkpath(temp));
         const QJsonObject first = runStart("first", temp);
+        QVERIFY(!first.isEmpty());
         QCOMPARE(first["registered"].toInt(), 0);
         QVERIFY(first["bought"].toBool());
         QCOMPARE(first["reviewed"].toInt(), 0);
@@ -231,6 +232,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([pid] { return !processAlive(pid); }, 10000));
 
         const QJsonObject again = runStart("again", temp);
+        QVERIFY(!again.isEmpty());
         QVERIFY(again["signedIn"].toBool());
         QCOMPARE(again["account"].toString(), first["account"].toString());
         QCOMPARE(again["ownershipCode"].toInt(), 0); // the session is still good
