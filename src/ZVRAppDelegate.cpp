@@ -31,7 +31,6 @@
 #include "Utils/ZVRCheckNetwork.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
-#include "Utils/ZVRDataBase.h"
 #include "Utils/ZVREventManager.h"
 #include "Utils/ZVRFileManager.h"
 #include "Utils/ZVRFileUtils.h"
@@ -39,9 +38,13 @@
 #include "Utils/ZVRSharedValues.h"
 #include "Views/Reading/ZVRWebLayoutEngine.h"
 #include "ZVRRootViewController.h"
+#include "ZVRShutdown.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
+#include <QShortcut>
 
 using namespace platform::ui;
 
@@ -119,6 +122,10 @@ bool ZVRAppDelegate::run(const QVariantMap &launchOptions) {
             &ZVRAppDelegate::applicationDidBecomeActive);
     connect(m_lifeCycle.get(), &LifeCycle::willTerminate, this,
             &ZVRAppDelegate::applicationWillTerminate);
+    // The keyboard's quit shortcut quits as the window's close button does.
+    auto *quit = new QShortcut(QKeySequence::Quit, m_window.get());
+    quit->setContext(Qt::ApplicationShortcut);
+    connect(quit, &QShortcut::activated, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     m_window->makeKeyAndVisible();
     return launched;
 }
@@ -205,7 +212,25 @@ void ZVRAppDelegate::applicationDidBecomeActive() {
 }
 
 void ZVRAppDelegate::applicationWillTerminate() {
-    ZVRDataBase::share().close();
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    // The life cycle ends: a program in front goes to the background first ("Enterbackground":
+    // the reader ends its reading-time span).
+    if (m_lifeCycle)
+        m_lifeCycle->terminate();
+    // The screens and their web pages: the reader writes its place first, then the window goes
+    // with every screen, then the off-screen views handed to deleteLater().
+    if (m_root)
+        m_root->applicationWillTerminate();
+    m_window.reset();
+    ZVRShutdown::deleteDeferred();
+    // The delegate's own calls and watch, then the jobs, services, single instances, the store
+    // and the database, dependants first.
+    m_checkService.reset();
+    m_apnsService.reset();
+    m_hostReach.reset();
+    ZVRShutdown::releaseSharedInstances();
 }
 
 bool ZVRAppDelegate::copySampleBookIfMissing() {

@@ -1,5 +1,6 @@
 #include "ZVRRootViewController.h"
 
+#include "Logic/HomePage/ZVRHomePageModel.h"
 #include "Logic/HomePage/ZVRWelcomeModel.h"
 #include "Logic/Reading/ZVRBookOpener.h"
 #include "Logic/Reading/ZVRReadingSession.h"
@@ -255,8 +256,8 @@ void ZVRRootViewController::goHomeView(const platform::Notification &) {
         return;
     auto *home = new ZVRHomePageViewController();
     home->setAccountid(accountIdOrZero());
-    if (m_bookOpenedSinceLaunch)
-        home->setBookid(m_opener->bookID());
+    // The book read last, also in an earlier run.
+    home->setBookid(ZVRHomePageModel::lastReadBook(accountIdOrZero()));
     m_homePageViewController = home;
     nav->pushViewController(home, true);
 }
@@ -437,9 +438,12 @@ QWidget *ZVRRootViewController::overlayHost() {
 // Opening a book: the opener's road, the hub's overlays and screens
 
 void ZVRRootViewController::startReadingBook(const platform::Notification &n) {
-    m_bookOpenedSinceLaunch = true;
     m_opener->startReadingBook(
         n.object.toMap().value(QStringLiteral("bookID")).toString().toLongLong());
+}
+
+void ZVRRootViewController::applicationWillTerminate() {
+    m_opener->applicationWillTerminate();
 }
 
 void ZVRRootViewController::showWaiting() {

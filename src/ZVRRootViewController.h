@@ -117,6 +117,9 @@ public:
     // ---- Book opening ----
     // "StartReadingEvent" with {"bookID": local id as decimal text}.
     void startReadingBook(const platform::Notification &n);
+    // The program quits: an open book's reader writes its place and ends its reading-time span
+    // (the screens go with the window afterwards).
+    void applicationWillTerminate();
     ZVRBookOpener *bookOpener() const { return m_opener; }
     // The reading screen the hub pushed last, while it lives.
     ZVRReadingViewController *readingViewController() const { return m_readingViewController; }
@@ -174,7 +177,6 @@ private:
     QPointer<ZVRSearchViewController> m_searchViewController;
     QPointer<SpecialViewController> m_specialview;
     QPointer<ZVRWelcomeViewController> m_welcomeViewController;
-    bool m_bookOpenedSinceLaunch = false;
     int m_currentTab = 0;
     int m_networkStatusAtLoad = 0;
 };

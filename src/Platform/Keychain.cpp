@@ -121,6 +121,10 @@ void Keychain::resetForTests() {
     g_instance->setBackend(std::make_unique<MemoryKeychainBackend>());
 }
 
+void Keychain::release() {
+    g_instance.reset();
+}
+
 void Keychain::resetToDesktop() {
     g_instance.reset();
     shared();

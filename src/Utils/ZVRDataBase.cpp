@@ -181,6 +181,12 @@ void ZVRDataBase::reset() {
     g_instance.reset();
 }
 
+void ZVRDataBase::closeShared() {
+    QMutexLocker lock(&g_instanceMutex);
+    if (g_instance)
+        g_instance->close();
+}
+
 QString ZVRDataBase::databasePath() {
     return platform::Folders::documents() + QStringLiteral("/Zevrin.sqlite");
 }

@@ -54,167 +54,19 @@
 #include "support/TestEnvironment.h"
 #include "support/WebTestUtil.h"
 
+#include "DisplaySupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QJsonObject>
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QtEndian>
 #include <QtTest>
-
-#include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
-// An X server of our own: Xvfb takes the first free display number and writes it back on a pipe
-// (-displayfd), so parallel runs never share a display.
-class VirtualDisplay {
-public:
-    bool start() {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            return false;
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        const QByteArray program = xvfb.toLocal8Bit();
-        const QByteArray fd = QByteArray::number(fds[1]);
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(fds[0]);
-            const int devnull = open("/dev/null", O_WRONLY);
-            if (devnull >= 0) {
-                dup2(devnull, 1);
-                dup2(devnull, 2);
-            }
-            execl(program.constData(), "Xvfb", "-displayfd", fd.constData(), "-screen", "0",
-                  "400x700x24", "-nolisten", "tcp", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (m_pid < 0) {
-            close(fds[0]);
-            return false;
-        }
-        QByteArray number;
-        pollfd p{fds[0], POLLIN, 0};
-        while (!number.endsWith('\n') && poll(&p, 1, 15000) > 0) {
-            char c;
-            if (read(fds[0], &c, 1) != 1)
-                break;
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.endsWith('\n')) {
-            stop();
-            return false;
-        }
-        m_name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-        return true;
-    }
-    void stop() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-        m_pid = -1;
-    }
-    QString name() const { return m_name; }
-
-private:
-    pid_t m_pid = -1;
-    QString m_name;
-};
-
-// Runs a tool to its end while the program keeps answering events; its standard output.
-QByteArray run(const QString &program, const QStringList &args, bool *ok = nullptr) {
-    QProcess p;
-    p.start(program, args);
-    const bool started = p.waitForStarted(5000);
-    const bool finished =
-        started && zvrtest::waitUntil([&p] { return p.state() == QProcess::NotRunning; }, 20000);
-    if (ok)
-        *ok = finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    return p.readAllStandardOutput();
-}
-
-bool xdo(const QStringList &args) {
-    bool ok = false;
-    run(QStringLiteral("xdotool"), args, &ok);
-    return ok;
-}
-
-// The X screen as it is now, read from xwd's dump (a header of 25 big-endian words, the window
-// name, the colour map, then the pixels).
-QImage captureScreen() {
-    bool ok = false;
-    const QByteArray data =
-        run(QStringLiteral("xwd"), {QStringLiteral("-root"), QStringLiteral("-silent")}, &ok);
-    if (!ok || data.size() < 100)
-        return {};
-    auto word = [&data](int i) {
-        return qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(data.constData()) + 4 * i);
-    };
-    const quint32 headerSize = word(0), width = word(4), height = word(5), byteOrder = word(7);
-    const quint32 bitsPerPixel = word(11), bytesPerLine = word(12);
-    const quint32 redMask = word(14), greenMask = word(15), blueMask = word(16);
-    const quint32 colours = word(19);
-    const qsizetype offset = qsizetype(headerSize) + qsizetype(colours) * 12;
-    // Pixels of three or four bytes; a line may be padded beyond its pixels.
-    const quint32 bytesPerPixel = bitsPerPixel / 8;
-    if ((bitsPerPixel != 24 && bitsPerPixel != 32) || width == 0 || height == 0 || width > 10000 ||
-        height > 10000 || bytesPerLine < width * bytesPerPixel ||
-        offset + qsizetype(bytesPerLine) * height > data.size())
-        return {};
-    auto shiftOf = [](quint32 mask) {
-        int s = 0;
-        while (mask && !(mask & 1)) {
-            mask >>= 1;
-            ++s;
-        }
-        return s;
-    };
-    QImage img(int(width), int(height), QImage::Format_RGB32);
-    for (quint32 y = 0; y < height; ++y) {
-        const uchar *line = reinterpret_cast<const uchar *>(data.constData()) + offset +
-                            qsizetype(y) * bytesPerLine;
-        auto *out = reinterpret_cast<QRgb *>(img.scanLine(int(y)));
-        for (quint32 x = 0; x < width; ++x) {
-            const uchar *px = line + bytesPerPixel * x;
-            quint32 v = 0;
-            for (quint32 b = 0; b < bytesPerPixel; ++b) // byte order 0: least significant first
-                v |= quint32(px[byteOrder == 0 ? b : bytesPerPixel - 1 - b]) << (8 * b);
-            out[x] = qRgb(int((v & redMask) >> shiftOf(redMask)),
-                          int((v & greenMask) >> shiftOf(greenMask)),
-                          int((v & blueMask) >> shiftOf(blueMask)));
-        }
-    }
-    return img;
-}
-
-int countPixels(const QImage &img, const QRect &r, const std::function<bool(QRgb)> &test) {
-    int n = 0;
-    const QRect area = r.intersected(img.rect());
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            n += test(img.pixel(x, y)) ? 1 : 0;
-    return n;
-}
-
-bool isText(QRgb c) {
-    return qGray(c) < 90;
-}
-bool isWhite(QRgb c) {
-    return qRed(c) > 250 && qGreen(c) > 250 && qBlue(c) > 250;
-}
-bool isSelected(QRgb c) {
-    return qBlue(c) > 180 && qRed(c) < 140 && qBlue(c) - qRed(c) > 80;
-}
+using namespace zvrdisplay;
 
 // Mean difference per colour channel between a part of the screen and a picture drawn into a
 // frame of that size, compared where the picture is opaque.
@@ -904,6 +756,9 @@ private slots:
     }
 };
 
+// The program itself closed in every way a person closes it (tst_safeclose.cpp).
+int runSafeCloseTests(bool haveDisplay, int argc, char *argv[]);
+
 int main(int argc, char *argv[]) {
     VirtualDisplay display;
     const bool haveDisplay = display.start();
@@ -917,7 +772,10 @@ int main(int argc, char *argv[]) {
     {
         QApplication app(argc, argv);
         TestDisplay test(haveDisplay);
-        rc = QTest::qExec(&test, argc, argv);
+        if (qgetenv("ZVR_ONLY_CLOSE").isEmpty())
+            rc = QTest::qExec(&test, argc, argv);
+        // The same display, once the reader of this process has gone with its window.
+        rc |= runSafeCloseTests(haveDisplay, argc, argv);
     }
     display.stop();
     return rc;

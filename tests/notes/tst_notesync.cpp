@@ -510,6 +510,61 @@ private slots:
         QCOMPARE(m_server->experiences(m_accountId).size(), 1);
     }
 
+    // The open span is kept on disk as it would end now: a program killed while reading loses
+    // only the time since the last refresh, and the next span start records it as finished.
+    // A span that is not open is not ended again (the background, then the quit).
+    void openSpanSurvivesAKill_data() {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("killed while reading") << "kill";
+        QTest::newRow("ended twice") << "twice";
+        QTest::newRow("recorded as the program quits") << "quit";
+    }
+    void openSpanSurvivesAKill() {
+        QFETCH(QString, end);
+        const bool killed = end == "kill";
+        QDateTime clock = at("2024-01-05 08:00:00");
+        auto time = std::make_unique<ZVRReadingTime>();
+        time->setClock([&] { return clock; });
+        time->StartTime();
+        clock = clock.addSecs(40);
+        time->keepOpenSpan(2, kBook);
+        clock = clock.addSecs(5);
+        if (killed) {
+            // Nothing ends the span: the program is gone, what it wrote is read afresh.
+            time.reset();
+            platform::UserDefaults::reset();
+            QVERIFY(defaults().hasKey(ZVRReadingTime::OpenExperienceKey));
+            time = std::make_unique<ZVRReadingTime>();
+            time->setClock([&] { return clock; });
+        } else if (end == "quit") {
+            // Kept on disk, nothing sent: the next span's upload carries it.
+            time->recordSpan(2, kBook);
+            QCOMPARE(ZVRReadingTime::storedSpans().size(), 1);
+            QVERIFY(!defaults().hasKey(ZVRReadingTime::OpenExperienceKey));
+            QCOMPARE(time->uploadsRunning(), 0);
+            QCOMPARE(m_server->requestCount(kSpanPath), 0);
+        } else {
+            QVERIFY(endSpan(*time, 2));
+            QVERIFY(!defaults().hasKey(ZVRReadingTime::OpenExperienceKey));
+            QSignalSpy ended(time.get(), &ZVRReadingTime::uploadEnded);
+            time->StopTime(2, kBook); // the span is over: nothing more is recorded or sent
+            QVERIFY(!time->isSpanOpen());
+            QCOMPARE(ended.size(), 0);
+        }
+        time->StartTime();
+        clock = clock.addSecs(10);
+        QVERIFY(endSpan(*time, 1));
+        const auto spans = m_server->experiences(m_accountId);
+        QCOMPARE(spans.size(), 2);
+        // The first span ends at its last refresh when the program was killed, at its end else.
+        QCOMPARE(spans[0]["readingLong"].toInt(), killed ? 40 : 45);
+        QCOMPARE(spans[0]["language"].toInt(), 2);
+        QCOMPARE(spans[0]["startTime"].toString(), QStringLiteral("2024-01-05 08:00:00"));
+        QCOMPARE(spans[1]["readingLong"].toInt(), 10);
+        QVERIFY(!defaults().hasKey(ZVRReadingTime::OpenExperienceKey));
+        QVERIFY(ZVRReadingTime::storedSpans().isEmpty());
+    }
+
     // ---- the silent re-login ----
 
     // A span and a note upload refused together because the session lapsed: one re-login with

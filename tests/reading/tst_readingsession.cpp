@@ -4,7 +4,9 @@
 // book archives and a scripted layout whose every offset is an exact number (page height 380).
 
 #include "Logic/Reading/ZVRBookOpener.h"
+#include "Logic/Reading/ZVRPositionSaver.h"
 #include "Logic/Reading/ZVRReadingSession.h"
+#include "Logic/Reading/ZVRReadingTime.h"
 #include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
@@ -14,6 +16,7 @@
 #include "Models/ZVRNote.h"
 #include "Models/ZVRPage.h"
 #include "Models/ZVRParagraph.h"
+#include "Platform/Clock.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
@@ -445,6 +448,9 @@ private slots:
         const auto saved = ZVRDBAction::sharedDBAction().queryBookState(5, "0");
         QVERIFY(saved);
         QCOMPARE(saved->pageNumber, page);
+        // The reading-time span of the old layout ended and is kept until the server has it.
+        QCOMPARE(ZVRReadingTime::storedSpans().size(), 1);
+        QVERIFY(!platform::UserDefaults::standard().hasKey(ZVRReadingTime::OpenExperienceKey));
         QVERIFY(m_hub->waiting);
 
         QTRY_VERIFY(m_hub->current() && m_hub->current() != old);
@@ -717,6 +723,9 @@ private slots:
         QVERIFY(!QFileInfo::exists(unpacked));
         QVERIFY(screen(s)->closed);
         QVERIFY(!m_opener->isReading());
+        // The opener lets the closed book go, with its drivers and their off-screen pages.
+        QVERIFY(!m_opener->readingBook());
+        QVERIFY(!m_opener->dataChinese() && !m_opener->dataEnglish());
         const auto st = ZVRDBAction::sharedDBAction().queryBookState(5, "0");
         QVERIFY(st);
         QCOMPARE(st->languageType, 1);
@@ -728,6 +737,99 @@ private slots:
         // Leaving twice saves and posts once.
         s->backAction();
         QCOMPARE(posted.size(), 3);
+    }
+
+    // The place follows the page on screen: a page change is written within kDelayMs, the
+    // turns of a burst fold into one write, and no page older than that is ever lost.
+    void placeWrittenSoonAfterTurning_data() {
+        QTest::addColumn<QList<int>>("turnsAt"); // ms after the first turn
+        QTest::addColumn<int>("writes");
+        QTest::newRow("one turn") << QList<int>{0} << 1;
+        QTest::newRow("a burst of five") << QList<int>{0, 40, 80, 120, 160} << 1;
+        QTest::newRow("slow turning") << QList<int>{0, 600, 1200} << 3;
+        QTest::newRow("steady fast turning") << QList<int>{0, 200, 400, 600, 800, 1000} << 2;
+    }
+    void placeWrittenSoonAfterTurning() {
+        QFETCH(QList<int>, turnsAt);
+        QFETCH(int, writes);
+        zvrtest::EpubBuilder b;
+        b.addChapter(1001, evenParagraphs(60, 150), evenParagraphs(60, 150)); // 24 pages
+        storeBook(5, b);
+        auto *s = open(5);
+        QVERIFY(s);
+        platform::ManualClock clock;
+        platform::Clock::setCurrent(&clock);
+        QSignalSpy written(s->positionSaver(), &ZVRPositionSaver::written);
+        auto stored = [] {
+            const auto st = ZVRDBAction::sharedDBAction().queryBookState(5, "0");
+            return st ? st->pageNumber : -1;
+        };
+        int now = 0;
+        QList<QPair<int, int>> shown; // (time, page) of every turn
+        for (int at : turnsAt) {
+            clock.advance(at - now);
+            now = at;
+            // What is on disk is never older than kDelayMs.
+            int due = -1;
+            for (const auto &[time, page] : std::as_const(shown))
+                if (time <= now - ZVRPositionSaver::kDelayMs)
+                    due = page;
+            if (due >= 0)
+                QVERIFY(stored() >= due);
+            s->gotoNextPage();
+            shown << qMakePair(now, s->page()->pageId);
+        }
+        clock.advance(ZVRPositionSaver::kDelayMs);
+        QCOMPARE(written.size(), writes);
+        QCOMPARE(stored(), s->page()->pageId);
+        QCOMPARE(stored(), int(turnsAt.size()));
+        // Nothing more to write: no further write comes.
+        clock.advance(10 * ZVRPositionSaver::kDelayMs);
+        QCOMPARE(written.size(), writes);
+        platform::Clock::setCurrent(nullptr);
+    }
+
+    // The program quits with the book open: the page on screen and the reading-time span are on
+    // disk, the unpacked book is gone, nothing goes to the web service, and the opener lets the
+    // book go. Pages turned after that are not written.
+    void quittingWritesThePlaceAndTheSpan_data() {
+        QTest::addColumn<bool>("background");
+        QTest::newRow("in front") << false;
+        QTest::newRow("after the background") << true;
+    }
+    void quittingWritesThePlaceAndTheSpan() {
+        QFETCH(bool, background);
+        storeBook(5, switchBook());
+        auto *s = open(5);
+        QVERIFY(s);
+        QPointer<ZVRReadingSession> session(s);
+        if (background) // the span ends there, and the place is written
+            platform::NotificationCenter::defaultCenter().post(QStringLiteral("Enterbackground"));
+        QVERIFY(ZVRReadingTime::storedSpans().size() == (background ? 1 : 0));
+        s->gotoNextPage();
+        QVERIFY(s->positionSaver()->isPending());
+        const QString unpacked = ZVRFileManager::getBookSavePath(5) + QStringLiteral("/5");
+        QVERIFY(QFileInfo::exists(unpacked));
+        m_opener->applicationWillTerminate();
+        const auto st = ZVRDBAction::sharedDBAction().queryBookState(5, "0");
+        QVERIFY(st);
+        QCOMPARE(st->pageNumber, 1);
+        QCOMPARE(st->paragraphNo, 2);
+        // One span only, also when the background had ended one already.
+        const QVariantList spans = ZVRReadingTime::storedSpans();
+        QCOMPARE(spans.size(), 1);
+        QCOMPARE(spans.first().toMap().value("language").toInt(), 1);
+        QCOMPARE(spans.first().toMap().value("bookId").toLongLong(), 705);
+        QVERIFY(!platform::UserDefaults::standard().hasKey(ZVRReadingTime::OpenExperienceKey));
+        QCOMPARE(ZVRReadingStateUpload::shared().pendingUploads(), 0);
+        QVERIFY(!QFileInfo::exists(unpacked));
+        QVERIFY(!m_opener->isReading());
+        QVERIFY(!m_opener->readingBook());
+        QVERIFY(!m_opener->dataChinese() && !m_opener->dataEnglish());
+        QVERIFY(session && session->isBack());
+        session->gotoNextPage();
+        QVERIFY(!session->positionSaver()->isPending());
+        QCOMPARE(ZVRDBAction::sharedDBAction().queryBookState(5, "0")->pageNumber, 1);
     }
 
     // Leaving saves the position and, for a signed-in account only, uploads the account's
@@ -848,6 +950,9 @@ private slots:
         QCOMPARE(s->currentLang(), 2);
         QCOMPARE(s->currentIndex(), 0);
         QCOMPARE(s->changeEditionTimes(), 0);
+        // The edition switched to is on disk at once.
+        QCOMPARE(ZVRDBAction::sharedDBAction().queryBookState(5, "0")->languageType, 2);
+        QVERIFY(!s->positionSaver()->isPending());
         QCOMPARE(s->pageState().changeChapterIndex, -1);
         QCOMPARE(s->currentBookEdition(), s->readingBook()->englishBookEdition);
         QCOMPARE(s->segmentImageName(), QStringLiteral("english-selected.png"));
@@ -882,6 +987,9 @@ private slots:
         QTRY_COMPARE(s->changeEditionTimes(), 1);
         QVERIFY(!sc->waiting);
         QCOMPARE(s->currentIndex(), 2);
+        const auto landed = ZVRDBAction::sharedDBAction().queryBookState(5, "0");
+        QCOMPARE(landed->languageType, 2);
+        QCOMPARE(landed->pageNumber, s->page()->pageId);
         QCOMPARE(s->pageState().changeChapterIndex, 0);
         QCOMPARE(s->pageState().changeChapterOffset, 370.0f);
         QCOMPARE(s->pageState().pageLabel, QStringLiteral("3"));

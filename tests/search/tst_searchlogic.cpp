@@ -219,7 +219,7 @@ private slots:
         // One engine served the whole search, with the page size of the platform.
         QCOMPARE(engines.made.size(), 1);
         QCOMPARE(engines.sizes.first(), QSizeF(320, platform::Screen::pageHeight()));
-        QCOMPARE(engines.last(), nullptr); // released when the search ended
+        QTRY_COMPARE(engines.last(), nullptr); // released once the search has ended
         QList<int> pages, chapters;
         for (const auto &r : model.results()) {
             pages << r->pageIndex;

@@ -332,6 +332,26 @@ void ZVRBookOpener::fail(const QString &message) {
 
 void ZVRBookOpener::exitReadingBook() {
     m_isReading = false;
+    releaseBook();
+}
+
+void ZVRBookOpener::applicationWillTerminate() {
+    if (const auto session = m_session.lock())
+        session->applicationWillTerminate();
+    m_isReading = false;
+    releaseBook();
+}
+
+void ZVRBookOpener::releaseBook() {
+    // A reopening after a font change that has not begun yet is not begun any more.
+    m_isRefreshByFont = false;
+    releaseDrivers();
+    m_readingBook.reset();
+    m_bookState.reset();
+    m_updateBook.reset();
+    m_session.reset();
+    m_chEPath.clear();
+    m_enEPath.clear();
 }
 
 void ZVRBookOpener::releaseDrivers() {
@@ -364,6 +384,8 @@ void ZVRBookOpener::fontSizeChanged(int fontSize) {
     if (!m_isReading || !session || session->isBack())
         return; // no open book to lay out again
     m_isRefreshByFont = true;
+    // The reading-time span ends with the layout it was read in; the new reader starts its own.
+    session->StopTime();
     session->saveReadingProgress();
     session->refreshViews();
     stopPaging();

@@ -54,9 +54,14 @@ public:
                                  const QString &location) override;
     // The page of the start chapter to show first.
     int shouldJumpToPage() const;
+    // The reader closed: the book, its drivers (with their off-screen pages) and its records are
+    // let go; a later opening starts afresh.
     void exitReadingBook();
     void stopPaging();
     void fontSizeChanged(int fontSize);
+    // The program quits: the open book's reader ends its reading-time span and writes its place
+    // (ZVRReadingSession::applicationWillTerminate), then the book is let go as on leaving.
+    void applicationWillTerminate();
 
     // ---- State ----
     bool isReading() const { return m_isReading; }
@@ -89,6 +94,7 @@ private:
     void fail(const QString &message);
     void showAlertPage(const QString &message);
     void releaseDrivers();
+    void releaseBook();
     void onNotification(const platform::Notification &n);
 
     ZVRBookOpenerDelegate *m_delegate = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Logic/Reading/ZVRBookmarkLogic.h"
 #include "Logic/Reading/ZVRNoteActions.h"
+#include "Logic/Reading/ZVRPositionSaver.h"
 #include "Logic/Reading/ZVRReadingMath.h"
 #include "Logic/Reading/ZVRReadingSync.h"
 #include "Models/Layout/ZVRChapter.h"
@@ -94,6 +95,12 @@ ZVRReadingSession::ZVRReadingSession(const Setup &setup, QObject *parent)
     // The number shows from the first page on; chapters laid out before it renumber it.
     m_pageState.pageLabel = page ? QString::number(m_currentIndex + 1) : QString();
     m_pageState.langType = m_currentLang;
+    m_position = new ZVRPositionSaver([this] { return currentState(); }, this);
+    // The open reading-time span goes on disk with the place, so a kill loses neither.
+    connect(m_position, &ZVRPositionSaver::written, this, [this] {
+        if (ZVRReadingSync *sync = readingSync())
+            sync->keepOpenSpan(m_currentLang);
+    });
 }
 
 ZVRReadingSession::~ZVRReadingSession() {
@@ -234,6 +241,7 @@ void ZVRReadingSession::setPage(const std::shared_ptr<ZVRPage> &page, int index)
     m_pageState.page = page;
     m_pageState.pageNum = index;
     m_pageState.pageLabel = QString::number(index + 1);
+    m_position->pageChanged();
 }
 
 void ZVRReadingSession::exchangeAnimate(int direction, const std::function<void()> &change) {
@@ -725,31 +733,17 @@ std::shared_ptr<ZVRCurrentBookState> ZVRReadingSession::currentState() {
     return state;
 }
 
-bool ZVRReadingSession::bookStillStored() const {
-    // The full copy of a trial replaces the trial's row: a position of a book that is gone would
-    // be an orphan, stored and uploaded for nothing.
-    if (m_readingBook && ZVRDBAction::sharedDBAction().queryBookByID(m_readingBook->bookId))
-        return true;
-    ZVRLOG(QStringLiteral("the book is no longer stored: its position is not saved"));
-    return false;
-}
-
 void ZVRReadingSession::saveReadingProgress() {
-    const auto state = currentState();
-    if (!state || !m_readingBook || !m_pageState.page || !bookStillStored())
+    if (!m_position->write())
         return;
-    if (!ZVRDBAction::sharedDBAction().saveCurrentState(*state))
-        ZVRLOG(QStringLiteral("the reading position was not saved"));
     // Only for a signed-in account.
     ZVRReadingStateUpload::shared().updateUserInfoFromServer();
 }
 
 void ZVRReadingSession::saveReadingProgressByOne() {
-    const auto state = currentState();
-    if (!state || !m_readingBook || !m_pageState.page || !bookStillStored())
+    if (!m_position->write())
         return;
-    if (!ZVRDBAction::sharedDBAction().saveCurrentState(*state))
-        ZVRLOG(QStringLiteral("the reading position was not saved"));
+    const auto state = currentState();
     auto one = ZVRUpdateBook::init();
     one->bookId = m_readingBook->bookServerId;
     one->paragraphNo = state->paragraphNo;
@@ -788,7 +782,31 @@ void ZVRReadingSession::leave(bool animated, bool save) {
     // have been read yet, and they go with the unpacked folder.
     if (save)
         saveReadingProgress();
-    // The unpacked folder goes; the book's folder is not made again for a book that is gone.
+    m_position->stop();
+    removeUnpackedBook();
+    detachDrivers();
+    postExit();
+    if (auto *v = view())
+        v->close(animated);
+}
+
+void ZVRReadingSession::applicationWillTerminate() {
+    if (m_isBack)
+        return;
+    // Left as when leaving, but nothing goes to the web service: a call started now could not
+    // finish. The span and the place wait on disk for the next run's uploads.
+    m_isBack = true;
+    m_endTime = nowText();
+    if (ZVRReadingSync *sync = readingSync())
+        sync->recordSpan(m_currentLang);
+    m_position->write();
+    m_position->stop();
+    removeUnpackedBook();
+    detachDrivers();
+}
+
+void ZVRReadingSession::removeUnpackedBook() {
+    // The book's folder is not made again for a book that is gone.
     if (m_readingBook && QDir(ZVRFileManager::getCachesDir() +
                               QStringLiteral("/books/%1").arg(m_readingBook->bookId))
                              .exists()) {
@@ -796,10 +814,6 @@ void ZVRReadingSession::leave(bool animated, bool save) {
                                  QString::number(m_readingBook->bookId);
         QDir(unpacked).removeRecursively();
     }
-    detachDrivers();
-    postExit();
-    if (auto *v = view())
-        v->close(animated);
 }
 
 void ZVRReadingSession::postExit() {
@@ -811,6 +825,8 @@ void ZVRReadingSession::postExit() {
 }
 
 void ZVRReadingSession::refreshByFont() {
+    // The position was saved when the font changed; the new reader writes its own.
+    m_position->stop();
     detachDrivers();
     platform::NotificationCenter::defaultCenter().removeObserver(this, QStringLiteral("hangUp"));
     m_isBack = true;
@@ -852,14 +868,20 @@ ZVRReadingSync *ZVRReadingSession::readingSync() {
 
 void ZVRReadingSession::StartTime() {
     m_startTime = nowText();
-    if (ZVRReadingSync *sync = readingSync())
+    if (ZVRReadingSync *sync = readingSync()) {
         sync->StartTime();
+        sync->keepOpenSpan(m_currentLang);
+    }
 }
 
 void ZVRReadingSession::StopTime() {
     m_endTime = nowText();
     if (ZVRReadingSync *sync = readingSync())
         sync->StopTime(m_currentLang);
+    // While reading goes on (the background, an edition switch, a font change), the place goes
+    // on disk and this book's goes to the web service; leaving saves and uploads its own way.
+    if (!m_isBack)
+        saveReadingProgressByOne();
 }
 
 void ZVRReadingSession::startNoteSync() {
@@ -1197,6 +1219,8 @@ void ZVRReadingSession::firstPageChange(int language, int inChapterPage) {
         v->hideWaiting();
     loadShownPage();
     m_changeEditionTimes = 0;
+    // The edition switched to is the place from now on.
+    m_position->write();
 }
 
 void ZVRReadingSession::chapterDidFinishLoad(const std::shared_ptr<ZVRChapter> &chapter) {
@@ -1227,6 +1251,7 @@ void ZVRReadingSession::chapterDidFinishLoad(const std::shared_ptr<ZVRChapter> &
         m_pageState.changeChapterIndex = m_changeChapterIndex;
         m_pageState.changeChapterOffset = m_changeChapterOffset;
         loadShownPage();
+        m_position->write();
     }
     if (auto *v = view())
         v->hideWaiting();

@@ -24,6 +24,7 @@ class ZVRData;
 class ZVRNote;
 class ZVRPage;
 class ZVRParagraph;
+class ZVRPositionSaver;
 class ZVRReadingSync;
 
 // The open book and the rules of the reading screen, without widgets: which page of which
@@ -167,6 +168,9 @@ public:
     void saveReadingProgress();
     // Saves the position and uploads this book's (signed in only), at the end of a span.
     void saveReadingProgressByOne();
+    // Writes the position on disk: soon after every page change (coalesced), at once on an
+    // edition switch, at the end of a span, on leaving and when the program quits.
+    ZVRPositionSaver *positionSaver() const { return m_position; }
 
     // ---- Editions ----
     bool allParsed() const { return m_allParsed; }
@@ -198,6 +202,10 @@ public:
     // The opener could not reopen the book (font change): the screen goes without saving again,
     // the hub is told the reader is closed.
     void abandon();
+    // The program quits with the book open: the open reading-time span ends and is stored, the
+    // position is written, the unpacked book goes; nothing is posted or uploaded, and the screen
+    // goes with the window.
+    void applicationWillTerminate();
     bool isBack() const { return m_isBack; }
     // The trial bar: asks whether to take the whole book.
     void buyOrDownload();
@@ -267,9 +275,8 @@ private:
     // A jump while a chapter is laid out again for a switch: the switch is given up.
     void cancelRelayout();
     void leave(bool animated, bool save);
+    void removeUnpackedBook();
     void detachDrivers();
-    // Whether the open book's row is still stored (a position is saved only then).
-    bool bookStillStored() const;
     void setBookmarked(bool marked);
     void postExit();
 
@@ -326,6 +333,7 @@ private:
     // Reading time and note sync of the open book, made on first use.
     ZVRReadingSync *readingSync();
     ZVRReadingSync *m_readingSync = nullptr;
+    ZVRPositionSaver *m_position = nullptr;
     QStringList m_messages;
     int m_transitions = 0;
 };

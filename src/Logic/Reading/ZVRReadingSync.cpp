@@ -13,9 +13,17 @@ void ZVRReadingSync::StartTime() {
     m_time->StartTime();
 }
 
+void ZVRReadingSync::keepOpenSpan(int language) {
+    m_time->keepOpenSpan(language, m_book);
+}
+
 void ZVRReadingSync::StopTime(int language) {
     m_time->StopTime(language, m_book);
     m_notes->uploadNote();
+}
+
+void ZVRReadingSync::recordSpan(int language) {
+    m_time->recordSpan(language, m_book);
 }
 
 void ZVRReadingSync::startNoteSync() {

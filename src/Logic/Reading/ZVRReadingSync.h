@@ -21,8 +21,13 @@ public:
     ~ZVRReadingSync() override;
 
     void StartTime();
+    // Writes the open span on disk as read in edition `language` so far (see ZVRReadingTime).
+    void keepOpenSpan(int language);
     // Ends the span read in edition `language` (1 or 2); sends it and uploads the notes.
     void StopTime(int language);
+    // Ends the span and keeps it on disk for the next upload; nothing is sent (the program
+    // quits).
+    void recordSpan(int language);
     void startNoteSync();
 
     qint64 bookServerId() const { return m_book; }

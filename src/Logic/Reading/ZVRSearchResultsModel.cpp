@@ -5,6 +5,7 @@
 #include "Models/ZVRBookEdition.h"
 #include "Models/ZVRPage.h"
 #include "Models/ZVRSearchResult.h"
+#include "Platform/Clock.h"
 #include "Platform/Log.h"
 #include "Platform/Screen.h"
 
@@ -59,9 +60,11 @@ void ZVRSearchResultsModel::searchStringInChapterAtIndex(int index) {
         m_currentChapterIndex = c;
         const std::shared_ptr<ZVRChapter> chapter = m_edition->chapters.at(c);
         if (chapter && chapter->text().contains(m_currentQuery, Qt::CaseInsensitive)) {
-            if (!m_engine && m_factory)
+            if (!m_engine && m_factory) {
+                m_retired.reset();
                 m_engine =
                     m_factory(QSizeF(platform::Screen::width(), platform::Screen::pageHeight()));
+            }
             if (!m_engine) {
                 ZVRLOG(QStringLiteral("no search engine: the search ends at chapter %1").arg(c));
                 finish();
@@ -136,7 +139,9 @@ void ZVRSearchResultsModel::finish() {
         return;
     m_searching = false;
     ++m_run;
-    m_engine.reset();
+    // Usually reached from inside the engine's own report: it goes once that is over.
+    m_retired = std::move(m_engine);
+    platform::Timer::singleShot(0, this, [this] { m_retired.reset(); });
     Q_EMIT searchFinished(int(m_results.size()));
 }
 
