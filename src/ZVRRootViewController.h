@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Logic/Hub/ZVRHubRules.h"
+#include "Logic/Hub/ZVRStoreTabProbe.h"
 #include "Logic/Hub/ZVRTrialFullCopy.h"
 #include "Logic/Reading/ZVRBookOpenerDelegate.h"
 #include "Platform/NotificationCenter.h"
@@ -129,6 +130,7 @@ public:
     // on the device whose purchase went through.
     void paySucess(const platform::Notification &n);
     ZVRTrialFullCopy *trialFullCopy() const { return m_trialFullCopy; }
+    ZVRStoreTabProbe *storeTabProbe() const { return m_storeTabProbe; }
 
     void alertViewClickedButtonAtIndex(platform::ui::AlertView *alert, int buttonIndex) override;
 
@@ -158,6 +160,7 @@ private:
 
     ZVRBookOpener *m_opener = nullptr;
     ZVRTrialFullCopy *m_trialFullCopy = nullptr;
+    ZVRStoreTabProbe *m_storeTabProbe = nullptr;
     QPointer<ZVRReadingViewController> m_readingViewController;
     QPointer<platform::ui::ProgressHUD> m_hud;
 

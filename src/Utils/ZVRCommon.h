@@ -18,7 +18,8 @@ public:
 
     // True when the user defaults "accountID" and "sessionID" are both set.
     static bool isAccountLogin();
-    // Shows the alert "提示" with the record's message and the button "确认"; nothing for 0.
+    // Shows the alert "提示" with the record's message and the button "确认"; nothing for 0,
+    // nor while the same message's alert is still shown.
     static void alterErrorMessage(const ZVRRequest &record);
     static void alterNoNetwork();
 
@@ -45,4 +46,8 @@ public:
 
 private:
     ZVRCommon();
+
+    // The last error alert and its message.
+    quint64 m_errorAlert = 0;
+    QString m_errorMessage;
 };

@@ -931,6 +931,74 @@ private slots:
         QCOMPARE(bar->SpecialButton()->isEnabled(), enabled);
     }
 
+    // "书城" in the settings goes to the store: back to the tab it was opened from, or, opened
+    // from the start menu, past the start menu to the store's first tab.
+    void settingsStoreButtonGoesToTheStore_data() {
+        QTest::addColumn<bool>("fromStartMenu");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("from the store") << false << 2;
+        QTest::newRow("from the start menu") << true << 0;
+    }
+    void settingsStoreButtonGoesToTheStore() {
+        QFETCH(bool, fromStartMenu);
+        QFETCH(int, tab);
+        startProgram();
+        ALTabBarController *store = storeWithTabs(2);
+        auto &center = platform::NotificationCenter::defaultCenter();
+        if (fromStartMenu) {
+            center.post(QStringLiteral("goBookshelfView"));
+            center.post(QStringLiteral("goHomeView"));
+            QTRY_COMPARE(nav()->topViewController(), hub()->homePageViewController());
+        }
+        Recorder exits({QStringLiteral("exitSetting")});
+        center.post(QStringLiteral("goSettingView"), QStringLiteral("fromHome"));
+        ZVRSettingViewController *settings = hub()->settingViewController();
+        QTRY_COMPARE(nav()->topViewController(), settings);
+        QTest::mouseClick(settings->storeButton(), Qt::LeftButton);
+        QTRY_COMPARE(nav()->topViewController(), store);
+        QCOMPARE(store->selectedIndex(), tab);
+        QCOMPARE(exits.posted, QStringList{QStringLiteral("exitSetting")});
+        QTRY_VERIFY(!nav()->viewControllers().contains(settings));
+    }
+
+    // A tab the network keeps closed answers its touch: without the service the network message
+    // says so and the tab stays; with the service back the same touch opens the tab, and the
+    // bar opens again.
+    void closedTabAnswersItsTouch() {
+        startProgram();
+        ALTabBarController *store = storeWithTabs(0);
+        report(0);
+        ALTabBarView *bar = store->customTabBarView();
+        Button *catalog = bar->secondButton();
+        QVERIFY(!catalog->isEnabled());
+        // The closed button's picture is drawn faded.
+        QVERIFY(!catalog->imageForState(platform::ui::StateDisabled).isNull());
+        QVERIFY(!(catalog->imageForState(platform::ui::StateDisabled) ==
+                  catalog->imageForState(platform::ui::StateNormal)));
+        const QPoint at = catalog->geometry().center();
+        zvrtest::RecordingPresentation presenter(zvrtest::RecordingPresentation::Overlays);
+        // Real probes of the loopback service from here on.
+        platform::Reachability::clearFakeStatus();
+        const quint16 port = m_server->port();
+        m_server->stop();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+        QTRY_COMPARE(presenter.texts, QStringList{ZVRStoreTabProbe::Message});
+        QVERIFY(!hub()->storeTabProbe()->isProbing());
+        QVERIFY(!presenter.overlayShown());
+        QCOMPARE(store->selectedIndex(), 0);
+        QVERIFY(!catalog->isEnabled());
+
+        QVERIFY(m_server->start(port));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+        QTRY_COMPARE(store->selectedIndex(), 1);
+        QCOMPARE(hub()->currentTab(), 1);
+        QCOMPARE(bar->selectedButton(), catalog);
+        QVERIFY(catalog->isEnabled());
+        QVERIFY(bar->SpecialButton()->isEnabled());
+        QCOMPARE(presenter.texts.size(), 1);
+        QVERIFY(!presenter.overlayShown());
+    }
+
     // ---- the string table ----
 
     void stringTable_data() {

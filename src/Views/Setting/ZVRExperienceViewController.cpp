@@ -203,7 +203,8 @@ void ZVRExperienceViewController::createPieChart() {
         slice->setLabelFont(Font::boldSystemFont(12));
         slice->setLabelArmLengthFactor(0.08);
         slice->setLabelPosition(QPieSlice::LabelOutside);
-        slice->setLabelVisible(true);
+        // A slice of nothing has no place on the pie to point at.
+        slice->setLabelVisible(s.value > 0);
     }
     // Labels: the title and the share of the whole.
     for (QPieSlice *slice : series->slices())
@@ -263,6 +264,10 @@ void ZVRExperienceViewController::createSHLineView() {
     auto *y = new QValueAxis();
     y->setObjectName(QStringLiteral("yAxis"));
     y->setRange(0, m_model->lineMaximum());
+    // Whole-number lines from 0, so a label never names a line between two whole values.
+    y->setTickType(QValueAxis::TicksDynamic);
+    y->setTickAnchor(0);
+    y->setTickInterval(ZVRExperienceModel::lineTickInterval(m_model->lineMaximum()));
     y->setLabelFormat(QStringLiteral("%d"));
     for (QValueAxis *axis : {x, y}) {
         axis->setLabelsFont(chartFont(8));

@@ -19,8 +19,8 @@ void ALTabBarController::viewDidLoad() {
     m_customTabBarView->setDelegate(this);
     // The tab set-up: the four tab buttons, then "书架", which carries the index that stands for
     // the bookshelf and so leaves the store for it.
-    m_customTabBarView->addButton(QStringLiteral("bookshelfButton"), QStringLiteral("书架"),
-                                  ZVRHubRules::kBookshelfIndex);
+    m_customTabBarView->addButton(QStringLiteral("bookshelfButton"),
+                                  QStringLiteral("tabbar_shelf.png"), ZVRHubRules::kBookshelfIndex);
     m_customTabBarView->setGoSelectedAction(0);
     m_customTabBarView->selectButtonIndex(0);
     addSubview(v, m_customTabBarView);
@@ -89,6 +89,10 @@ void ALTabBarController::tabWillSelect(qint64 index) {
     if (auto *d = delegate())
         allowed = d->tabBarControllerShouldSelectViewController(this, nullptr);
     m_customTabBarView->setGoSelectedAction(allowed ? 0 : 1);
+}
+
+void ALTabBarController::tabUnavailable(qint64 index) {
+    emit unavailableTabTouched(int(index));
 }
 
 void ALTabBarController::tabWasSelected(qint64 index) {

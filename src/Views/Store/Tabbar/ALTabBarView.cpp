@@ -1,7 +1,9 @@
 #include "Views/Store/Tabbar/ALTabBarView.h"
 
 #include "Platform/Log.h"
-#include "Platform/ui/Font.h"
+
+#include <QMouseEvent>
+#include <QPainter>
 
 using namespace platform::ui;
 
@@ -28,7 +30,7 @@ ALTabBarView::ALTabBarView(const QRectF &frame, QWidget *parent) : View(parent) 
     for (int i = 0; i < 5; ++i) {
         auto *b = new Button(QRectF(i * w, 0, w, frame.height()), this);
         b->setObjectName(QString::fromLatin1(tabs[i].name));
-        b->setImage(Image::named(QString::fromLatin1(tabs[i].image)));
+        setPicture(b, QString::fromLatin1(tabs[i].image));
         b->setTag(tabs[i].tag);
         connect(b, &Button::touchDown, this, [this, b]() { shouldTouchButton(b); });
         connect(b, &Button::touchUpInside, this, [this, b]() { touchButton(b); });
@@ -40,14 +42,10 @@ QList<Button *> ALTabBarView::buttons() const {
     return QList<Button *>{m_first, m_second, m_third, m_special, m_search} + m_extra;
 }
 
-Button *ALTabBarView::addButton(const QString &name, const QString &title, int tag) {
+Button *ALTabBarView::addButton(const QString &name, const QString &image, int tag) {
     auto *b = new Button(QRectF(), this);
     b->setObjectName(name);
-    b->setTitle(title);
-    b->setTitleColor(rgb(220, 220, 220));
-    // The label sits on the line of the tab pictures' labels.
-    b->setTitleFont(Font::systemFont(10));
-    b->setTitleEdgeInsets(QMarginsF(0, 22, 0, 0));
+    setPicture(b, image);
     b->setTag(tag);
     connect(b, &Button::touchDown, this, [this, b]() { shouldTouchButton(b); });
     connect(b, &Button::touchUpInside, this, [this, b]() { touchButton(b); });
@@ -55,6 +53,47 @@ Button *ALTabBarView::addButton(const QString &name, const QString &title, int t
     layoutButtons();
     b->show();
     return b;
+}
+
+void ALTabBarView::setPicture(Button *button, const QString &image) {
+    const Image picture = Image::named(image);
+    button->setImage(picture);
+    if (picture.isNull())
+        return;
+    // Closed: the picture faded, as the platform draws a disabled button's picture.
+    QImage faded(picture.image().size(), QImage::Format_ARGB32_Premultiplied);
+    faded.setDevicePixelRatio(picture.image().devicePixelRatio());
+    faded.fill(Qt::transparent);
+    QPainter p(&faded);
+    p.setOpacity(0.35);
+    p.drawImage(0, 0, picture.image());
+    p.end();
+    button->setImage(Image(faded), StateDisabled);
+}
+
+Button *ALTabBarView::closedButtonAt(const QPointF &pos) const {
+    for (Button *b : buttons())
+        if (!b->isEnabled() && b->isVisible() && b->geometry().contains(pos.toPoint()))
+            return b;
+    return nullptr;
+}
+
+void ALTabBarView::mousePressEvent(QMouseEvent *event) {
+    m_pressedClosed = closedButtonAt(event->position());
+    if (!m_pressedClosed)
+        View::mousePressEvent(event);
+}
+
+void ALTabBarView::mouseReleaseEvent(QMouseEvent *event) {
+    Button *pressed = m_pressedClosed;
+    m_pressedClosed = nullptr;
+    if (!pressed) {
+        View::mouseReleaseEvent(event);
+        return;
+    }
+    if (pressed == closedButtonAt(event->position()))
+        if (auto *d = m_delegate.get())
+            d->tabUnavailable(pressed->tag());
 }
 
 Button *ALTabBarView::buttonWithTag(int tag) const {
