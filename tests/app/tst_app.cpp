@@ -975,13 +975,13 @@ private slots:
         QVERIFY(!catalog->imageForState(platform::ui::StateDisabled).isNull());
         QVERIFY(!(catalog->imageForState(platform::ui::StateDisabled) ==
                   catalog->imageForState(platform::ui::StateNormal)));
-        const QPoint at = catalog->geometry().center();
+        const QPoint at = catalog->rect().center();
         zvrtest::RecordingPresentation presenter(zvrtest::RecordingPresentation::Overlays);
         // Real probes of the loopback service from here on.
         platform::Reachability::clearFakeStatus();
         const quint16 port = m_server->port();
         m_server->stop();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+        QTest::mouseClick(catalog, Qt::LeftButton, {}, at);
         QTRY_COMPARE(presenter.texts, QStringList{ZVRStoreTabProbe::Message});
         QVERIFY(!hub()->storeTabProbe()->isProbing());
         QVERIFY(!presenter.overlayShown());
@@ -989,7 +989,7 @@ private slots:
         QVERIFY(!catalog->isEnabled());
 
         QVERIFY(m_server->start(port));
-        QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+        QTest::mouseClick(catalog, Qt::LeftButton, {}, at);
         QTRY_COMPARE(store->selectedIndex(), 1);
         QCOMPARE(hub()->currentTab(), 1);
         QCOMPARE(bar->selectedButton(), catalog);

@@ -25,10 +25,10 @@
 #include "Platform/ui/Button.h"
 #include "Platform/ui/EditMenu.h"
 #include "Platform/ui/Image.h"
-#include "Platform/ui/Label.h"
 #include "Platform/ui/LifeCycle.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ReferenceLibraryViewController.h"
+#include "Platform/ui/Toast.h"
 #include "Platform/ui/Transition.h"
 #include "Platform/ui/Window.h"
 #include "Utils/ZVRDBAction.h"
@@ -870,27 +870,37 @@ private slots:
         const quint16 port = m_server->port();
         m_server->stop();
 
-        auto messageShown = [this] {
-            for (auto *l : m_delegate->window()->findChildren<platform::ui::Label *>())
-                if (l->isVisible() && l->text() == ZVRStoreTabProbe::Message)
-                    return true;
-            return false;
+        auto messageShown = [] {
+            return platform::ui::Toast::visibleTexts().contains(ZVRStoreTabProbe::Message);
         };
         auto failureAlert = [] {
             auto *a = platform::ui::AlertCenter::shared().topAlert();
             return a && a->message() == QLatin1String("请求服务器失败");
         };
 
-        // 分类, still open: its query fails and says so (or, when the program has found the
-        // service gone first, the closed tab says so); the tabs that need the service close and
-        // are drawn faded.
+        auto catalogNotice = [store] {
+            auto *c = qobject_cast<ZVRCatalogViewController *>(store->selectedViewController());
+            return c && c->noNetWorkView() && c->noNetWorkView()->isVisible();
+        };
+
+        // 分类: whichever the program learns first, the screen says it: its query fails with
+        // the alert, its page shows the network notice, or (the tab already closed) the touch
+        // is answered with the network message. The tabs that need the service close and are
+        // drawn faded.
         QVERIFY(clickWidget(bar->secondButton()));
-        QVERIFY(zvrtest::waitUntil([&] { return failureAlert() || messageShown(); }, 20000));
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return failureAlert() || messageShown() || catalogNotice(); }, 20000));
+        shot(QStringLiteral("store-service-gone-said"));
         if (failureAlert())
             QVERIFY(clickAlertButton(QStringLiteral("确认"), QStringLiteral("请求服务器失败")));
         QVERIFY(zvrtest::waitUntil([bar] { return !bar->thirdButton()->isEnabled(); }, 20000));
-        QVERIFY(zvrtest::waitUntil([&] { return !messageShown(); }, 10000));
-        QVERIFY(zvrtest::waitUntil([] { return platform::ui::Animation::running() == 0; }, 5000));
+        // Every message of the moment gone, for a clear picture.
+        QVERIFY(zvrtest::waitUntil(
+            [] {
+                return platform::ui::Toast::visibleTexts().isEmpty() &&
+                       platform::ui::Animation::running() == 0;
+            },
+            15000));
         const QImage closed = shot(QStringLiteral("store-service-gone"));
         const auto light = [](QRgb c) { return qGray(c) > 170; };
         const auto lightIn = [&](const QImage &img, QWidget *w) {

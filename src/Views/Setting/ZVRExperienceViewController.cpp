@@ -195,10 +195,21 @@ void ZVRExperienceViewController::createPieChart() {
     series->setObjectName(QStringLiteral("pieSeries"));
     // Diameter: half the width, of a plot as high as the chart.
     series->setPieSize(std::trunc(width) / 2 / height);
-    for (const auto &s : m_model->pieSlices()) {
+    const auto slices = m_model->pieSlices();
+    double total = 0;
+    for (const auto &s : slices)
+        total += s.value;
+    for (const auto &s : slices) {
         auto *slice = series->append(s.title, s.value);
         slice->setColor(s.color);
-        slice->setBorderColor(Qt::white);
+        // The white edge parts two slices: a slice of nothing, or one that is the whole pie,
+        // has no seam to show.
+        QColor border = Qt::white;
+        if (s.value <= 0)
+            border = Qt::transparent;
+        else if (s.value >= total)
+            border = s.color;
+        slice->setBorderColor(border);
         slice->setLabelColor(s.color);
         slice->setLabelFont(Font::boldSystemFont(12));
         slice->setLabelArmLengthFactor(0.08);

@@ -136,9 +136,13 @@ void ZVRSettingViewController::Hide() {
 
 void ZVRSettingViewController::storeButtonPressed() {
     if (auto *nav = navigationController()) {
+        // The store lies further down the stack: the screens above it go with this one.
         const auto stack = nav->viewControllers();
         const int i = int(stack.indexOf(this));
-        m_toStore = i > 0 && !qobject_cast<TabBarController *>(stack.at(i - 1));
+        bool storeFurtherDown = false;
+        for (int j = 0; j + 1 < i; ++j)
+            storeFurtherDown = storeFurtherDown || qobject_cast<TabBarController *>(stack.at(j));
+        m_toStore = i > 0 && !qobject_cast<TabBarController *>(stack.at(i - 1)) && storeFurtherDown;
     }
     Hide();
 }

@@ -33,7 +33,7 @@ public:
     void rightButtonPressed();
     void Hide();
     // "书城": closes the settings (Hide) and goes to the store also when they were opened from
-    // somewhere else than the store (the start menu, a pushed search screen).
+    // a screen above it (the start menu, a pushed search screen).
     void storeButtonPressed();
 
     platform::ui::TableView *tableView() const { return m_tableView; }

@@ -1,6 +1,7 @@
 #include "Views/Store/Tabbar/ALTabBarView.h"
 
 #include "Platform/Log.h"
+#include "Platform/ui/Font.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,6 +35,7 @@ ALTabBarView::ALTabBarView(const QRectF &frame, QWidget *parent) : View(parent) 
         b->setTag(tabs[i].tag);
         connect(b, &Button::touchDown, this, [this, b]() { shouldTouchButton(b); });
         connect(b, &Button::touchUpInside, this, [this, b]() { touchButton(b); });
+        b->installEventFilter(this);
         *targets[i] = b;
     }
 }
@@ -49,6 +51,7 @@ Button *ALTabBarView::addButton(const QString &name, const QString &image, int t
     b->setTag(tag);
     connect(b, &Button::touchDown, this, [this, b]() { shouldTouchButton(b); });
     connect(b, &Button::touchUpInside, this, [this, b]() { touchButton(b); });
+    b->installEventFilter(this);
     m_extra.append(b);
     layoutButtons();
     b->show();
@@ -71,29 +74,24 @@ void ALTabBarView::setPicture(Button *button, const QString &image) {
     button->setImage(Image(faded), StateDisabled);
 }
 
-Button *ALTabBarView::closedButtonAt(const QPointF &pos) const {
-    for (Button *b : buttons())
-        if (!b->isEnabled() && b->isVisible() && b->geometry().contains(pos.toPoint()))
-            return b;
-    return nullptr;
-}
-
-void ALTabBarView::mousePressEvent(QMouseEvent *event) {
-    m_pressedClosed = closedButtonAt(event->position());
-    if (!m_pressedClosed)
-        View::mousePressEvent(event);
-}
-
-void ALTabBarView::mouseReleaseEvent(QMouseEvent *event) {
-    Button *pressed = m_pressedClosed;
-    m_pressedClosed = nullptr;
-    if (!pressed) {
-        View::mouseReleaseEvent(event);
-        return;
+bool ALTabBarView::eventFilter(QObject *watched, QEvent *event) {
+    // A disabled button keeps its touches to itself (they reach neither its handlers nor the
+    // bar), but they come through here.
+    auto *button = qobject_cast<Button *>(watched);
+    if (!button || button->isEnabled())
+        return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+        m_pressedClosed = button;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        const bool inside =
+            button->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint());
+        const bool same = m_pressedClosed == button;
+        m_pressedClosed = nullptr;
+        if (same && inside)
+            if (auto *d = m_delegate.get())
+                d->tabUnavailable(button->tag());
     }
-    if (pressed == closedButtonAt(event->position()))
-        if (auto *d = m_delegate.get())
-            d->tabUnavailable(pressed->tag());
+    return false;
 }
 
 Button *ALTabBarView::buttonWithTag(int tag) const {

@@ -51,16 +51,12 @@ public:
     void setTabBarEnable(int enable);
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QList<platform::ui::Button *> buttons() const;
     void layoutButtons();
     void setPicture(platform::ui::Button *button, const QString &image);
-    // The closed button under a point of the bar (a disabled button gives its touches to the
-    // bar), or null.
-    platform::ui::Button *closedButtonAt(const QPointF &pos) const;
     platform::WeakDelegate<ALTabBarDelegate> m_delegate;
     platform::ui::Button *m_first = nullptr;
     platform::ui::Button *m_second = nullptr;
