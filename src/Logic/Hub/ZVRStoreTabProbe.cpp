@@ -1,5 +1,6 @@
 #include "Logic/Hub/ZVRStoreTabProbe.h"
 
+#include "Platform/Clock.h"
 #include "Platform/Reachability.h"
 #include "Utils/ZVRCheckNetwork.h"
 #include "Utils/ZVRPlistUtil.h"
@@ -7,10 +8,14 @@
 #include <QTimer>
 #include <QUrl>
 
-ZVRStoreTabProbe::ZVRStoreTabProbe(QObject *parent) : QObject(parent) {}
+ZVRStoreTabProbe::ZVRStoreTabProbe(QObject *parent)
+    : QObject(parent), m_spinner(new platform::Timer(this)) {
+    m_spinner->setSingleShot(true);
+    connect(m_spinner, &platform::Timer::timeout, this, [this] { m_screen.showProgress(); });
+}
 
 ZVRStoreTabProbe::~ZVRStoreTabProbe() {
-    if (m_probe)
+    if (m_probe && !m_spinner->isActive())
         m_screen.hideProgress();
 }
 
@@ -26,7 +31,9 @@ void ZVRStoreTabProbe::touchUnavailableTab(int index) {
     m_probe->setPostsNotifications(false);
     connect(m_probe.get(), &platform::Reachability::reachabilityChanged, this,
             &ZVRStoreTabProbe::finish);
-    m_screen.showProgress();
+    // The overlay only for a probe that takes its time (a host far away); one that answers at
+    // once leaves nothing behind its message.
+    m_spinner->start(kOverlayDelayMs);
     // Its first report always comes, later than this call.
     m_probe->startNotifier();
 }
@@ -39,7 +46,10 @@ void ZVRStoreTabProbe::finish(int status) {
     probe->stopNotifier();
     probe->disconnect(this);
     probe->deleteLater();
-    m_screen.hideProgress();
+    if (m_spinner->isActive())
+        m_spinner->stop();
+    else
+        m_screen.hideProgress();
     if (status == platform::Reachability::NotReachable) {
         ZVRCheckNetwork::showNetworkStatusMessage(Message, m_host);
         return;
