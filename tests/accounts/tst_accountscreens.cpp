@@ -526,9 +526,10 @@ private slots:
         QVERIFY(frame(record->shareButton()).top() >= picture.height());
 
         // Refresh: new figures replace the charts.
-        // Labels on both slices while both have reading.
+        // Labels on both slices while both have reading, parted by a white edge.
         QVERIFY(pie->slices()[0]->isLabelVisible());
         QVERIFY(pie->slices()[1]->isLabelVisible());
+        QCOMPARE(pie->slices()[0]->borderColor(), QColor(Qt::white));
 
         // Refresh: new figures replace the charts. No English reading: its slice is not labelled
         // (its pointer would point at nothing); the axis counts in ones.
@@ -545,6 +546,11 @@ private slots:
         QCOMPARE(record->lineYAxis()->tickInterval(), 1.0);
         QVERIFY(record->pieSeries()->slices()[0]->isLabelVisible());
         QVERIFY(!record->pieSeries()->slices()[1]->isLabelVisible());
+        // No white seam drawn from the centre: the whole pie is edged in its own colour and the
+        // empty slice not at all.
+        QCOMPARE(record->pieSeries()->slices()[0]->borderColor(),
+                 record->pieSeries()->slices()[0]->color());
+        QCOMPARE(record->pieSeries()->slices()[1]->borderColor().alpha(), 0);
     }
 
     void recordWithoutReading() {
