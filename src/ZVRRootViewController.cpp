@@ -3,6 +3,7 @@
 #include "Logic/HomePage/ZVRWelcomeModel.h"
 #include "Logic/Reading/ZVRBookOpener.h"
 #include "Logic/Reading/ZVRReadingSession.h"
+#include "Models/ZVRBook.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
@@ -36,7 +37,17 @@ QString accountIdOrZero() {
 
 ZVRRootViewController::ZVRRootViewController(QObject *parent)
     : ViewController(parent), m_opener(new ZVRBookOpener(this, this)),
-      m_trialFullCopy(new ZVRTrialFullCopy(this)) {}
+      m_trialFullCopy(new ZVRTrialFullCopy(this)),
+      m_purchaseDelivery(new ZVRPurchaseDelivery(this)) {
+    m_trialFullCopy->setReaderCloser([this](qint64 trialId) {
+        ZVRReadingViewController *reading = m_readingViewController;
+        if (!reading || !reading->session() || !reading->session()->readingBook() ||
+            reading->session()->readingBook()->bookId != trialId)
+            return false;
+        reading->session()->backAction();
+        return true;
+    });
+}
 
 ZVRRootViewController::~ZVRRootViewController() {
     ZVREventManager::Unregister(this);
@@ -238,8 +249,13 @@ void ZVRRootViewController::tabBarChanged(const platform::Notification &n) {
 }
 
 void ZVRRootViewController::updateUIWithNetWorkState() {
+    const bool online = ZVRCheckNetwork::curNetworkStatus() != 0;
     if (m_storeTabBarController)
-        m_storeTabBarController->setTabBarEnable(ZVRCheckNetwork::curNetworkStatus() != 0 ? 1 : 0);
+        m_storeTabBarController->setTabBarEnable(online ? 1 : 0);
+    // Books paid on this device whose download never started (the program stopped between the
+    // payment and the book) come to the shelf.
+    if (online)
+        m_purchaseDelivery->deliverStoredPurchases();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -414,8 +430,18 @@ void ZVRRootViewController::buyOrDownloadOfficialBook(const platform::Notificati
 }
 
 void ZVRRootViewController::paySucess(const platform::Notification &n) {
-    m_trialFullCopy->paySucess(n.userInfo.value(ZVRIAPManager::BookIdKey).toLongLong(),
-                               n.userInfo.value(ZVRIAPManager::ReceiptKey).toString());
+    const qint64 serverId = n.userInfo.value(ZVRIAPManager::BookIdKey).toLongLong();
+    const QString receipt = n.userInfo.value(ZVRIAPManager::ReceiptKey).toString();
+    if (m_trialFullCopy->paySucess(serverId, receipt))
+        return;
+    // No copy on the device: the detail page of the book, when it is open, takes it as it hears
+    // the same notification; otherwise the book is delivered to the shelf.
+    QTimer::singleShot(
+        0, m_purchaseDelivery,
+        [delivery = QPointer<ZVRPurchaseDelivery>(m_purchaseDelivery), serverId, receipt] {
+            if (delivery)
+                delivery->deliver(serverId, receipt);
+        });
 }
 
 QWidget *ZVRRootViewController::overlayHost() {

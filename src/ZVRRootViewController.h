@@ -4,6 +4,7 @@
 #include "Logic/Hub/ZVRStoreTabProbe.h"
 #include "Logic/Hub/ZVRTrialFullCopy.h"
 #include "Logic/Reading/ZVRBookOpenerDelegate.h"
+#include "Logic/Store/ZVRPurchaseDelivery.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/TabBarController.h"
@@ -127,10 +128,13 @@ public:
     // leaves, and the full copy deletes the trial's row and folder).
     void buyOrDownloadOfficialBook(const platform::Notification &n);
     // "IAP_VERIFYPURCHASESUCCESS" and "IAP_PAYSUCCESS_WITHOUTLOGIN": the full copy of a trial
-    // on the device whose purchase went through.
+    // on the device whose purchase went through (a reader showing the trial closes first); a
+    // book with no copy on the device comes to the shelf unless its detail page takes it on this
+    // turn of the event loop.
     void paySucess(const platform::Notification &n);
     ZVRTrialFullCopy *trialFullCopy() const { return m_trialFullCopy; }
     ZVRStoreTabProbe *storeTabProbe() const { return m_storeTabProbe; }
+    ZVRPurchaseDelivery *purchaseDelivery() const { return m_purchaseDelivery; }
 
     void alertViewClickedButtonAtIndex(platform::ui::AlertView *alert, int buttonIndex) override;
 
@@ -161,6 +165,7 @@ private:
     ZVRBookOpener *m_opener = nullptr;
     ZVRTrialFullCopy *m_trialFullCopy = nullptr;
     ZVRStoreTabProbe *m_storeTabProbe = nullptr;
+    ZVRPurchaseDelivery *m_purchaseDelivery = nullptr;
     QPointer<ZVRReadingViewController> m_readingViewController;
     QPointer<platform::ui::ProgressHUD> m_hud;
 

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 // One banner of the store's carousel. A plain record: copies carry all five fields.
 class ZVRBanner {
@@ -16,5 +17,8 @@ public:
     int targetType = 0;   // "targetType": 1 a book, 0 a web page, anything else opens nothing
     QString targetSource; // "targetSource"
 
-    static ZVRBanner initWithJSONDictionary(const QJsonObject &json);
+    // Keys whose numbers do not fit their fields (a targetType of 2^32 + 1) are added to
+    // `outOfRange` (when given); the record that holds the banner refuses the reply then.
+    static ZVRBanner initWithJSONDictionary(const QJsonObject &json,
+                                            QStringList *outOfRange = nullptr);
 };

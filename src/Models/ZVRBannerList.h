@@ -18,6 +18,7 @@ public:
     float separationTime = 0.0f;
 
     // The advertisement feed's form: "errorCode" and one banner per entry of
-    // "advertisementList". Text that is not a JSON object gives an empty list.
+    // "advertisementList". Text that is not a JSON object gives an empty list; a code that is
+    // not exactly an integer or a banner number that does not fit gives code 10 and no banners.
     static ZVRBannerList initWithJonString(const QString &json);
 };

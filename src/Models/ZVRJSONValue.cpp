@@ -62,6 +62,23 @@ std::optional<qint64> checkedInteger(const QJsonValue &value) {
     return 0;
 }
 
+std::optional<qint64> exactInteger(const QJsonValue &value) {
+    if (value.isUndefined() || value.isNull())
+        return 0;
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (!std::isfinite(d) || std::trunc(d) != d)
+            return std::nullopt;
+        return checkedInteger(value);
+    }
+    if (value.isString()) {
+        bool ok = false;
+        const qint64 n = value.toString().trimmed().toLongLong(&ok);
+        return ok ? std::optional<qint64>(n) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 std::optional<qint64> checkedInteger(const QJsonValue &value, qint64 minimum, qint64 maximum) {
     const auto v = checkedInteger(value);
     if (!v || *v < minimum || *v > maximum)

@@ -32,6 +32,20 @@ template <typename T> std::optional<T> checkedIntegerOf(const QJsonValue &value)
     return v ? std::optional<T>(T(*v)) : std::nullopt;
 }
 
+// A value that must be exactly an integer, as an error code must: a JSON number without a
+// fraction, or a text that is a whole decimal integer. Missing and null read as 0. Anything else
+// (0.5, 1e300, "0.5", "0abc", true, an array) gives no value: a reply with such a code cannot say
+// whether it succeeded.
+std::optional<qint64> exactInteger(const QJsonValue &value);
+
+template <typename T> std::optional<T> exactIntegerOf(const QJsonValue &value) {
+    const auto v = exactInteger(value);
+    if (!v || *v < qint64(std::numeric_limits<T>::min()) ||
+        *v > qint64(std::numeric_limits<T>::max()))
+        return std::nullopt;
+    return T(*v);
+}
+
 // Reads one record and remembers the keys whose numbers were out of range.
 class Reader {
 public:
@@ -39,6 +53,15 @@ public:
 
     template <typename T> T integer(const QString &key) {
         const auto v = checkedIntegerOf<T>(m_object.value(key));
+        if (!v) {
+            m_outOfRange << key;
+            return T(0);
+        }
+        return *v;
+    }
+    // The same for a value that must be exactly an integer (see exactInteger).
+    template <typename T> T exactInteger(const QString &key) {
+        const auto v = exactIntegerOf<T>(m_object.value(key));
         if (!v) {
             m_outOfRange << key;
             return T(0);

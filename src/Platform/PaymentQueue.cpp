@@ -12,6 +12,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <limits>
 #include <memory>
 
 namespace platform {
@@ -146,9 +147,41 @@ bool PaymentQueue::save() const {
 }
 
 QString PaymentQueue::newTransactionIdentifier() {
-    if (m_nextTransaction <= 0)
-        m_nextTransaction = QDateTime::currentMSecsSinceEpoch() * 100;
-    return QString::number(m_nextTransaction++);
+    // The counter kept in the file is only a hint: it may lag behind the transactions kept with
+    // it (a file written by hand, or restored from a copy), and it must never wrap. A new
+    // identifier is above every number in use, or, when none is left above, the lowest free one.
+    constexpr qint64 kLast = std::numeric_limits<qint64>::max();
+    QSet<QString> used;
+    qint64 highest = 0;
+    const auto note = [&](const QString &id) {
+        if (id.isEmpty())
+            return;
+        used.insert(id);
+        bool ok = false;
+        const qint64 n = id.toLongLong(&ok);
+        if (ok && n > highest)
+            highest = n;
+    };
+    for (const PaymentTransaction &t : std::as_const(m_transactions)) {
+        note(t.transactionIdentifier);
+        note(t.originalTransactionIdentifier);
+    }
+    for (const Purchase &p : std::as_const(m_purchases))
+        note(p.transactionIdentifier);
+
+    qint64 next = m_nextTransaction;
+    if (next <= 0)
+        next = QDateTime::currentMSecsSinceEpoch() * 100;
+    if (next <= highest)
+        next = highest < kLast ? highest + 1 : 0;
+    if (next <= 0) {
+        next = 1;
+        while (used.contains(QString::number(next)))
+            ++next;
+    }
+    // 0: the next identifier is looked for afresh.
+    m_nextTransaction = next < kLast ? next + 1 : 0;
+    return QString::number(next);
 }
 
 QByteArray PaymentQueue::receiptFor(const PaymentTransaction &t,

@@ -2,12 +2,14 @@
 
 #include "Models/Requests/ZVRDownload.h"
 #include "Models/ZVRBook.h"
+#include "Models/ZVRBookDownload.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/net/HttpDownload.h"
 #include "Services/ZVRDownloadProgressDelegate.h"
 #include "Services/ZVRDownloadQueue.h"
 #include "Services/ZVRDownloadService.h"
+#include "Services/ZVRIAPManager.h"
 #include "Services/ZVRReadingStateUpload.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVREventManager.h"
@@ -20,6 +22,7 @@
 #include <QMutexLocker>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
@@ -78,6 +81,16 @@ void ZVRDownloadManager::replaceService() {
 
 void ZVRDownloadManager::startDownloadTopTask() {
     auto &db = ZVRDBAction::sharedDBAction();
+    // A book the lost network paused comes back to the queue now (a book the user paused
+    // stays paused).
+    QSet<qint64> resumed;
+    for (const qint64 paused : std::exchange(m_pausedByNetwork, {})) {
+        const auto book = db.queryBookByID(paused);
+        if (book && book->bookDownload && book->bookDownload->downloadState == kStatePaused) {
+            db.updateBookDownloadState(paused, kStateDownloading);
+            resumed.insert(paused);
+        }
+    }
     auto book = db.queryTopDownloadingTask();
     if (!book)
         book = db.queryTopWaitingTask();
@@ -88,20 +101,35 @@ void ZVRDownloadManager::startDownloadTopTask() {
     db.updateBookDownloadState(bookId, kStateDownloading);
     replaceService();
     ZVRLOG(QStringLiteral("download queue: next book %1").arg(bookId));
-    m_downloadService->startDownload(bookId, m_downloadQueue.get(), this, m_receipts.value(bookId));
+    m_downloadService->startDownload(bookId, m_downloadQueue.get(), this, receiptFor(bookId));
+    // The screens showed it paused: they hear that it goes on.
+    if (resumed.contains(bookId))
+        updateAllViewContextWithBookID(bookId, kStateDownloading, 0);
+}
+
+QString ZVRDownloadManager::receiptFor(qint64 bookId) const {
+    if (const QString given = m_receipts.value(bookId); !given.isEmpty())
+        return given;
+    // A full copy paid on this device: the stored receipt goes with every attempt, also after
+    // a restart, until the book has been downloaded whole.
+    const auto book = ZVRDBAction::sharedDBAction().queryBookByID(bookId);
+    if (!book || book->bookType != 1)
+        return QString();
+    return ZVRIAPManager::storedReceiptForBook(book->bookServerId);
 }
 
 void ZVRDownloadManager::startDownloadBook(qint64 bookId) {
-    startBook(bookId, m_receipts.value(bookId));
+    startBook(bookId, receiptFor(bookId));
 }
 
 void ZVRDownloadManager::startDownloadBook(qint64 bookId, const QString &receiptData) {
     if (!receiptData.isEmpty())
         m_receipts.insert(bookId, receiptData);
-    startBook(bookId, receiptData);
+    startBook(bookId, receiptData.isEmpty() ? receiptFor(bookId) : receiptData);
 }
 
 void ZVRDownloadManager::startBook(qint64 bookId, const QString &receiptData) {
+    m_pausedByNetwork.remove(bookId);
     if (m_downloadingBookID != -1)
         stopDownloadingBook(m_downloadingBookID);
     m_downloadingBookID = bookId;
@@ -116,6 +144,7 @@ void ZVRDownloadManager::startBook(qint64 bookId, const QString &receiptData) {
 }
 
 void ZVRDownloadManager::stopDownloadingBook(qint64 bookId) {
+    m_pausedByNetwork.remove(bookId);
     auto &db = ZVRDBAction::sharedDBAction();
     const auto requests = m_downloadQueue->operationsForBook(bookId);
     for (platform::HttpDownload *request : requests)
@@ -137,8 +166,12 @@ void ZVRDownloadManager::stopAllDownloadingBook() {
 }
 
 void ZVRDownloadManager::stopAllDownloadingBookByNoNetwork() {
-    if (m_downloadingBookID != -1)
-        stopDownloadingBook(m_downloadingBookID);
+    const qint64 current = m_downloadingBookID;
+    if (current != -1) {
+        stopDownloadingBook(current);
+        // Paused by the network, not by the user: the queue takes it again when it returns.
+        m_pausedByNetwork.insert(current);
+    }
     stopAllDownloadingBook();
 }
 
@@ -152,6 +185,13 @@ void ZVRDownloadManager::resetProgressDelegate(ZVRDownloadProgressDelegate *view
 void ZVRDownloadManager::setProgress(qint64 bookId, qint64 bytesReceived, qint64 bytesExpected) {
     if (ZVRDownloadProgressDelegate *d = m_progressDelegate.get())
         d->setProgress(bookId, bytesReceived, bytesExpected);
+}
+
+QString ZVRDownloadManager::failureMessage(int errorCode) {
+    const QString message = ZVRRequest::messageForErrorCode(ZVRErrorCode(errorCode));
+    return message.isEmpty() || errorCode == 0
+               ? ZVRRequest::messageForErrorCode(ZVRErrorCode::RequestFailed)
+               : message;
 }
 
 void ZVRDownloadManager::updateAllViewContextWithBookID(qint64 bookId, int downloadStatus,
@@ -209,6 +249,9 @@ void ZVRDownloadManager::requestDidSuccess(const std::shared_ptr<ZVRDownload> &d
     if (whole) {
         m_wrongSize.remove(bookId);
         m_receipts.remove(bookId);
+        // A paid full copy has arrived: the receipt that stood for it has done its work.
+        if (book && book->bookType == 1)
+            ZVRIAPManager::receiptDelivered(book->bookServerId);
         if (storedMegabytes <= 0)
             db.updateBookSize(bookId, double(fileBytes) / kBytesPerMegabyte);
         db.updateBookDownloadFinish(bookId, double(fileBytes) / kBytesPerMegabyte);

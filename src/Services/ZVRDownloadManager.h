@@ -31,7 +31,10 @@ class ZVRDownloadService;
 // expected), to the one progress receiver (the bookshelf while it is on screen).
 //
 // A download that breaks off (network loss, pause, quitting the program) leaves its partial
-// file; the next start of that book resumes it, also after a restart of the program.
+// file; the next start of that book resumes it, also after a restart of the program. The
+// partial file belongs to one server book and type: a local id that comes back after a
+// deletion never resumes another book's bytes. A full copy paid on this device goes with its
+// stored receipt at every attempt; once it has arrived whole the receipt is deleted.
 // Main thread only.
 class ZVRDownloadManager : public QObject,
                            public ZVRServiceDelegate<ZVRDownload>,
@@ -56,9 +59,10 @@ public:
     ~ZVRDownloadManager() override;
 
     // Starts the next book of the queue (cancelling a running download); nothing when the
-    // queue is empty. Fires no event.
+    // queue is empty. Fires no event. A book paused by a lost network is taken again first.
     void startDownloadTopTask();
-    // Starts the book now, pausing the one that was downloading.
+    // Starts the book now, pausing the one that was downloading. A full copy paid on this
+    // device goes with its stored receipt (ZVRIAPManager::storedReceiptForBook).
     void startDownloadBook(qint64 bookId);
     // The same with a store receipt (a book bought without an account).
     void startDownloadBook(qint64 bookId, const QString &receiptData);
@@ -68,7 +72,8 @@ public:
     // Cancels every request; states stay as they are (a book left in state 2 is taken first by
     // the next start of the queue).
     void stopAllDownloadingBook();
-    // Pauses the current book, then cancels every request.
+    // Pauses the current book, then cancels every request. The book is taken again by the next
+    // start of the queue (the network is back), unless someone pauses or starts it meanwhile.
     void stopAllDownloadingBookByNoNetwork();
     // The receiver of the downloads' progress (null: none). It must be a QObject; it is not
     // owned and is forgotten when destroyed.
@@ -78,6 +83,10 @@ public:
 
     // The local id of the book downloading now, -1 when none.
     qint64 downloadingBookID() const { return m_downloadingBookID; }
+
+    // What a failed download's error code says to the reader: the code's message, or
+    // "请求服务器失败" for a code without one.
+    static QString failureMessage(int errorCode);
 
     // Fires the status event.
     void updateAllViewContextWithBookID(qint64 bookId, int downloadStatus, int errorCode);
@@ -108,9 +117,14 @@ private:
     std::unique_ptr<ZVRDownloadService> m_downloadService;
     QThreadPool m_unzipQueue;
     platform::WeakDelegate<ZVRDownloadProgressDelegate> m_progressDelegate;
-    // Receipts given with a start, kept for this run so a resumed download still carries its
-    // proof of purchase.
+    // The receipt a download of the book goes with: the one given with a start in this run,
+    // else the stored receipt of a full copy paid on this device; null when none.
+    QString receiptFor(qint64 bookId) const;
+
+    // Receipts given with a start in this run.
     QHash<qint64, QString> m_receipts;
+    // Books paused because the network went; the queue takes them again when it comes back.
+    QSet<qint64> m_pausedByNetwork;
     // Books whose last finished archive had the wrong size.
     QSet<qint64> m_wrongSize;
 };

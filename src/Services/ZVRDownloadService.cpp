@@ -8,6 +8,7 @@
 #include "Services/ZVRDownloadProgressDelegate.h"
 #include "Services/ZVRDownloadQueue.h"
 #include "Utils/ZVRDBAction.h"
+#include "Utils/ZVRFileManager.h"
 #include "Utils/ZVRURLUtil.h"
 
 #include <QFile>
@@ -56,6 +57,9 @@ void ZVRDownloadService::start(qint64 bookId, ZVRDownloadQueue *queue, const QSt
     }
     record.receiptData = receiptData;
     fillDeviceFields(record);
+    // A partial file resumes only for the book and type it was started for.
+    ZVRFileManager::claimBookTempPartFile(
+        bookId, QStringLiteral("%1:%2").arg(record.sourceId).arg(record.type));
     const QString json = record.getJSONString();
     ZVRLOG(QStringLiteral("download request: %1").arg(json));
 
@@ -94,8 +98,9 @@ ZVRErrorCode ZVRDownloadService::errorCodeOfAnswer(const QByteArray &answer) {
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return ZVRErrorCode::RequestFailed;
     const QJsonValue value = document.object().value(QStringLiteral("errorCode"));
-    // A code that does not fit (1e300, forty digits) is no code: the failure stays 10.
-    const int code = zvrjson::checkedIntegerOf<int>(value).value_or(0);
+    // A code that is not exactly an integer (0.5, 1e300, forty digits) is no code: the failure
+    // stays 10.
+    const int code = zvrjson::exactIntegerOf<int>(value).value_or(0);
     return code != 0 ? ZVRErrorCode(code) : ZVRErrorCode::RequestFailed;
 }
 

@@ -19,7 +19,6 @@
 #include "Utils/ZVRCheckNetwork.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
-#include "Utils/ZVREventManager.h"
 
 #include <QMutex>
 
@@ -58,12 +57,9 @@ void ZVRIAPManager::reset() {
 ZVRIAPManager::ZVRIAPManager() {
     m_server = std::make_unique<ZVRIAPServer>();
     m_server->setDelegate(this);
-    ZVREventManager::Register(this, &ZVRIAPManager::bookDownloadStatusDidChanged,
-                              ZVREventManager::BookDownloadStatusDidChangedNotification);
 }
 
 ZVRIAPManager::~ZVRIAPManager() {
-    ZVREventManager::Unregister(this);
     m_server.reset();
     m_verifications.clear();
 }
@@ -189,7 +185,7 @@ void ZVRIAPManager::getProductInfoSuccess() {
     ZVRDBAction::sharedDBAction().insertPurchaseData(row);
 }
 
-void ZVRIAPManager::buyProductSucess(const QString &receipt, const QString &productId) {
+bool ZVRIAPManager::buyProductSucess(const QString &receipt, const QString &productId) {
     hideProgress();
     // Only a transaction of the product being paid for is the purchase in hand; any other is
     // one left from earlier (an unfinished transaction delivered again).
@@ -197,12 +193,11 @@ void ZVRIAPManager::buyProductSucess(const QString &receipt, const QString &prod
     if (inHand)
         m_purchaseActive = false;
     if (ZVRCommon::isAccountLogin())
-        paidWithAccount(receipt, productId, inHand);
-    else
-        paidWithoutAccount(receipt, productId, inHand);
+        return paidWithAccount(receipt, productId, inHand);
+    return paidWithoutOrder(receipt, productId, inHand);
 }
 
-void ZVRIAPManager::paidWithAccount(const QString &receipt, const QString &productId, bool inHand) {
+bool ZVRIAPManager::paidWithAccount(const QString &receipt, const QString &productId, bool inHand) {
     const QString account = currentAccount();
     auto &db = ZVRDBAction::sharedDBAction();
     if (inHand && !m_orderID.isEmpty()) {
@@ -215,50 +210,57 @@ void ZVRIAPManager::paidWithAccount(const QString &receipt, const QString &produ
         row.status = 1;
         row.accountId = account;
         row.productId = productId;
-        db.insertPurchaseData(row);
+        const bool kept = db.insertPurchaseData(row);
         post(PaySuccessNotification, purchaseInfo(receipt, m_orderID, m_bookID));
         verifyOrder(m_orderID, receipt, m_bookID);
-        return;
+        return kept;
     }
-    // A payment left from an earlier run (or whose order came without an id): the one stored
-    // row of its product tells its order.
+    // A payment left from an earlier run (or whose order came without an id): the stored order
+    // of its product that it pays. That is the row that holds this receipt already (a report
+    // repeated after a restart), else the first one still waiting for its payment.
+    std::shared_ptr<ZVRPurchaseData> paid;
     const auto rows = db.selectPurchaseDataWithProduct(productId, account);
-    if (rows.size() != 1) {
-        ZVRLOG(QStringLiteral("a paid transaction matches %1 stored purchases; not verified")
-                   .arg(rows.size()));
-        return;
+    for (const auto &row : rows)
+        if (!paid && row->receiptData == receipt)
+            paid = row;
+    for (const auto &row : rows)
+        if (!paid && !row->orderId.isEmpty() && !hasReceipt(*row))
+            paid = row;
+    if (!paid || paid->orderId.isEmpty()) {
+        // No order waits for it (it was paid under another account, or its row is gone): the
+        // receipt itself proves the purchase, and it delivers the book as a purchase without an
+        // account does.
+        ZVRLOG(QStringLiteral("a paid transaction matches no stored order; kept with its receipt"));
+        return paidWithoutOrder(receipt, productId, inHand);
     }
-    ZVRPurchaseData row = *rows.first();
+    ZVRPurchaseData row = *paid;
     row.receiptData = receipt;
     row.status = 1;
     row.accountId = account;
-    db.insertPurchaseData(row);
-    const qint64 bookId = inHand ? m_bookID : 0;
+    const bool kept = db.insertPurchaseData(row);
+    const qint64 bookId = inHand ? m_bookID : bookIdOfProduct(productId);
     if (inHand) {
         m_orderID = row.orderId;
         m_receiptData = receipt;
     }
     post(PaySuccessNotification, purchaseInfo(receipt, row.orderId, bookId));
     verifyOrder(row.orderId, receipt, bookId);
+    return kept;
 }
 
-void ZVRIAPManager::paidWithoutAccount(const QString &receipt, const QString &productId,
-                                       bool inHand) {
+bool ZVRIAPManager::paidWithoutOrder(const QString &receipt, const QString &productId,
+                                     bool inHand) {
     if (inHand)
         m_receiptData = receipt;
     const qint64 bookId = inHand ? m_bookID : bookIdOfProduct(productId);
     // The receipt is all the proof of this purchase: it stays in a row of its own until the
-    // full copy's download has started.
-    ZVRPurchaseData row;
-    row.receiptData = receipt;
-    row.status = 1;
-    row.accountId = currentAccount();
-    row.productId = productId;
-    ZVRDBAction::sharedDBAction().insertPurchaseData(row);
+    // book's download has completed (receiptDelivered).
+    const bool kept = keepReceipt(productId, receipt);
     QVariantMap info;
     info.insert(ReceiptKey, receipt);
     info.insert(BookIdKey, bookId);
     post(PaySuccessWithoutLoginNotification, info);
+    return kept;
 }
 
 void ZVRIAPManager::buyProductFailed(const QString &message) {
@@ -340,10 +342,11 @@ void ZVRIAPManager::verifyOrder() {
             if (isVerifying(row.orderId))
                 continue;
             const bool inHand = row.orderId == m_orderID && !m_receiptData.isEmpty();
-            verifyOrder(row.orderId, row.receiptData, inHand ? m_bookID : 0);
+            verifyOrder(row.orderId, row.receiptData,
+                        inHand ? m_bookID : bookIdOfProduct(row.productId));
             continue;
         }
-        // A purchase without an account keeps its receipt until its download has started.
+        // A purchase without an order keeps its receipt until its book has been delivered.
         if (hasReceipt(row))
             continue;
         // The purchase being paid for, and payments the store has still to report, keep
@@ -378,7 +381,8 @@ void ZVRIAPManager::confirmed(const QString &orderId) {
         row.accountId = account;
         db.deletePurchaseData(row);
         info = v ? purchaseInfo(v->receipt, orderId, v->bookId)
-                 : purchaseInfo(rows.first()->receiptData, orderId, 0);
+                 : purchaseInfo(rows.first()->receiptData, orderId,
+                                bookIdOfProduct(rows.first()->productId));
     }
     post(VerifyPurchaseSuccessNotification, info);
 }
@@ -513,32 +517,48 @@ void ZVRIAPManager::restoreProduct(const QList<std::shared_ptr<ZVRRestoreProduct
 }
 
 // ---------------------------------------------------------------------------------------------
-// Purchases without an account
+// Receipts that deliver their book
 
-QString ZVRIAPManager::receiptForBookWithOutLogin(qint64 bookServerId) const {
-    for (const auto &row : ZVRDBAction::sharedDBAction().selectAllPurchaseData(currentAccount()))
-        if (row->orderId.isEmpty() && hasReceipt(*row) &&
-            bookIdOfProduct(row->productId) == bookServerId)
+QString ZVRIAPManager::storedReceiptForBook(qint64 bookServerId) {
+    if (bookServerId <= 0)
+        return QString();
+    for (const auto &row : ZVRDBAction::sharedDBAction().selectPurchaseDataWithReceipt())
+        if (bookIdOfProduct(row->productId) == bookServerId)
             return row->receiptData;
     return QString();
 }
 
-void ZVRIAPManager::bookDownloadStatusDidChanged(const platform::Notification &notification) {
-    if (notification.userInfo.value(ZVREventManager::DownloadStatusKey).toInt() != 2)
-        return;
-    const qint64 localId =
-        notification.userInfo.value(ZVREventManager::DownloadingIDKey).toLongLong();
-    auto &db = ZVRDBAction::sharedDBAction();
-    const auto book = db.queryBookByID(localId);
-    if (!book || book->bookType != 1 || book->bookServerId == 0)
-        return;
-    // The full copy's download has started with the receipt: the row has done its work.
-    const QString account = currentAccount();
-    for (const auto &stored : db.selectAllPurchaseData(account)) {
-        ZVRPurchaseData row = *stored;
-        row.accountId = account;
-        if (row.orderId.isEmpty() && hasReceipt(row) &&
-            bookIdOfProduct(row.productId) == book->bookServerId)
-            db.deletePurchaseData(row);
+QList<qint64> ZVRIAPManager::booksOfStoredReceipts() {
+    QList<qint64> books;
+    for (const auto &row : ZVRDBAction::sharedDBAction().selectPurchaseDataWithReceipt()) {
+        const qint64 book = bookIdOfProduct(row->productId);
+        if (row->orderId.isEmpty() && book > 0 && !books.contains(book))
+            books.append(book);
     }
+    return books;
+}
+
+bool ZVRIAPManager::keepReceipt(const QString &productId, const QString &receipt) {
+    if (receipt.isEmpty() || productId.isEmpty())
+        return false;
+    ZVRPurchaseData row;
+    row.receiptData = receipt;
+    row.status = 1;
+    row.accountId = currentAccount();
+    row.productId = productId;
+    // A row of this product and account that holds another receipt keeps it: either delivers.
+    if (!ZVRDBAction::sharedDBAction().insertPurchaseData(row)) {
+        ZVRLOG(QStringLiteral("a paid purchase could not be stored"));
+        return false;
+    }
+    return true;
+}
+
+void ZVRIAPManager::receiptDelivered(qint64 bookServerId) {
+    if (bookServerId <= 0)
+        return;
+    auto &db = ZVRDBAction::sharedDBAction();
+    for (const auto &stored : db.selectPurchaseDataWithReceipt())
+        if (stored->orderId.isEmpty() && bookIdOfProduct(stored->productId) == bookServerId)
+            db.deletePurchaseData(*stored);
 }

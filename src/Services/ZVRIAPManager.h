@@ -25,10 +25,6 @@ class ZVRPurchaseData;
 class ZVRRestoreProduct;
 class ZVRRestoreSrv;
 
-namespace platform {
-struct Notification;
-}
-
 // The screen that started a restore (the purchased-books screen). Held without ownership; a
 // QObject data source is forgotten when it is destroyed.
 class ZVRIAPRestoreDataSource {
@@ -49,7 +45,11 @@ public:
 // with the receipt, "IAP_PAYSUCCESS"), verification, confirmed (row deleted,
 // "IAP_VERIFYPURCHASESUCCESS") or refused (row kept, "IAP_VERIFYPURCHASEFAILED"). Without an
 // account: product identifier, payment, paid ("IAP_PAYSUCCESS_WITHOUTLOGIN"); the receipt stays
-// in a row of its own until the full copy's download has started.
+// in a row of its own, without an order, until the book's download has completed. A payment
+// with an account that no stored order waits for is kept and announced the same way.
+//
+// The store finishes a paid transaction only once its receipt is stored (buyProductSucess
+// answers whether it is); one that could not be stored is reported again at the next start.
 //
 // Every step shows the progress overlay over the window and every answer takes it down; alerts
 // and the overlay go through platform::Presentation. Notifications go on the default centre
@@ -97,10 +97,20 @@ public:
     void setDataSource(ZVRIAPRestoreDataSource *dataSource);
     ZVRIAPRestoreDataSource *dataSource() const;
 
-    // The receipt of a purchase made without an account whose full copy has not started
-    // downloading yet; null when there is none. A screen whose download could not start asks
-    // for it to try again without a new payment.
-    QString receiptForBookWithOutLogin(qint64 bookServerId) const;
+    // ---- Receipts that deliver their book ----
+    // A stored receipt of the book (server id), of any account, with or without an order:
+    // a payment made on this device that the server has not confirmed or whose book has not
+    // been delivered yet. Null when there is none. A download of the full copy goes with it, and
+    // no new payment is asked for that book while it is there.
+    static QString storedReceiptForBook(qint64 bookServerId);
+    // The books (server ids) of the stored receipts without an order, in the order stored.
+    static QList<qint64> booksOfStoredReceipts();
+    // Keeps a receipt of the product in a row without an order (status 1, the current account),
+    // as a purchase without an account is kept. False when it could not be stored.
+    static bool keepReceipt(const QString &productId, const QString &receipt);
+    // The book's full copy has been downloaded whole: its receipts without an order have done
+    // their work and are deleted. Rows with an order wait for their confirmation.
+    static void receiptDelivered(qint64 bookServerId);
 
     // The purchase in hand.
     qint64 bookID() const { return m_bookID; }
@@ -128,7 +138,7 @@ public:
     void requestDidSuccess(const std::shared_ptr<ZVRIosRestore> &reply) override;
     void requestDidFailed(const std::shared_ptr<ZVRIosRestore> &reply) override;
     // ZVRIAPServerDelegate
-    void buyProductSucess(const QString &receipt, const QString &productId) override;
+    bool buyProductSucess(const QString &receipt, const QString &productId) override;
     void buyProductFailed(const QString &message) override;
     void restoreProduct(const QList<std::shared_ptr<ZVRRestoreProduct>> &products) override;
     void getProductInfoSuccess() override;
@@ -155,11 +165,11 @@ private:
     bool isVerifying(const QString &orderId) const;
     // Whether a stored row belongs to the purchase in hand before its payment is reported.
     bool isRowOfPurchaseBeingPaid(const ZVRPurchaseData &row) const;
-    void paidWithAccount(const QString &receipt, const QString &productId, bool inHand);
-    void paidWithoutAccount(const QString &receipt, const QString &productId, bool inHand);
+    // A payment reported by the store; each answers whether its receipt is stored.
+    bool paidWithAccount(const QString &receipt, const QString &productId, bool inHand);
+    bool paidWithoutOrder(const QString &receipt, const QString &productId, bool inHand);
     void confirmed(const QString &orderId);
     void refused(const QString &orderId);
-    void bookDownloadStatusDidChanged(const platform::Notification &notification);
     static void post(const QString &name, const QVariantMap &userInfo = {});
     static QVariantMap purchaseInfo(const QString &receipt, const QString &orderId, qint64 bookId,
                                     bool withBookId = true);

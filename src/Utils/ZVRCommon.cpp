@@ -101,6 +101,8 @@ bool ZVRCommon::deleteBookData(qint64 bookId) {
     ok = db.deleteBookByID(bookId) && ok;
     ok = db.deleteServerBookStateByBookId(bookId) && ok;
     ok = ZVRFileManager::removeBookFiles(bookId) && ok;
+    // The partial download goes with the book: its local id may come back for another book.
+    ZVRFileManager::removeBookTempPartFile(bookId);
     if (!ok)
         ZVRLOG(QStringLiteral("deleting the data of book %1 was incomplete").arg(bookId));
     return ok;

@@ -27,7 +27,8 @@ public:
     // is still a URL, and clears those URLs.
     static void updateBookCoverForDownloadBook();
     // Deletes the book's bookmarks, reading states, book and price rows, the server positions
-    // of books no longer stored, and the book's folder. True only when every step succeeded.
+    // of books no longer stored, the book's folder and its partial download. True only when every
+    // step succeeded. A download of the book that is running must be stopped first.
     static bool deleteBookData(qint64 bookId);
     // The file's content decoded from Base64 as UTF-8 HTML, with every "stylesheet.css"
     // followed by "?version=" and the current time; a null text when the file is missing or

@@ -316,3 +316,7 @@ ZVRDBAction::PurchaseList ZVRDBAction::selectPurchaseDataWithStatus(int status,
                                                                     const QString &accountId) {
     return m_purchases.selectPurchaseDataWithStatus(status, accountId);
 }
+
+ZVRDBAction::PurchaseList ZVRDBAction::selectPurchaseDataWithReceipt() {
+    return m_purchases.selectPurchaseDataWithReceipt();
+}

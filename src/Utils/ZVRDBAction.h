@@ -168,6 +168,7 @@ public:
     PurchaseList selectPurchaseDataWithOrder(const QString &orderId, const QString &accountId);
     PurchaseList selectPurchaseDataWithProduct(const QString &productId, const QString &accountId);
     PurchaseList selectPurchaseDataWithStatus(int status, const QString &accountId);
+    PurchaseList selectPurchaseDataWithReceipt();
 
     // The stores behind the operations, one per concern, for code that needs only one of them.
     ZVRSchemaUpgrade &schema() { return m_schema; }

@@ -2,6 +2,7 @@
 
 #include "Platform/Folders.h"
 #include "Platform/Log.h"
+#include "Platform/net/HttpDownload.h"
 #include "Utils/ZVRZipArchive.h"
 
 #include <QDir>
@@ -58,8 +59,43 @@ bool ZVRFileManager::removeBookFiles(qint64 bookId) {
     return QFile::remove(path);
 }
 
+QString ZVRFileManager::getBookTempPartFilePath(qint64 bookId) {
+    return getBookTempSavePath() + QStringLiteral("/%1.zip.temp").arg(bookId);
+}
+
+namespace {
+QString ownerPath(const QString &partial) {
+    return partial + QStringLiteral(".owner");
+}
+} // namespace
+
 bool ZVRFileManager::removeBookTempPartFile(qint64 bookId) {
-    return QFile::remove(getBookTempSavePath() + QStringLiteral("/%1.zip.temp").arg(bookId));
+    const QString partial = getBookTempPartFilePath(bookId);
+    QFile::remove(platform::HttpDownload::validatorPath(partial));
+    QFile::remove(ownerPath(partial));
+    return QFile::remove(partial);
+}
+
+bool ZVRFileManager::claimBookTempPartFile(qint64 bookId, const QString &owner) {
+    const QString partial = getBookTempPartFilePath(bookId);
+    QFile tag(ownerPath(partial));
+    QByteArray current;
+    if (tag.open(QIODevice::ReadOnly)) {
+        current = tag.read(256).trimmed();
+        tag.close();
+    }
+    if (current == owner.toUtf8())
+        return true;
+    if (QFileInfo::exists(partial))
+        ZVRLOG(
+            QStringLiteral("book %1: a partial download of another book is dropped").arg(bookId));
+    QFile::remove(partial);
+    QFile::remove(platform::HttpDownload::validatorPath(partial));
+    if (platform::Folders::writeFileAtomically(ownerPath(partial), owner.toUtf8(), true))
+        return true;
+    ZVRLOG(
+        QStringLiteral("book %1: the owner of its partial download cannot be written").arg(bookId));
+    return false;
 }
 
 float ZVRFileManager::getTempBookFileSize(qint64 bookId) {

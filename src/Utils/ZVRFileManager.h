@@ -10,7 +10,9 @@ class QObject;
 //   books/<id>/<id>Image      the cover
 //   books/<id>/<id>/          the unpacked book: the edition archives and the unpacked
 //                             editions "UnzippedChineseEpub" and "UnzippedEnglishEpub"
-//   temp/<id>.zip.temp        a partial download
+//   temp/<id>.zip.temp        a partial download, with "<id>.zip.temp.validator" (the answer's
+//                             validator) and "<id>.zip.temp.owner" (the server book and type it
+//                             belongs to) beside it
 // Ids are local book ids written in decimal. Stateless; safe on any thread.
 class ZVRFileManager {
 public:
@@ -29,8 +31,17 @@ public:
     static QString getBookCoverFilePath(qint64 bookId, const QString &fileName);
     // Deletes the book's folder with everything in it; true when it is gone.
     static bool removeBookFiles(qint64 bookId);
-    // Deletes the book's partial download; true only when a file was deleted.
+    // The book's partial download "temp/<id>.zip.temp" (the folder is created when missing).
+    static QString getBookTempPartFilePath(qint64 bookId);
+    // Deletes the book's partial download with its validator and owner; true only when a
+    // partial file was deleted.
     static bool removeBookTempPartFile(qint64 bookId);
+    // Makes the partial download of the local id the one of `owner` (the server book and its
+    // type, "<server id>:<type>"). Local ids come back after a deletion: a partial that another
+    // book left, or one whose owner is not known, is deleted first, so no book is ever resumed
+    // on another's bytes. False when the owner could not be written (the partial is then
+    // deleted too, and the download starts from the beginning).
+    static bool claimBookTempPartFile(qint64 bookId, const QString &owner);
     // The size of the book's partial download in megabytes; 0 when missing or unreadable.
     static float getTempBookFileSize(qint64 bookId);
 

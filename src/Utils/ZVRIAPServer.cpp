@@ -177,8 +177,11 @@ void ZVRIAPServer::paymentQueueUpdatedTransactions(platform::PaymentQueue *queue
             queue->finishTransaction(t);
             break;
         case TransactionState::Purchased:
-            m_delegate->buyProductSucess(receipt, t.payment.productIdentifier);
-            queue->finishTransaction(t);
+            // Paid: finished only once the receipt is kept where it can deliver the book.
+            if (m_delegate->buyProductSucess(receipt, t.payment.productIdentifier))
+                queue->finishTransaction(t);
+            else
+                ZVRLOG(QStringLiteral("a paid transaction stays open: its receipt is not kept"));
             break;
         case TransactionState::Purchasing:
         case TransactionState::Deferred:

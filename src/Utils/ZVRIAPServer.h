@@ -18,7 +18,9 @@ class ZVRIAPServerDelegate {
 public:
     virtual ~ZVRIAPServerDelegate() = default;
     // A transaction reached the purchased state: its Base64 receipt and product identifier.
-    virtual void buyProductSucess(const QString &receipt, const QString &productId) = 0;
+    // Answers whether the receipt is kept where it can deliver the book: only then is the
+    // transaction finished (otherwise the store reports it again at the next start).
+    virtual bool buyProductSucess(const QString &receipt, const QString &productId) = 0;
     // A purchase was impossible, the product was not found, a transaction failed or a restore
     // failed. The message may be null.
     virtual void buyProductFailed(const QString &message) = 0;
@@ -32,9 +34,9 @@ public:
 // The only code that talks to the store. It buys one product by its identifier (a products
 // request, then a payment for the first product found), observes the default payment queue for
 // its whole life, reports every purchased, failed and restored transaction to its delegate and
-// finishes it right after the report, starts restores, and turns store error codes into
-// messages. Main thread only: the store's reports arrive on the main loop and the delegate is
-// called from inside them.
+// finishes it right after the report (a purchased one only when the delegate kept its receipt),
+// starts restores, and turns store error codes into messages. Main thread only: the store's reports
+// arrive on the main loop and the delegate is called from inside them.
 class ZVRIAPServer : public QObject,
                      public platform::PaymentTransactionObserver,
                      public platform::ProductsRequestDelegate {

@@ -542,14 +542,12 @@ private slots:
         clickWidget(detail->priceButton());
         // The payment dialog: the product of this book.
         QVERIFY(clickAlertButton(QStringLiteral("购买"), {}, 15000));
-        // Verified, the page knows the book is owned and offers the download.
-        QVERIFY(zvrtest::waitUntil(
-            [detail] { return detail->priceLable()->text() == QStringLiteral("下载"); }, 15000));
-        const QString account = platform::UserDefaults::standard().stringForKey("accountID");
-        QVERIFY(m_server->ownsBook(account, serverId));
-        clickWidget(detail->priceButton());
+        // Verified, the book comes to the shelf at once and the page says so.
         QVERIFY(clickAlertButton(QStringLiteral("确认"), QStringLiteral("已添加至书架,跳转到书架"),
                                  30000));
+        const QString account = platform::UserDefaults::standard().stringForKey("accountID");
+        QVERIFY(m_server->ownsBook(account, serverId));
+        QCOMPARE(m_server->requestCount(QStringLiteral("/PayService.svc/order")), 1);
         const auto stored = ZVRDBAction::sharedDBAction().queryBookByServerID(serverId, 1);
         QVERIFY(stored);
         ZVRReadingViewController *r = openFromShelf(stored->bookId);

@@ -5,6 +5,7 @@
 // real HTTP downloads.
 
 #include "Logic/Hub/ZVRTrialFullCopy.h"
+#include "Logic/Store/ZVRPurchaseDelivery.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookDownload.h"
 #include "Models/ZVRCurrentBookState.h"
@@ -32,6 +33,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QtTest>
 
 using platform::SandboxStore;
@@ -403,17 +405,122 @@ private slots:
         QVERIFY(db().queryBookByID(trial2)); // left as it was
     }
 
-    // A purchase notification for a book that is neither a trial nor a full copy here changes
-    // nothing (the book detail page takes those).
-    void purchaseOfABookNotOnTheDeviceChangesNothing() {
+    // A purchase notification for a book that is neither a trial nor a full copy here is not
+    // the trial's to take: paySucess says so (the hub then delivers it, below).
+    void purchaseOfABookNotOnTheDeviceIsNotTheTrials() {
         signIn(true);
         const qint64 max = db().getMaxBookID();
         platform::NotificationCenter::defaultCenter().post(
             ZVRIAPManager::VerifyPurchaseSuccessNotification, QVariant(),
             QVariantMap{{ZVRIAPManager::BookIdKey, kPaid}});
-        m_copy->paySucess(0, QString()); // a purchase left from an earlier run
+        QVERIFY(!m_copy->paySucess(kPaid, QString()));
+        QVERIFY(!m_copy->paySucess(0, QString()));
         QCOMPARE(db().getMaxBookID(), max);
         QCOMPARE(downloads(), 0);
+    }
+
+    // The trial bar never pays twice: a receipt stored on this device (the book never came), or a
+    // book the signed-in account owns already (its confirmation came, the book did not), fetches
+    // the full copy with no payment.
+    void trialBarNeverPaysTwice_data() {
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("a stored receipt") << false;
+        QTest::newRow("owned by the account") << true;
+    }
+    void trialBarNeverPaysTwice() {
+        QFETCH(bool, signedIn);
+        signIn(signedIn);
+        setNetwork(2);
+        const qint64 trial = storeTrial(kPaid);
+        const qint64 next = db().getMaxBookID() + 1;
+        QString receipt;
+        if (signedIn) {
+            m_server->grantBook(m_account, kPaid);
+        } else {
+            const QString product = LoopbackServer::productIdForBook(kPaid);
+            receipt = QString::fromLatin1(LoopbackServer::makeReceipt(kKey, product, "T-5"));
+            QVERIFY(ZVRIAPManager::keepReceipt(product, receipt));
+        }
+        SandboxStore::setPolicy(SandboxStore::Policy::Cancel); // a dialog would cancel
+        m_copy->buyOrDownloadOfficialBook(trial);
+        QTRY_VERIFY(fullCopy(kPaid)); // signed in: once the account's ownership is known
+        verifyReplaced(trial, kPaid, next);
+        QCOMPARE(m_server->requestCount(kOrder), 0);
+        QCOMPARE(m_server->requestCount(QStringLiteral("/PayService.svc/IosProduct")), 0);
+        QVERIFY(platform::PaymentQueue::defaultQueue().transactions().isEmpty());
+        const QJsonObject sent = m_server->lastRequest(LoopbackServer::DownloadPath).json();
+        QCOMPARE(sent.contains("receiptData"), !signedIn);
+        if (!signedIn)
+            QCOMPARE(sent.value("receiptData").toString(), receipt);
+    }
+
+    // A purchase that goes through while the reader shows the trial: the reader is closed first
+    // (it saves its place), and the trial is replaced on the next turn, not under it.
+    void purchaseWhileTheTrialIsOpenClosesTheReaderFirst() {
+        signIn(false);
+        setNetwork(2);
+        const qint64 trial = storeTrial(kPaid);
+        const qint64 next = db().getMaxBookID() + 1;
+        QList<qint64> closed;
+        bool trialThereWhenClosed = false;
+        m_copy->setReaderCloser([&](qint64 id) {
+            closed << id;
+            trialThereWhenClosed = db().queryBookByID(id) != nullptr;
+            return true;
+        });
+        platform::NotificationCenter::defaultCenter().post(
+            ZVRIAPManager::PaySuccessWithoutLoginNotification, QVariant(),
+            QVariantMap{{ZVRIAPManager::BookIdKey, kPaid},
+                        {ZVRIAPManager::ReceiptKey,
+                         QString::fromLatin1(LoopbackServer::makeReceipt(
+                             kKey, LoopbackServer::productIdForBook(kPaid), "T-6"))}});
+        QCOMPARE(closed, QList<qint64>{trial});
+        QVERIFY(trialThereWhenClosed);
+        QVERIFY(db().queryBookByID(trial)); // still there in this turn
+        QVERIFY(!fullCopy(kPaid));
+        QTRY_VERIFY(fullCopy(kPaid)); // on the next turn
+        verifyReplaced(trial, kPaid, next);
+        m_copy->setReaderCloser({});
+    }
+
+    // A paid book with no copy on the device and no page to take it comes to the shelf: its
+    // record from the server, its download with the receipt. Receipts kept without their book
+    // (the program stopped in between) are delivered once the network is there, once.
+    void paidBookWithoutACopyIsDelivered_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a payment reported") << "deliver";
+        QTest::newRow("a receipt kept from before") << "stored";
+    }
+    void paidBookWithoutACopyIsDelivered() {
+        QFETCH(QString, how);
+        signIn(false);
+        setNetwork(2);
+        const QString product = LoopbackServer::productIdForBook(kPaid);
+        const QString receipt =
+            QString::fromLatin1(LoopbackServer::makeReceipt(kKey, product, "T-7"));
+        QVERIFY(ZVRIAPManager::keepReceipt(product, receipt));
+        ZVRPurchaseDelivery delivery;
+        QSignalSpy delivered(&delivery, &ZVRPurchaseDelivery::delivered);
+        if (how == "deliver")
+            delivery.deliver(kPaid, receipt);
+        else
+            delivery.deliverStoredPurchases();
+        QVERIFY(delivery.isDelivering(kPaid));
+        QTRY_COMPARE(delivered.count(), 1);
+        const auto full = fullCopy(kPaid);
+        QVERIFY(full);
+        QCOMPARE(delivered.first().at(1).toLongLong(), full->bookId);
+        QCOMPARE(full->bookChineseTitle, m_server->book(kPaid).title);
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(full), 4, 10000);
+        QCOMPARE(m_server->lastRequest(LoopbackServer::DownloadPath).json().value("receiptData"),
+                 QJsonValue(receipt));
+        QVERIFY(ZVRIAPManager::storedReceiptForBook(kPaid).isNull());
+        // Once: neither a second report nor a second sweep takes it again.
+        delivery.deliver(kPaid, receipt);
+        delivery.deliverStoredPurchases();
+        QVERIFY(!delivery.isDelivering(kPaid));
+        QCOMPARE(downloads(), 1);
+        QCOMPARE(db().queryBookByServerID(kPaid, 1)->bookId, full->bookId);
     }
 };
 

@@ -10,7 +10,9 @@
 #include "Models/ZVRBookDownload.h"
 #include "Models/ZVRBookMark.h"
 #include "Models/ZVRCurrentBookState.h"
+#include "Models/ZVRPurchaseData.h"
 #include "Platform/Analytics.h"
+#include "Platform/PaymentQueue.h"
 #include "Platform/Reachability.h"
 #include "Services/ZVRDownloadManager.h"
 #include "Services/ZVRIAPManager.h"
@@ -366,8 +368,8 @@ private slots:
             return button(text, false, enabled, 168, reader);
         };
         QTest::newRow("ownership not known: neither")
-            << -1 << 0 << 0 << 1 << button("￥1.99", false, true, 20) << hiddenTrial("试读", true);
-        QTest::newRow("not owned, priced") << 0 << 0 << 0 << 1 << button("￥1.99", true, true, 20)
+            << -1 << 0 << 0 << 1 << button("$1.99", false, true, 20) << hiddenTrial("试读", true);
+        QTest::newRow("not owned, priced") << 0 << 0 << 0 << 1 << button("$1.99", true, true, 20)
                                            << button("试读", true, true, 168);
         QTest::newRow("not owned, free") << 0 << 0 << 0 << 0 << button("免费", true, true, 20)
                                          << button("试读", true, true, 168);
@@ -392,25 +394,28 @@ private slots:
                                   << hiddenTrial("试读", true);
         QTest::newRow("unpacking") << 0 << 5 << 0 << 0 << button("解压中", true, false, 20)
                                    << button("试读", true, true, 168);
-        QTest::newRow("failed (7): right, no trial")
-            << 0 << 7 << 0 << 0 << button("下载失败", true, false, 168)
-            << hiddenTrial("试读", true);
+        // A failed download is tried again by a tap; the trial stays at hand.
+        QTest::newRow("failed (7), not owned")
+            << 0 << 7 << 0 << 0 << button("下载失败", true, true, 20)
+            << button("试读", true, true, 168);
+        QTest::newRow("failed (7), owned")
+            << 1 << 7 << 0 << 1 << button("下载失败", true, true, 168) << hiddenTrial("试读", true);
         QTest::newRow("failed (8)") << 0 << 8 << 0 << 1 << button("下载失败", true, false, 20)
                                     << button("试读", true, true, 168);
-        QTest::newRow("trial waiting") << 0 << 0 << 1 << 1 << button("￥1.99", true, true, 20)
+        QTest::newRow("trial waiting") << 0 << 0 << 1 << 1 << button("$1.99", true, true, 20)
                                        << button("下载中", true, false, 168);
-        QTest::newRow("trial downloading") << 0 << 0 << 2 << 1 << button("￥1.99", true, true, 20)
+        QTest::newRow("trial downloading") << 0 << 0 << 2 << 1 << button("$1.99", true, true, 20)
                                            << button("下载中", true, false, 168);
-        QTest::newRow("trial paused") << 0 << 0 << 3 << 1 << button("￥1.99", true, true, 20)
+        QTest::newRow("trial paused") << 0 << 0 << 3 << 1 << button("$1.99", true, true, 20)
                                       << button("暂停下载", true, true, 168);
-        QTest::newRow("trial downloaded") << 0 << 0 << 4 << 1 << button("￥1.99", true, true, 20)
+        QTest::newRow("trial downloaded") << 0 << 0 << 4 << 1 << button("$1.99", true, true, 20)
                                           << button("阅读试读", true, true, 168, true);
-        QTest::newRow("trial unpacked") << 0 << 0 << 6 << 1 << button("￥1.99", true, true, 20)
+        QTest::newRow("trial unpacked") << 0 << 0 << 6 << 1 << button("$1.99", true, true, 20)
                                         << button("阅读试读", true, true, 168, true);
-        QTest::newRow("trial unpacking") << 0 << 0 << 5 << 1 << button("￥1.99", true, true, 20)
+        QTest::newRow("trial unpacking") << 0 << 0 << 5 << 1 << button("$1.99", true, true, 20)
                                          << button("解压中", true, false, 168);
-        QTest::newRow("trial failed") << 0 << 0 << 7 << 1 << button("￥1.99", true, true, 20)
-                                      << button("下载失败", true, false, 168);
+        QTest::newRow("trial failed") << 0 << 0 << 7 << 1 << button("$1.99", true, true, 20)
+                                      << button("下载失败", true, true, 168);
     }
     void detailButtons() {
         QFETCH(int, paid);
@@ -469,6 +474,8 @@ private slots:
             << 10 << true << 1.99 << 1 << 0 << int(S::AskMobileData) << int(R::Buy);
         QTest::newRow("an unknown network state")
             << 20 << true << 1.99 << 7 << 0 << int(S::Nothing) << int(R::Take);
+        QTest::newRow("paid on this device already: taken, never bought again")
+            << 10 << false << 1.99 << 2 << -2 << int(S::Go) << int(R::Take);
     }
     void detailPress() {
         QFETCH(int, tag);
@@ -479,7 +486,9 @@ private slots:
         QFETCH(int, step);
         QFETCH(int, road);
         QCOMPARE(int(ZVRBookDetailModel::pressStep(tag, signedIn, price, network)), step);
-        QCOMPARE(int(ZVRBookDetailModel::road(tag, price, paid)), road);
+        // -2 stands for "not owned, but paid on this device" (a stored receipt or copy).
+        QCOMPARE(int(ZVRBookDetailModel::road(tag, price, paid == -2 ? 0 : paid, paid == -2)),
+                 road);
     }
 
     void detailAbstract() {
@@ -830,9 +839,9 @@ private slots:
         QTest::addColumn<int>("paid");
         QTest::addColumn<QString>("fullText");
         QTest::newRow("owned") << "owned" << 1 << "下载";
-        QTest::newRow("not owned") << "not owned" << 0 << "￥1.99";
-        QTest::newRow("refused") << "refused" << 0 << "￥1.99";
-        QTest::newRow("no account") << "no account" << 0 << "￥1.99";
+        QTest::newRow("not owned") << "not owned" << 0 << "$1.99";
+        QTest::newRow("refused") << "refused" << 0 << "$1.99";
+        QTest::newRow("no account") << "no account" << 0 << "$1.99";
     }
     void ownershipQuery() {
         QFETCH(QString, how);
@@ -867,8 +876,10 @@ private slots:
             QCOMPARE(alerts().history().first().message, QStringLiteral("请求参数错误"));
     }
 
-    // A verified purchase of this page's book asks for ownership again; of another book, not.
-    void verifiedPurchaseAsksOwnershipAgain() {
+    // A verified purchase of this page's book brings the book, as a purchase without an account
+    // does: "下载中" at once, then the question about the bookshelf; ownership is asked again.
+    // A purchase of another book changes nothing here.
+    void verifiedPurchaseBringsTheBook() {
         const QString account = m_world.signIn();
         const auto book = shopBook(server(), 1);
         const QString path = QStringLiteral("/Congradient.svc/GetBookBuy");
@@ -879,13 +890,127 @@ private slots:
         center.post(QStringLiteral("IAP_VERIFYPURCHASESUCCESS"), QVariant(),
                     QVariantMap{{"IAP_BOOKID", SC::bookId(5)}});
         QCOMPARE(server().requestCount(path), 1);
+        QVERIFY(!db().queryBookByServerID(book->bookServerId, 1));
         server().grantBook(account, book->bookServerId);
         center.post(QStringLiteral("IAP_VERIFYPURCHASESUCCESS"), QVariant(),
                     QVariantMap{{"IAP_BOOKID", book->bookServerId}});
-        QTRY_COMPARE(model->alreadyPaid(), 1);
-        QCOMPARE(server().requestCount(path), 2);
-        QCOMPARE(model->buttons().full.text, QStringLiteral("下载"));
-        QCOMPARE(server().requestCount(LoopbackServer::DownloadPath), 0);
+        QCOMPARE(model->alreadyPaid(), 1);
+        QCOMPARE(model->buttons().full.text, QStringLiteral("下载中"));
+        QTRY_COMPARE(server().requestCount(path), 2);
+        QVERIFY(waitDownloaded(*model, 10));
+        QCOMPARE(model->alreadyPaid(), 1);
+        QCOMPARE(model->buttons().full.text, QStringLiteral("阅 读"));
+        QTRY_COMPARE(alerts().count(), 1);
+        QCOMPARE(alerts().topAlert()->title(), QStringLiteral("已添加至书架,跳转到书架"));
+        QCOMPARE(server().requestCount(LoopbackServer::DownloadPath), 1);
+        QCOMPARE(storedCopies(book->bookServerId), 1);
+    }
+
+    // A price button whose book was paid on this device already (a stored receipt: the program
+    // stopped before the book came) downloads the book with that receipt: no payment dialog,
+    // no order, no product query.
+    void storedReceiptDownloadsWithoutANewPayment_data() {
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("no account") << false;
+        QTest::newRow("signed in, the verification not answered") << true;
+    }
+    void storedReceiptDownloadsWithoutANewPayment() {
+        QFETCH(bool, signedIn);
+        server().setReceiptKey("detail-page-key");
+        const auto book = shopBook(server(), 1);
+        const QString receipt = QString::fromLatin1(LoopbackServer::makeReceipt(
+            "detail-page-key", LoopbackServer::productIdForBook(book->bookServerId), "T-77"));
+        ZVRPurchaseData paid;
+        paid.receiptData = receipt;
+        paid.status = 1;
+        paid.productId = LoopbackServer::productIdForBook(book->bookServerId);
+        if (signedIn) {
+            paid.accountId = m_world.signIn();
+            paid.orderId = QStringLiteral("ZO000123"); // its verification never came back
+        } else {
+            paid.accountId = QStringLiteral("0");
+        }
+        QVERIFY(db().insertPurchaseData(paid));
+        Page page;
+        auto model = openPage(book, page);
+        QTRY_COMPARE(model->alreadyPaid(), 0);
+        QCOMPARE(model->buttons().full.text, QStringLiteral("$1.99"));
+        model->downloadButtonPressed(ZVRBookDetailModel::kFullCopyTag);
+        QVERIFY(waitDownloaded(*model, 10));
+        QCOMPARE(server().lastRequest(LoopbackServer::DownloadPath).json().value("receiptData"),
+                 QJsonValue(receipt));
+        QCOMPARE(server().requestCount(QStringLiteral("/PayService.svc/order")), 0);
+        QCOMPARE(server().requestCount(QStringLiteral("/PayService.svc/IosProduct")), 0);
+        QVERIFY(platform::PaymentQueue::defaultQueue().transactions().isEmpty());
+        // Delivered: a receipt without an order has done its work; one with an order waits for
+        // its confirmation.
+        QCOMPARE(db().selectPurchaseDataWithReceipt().size(), signedIn ? 1 : 0);
+        ZVRIAPManager::reset();
+    }
+
+    // A failed download is no dead end: a tap on "下载失败" tries again; when that fails too
+    // the reader is told why; the next try brings the book.
+    void failedDownloadIsTriedAgain_data() {
+        QTest::addColumn<int>("tag");
+        QTest::newRow("full copy") << int(ZVRBookDetailModel::kFullCopyTag);
+        QTest::newRow("trial") << int(ZVRBookDetailModel::kTrialTag);
+    }
+    void failedDownloadIsTriedAgain() {
+        QFETCH(int, tag);
+        m_world.signIn();
+        Page page;
+        const auto book = shopBook(server(), 3); // free for a while, with a trial
+        auto model = openPage(book, page);
+        QTRY_COMPARE(model->alreadyPaid(), 0);
+        const auto shown = [&] {
+            return tag == ZVRBookDetailModel::kFullCopyTag ? model->buttons().full
+                                                           : model->buttons().trial;
+        };
+        server().inject(LoopbackServer::DownloadPath, Fault::dropConnection(), 2);
+        model->downloadButtonPressed(tag);
+        QTRY_COMPARE(shown().text, QStringLiteral("下载失败"));
+        QVERIFY(shown().enabled);
+        QVERIFY(model->buttons().trial.visible);
+        QCOMPARE(alerts().count(), 0); // the first failure shows on the button
+        server().inject(LoopbackServer::DownloadPath, Fault::errorCode(5));
+        model->downloadButtonPressed(tag);
+        QTRY_COMPARE(alerts().count(), 1);
+        QCOMPARE(alerts().topAlert()->title(), QStringLiteral("下载失败"));
+        QCOMPARE(alerts().topAlert()->message(), QStringLiteral("未知服务器错误"));
+        QVERIFY(alerts().answer(QStringLiteral("好的")));
+        QCOMPARE(shown().text, QStringLiteral("下载失败"));
+        model->downloadButtonPressed(tag);
+        QVERIFY(waitDownloaded(*model, tag));
+        QCOMPARE(storedCopies(book->bookServerId), 1);
+    }
+
+    // A book withdrawn while its full copy downloads: that copy goes, a trial beside it stays.
+    void withdrawnFullCopyLeavesTheTrial() {
+        m_world.signIn();
+        Page page;
+        const auto book = shopBook(server(), 3);
+        auto model = openPage(book, page);
+        model->downloadButtonPressed(ZVRBookDetailModel::kTrialTag);
+        QVERIFY(waitDownloaded(*model, ZVRBookDetailModel::kTrialTag));
+        const qint64 trialId = model->trialBook()->bookId;
+        // The full copy, stored beside the trial (as the purchased-books screen takes it).
+        auto full = book->copy();
+        full->bookType = 1;
+        ZVRBookTaker::Order order;
+        order.variant = ZVRBookTaker::Variant::PurchasedItem;
+        order.book = full;
+        order.startDownload = false;
+        const auto taken = ZVRBookTaker::take(order);
+        QVERIFY(taken.ok);
+        model->initBookData();
+        server().inject(LoopbackServer::DownloadPath, Fault::errorCode(18));
+        ZVRDownloadManager::share().startDownloadBook(taken.bookId);
+        QTRY_VERIFY(!db().queryBookByID(taken.bookId));
+        QCOMPARE(alerts().topAlert()->title(), QStringLiteral("该图书已下架，请您浏览其它图书"));
+        QVERIFY(db().queryBookByID(trialId));
+        QCOMPARE(storedState(trialId), 4);
+        QVERIFY(QFile::exists(
+            ZVRFileManager::getBookCoverFilePath(trialId, QStringLiteral("%1.zip").arg(trialId))));
     }
 
     void paymentWithoutAccountForAnotherBook() {

@@ -355,18 +355,18 @@ private slots:
         QTest::addColumn<QString>("full");
         QTest::addColumn<bool>("struck");
         QTest::addColumn<QString>("detail"); // the detail page's full-copy text, not owned
-        QTest::newRow("discount") << 1 << 3.0 << 6.0 << "￥3.00"
-                                  << "￥6.00" << true << "￥3.00";
+        QTest::newRow("discount") << 1 << 3.0 << 6.0 << "$3.00"
+                                  << "$6.00" << true << "$3.00";
         QTest::newRow("free for a while") << 1 << 0.0 << 6.0 << "限时免费"
-                                          << "￥6.00" << true << "限时免费";
+                                          << "$6.00" << true << "限时免费";
         QTest::newRow("priced") << 0 << 0.0 << 1.99 << ""
-                                << "￥1.99" << false << "￥1.99";
+                                << "$1.99" << false << "$1.99";
         QTest::newRow("free") << 0 << 0.0 << 0.0 << ""
                               << "免费" << false << "免费";
         QTest::newRow("priced, a stray discount price") << 0 << 0.5 << 2.5 << ""
-                                                        << "￥2.50" << false << "￥2.50";
-        QTest::newRow("rounding") << 2 << 2.999 << 10.0 << "￥3.00"
-                                  << "￥10.00" << true << "￥3.00";
+                                                        << "$2.50" << false << "$2.50";
+        QTest::newRow("rounding") << 2 << 2.999 << 10.0 << "$3.00"
+                                  << "$10.00" << true << "$3.00";
     }
     void priceTexts() {
         QFETCH(int, discountType);

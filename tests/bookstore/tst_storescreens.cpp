@@ -99,7 +99,7 @@ private slots:
         const auto *newest = tiles2.first();
         QCOMPARE(newest->titlename()->text(), QStringLiteral("堂吉诃德"));
         QCOMPARE(newest->Nprice()->text(), QStringLiteral("限时免费"));
-        QCOMPARE(newest->Oprice()->text(), QStringLiteral("￥4.99"));
+        QCOMPARE(newest->Oprice()->text(), QStringLiteral("$4.99"));
         QVERIFY(!isHidden(newest->blackline()));
         const auto *free = tiles2.at(3); // 2037: i % 4 == 0
         QCOMPARE(free->Oprice()->text(), QStringLiteral("免费"));

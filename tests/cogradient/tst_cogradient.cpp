@@ -33,6 +33,8 @@
 #include <QJsonArray>
 #include <QtTest>
 
+#include <algorithm>
+
 using platform::SandboxStore;
 using platform::ui::AlertCenter;
 using zvrtest::Fault;
@@ -376,9 +378,10 @@ private slots:
         QTest::newRow("none") << -1 << true << "下载至本地" << -1 << false;
         QTest::newRow("waiting") << 1 << true << "等待下载" << 0 << false;
         QTest::newRow("downloading") << 2 << false << "下载中" << 0 << false;
-        QTest::newRow("paused") << 3 << true << "下载至本地" << -1 << false;
+        // Paused or failed: the button takes it up again, even after the press that started it.
+        QTest::newRow("paused") << 3 << true << "下载至本地" << 1 << false;
         QTest::newRow("downloaded") << 4 << true << "继续阅读" << 1 << true;
-        QTest::newRow("failed") << 7 << true << "下载至本地" << -1 << false;
+        QTest::newRow("failed") << 7 << true << "下载至本地" << 1 << false;
     }
     void itemContentFollowsTheStoredCopy() {
         QFETCH(int, state);
@@ -534,6 +537,67 @@ private slots:
         QVERIFY(db().queryBookByID(id));
     }
 
+    // Restoring into the account: a book the store says was paid for comes back even when the
+    // server lists it as not bought ("未购买", a book only read so far); a bought one is left out.
+    void restoreIncludesBooksListedAsNotBought() {
+        m_server->grantBook(m_account, 1002);
+        m_server->setReadingState(m_account, QJsonObject{{"bookId", 1003},
+                                                         {"chapterNo", 1},
+                                                         {"readSchedule", "0.1000"},
+                                                         {"languagetype", 1}});
+        SandboxStore::addPastPurchase(LoopbackServer::productIdForBook(1002));
+        SandboxStore::addPastPurchase(LoopbackServer::productIdForBook(1003));
+        signIn();
+        ZVRIAPManager::shareInstance();
+        auto model = shownModel(2);
+        QVERIFY(model);
+        QCOMPARE(model->purchasedBooks().size(), 1);
+        QCOMPARE(model->purchasedBooks().first()->bookServerId, qint64(1002));
+        model->findback();
+        QTRY_VERIFY(AlertCenter::shared().topAlert());
+        QCOMPARE(AlertCenter::shared().topAlert()->message(),
+                 QStringLiteral("您已恢复购买1个产品。"));
+        QStringList sent;
+        for (const QJsonValue &v :
+             m_server->lastRequest(QStringLiteral("/PayService.svc/IosRestore"))
+                 .json()
+                 .value("list")
+                 .toArray())
+            sent.append(v.toObject().value("productId").toString());
+        QCOMPARE(sent, QStringList{LoopbackServer::productIdForBook(1003)});
+        QVERIFY(m_server->ownsBook(m_account, 1003));
+        // The list is asked again and shows it bought.
+        QTRY_VERIFY(
+            std::any_of(model->booksArray().cbegin(), model->booksArray().cend(),
+                        [](const auto &e) { return e->book->bookServerId == 1003 && e->isBuy; }));
+    }
+
+    // An item whose download failed is no dead end: its button works again, a second failure
+    // says why, and the next press brings the book.
+    void failedItemIsTriedAgain() {
+        m_server->grantBook(m_account, 1002);
+        signIn();
+        auto model = shownModel(1);
+        QVERIFY(model);
+        const auto entry = model->booksArray().first();
+        m_server->inject(LoopbackServer::DownloadPath, Fault::errorCode(4));
+        QVERIFY(model->pressItem(entry));
+        const qint64 id = fullCopyId(1002);
+        QTRY_COMPARE(downloadState(id), 7);
+        QCOMPARE(model->itemContent(*entry).buttonEnabled, std::optional<bool>(true));
+        QCOMPARE(model->itemContent(*entry).downloadState, QStringLiteral("下载失败"));
+        QVERIFY(AlertCenter::shared().history().isEmpty());
+        m_server->inject(LoopbackServer::DownloadPath, Fault::errorCode(5));
+        QVERIFY(model->pressItem(entry));
+        QTRY_COMPARE(alertTitles(), QStringList{"下载失败"});
+        QCOMPARE(AlertCenter::shared().topAlert()->message(), QStringLiteral("未知服务器错误"));
+        QVERIFY(AlertCenter::shared().answer(QStringLiteral("好的")));
+        QVERIFY(model->pressItem(entry));
+        QTRY_COMPARE(downloadState(id), 4);
+        QCOMPARE(fullCopyId(1002), id);
+        QCOMPARE(alertTitles(), QStringList{"下载失败"});
+    }
+
     // ---- Signed out ----
 
     void signedOutRowsByProduct() {
@@ -584,14 +648,22 @@ private slots:
             if (model.unLoginProducts().at(i)->productId == LoopbackServer::productIdForBook(1005))
                 row = i;
         QVERIFY(row >= 0);
+        // The first attempt breaks off and the program stops: the receipt stays stored, so a
+        // later start (a shelf tap, without a receipt of its own) still sends it.
+        m_server->inject(LoopbackServer::DownloadPath, Fault::dropMidBody(500));
         model.restoredRowPressed(row);
         const qint64 id = fullCopyId(1005);
         QVERIFY(id > 0);
+        QTRY_COMPARE(downloadState(id), 7);
+        const QString receipt = model.unLoginProducts().at(row)->receiptData;
+        QCOMPARE(ZVRIAPManager::storedReceiptForBook(1005), receipt);
+        ZVRDownloadManager::reset();
+        ZVRDownloadManager::share().startDownloadBook(id);
         QTRY_COMPARE(downloadState(id), 4);
         const QJsonObject body = m_server->lastRequest(LoopbackServer::DownloadPath).json();
-        QCOMPARE(body.value("receiptData").toString(),
-                 model.unLoginProducts().at(row)->receiptData);
+        QCOMPARE(body.value("receiptData").toString(), receipt);
         QVERIFY(!body.value("receiptData").toString().isEmpty());
+        QVERIFY(ZVRIAPManager::storedReceiptForBook(1005).isNull());
         QCOMPARE(model.restoredRow(row).buttonText, QStringLiteral("继续阅读"));
         QList<QVariantMap> opened;
         platform::NotificationCenter::defaultCenter().addObserver(

@@ -4,10 +4,13 @@
 #include "Models/ZVRBookDownload.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/net/HttpDownload.h"
 #include "Services/ZVRDownloadManager.h"
 #include "Services/ZVRDownloadProgressDelegate.h"
 #include "Services/ZVRDownloadQueue.h"
 #include "Services/ZVRDownloadService.h"
+#include "Services/ZVRIAPManager.h"
+#include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRDataBase.h"
 #include "Utils/ZVREventManager.h"
@@ -507,9 +510,17 @@ private slots:
         QCOMPARE(m_server->requestCount(kDownload), 1);
     }
 
-    // A book bought without an account goes with its receipt, also when the queue resumes it
-    // after an interruption.
+    // A book bought without an account goes with its receipt at every attempt: the queue's own
+    // start and a start without a receipt (a shelf tap) alike, also after the program was
+    // stopped, because the receipt stays stored until the book is whole. A trial of the same
+    // book goes without it.
+    void receiptGoesWithEveryAttempt_data() {
+        QTest::addColumn<QString>("resume");
+        QTest::newRow("the queue, after a restart") << "queue";
+        QTest::newRow("a tap, after a restart") << "tap";
+    }
     void receiptGoesWithEveryAttempt() {
+        QFETCH(QString, resume);
         const QByteArray archive = makeArchive(300 * 1024);
         zvrtest::ServerBook paid;
         paid.id = 1001;
@@ -517,28 +528,100 @@ private slots:
         paid.priceUSD = 1.99;
         m_server->addBook(paid);
         m_server->setBookArchive(1001, archive);
+        m_server->setBookArchive(1001, makeArchive(2000, 7), 2);
         m_server->setReceiptKey("sandbox-key");
-        const QString receipt = QString::fromLatin1(LoopbackServer::makeReceipt(
-            "sandbox-key", LoopbackServer::productIdForBook(1001), QStringLiteral("t-1")));
-        ZVRBook book;
-        book.bookId = 1;
-        book.bookServerId = 1001;
-        book.bookType = 1;
-        QVERIFY(db().saveBook(book));
+        const QString product = LoopbackServer::productIdForBook(1001);
+        const QString receipt = QString::fromLatin1(
+            LoopbackServer::makeReceipt("sandbox-key", product, QStringLiteral("t-1")));
+        // The purchase manager keeps the receipt of a purchase without an account.
+        QVERIFY(ZVRIAPManager::keepReceipt(product, receipt));
+        for (const int type : {1, 2}) {
+            ZVRBook book;
+            book.bookId = type;
+            book.bookServerId = 1001;
+            book.bookType = type;
+            QVERIFY(db().saveBook(book));
+        }
 
         m_server->inject(kDownload, Fault::dropMidBody(100 * 1024));
         manager().startDownloadBook(1, receipt);
         QTRY_COMPARE(stateOf(1), 7);
         QCOMPARE(m_events.last(), (Event{1, 7, 10}));
         QVERIFY(db().updateBookDownloadState(1, 2)); // as a start that was cut off leaves it
-        manager().startDownloadTopTask();
+        ZVRDownloadManager::reset();                 // the program stops
+        QCOMPARE(ZVRIAPManager::storedReceiptForBook(1001), receipt);
+        if (resume == "queue")
+            manager().startDownloadTopTask();
+        else
+            manager().startDownloadBook(1);
         QTRY_COMPARE(stateOf(1), 4);
         QCOMPARE(fileBytes(archivePath(1)), archive);
-        const auto requests = m_server->requests(kDownload);
-        QCOMPARE(requests.size(), 2);
-        for (const auto &r : requests)
+        QList<zvrtest::RecordedRequest> full;
+        for (const auto &r : m_server->requests(kDownload))
+            if (r.json().value("type").toInt() == 1)
+                full.append(r);
+        QCOMPARE(full.size(), 2);
+        for (const auto &r : full)
             QCOMPARE(r.json().value("receiptData").toString(), receipt);
-        QVERIFY(requests[1].hasHeader("Range"));
+        QVERIFY(full[1].hasHeader("Range"));
+        // The book is whole: the receipt has done its work.
+        QVERIFY(ZVRIAPManager::storedReceiptForBook(1001).isNull());
+        // The trial, waiting behind it, went without.
+        QTRY_COMPARE(stateOf(2), 4);
+        for (const auto &r : m_server->requests(kDownload))
+            if (r.json().value("type").toInt() == 2)
+                QVERIFY(!r.json().contains("receiptData"));
+    }
+
+    // A partial download belongs to one server book and type. A local id comes back after its
+    // book was deleted (the highest id + 1): the new book never resumes the old one's bytes,
+    // even where the server sends no validator; the same book resumes its own.
+    void partialFileBelongsToItsBook_data() {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("a deleted book's partial, no validator") << "deleted";
+        QTest::newRow("another book's partial, left behind") << "stray";
+        QTest::newRow("the trial's partial, then the full copy") << "trial";
+        QTest::newRow("its own partial") << "own";
+    }
+    void partialFileBelongsToItsBook() {
+        QFETCH(QString, before);
+        const QByteArray first = makeArchive(300 * 1024, 3);
+        const QByteArray second = makeArchive(300 * 1024, 4);
+        addBook(5, 1001, first);
+        m_server->setBookArchive(1001, second, 2);
+        if (before == "trial")
+            QVERIFY(ZVRDataBase::share().updateDB(
+                QStringLiteral("UPDATE ZVRBook SET bookType = 2 WHERE bookID = 5"), {}));
+        m_server->inject(kDownload, Fault::dropMidBody(100 * 1024));
+        manager().startDownloadBook(5);
+        QTRY_COMPARE(stateOf(5), 7);
+        const qint64 kept = partialSize(5);
+        QVERIFY(kept > 0);
+        // Where the server sends no validator, a resume asks with a bare range.
+        QFile::remove(platform::HttpDownload::validatorPath(partialPath(5)));
+
+        if (before == "deleted") {
+            QVERIFY(ZVRCommon::deleteBookData(5));
+            QVERIFY(!QFile::exists(partialPath(5)));
+            addBook(5, 1002, makeArchive(300 * 1024, 9));
+            // A partial left in place by an older program of the same local id.
+            QFile junk(partialPath(5));
+            QVERIFY(junk.open(QIODevice::WriteOnly));
+            junk.write(first.left(int(kept)));
+            junk.close();
+        } else if (before == "stray") {
+            QVERIFY(ZVRDataBase::share().updateDB(QStringLiteral("DELETE FROM ZVRBook"), {}));
+            addBook(5, 1002, makeArchive(300 * 1024, 9));
+        } else if (before == "trial") {
+            QVERIFY(ZVRDataBase::share().updateDB(
+                QStringLiteral("UPDATE ZVRBook SET bookType = 1 WHERE bookID = 5"), {}));
+        }
+        manager().startDownloadBook(5);
+        QTRY_COMPARE(stateOf(5), 4);
+        const auto requests = m_server->requests(kDownload);
+        const qint64 serverId = before == "own" || before == "trial" ? 1001 : 1002;
+        QCOMPARE(fileBytes(archivePath(5)), m_server->bookArchive(serverId, 1));
+        QCOMPARE(requests.last().hasHeader("Range"), before == "own");
     }
 
     // Stopping everything cancels the request and stores nothing; the book stays in state 2 and
@@ -566,12 +649,38 @@ private slots:
         QCOMPARE(manager().downloadingBookID(), qint64(-1));
         QCOMPARE(manager().downloadQueue()->operationCount(), 0);
 
-        manager().startDownloadTopTask(); // a paused book is not taken by the queue
-        QCOMPARE(manager().downloadingBookID(), qint64(-1));
-        manager().startDownloadBook(1);
+        // The network comes back: a book the lost network paused goes on by itself.
+        manager().startDownloadTopTask();
+        QCOMPARE(manager().downloadingBookID(), qint64(1));
+        QCOMPARE(m_events.last(), (Event{1, 2, 0}));
         QTRY_COMPARE(stateOf(1), 4);
         QCOMPARE(fileBytes(archivePath(1)), archive);
         QCOMPARE(m_server->requestCount(kDownload), 3);
+    }
+
+    // A book the reader paused stays paused when the network comes back, even one that the
+    // lost network paused first.
+    void bookPausedByTheReaderStaysPaused_data() {
+        QTest::addColumn<bool>("networkFirst");
+        QTest::newRow("paused by the reader") << false;
+        QTest::newRow("paused by the network, then by the reader") << true;
+    }
+    void bookPausedByTheReaderStaysPaused() {
+        QFETCH(bool, networkFirst);
+        addBook(1, 1001, makeArchive(400 * 1024));
+        m_server->inject(kDownload, Fault::throttle(200 * 1024));
+        manager().startDownloadBook(1);
+        QTRY_VERIFY(partialSize(1) > 0);
+        if (networkFirst) {
+            manager().stopAllDownloadingBookByNoNetwork();
+            // The reader taps it (it starts again) and pauses it.
+            manager().startDownloadBook(1);
+        }
+        manager().stopDownloadingBook(1);
+        QCOMPARE(stateOf(1), 3);
+        manager().startDownloadTopTask();
+        QCOMPARE(manager().downloadingBookID(), qint64(-1));
+        QCOMPARE(stateOf(1), 3);
     }
 };
 

@@ -20,6 +20,7 @@
 #include "Services/ZVRIAPManager.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRDataBase.h"
+#include "Utils/ZVRFileManager.h"
 #include "Utils/ZVRIAPServer.h"
 #include "Utils/ZVRPlistUtil.h"
 #include "Utils/ZVRURLUtil.h"
@@ -27,6 +28,7 @@
 #include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -264,6 +266,8 @@ private slots:
     void oldTransactionDuringANewPurchaseKeepsItsOrder();
     void sweepKeepsWhatItCannotVerifyYet();
     void paidPurchaseKeepsItsReceiptWhenItsRowIsGone();
+    void paidTransactionIsKeptWhateverItsOrders_data();
+    void paidTransactionIsKeptWhateverItsOrders();
     void restore_data();
     void restore();
 };
@@ -394,22 +398,30 @@ void TestPurchaseManager::purchaseWithoutAccountDownloadsWithItsReceipt() {
     restart(SandboxStore::Policy::Ask);
     QCOMPARE(rows("0").size(), 1);
     QCOMPARE(rows("0")[0].status, 1);
-    QCOMPARE(manager().receiptForBookWithOutLogin(1002), receipt);
-    QVERIFY(manager().receiptForBookWithOutLogin(1003).isNull());
+    QCOMPARE(ZVRIAPManager::storedReceiptForBook(1002), receipt);
+    QVERIFY(ZVRIAPManager::storedReceiptForBook(1003).isNull());
+    QCOMPARE(ZVRIAPManager::booksOfStoredReceipts(), QList<qint64>{1002});
 
-    // The book detail page takes the full copy with the receipt.
+    // The full copy is taken; its download finds the receipt itself, also when it is cut off
+    // and resumed, and the row stays until the book is whole.
     ZVRBook book;
     book.bookId = db().getMaxBookID() + 1;
     book.bookServerId = 1002;
     book.bookType = 1;
     QVERIFY(db().saveBook(book));
-    ZVRDownloadManager::share().startDownloadBook(book.bookId,
-                                                  manager().receiptForBookWithOutLogin(1002));
+    m_server->inject(LoopbackServer::DownloadPath, Fault::dropMidBody(1000));
+    ZVRDownloadManager::share().startDownloadBook(book.bookId);
+    QTRY_COMPARE(db().queryBookByID(book.bookId)->bookDownload->downloadState, 7);
+    QCOMPARE(rows("0").size(), 1);
+    ZVRDownloadManager::share().startDownloadBook(book.bookId);
     QTRY_COMPARE(db().queryBookByID(book.bookId)->bookDownload->downloadState, 4);
-    QCOMPARE(m_server->lastRequest(LoopbackServer::DownloadPath).json().value("receiptData"),
-             QJsonValue(receipt));
-    // Its download has started: the row has done its work.
+    const auto downloads = m_server->requests(LoopbackServer::DownloadPath);
+    QCOMPARE(downloads.size(), 2);
+    for (const auto &r : downloads)
+        QCOMPARE(r.json().value("receiptData"), QJsonValue(receipt));
+    // The book has arrived: the row has done its work.
     QVERIFY(rows("0").isEmpty());
+    QVERIFY(ZVRIAPManager::storedReceiptForBook(1002).isNull());
 }
 
 void TestPurchaseManager::failedPurchases_data() {
@@ -537,6 +549,7 @@ void TestPurchaseManager::refusedVerificationIsSweptAfterARestart_data() {
     QTest::newRow("refused") << "refused";
     QTest::newRow("proxy error page") << "proxy";
     QTest::newRow("no answer") << "drop";
+    QTest::newRow("a code that is not an integer") << "fraction";
 }
 
 void TestPurchaseManager::refusedVerificationIsSweptAfterARestart() {
@@ -546,6 +559,8 @@ void TestPurchaseManager::refusedVerificationIsSweptAfterARestart() {
         m_server->inject(kPayResult, Fault::errorCode(4));
     else if (how == "proxy")
         m_server->inject(kPayResult, Fault::nonJson("<html><body>502 Bad Gateway</body></html>"));
+    else if (how == "fraction")
+        m_server->inject(kPayResult, Fault::replyWith({{"errorCode", 0.5}}));
     else
         m_server->inject(kPayResult, Fault::dropConnection(), 2);
     manager().buyBook(1002, 1.99f);
@@ -573,7 +588,8 @@ void TestPurchaseManager::refusedVerificationIsSweptAfterARestart() {
     QCOMPARE(overlays(), 1);
     QTRY_VERIFY(m_notes->has(ZVRIAPManager::VerifyPurchaseSuccessNotification));
     const QVariantMap verified = m_notes->notes.value(0).info;
-    QCOMPARE(verified.value(ZVRIAPManager::BookIdKey).toLongLong(), 0);
+    // The book of the row's product: the purchase still brings its book.
+    QCOMPARE(verified.value(ZVRIAPManager::BookIdKey).toLongLong(), 1002);
     QCOMPARE(verified.value(ZVRIAPManager::OrderIdKey).toString(), kept[0].orderId);
     QCOMPARE(verified.value(ZVRIAPManager::ReceiptKey).toString(), kept[0].receiptData);
     QVERIFY(rows(m_account).isEmpty());
@@ -641,84 +657,132 @@ void TestPurchaseManager::transactionLeftByAnEarlierRun() {
     const QVariantMap verified =
         m_notes->last(ZVRIAPManager::VerifyPurchaseSuccessNotification).info;
     QCOMPARE(verified.value(ZVRIAPManager::OrderIdKey).toString(), orderId);
-    QCOMPARE(verified.value(ZVRIAPManager::BookIdKey).toLongLong(), 0);
+    QCOMPARE(verified.value(ZVRIAPManager::BookIdKey).toLongLong(), 1002);
     QVERIFY(rows(m_account).isEmpty());
     QVERIFY(m_server->ownsBook(m_account, 1002));
     QVERIFY(platform::PaymentQueue::defaultQueue().transactions().isEmpty());
 }
 
+// The program (a child process) is killed with SIGKILL at each step of both purchase roads and
+// started again on the same data folder and the same web service: the book arrives, whole, and
+// no second payment is asked.
 void TestPurchaseManager::killedProgramLosesNothing_data() {
-    QTest::addColumn<QString>("moment");
-    QTest::newRow("verification in flight") << "verifying";
-    QTest::newRow("payment waiting for the user") << "paying";
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<QString>("step");
+    for (const bool in : {true, false}) {
+        const char *road = in ? "signed in" : "signed out";
+        QTest::addRow("%s, payment dialog open", road) << in << "dialog";
+        QTest::addRow("%s, after the payment dialog", road) << in << "paid";
+        if (in)
+            QTest::addRow("%s, during verification", road) << in << "verifying";
+        QTest::addRow("%s, mid-download", road) << in << "downloading";
+    }
 }
 
 void TestPurchaseManager::killedProgramLosesNothing() {
-    QFETCH(QString, moment);
-    signIn();
+    QFETCH(bool, signedIn);
+    QFETCH(QString, step);
+    constexpr qint64 kBook = 1002;
+    if (signedIn)
+        signIn();
+    else
+        signOut();
+    // A larger archive, so that a download can stop halfway.
+    const QByteArray archive(256 * 1024, 'a');
+    m_server->setBookArchive(kBook, archive);
+    // The child runs on this program root; this process leaves the database and the store's
+    // file to it meanwhile.
     ZVRIAPManager::reset();
-    // The child runs on this program root; this process leaves the database to it meanwhile.
+    SandboxStore::reset();
     ZVRDBAction::reset();
     ZVRDataBase::reset();
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ZEVRIN_HOME", m_env->root());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    if (moment == "verifying")
+    const auto program = [&](const QStringList &arguments) {
+        auto child = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZEVRIN_HOME", m_env->root());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        child->setProcessEnvironment(env);
+        child->setProcessChannelMode(QProcess::SeparateChannels);
+        child->setReadChannel(QProcess::StandardOutput);
+        child->start(QCoreApplication::applicationDirPath() + "/zvr-purchase-child", arguments);
+        return child;
+    };
+    const auto waitForLine = [](QProcess &child, const QByteArray &prefix, QByteArray *all) {
+        return QTest::qWaitFor(
+            [&] {
+                *all += child.readAllStandardOutput();
+                return all->contains("\n" + prefix) || all->startsWith(prefix);
+            },
+            30000);
+    };
+
+    // 1. The purchase, killed at its step.
+    if (step == "verifying")
         m_server->inject(kPayResult, Fault::delay(60000), LoopbackServer::Always);
-    // Built beside this test.
-    child.start(QCoreApplication::applicationDirPath() + "/zvr-purchase-child",
-                {moment == "paying" ? "hold" : "approve", "1002", "1.99"});
-    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
-    if (moment == "verifying") {
-        QVERIFY(m_server->waitForRequests(kPayResult, 1, 20000));
+    if (step == "downloading")
+        m_server->inject(LoopbackServer::DownloadPath, Fault::stallMidBody(64 * 1024),
+                         LoopbackServer::Always);
+    const QString confirm = step == "dialog" ? "hold" : step == "paid" ? "buy-and-stop" : "buy";
+    auto first = program({"--confirm", confirm, "--buy", QString::number(kBook)});
+    QVERIFY2(first->waitForStarted(), qPrintable(first->errorString()));
+    QByteArray said;
+    if (step == "dialog") {
+        QVERIFY2(waitForLine(*first, "ASKED", &said), said.constData());
+    } else if (step == "paid") {
+        QVERIFY2(waitForLine(*first, "PAID", &said), said.constData());
+    } else if (step == "verifying") {
+        QVERIFY(m_server->waitForRequests(kPayResult, 1, 30000));
     } else {
-        // The store has kept the payment waiting for approval.
+        QVERIFY(m_server->waitForRequests(LoopbackServer::DownloadPath, 1, 30000));
+        const QString partial = ZVRFileManager::getBookTempSavePath();
         QVERIFY(QTest::qWaitFor(
             [&] {
-                QFile f(SandboxStore::stateFilePath());
-                if (!f.open(QIODevice::ReadOnly))
-                    return false;
-                const QJsonArray list =
-                    QJsonDocument::fromJson(f.readAll()).object().value("transactions").toArray();
-                return !list.isEmpty() && list[0].toObject().value("state").toInt() ==
-                                              int(platform::TransactionState::Deferred);
+                for (const QFileInfo &f : QDir(partial).entryInfoList({"*.zip.temp"}, QDir::Files))
+                    if (f.size() > 0)
+                        return true;
+                return false;
             },
-            20000));
+            30000));
     }
-    QCOMPARE(::kill(pid_t(child.processId()), SIGKILL), 0);
-    QVERIFY(child.waitForFinished());
-    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(::kill(pid_t(first->processId()), SIGKILL), 0);
+    QVERIFY(first->waitForFinished());
+    QCOMPARE(first->exitStatus(), QProcess::CrashExit);
     m_server->clearFaults();
-    QVERIFY(!m_server->ownsBook(m_account, 1002));
+    m_server->releaseStalls();
+    const int ordersBefore = int(m_server->orders().size());
 
-    // What the killed program left: the order's row, with the receipt once paid.
-    const QList<ZVRPurchaseData> left = rows(m_account);
-    QCOMPARE(left.size(), 1);
-    QCOMPARE(left[0].status, moment == "verifying" ? 1 : 2);
-    QCOMPARE(left[0].orderId, m_server->orders().value(0).value("order_id").toString());
+    // 2. The program starts again on the same data folder: the book comes by itself. Only a
+    // payment the user had not answered is asked again (the same payment).
+    auto second = program({"--confirm", "buy", "--watch", QString::number(kBook)});
+    QVERIFY2(second->waitForStarted(), qPrintable(second->errorString()));
+    QByteArray told;
+    QVERIFY2(waitForLine(*second, "ARRIVED", &told), told.constData());
+    // Everything the arrival changes is on disk before it is announced.
+    second->kill();
+    QVERIFY(second->waitForFinished());
+    QCOMPARE(told.count("ASKED"), step == "dialog" ? 1 : 0);
 
-    // The restart: launch and becoming active, as the program runs them.
-    SandboxStore::reset();
-    SandboxStore::setPolicy(SandboxStore::Policy::Approve);
-    ZVRDBAction::reset();
-    ZVRDataBase::reset();
-    {
-        ZVRAppDelegate delegate;
-        QVERIFY(delegate.didFinishLaunchingWithOptions({}));
-        delegate.applicationDidBecomeActive();
-        QTRY_VERIFY_WITH_TIMEOUT(m_notes->has(ZVRIAPManager::VerifyPurchaseSuccessNotification),
-                                 10000);
-        QVERIFY(m_server->ownsBook(m_account, 1002));
-        QVERIFY(rows(m_account).isEmpty());
-        QVERIFY(platform::PaymentQueue::defaultQueue().transactions().isEmpty());
-        const QVariantMap verified =
-            m_notes->last(ZVRIAPManager::VerifyPurchaseSuccessNotification).info;
-        QCOMPARE(verified.value(ZVRIAPManager::OrderIdKey).toString(), left[0].orderId);
-        ZVRIAPManager::reset();
-    }
+    // The full copy is on the shelf, whole, and nothing waits to be paid or delivered.
+    db().startMergeData();
+    const auto full = db().queryBookByServerID(kBook, 1);
+    QVERIFY(full);
+    QCOMPARE(full->bookDownload->downloadState, 4);
+    QFile zip(ZVRFileManager::getBookSavePath(full->bookId) +
+              QStringLiteral("/%1.zip").arg(full->bookId));
+    QVERIFY(zip.open(QIODevice::ReadOnly));
+    QCOMPARE(zip.readAll(), archive);
+    QVERIFY(db().selectPurchaseDataWithReceipt().isEmpty());
+    QVERIFY(platform::PaymentQueue::defaultQueue().transactions().isEmpty());
+    // One payment: one order with an account, and the store sold the book once.
+    QCOMPARE(int(m_server->orders().size()), ordersBefore);
+    QCOMPARE(ordersBefore, signedIn ? 1 : 0);
+    QCOMPARE(m_server->requestCount(kOrder), signedIn ? 1 : 0);
+    if (signedIn)
+        QVERIFY(m_server->ownsBook(m_account, kBook));
+    QFile state(SandboxStore::stateFilePath());
+    QVERIFY(state.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(state.readAll()).object().value("purchases").toArray().size(),
+             1);
 }
 
 void TestPurchaseManager::sweptRowAnsweredWhileAPurchaseIsInHand() {
@@ -738,7 +802,7 @@ void TestPurchaseManager::sweptRowAnsweredWhileAPurchaseIsInHand() {
     QTRY_VERIFY(m_notes->has(ZVRIAPManager::VerifyPurchaseSuccessNotification));
     const QVariantMap swept = m_notes->last(ZVRIAPManager::VerifyPurchaseSuccessNotification).info;
     QCOMPARE(swept.value(ZVRIAPManager::OrderIdKey).toString(), earlier);
-    QCOMPARE(swept.value(ZVRIAPManager::BookIdKey).toLongLong(), 0);
+    QCOMPARE(swept.value(ZVRIAPManager::BookIdKey).toLongLong(), 1002);
     // The purchase in hand is untouched: its order and its row.
     QCOMPARE(manager().orderID(), inHand);
     QCOMPARE(rows(m_account).size(), 1);
@@ -778,7 +842,7 @@ void TestPurchaseManager::oldTransactionDuringANewPurchaseKeepsItsOrder() {
         if (n.name == ZVRIAPManager::VerifyPurchaseSuccessNotification)
             byOrder.insert(n.info.value(ZVRIAPManager::OrderIdKey).toString(),
                            n.info.value(ZVRIAPManager::BookIdKey).toLongLong());
-    QCOMPARE(byOrder, (QMap<QString, qint64>{{oldOrder, 0}, {newOrder, 1003}}));
+    QCOMPARE(byOrder, (QMap<QString, qint64>{{oldOrder, 1002}, {newOrder, 1003}}));
     for (const QJsonObject &order : m_server->orders())
         QVERIFY(order.value("paid").toBool());
     QVERIFY(m_server->ownsBook(m_account, 1002));
@@ -844,6 +908,88 @@ void TestPurchaseManager::paidPurchaseKeepsItsReceiptWhenItsRowIsGone() {
                  .info.value(ZVRIAPManager::BookIdKey)
                  .toLongLong(),
              1002);
+}
+
+// A payment reported while no purchase is in hand (an earlier run left it) is finished only
+// once its receipt is stored where it can deliver the book: with the order that waits for it,
+// or, when none does, in a row of its own; a receipt that cannot be stored leaves the
+// transaction open for the next start.
+void TestPurchaseManager::paidTransactionIsKeptWhateverItsOrders_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("paid under another account") << "other account";
+    QTest::newRow("an order already paid and one waiting") << "two orders";
+    QTest::newRow("the receipt cannot be stored") << "no table";
+}
+
+void TestPurchaseManager::paidTransactionIsKeptWhateverItsOrders() {
+    QFETCH(QString, how);
+    signIn();
+    QString paidEarlier;
+    if (how == "two orders") {
+        paidEarlier = refusedPurchase(1002, QStringLiteral("老人与海"));
+        QVERIFY(!paidEarlier.isEmpty());
+    }
+    SandboxStore::setPolicy(SandboxStore::Policy::Hold);
+    manager().buyBook(1002, 1.99f);
+    QVERIFY(heldPayments(1));
+    const QString waiting = manager().orderID();
+    QVERIFY(!waiting.isEmpty() && waiting != paidEarlier);
+    // The program ends with the payment waiting; the store approves it meanwhile.
+    ZVRIAPManager::reset();
+    SandboxStore::setPolicy(SandboxStore::Policy::Approve);
+    platform::PaymentQueue::defaultQueue().resolveHeldPayments(true);
+    const QString other = m_server->addAccount("other@zevrin.test", "secret", "另一位");
+    if (how == "other account") {
+        m_account = other;
+        signIn();
+    }
+    m_notes->notes.clear();
+    alerts().reset();
+    restart(SandboxStore::Policy::Approve);
+    if (how == "no table") {
+        // The store's report comes later on the main loop; by then nothing can be written.
+        QVERIFY(ZVRDataBase::share().updateDB(QStringLiteral("ALTER TABLE ZVRPURCHASEDATA RENAME "
+                                                             "TO ZVRPURCHASEDATA_AWAY"),
+                                              {}));
+        QTRY_VERIFY(m_notes->has(ZVRIAPManager::PaySuccessNotification) ||
+                    m_notes->has(ZVRIAPManager::PaySuccessWithoutLoginNotification));
+        // Not kept: the transaction stays open and comes back at the next start.
+        QCOMPARE(platform::PaymentQueue::defaultQueue().transactions().size(), 1);
+        QVERIFY(ZVRDataBase::share().updateDB(QStringLiteral("ALTER TABLE ZVRPURCHASEDATA_AWAY "
+                                                             "RENAME TO ZVRPURCHASEDATA"),
+                                              {}));
+        m_notes->notes.clear();
+        restart(SandboxStore::Policy::Approve);
+        QTRY_VERIFY(m_notes->has(ZVRIAPManager::VerifyPurchaseSuccessNotification));
+        QTRY_VERIFY(platform::PaymentQueue::defaultQueue().transactions().isEmpty());
+        QVERIFY(m_server->ownsBook(m_account, 1002));
+        return;
+    }
+    QTRY_VERIFY(platform::PaymentQueue::defaultQueue().transactions().isEmpty());
+    if (how == "other account") {
+        // No order of this account waits for it: the receipt is kept and delivers the book.
+        QTRY_VERIFY(m_notes->has(ZVRIAPManager::PaySuccessWithoutLoginNotification));
+        const QVariantMap info =
+            m_notes->last(ZVRIAPManager::PaySuccessWithoutLoginNotification).info;
+        QCOMPARE(info.value(ZVRIAPManager::BookIdKey).toLongLong(), 1002);
+        const QList<ZVRPurchaseData> kept = rows(other);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(kept[0].orderId.isEmpty());
+        QCOMPARE(kept[0].receiptData, info.value(ZVRIAPManager::ReceiptKey).toString());
+        QCOMPARE(ZVRIAPManager::storedReceiptForBook(1002), kept[0].receiptData);
+        QCOMPARE(m_server->requestCount(kPayResult), 0);
+    } else {
+        // The order that waited for a payment takes it; the one paid before keeps its own.
+        QTRY_VERIFY(m_notes->has(ZVRIAPManager::VerifyPurchaseSuccessNotification));
+        QCOMPARE(m_notes->last(ZVRIAPManager::VerifyPurchaseSuccessNotification)
+                     .info.value(ZVRIAPManager::OrderIdKey)
+                     .toString(),
+                 waiting);
+        const QList<ZVRPurchaseData> left = rows(m_account);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left[0].orderId, paidEarlier);
+        QVERIFY(m_server->ownsBook(m_account, 1002));
+    }
 }
 
 void TestPurchaseManager::restore_data() {

@@ -28,9 +28,11 @@ public:
     QStringList log;
     QList<QList<std::shared_ptr<ZVRRestoreProduct>>> restores;
     QString lastReceipt;
-    void buyProductSucess(const QString &receipt, const QString &productId) override {
+    bool keeps = true; // whether the receipt was stored
+    bool buyProductSucess(const QString &receipt, const QString &productId) override {
         log.append("paid " + productId);
         lastReceipt = receipt;
+        return keeps;
     }
     void buyProductFailed(const QString &message) override {
         log.append(message.isNull() ? QStringLiteral("failed (no message)") : "failed " + message);
@@ -106,6 +108,31 @@ private slots:
         QVERIFY(!owner.lastReceipt.contains('\n'));
         QVERIFY(SandboxStore::verifyReceipt(QByteArray::fromBase64(owner.lastReceipt.toLatin1())));
         QVERIFY(PaymentQueue::defaultQueue().transactions().isEmpty());
+    }
+
+    // A paid transaction whose receipt the owner could not store (a full disk) stays open: the
+    // store reports it again at the next start, and it is finished once it is kept.
+    void paidTransactionIsFinishedOnlyOnceItsReceiptIsKept() {
+        SandboxStore::setPolicy(SandboxStore::Policy::Approve);
+        QString transaction;
+        {
+            Owner owner;
+            owner.keeps = false;
+            ZVRIAPServer server;
+            server.setDelegate(&owner);
+            server.buy(kA);
+            QTRY_COMPARE(owner.log, (QStringList{"found", "paid " + kA}));
+            QCOMPARE(PaymentQueue::defaultQueue().transactions().size(), 1);
+            transaction = PaymentQueue::defaultQueue().transactions().first().transactionIdentifier;
+            QVERIFY(ZVRIAPServer::hasOpenPayment(kA));
+        }
+        SandboxStore::reset(); // the program ends
+        Owner next;
+        ZVRIAPServer server;
+        server.setDelegate(&next);
+        QTRY_COMPARE(next.log, QStringList{"paid " + kA});
+        QVERIFY(PaymentQueue::defaultQueue().transactions().isEmpty());
+        QVERIFY(!transaction.isEmpty());
     }
 
     void waitingPaymentIsNeitherReportedNorFinished() {

@@ -15,6 +15,8 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include <limits>
+
 using platform::PaymentQueue;
 using platform::PaymentTransaction;
 using platform::SandboxStore;
@@ -108,6 +110,8 @@ private slots:
     void unfinishedTransactionsComeBackAfterARestart();
     void paymentWaitingForTheUserIsAskedAgainAfterARestart();
     void damagedStateFileStartsEmpty();
+    void storedCounterNeverReusesAnIdentifier_data();
+    void storedCounterNeverReusesAnIdentifier();
     void restore_data();
     void restore();
     void dialogAsksWithTitleAndPrice_data();
@@ -450,6 +454,72 @@ void TestSandboxStore::damagedStateFileStartsEmpty() {
     payment.productIdentifier = kBook;
     PaymentQueue::defaultQueue().addPayment(payment);
     QTRY_COMPARE(m_observer.log.size(), 2);
+}
+
+// The counter kept in the file is checked against the transactions kept with it: a new
+// payment never takes an identifier in use (its answer would land on the old transaction), and
+// the counter never wraps at the end of its range.
+void TestSandboxStore::storedCounterNeverReusesAnIdentifier_data() {
+    QTest::addColumn<QString>("counter");   // "nextTransaction" as stored
+    QTest::addColumn<QStringList>("inUse"); // identifiers of the kept transactions
+    const QString last = QString::number(std::numeric_limits<qint64>::max());
+    QTest::newRow("counter behind the kept transactions") << "100" << QStringList{"100", "101"};
+    QTest::newRow("counter far behind") << "5" << QStringList{"900", "7"};
+    QTest::newRow("counter at the end of its range") << last << QStringList{"3"};
+    QTest::newRow("the last identifier in use") << "12" << QStringList{last, "1", "2"};
+    QTest::newRow("counter not a number") << "x" << QStringList{"42"};
+    QTest::newRow("counter beyond 64 bits") << "18446744073709551717" << QStringList{"8"};
+}
+
+void TestSandboxStore::storedCounterNeverReusesAnIdentifier() {
+    QFETCH(QString, counter);
+    QFETCH(QStringList, inUse);
+    PaymentQueue::defaultQueue().removeTransactionObserver(&m_observer);
+    SandboxStore::reset();
+    // Purchased transactions an earlier run did not finish, each with its signed receipt.
+    QJsonArray kept;
+    for (const QString &id : inUse)
+        kept.append(QJsonObject{{"transaction_id", id},
+                                {"product_id", kOther},
+                                {"quantity", 1},
+                                {"state", int(TransactionState::Purchased)},
+                                {"date", "2026-01-02 03:04:05 Etc/GMT"},
+                                {"receipt", QString::fromLatin1(QByteArray("old").toBase64())}});
+    QVERIFY(QDir().mkpath(QFileInfo(SandboxStore::stateFilePath()).absolutePath()));
+    QFile f(SandboxStore::stateFilePath());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(
+        QJsonDocument(QJsonObject{{"nextTransaction", counter}, {"transactions", kept}}).toJson());
+    f.close();
+
+    m_observer.finish = false;
+    PaymentQueue::defaultQueue().addTransactionObserver(&m_observer);
+    QTRY_COMPARE(m_observer.log.size(), inUse.size());
+    SandboxStore::setPolicy(SandboxStore::Policy::Approve);
+    QSet<QString> ids(inUse.cbegin(), inUse.cend());
+    for (int i = 0; i < 2; ++i) {
+        platform::Payment payment;
+        payment.productIdentifier = kBook;
+        PaymentQueue::defaultQueue().addPayment(payment);
+        QTRY_COMPARE(m_observer.log.size(), inUse.size() + 2 * (i + 1));
+        const PaymentTransaction mine = m_observer.last();
+        QCOMPARE(mine.payment.productIdentifier, kBook);
+        QCOMPARE(mine.transactionState, TransactionState::Purchased);
+        bool numeric = false;
+        QVERIFY(mine.transactionIdentifier.toLongLong(&numeric) > 0 && numeric);
+        QVERIFY2(!ids.contains(mine.transactionIdentifier), qPrintable(mine.transactionIdentifier));
+        ids.insert(mine.transactionIdentifier);
+        // The payment's answer landed on the new transaction; the old ones are as they were.
+        const auto payload = SandboxStore::verifyReceipt(mine.transactionReceipt);
+        QVERIFY(payload);
+        QCOMPARE(payload->value("transaction_id").toString(), mine.transactionIdentifier);
+    }
+    for (const PaymentTransaction &t : PaymentQueue::defaultQueue().transactions())
+        if (inUse.contains(t.transactionIdentifier)) {
+            QCOMPARE(t.payment.productIdentifier, kOther);
+            QCOMPARE(t.transactionReceipt, QByteArray("old"));
+        }
+    QCOMPARE(PaymentQueue::defaultQueue().transactions().size(), inUse.size() + 2);
 }
 
 void TestSandboxStore::restore_data() {

@@ -1,14 +1,26 @@
 // Request and reply records of the web service: error messages, bodies, replies, versions.
+#include "Models/Requests/ZVRBannerListRequest.h"
 #include "Models/Requests/ZVRBookByIdRequest.h"
+#include "Models/Requests/ZVRBookByProductId.h"
+#include "Models/Requests/ZVRBookListRequest.h"
+#include "Models/Requests/ZVRBookReviewByIdRequest.h"
+#include "Models/Requests/ZVRBookReviewRequest.h"
 #include "Models/Requests/ZVRBookStateList.h"
+#include "Models/Requests/ZVRCatalogRequest.h"
 #include "Models/Requests/ZVRCheckUpDateRequest.h"
 #include "Models/Requests/ZVRDeleteNoteReq.h"
 #include "Models/Requests/ZVRExperience.h"
 #include "Models/Requests/ZVRExperienceResp.h"
+#include "Models/Requests/ZVRGetBookBuyResp.h"
 #include "Models/Requests/ZVRGetNoteResp.h"
+#include "Models/Requests/ZVRIosPayResultReq.h"
+#include "Models/Requests/ZVRIosProductResp.h"
+#include "Models/Requests/ZVRIosRestore.h"
+#include "Models/Requests/ZVROrderResp.h"
 #include "Models/Requests/ZVRSaveNoteReq.h"
 #include "Models/Requests/ZVRUpdateUserInfo.h"
 #include "Models/Requests/ZVRUserInfo.h"
+#include "Models/ZVRBannerList.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRNote.h"
 #include "Services/ZVRService.h"
@@ -232,6 +244,122 @@ private slots:
         QCOMPARE(empty.book->bookServerId, qint64(0));
     }
 
+    // Every reply of the store's and the purchase calls reads its code the same way: a code
+    // that is not exactly an integer ({"errorCode": 0.5}) is a failed call (10), never a
+    // success, and the reply carries none of its records. Numbers of the store's readers that
+    // do not fit their fields (a total or a book id of 1e300 or 2^64 + 101, a banner's target
+    // type 2^32 + 1) make the reply fail the same way, never 0 or a wrapped value.
+    void everyReplyRefusesWhatItCannotRead_data() {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<int>("code");
+        const QStringList readers = {"banners", "list",    "node",    "home",  "catalog",
+                                     "book",    "reviews", "review",  "books", "order",
+                                     "product", "pay",     "restore", "owned", "feed"};
+        for (const QString &r : readers)
+            QTest::addRow("%s: code 0.5", qPrintable(r))
+                << r << QByteArray(R"({"errorCode":0.5})") << 10;
+        const QByteArray huge = "18446744073709551717";
+        QTest::newRow("list: total 1e300")
+            << "list" << QByteArray(R"({"errorCode":0,"total":1e300})") << 10;
+        QTest::newRow("list: total 2^64+101")
+            << "list" << QByteArray(R"({"errorCode":0,"total":)" + huge + "}") << 10;
+        QTest::newRow("list: a book id 1e300")
+            << "list" << QByteArray(R"({"errorCode":0,"total":1,"bookList":[{"bookId":1e300}]})")
+            << 10;
+        QTest::newRow("keywords: total 2^64+101")
+            << "list" << QByteArray(R"({"errorCode":0,"total":)" + huge + R"(,"keywords":["a"]})")
+            << 10;
+        QTest::newRow("list: fits")
+            << "list" << QByteArray(R"({"errorCode":0,"total":3,"bookList":[{"bookId":7}]})") << 0;
+        QTest::newRow("node: total 1e300")
+            << "node" << QByteArray(R"({"errorCode":0,"total":1e300,"books":[]})") << 10;
+        QTest::newRow("node: a book id 2^64+101")
+            << "node"
+            << QByteArray(R"({"errorCode":0,"total":1,"books":[{"bookId":)" + huge + "}]}") << 10;
+        QTest::newRow("home: a section id 1e300")
+            << "home" << QByteArray(R"({"errorCode":0,"content":[{"id":1e300,"list":[]}]})") << 10;
+        QTest::newRow("home: a topic id 2^64+101")
+            << "home"
+            << QByteArray(R"({"errorCode":0,"content":[{"id":1},{"list":[{"id":)" + huge + "}]}]}")
+            << 10;
+        QTest::newRow("home: a new book's id 1e300")
+            << "home"
+            << QByteArray(
+                   R"({"errorCode":0,"content":[{"id":1},{},{"id":2,"list":[{"bookId":1e300}]}]})")
+            << 10;
+        QTest::newRow("home: fits")
+            << "home"
+            << QByteArray(R"({"errorCode":0,"content":[{"id":1},{"list":[{"id":4}]},{"id":2}]})")
+            << 0;
+        QTest::newRow("banners: target type 2^32+1")
+            << "banners"
+            << QByteArray(
+                   R"({"errorCode":0,"bannerList":[{"targetType":4294967297,"targetSource":"5"}]})")
+            << 10;
+        QTest::newRow("banners: fits")
+            << "banners" << QByteArray(R"({"errorCode":0,"bannerList":[{"targetType":1}]})") << 0;
+        QTest::newRow("feed: target type 2^32+1")
+            << "feed"
+            << QByteArray(R"({"errorCode":0,"advertisementList":[{"targetType":4294967297}]})")
+            << 10;
+    }
+    void everyReplyRefusesWhatItCannotRead() {
+        QFETCH(QString, reader);
+        QFETCH(QByteArray, json);
+        QFETCH(int, code);
+        const QJsonObject o = QJsonDocument::fromJson(json).object();
+        QVERIFY(!o.isEmpty());
+        int got = -1;
+        bool records = false; // the reply still carries a record
+        const auto read = [&](auto &&r) {
+            r.initWithJSONDictionary(o);
+            got = int(r.errorCode);
+            return &r;
+        };
+        if (reader == "list" || reader == "node" || reader == "home") {
+            ZVRBookListRequest r;
+            if (reader == "list")
+                r.initWithJSONDictionary(o);
+            else if (reader == "node")
+                r.initSpecialBookListWithJSONDictionary(o);
+            else
+                r.initWithNewRecommendJSONDictionary(o);
+            got = int(r.errorCode);
+            records = r.total || r.bookList || r.bookList1 || r.bookList2 || r.keywordsArray ||
+                      r.sid1 || r.sid2;
+        } else if (reader == "banners") {
+            records = bool(read(ZVRBannerListRequest())->bannerList);
+        } else if (reader == "feed") {
+            const ZVRBannerList feed = ZVRBannerList::initWithJonString(QString::fromUtf8(json));
+            got = feed.errorCode;
+            records = !feed.bannerList.isEmpty();
+        } else if (reader == "catalog") {
+            read(ZVRCatalogRequest());
+        } else if (reader == "book") {
+            records = bool(read(ZVRBookByIdRequest())->book);
+        } else if (reader == "reviews") {
+            read(ZVRBookReviewRequest());
+        } else if (reader == "review") {
+            read(ZVRBookReviewByIdRequest());
+        } else if (reader == "books") {
+            records = !read(ZVRBookByProductId())->bookList.isEmpty();
+        } else if (reader == "order") {
+            read(ZVROrderResp());
+        } else if (reader == "product") {
+            read(ZVRIosProductResp());
+        } else if (reader == "pay") {
+            read(ZVRIosPayResultReq());
+        } else if (reader == "restore") {
+            read(ZVRIosRestore());
+        } else if (reader == "owned") {
+            read(ZVRGetBookBuyResp());
+        }
+        QCOMPARE(got, code);
+        if (code != 0)
+            QVERIFY(!records);
+    }
+
     // A number that does not fit its field never reads as 0 or as a wrapped value: the reply
     // becomes a failed call (code 10) and carries none of its records.
     void numbersOutOfRangeMakeTheReplyFail_data() {
@@ -249,8 +377,25 @@ private slots:
             << QByteArray(R"({"errorCode":"1234567890123456789012345678901234567890"})") << 10;
         QTest::newRow("error code 2^31-1 fits")
             << QByteArray("plain") << QByteArray(R"({"errorCode":2147483647})") << 2147483647;
-        QTest::newRow("error code 3.9 cut to 3")
-            << QByteArray("plain") << QByteArray(R"({"errorCode":3.9})") << 3;
+        // A code that is not exactly an integer cannot say whether the call succeeded.
+        QTest::newRow("error code 3.9")
+            << QByteArray("plain") << QByteArray(R"({"errorCode":3.9})") << 10;
+        QTest::newRow("error code 0.5")
+            << QByteArray("plain") << QByteArray(R"({"errorCode":0.5})") << 10;
+        QTest::newRow("error code -0.5")
+            << QByteArray("plain") << QByteArray(R"({"errorCode":-0.5})") << 10;
+        QTest::newRow("error code as text 0.5")
+            << QByteArray("plain") << QByteArray(R"({"errorCode":"0.5"})") << 10;
+        QTest::newRow("error code as text 0abc")
+            << QByteArray("plain") << QByteArray(R"({"errorCode":"0abc"})") << 10;
+        QTest::newRow("error code true")
+            << QByteArray("plain") << QByteArray(R"({"errorCode":true})") << 10;
+        QTest::newRow("error code as text 7")
+            << QByteArray("plain") << QByteArray(R"({"errorCode":" 7 "})") << 7;
+        QTest::newRow("error code 3.0 is 3")
+            << QByteArray("plain") << QByteArray(R"({"errorCode":3.0})") << 3;
+        QTest::newRow("error code null is none")
+            << QByteArray("plain") << QByteArray(R"({"errorCode":null})") << 0;
         QTest::newRow("readingQuantity 1e300")
             << QByteArray("experience")
             << QByteArray(R"({"errorCode":0,"readingQuantity":1e300,"useDays":2})") << 10;

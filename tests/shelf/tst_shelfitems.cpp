@@ -480,7 +480,10 @@ private slots:
             << 3 << 1 << "检测到您正在使用3G网络，需要继续下载吗？" << qint64(5) << 2 << false;
         QTest::newRow("paused, Wi-Fi starts") << 3 << 2 << "" << qint64(5) << 2 << false;
         QTest::newRow("downloading stops, next starts") << 2 << 2 << "" << qint64(6) << 3 << false;
-        QTest::newRow("failed does nothing") << 7 << 2 << "" << qint64(-1) << 7 << false;
+        // A failed download is no dead end: a tap tries it again, as for a paused one.
+        QTest::newRow("failed, Wi-Fi starts again") << 7 << 2 << "" << qint64(5) << 2 << false;
+        QTest::newRow("failed, no network")
+            << 7 << 0 << "当前网络连接失败！请检查你的网络状态" << qint64(-1) << 7 << false;
     }
     void tapByDownloadState() {
         QFETCH(int, state);
@@ -548,6 +551,33 @@ private slots:
             QCOMPARE(m_server->requestCount(zvrtest::LoopbackServer::DownloadPath), 0);
         }
         m_server->releaseStalls();
+    }
+
+    // A failed book tapped again that fails again tells why; the next tap brings it.
+    void failedBookTappedAgainTellsWhy() {
+        zvrtest::ServerBook sb;
+        sb.id = 1005;
+        sb.title = QStringLiteral("书5");
+        m_server->addBook(sb);
+        m_server->setBookArchive(1005, QByteArray(4096, 'a'));
+        QVERIFY(addBook(5, QStringLiteral("书5"), QString(), 7, 0.25, 0.0));
+        ZVRSharedValues::shared().currentNetworkStatus = 2;
+        ZVRBookshelfItemView item(QRectF(15, 15, 78, 145));
+        item.updateViewContext(stored(5), false);
+        QCOMPARE(item.downloadButton()->currentTitle(), QStringLiteral("下载失败"));
+        m_server->inject(zvrtest::LoopbackServer::DownloadPath, zvrtest::Fault::errorCode(4));
+        item.handleTap();
+        QCOMPARE(item.downloadButton()->currentTitle(), QStringLiteral("下载中"));
+        auto &alerts = AlertCenter::shared();
+        QTRY_COMPARE(alerts.count(), 1);
+        QCOMPARE(alerts.topAlert()->title(), QStringLiteral("下载失败"));
+        QCOMPARE(alerts.topAlert()->message(), QStringLiteral("请求验证失败"));
+        QCOMPARE(item.downloadButton()->currentTitle(), QStringLiteral("下载失败"));
+        QVERIFY(alerts.answer(0));
+        item.handleTap();
+        QTRY_COMPARE(db().queryBookByID(5)->bookDownload->downloadState, 4);
+        QCOMPARE(alerts.count(), 0);
+        QCOMPARE(alerts.history().size(), 1);
     }
 };
 

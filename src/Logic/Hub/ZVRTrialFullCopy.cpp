@@ -1,5 +1,6 @@
 #include "Logic/Hub/ZVRTrialFullCopy.h"
 
+#include "Logic/Reading/ZVRServiceCall.h"
 #include "Logic/Store/ZVRBookTaker.h"
 #include "Logic/Store/ZVRStoreAlerts.h"
 #include "Logic/Store/ZVRStorePrices.h"
@@ -7,12 +8,14 @@
 #include "Models/ZVRBookDownload.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
+#include "Services/ZVRGetBookBuySrv.h"
 #include "Services/ZVRIAPManager.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRSharedValues.h"
 
 #include <QPointer>
+#include <QTimer>
 
 ZVRTrialFullCopy::ZVRTrialFullCopy(QObject *parent) : QObject(parent) {}
 
@@ -93,13 +96,14 @@ void ZVRTrialFullCopy::startBuyOrDownloadBook(qint64 trialBookId) {
     const auto prices = db.getBookPrice(*trial);
     const double price = fullCopyPrice(prices ? *prices : *trial);
     if (price > 0) {
-        // Nothing is saved now: the full copy is fetched when the purchase succeeds.
-        auto &manager = ZVRIAPManager::shareInstance();
         const qint64 serverId = prices ? prices->bookServerId : trial->bookServerId;
-        if (ZVRCommon::isAccountLogin())
-            manager.buyBook(serverId, float(price));
-        else
-            manager.buyBookWithOutLogin(serverId, float(price));
+        // Paid on this device already (a receipt not yet delivered): fetched, never paid again.
+        const QString receipt = ZVRIAPManager::storedReceiptForBook(serverId);
+        if (!receipt.isEmpty()) {
+            downloadBook(trialBookId, receipt);
+            return;
+        }
+        buyUnlessOwned(trialBookId, serverId, price);
         return;
     }
     if (ZVRCommon::isAccountLogin()) {
@@ -114,13 +118,57 @@ void ZVRTrialFullCopy::startBuyOrDownloadBook(qint64 trialBookId) {
         });
 }
 
-void ZVRTrialFullCopy::paySucess(qint64 bookServerId, const QString &receipt) {
-    if (bookServerId <= 0 || storedFullCopy(bookServerId))
+void ZVRTrialFullCopy::buyUnlessOwned(qint64 trialBookId, qint64 bookServerId, double price) {
+    auto &manager = ZVRIAPManager::shareInstance();
+    if (!ZVRCommon::isAccountLogin()) {
+        // Nothing is saved now: the full copy is fetched when the purchase succeeds.
+        manager.buyBookWithOutLogin(bookServerId, float(price));
         return;
+    }
+    // A purchase confirmed before its book came (the program stopped on the way) is the
+    // account's: asked first, so it is fetched instead of paid again.
+    auto *call = new ZVRServiceCall<ZVRGetBookBuySrv, ZVRGetBookBuyResp>(this);
+    QPointer<ZVRTrialFullCopy> self(this);
+    call->onSuccess = [self, trialBookId, bookServerId,
+                       price](const std::shared_ptr<ZVRGetBookBuyResp> &reply) {
+        if (!self)
+            return;
+        if (reply->isBuy)
+            self->downloadBook(trialBookId, QString());
+        else
+            ZVRIAPManager::shareInstance().buyBook(bookServerId, float(price));
+    };
+    // Not known: the order itself refuses a book the account owns ("选定图书为已购图书").
+    call->onFailure = [self, bookServerId, price](const std::shared_ptr<ZVRGetBookBuyResp> &) {
+        if (self)
+            ZVRIAPManager::shareInstance().buyBook(bookServerId, float(price));
+    };
+    call->service()->authenticatBookById(bookServerId);
+    call->watchEnd();
+}
+
+bool ZVRTrialFullCopy::paySucess(qint64 bookServerId, const QString &receipt) {
+    if (bookServerId <= 0)
+        return false;
+    if (storedFullCopy(bookServerId))
+        return true;
     const auto trial = ZVRDBAction::sharedDBAction().queryBookByServerID(bookServerId, 2);
     if (!trial)
-        return; // the book detail page takes books that are not on the device
-    downloadBook(trial->bookId, ZVRCommon::isAccountLogin() ? QString() : receipt);
+        return false;
+    const qint64 trialId = trial->bookId;
+    const QString copyReceipt = ZVRCommon::isAccountLogin() ? QString() : receipt;
+    // The full copy deletes the trial: a reader that shows it leaves first (saving its place),
+    // and the copy is taken on the next turn of the event loop, once the reader has gone.
+    if (m_readerCloser && m_readerCloser(trialId)) {
+        QTimer::singleShot(0, this,
+                           [self = QPointer<ZVRTrialFullCopy>(this), trialId, copyReceipt] {
+                               if (self)
+                                   self->downloadBook(trialId, copyReceipt);
+                           });
+        return true;
+    }
+    downloadBook(trialId, copyReceipt);
+    return true;
 }
 
 qint64 ZVRTrialFullCopy::downloadBook(qint64 trialBookId, const QString &receiptData) {

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 #include <memory>
 
 class ZVRBook;
@@ -13,11 +15,14 @@ class ZVRBook;
 //   buyOrDownloadOfficialBook   by the network status: none, the network alert; mobile data,
 //                               the question (tag 3) whose "继续" goes on and posts
 //                               "RefreshBook"; Wi-Fi, at once.
-//   startBuyOrDownloadBook      a paid book goes to the purchase manager (nothing is saved yet);
+//   startBuyOrDownloadBook      a paid book goes to the purchase manager (nothing is saved yet)
+//                               unless it was paid already: a receipt stored on this device, or
+//                               (signed in) the account owns it, fetches the full copy instead;
 //                               a free one is taken when signed in, else the sign-in question
 //                               (tag 10).
 //   paySucess                   a purchase of a book whose trial is on the device (and whose
-//                               full copy is not) fetches the full copy.
+//                               full copy is not) fetches the full copy; a reader showing the
+//                               trial is closed first and the copy follows on the next turn.
 //   downloadBook                the trial's record as a full copy under a new local id, its
 //                               reading state, the download, the trial's cover, then the trial
 //                               goes (ZVRBookTaker, the hub's variant).
@@ -50,7 +55,14 @@ public:
     void buyOrDownloadOfficialBook(qint64 trialBookId);
     void startBuyOrDownloadBook(qint64 trialBookId);
     // "IAP_VERIFYPURCHASESUCCESS" / "IAP_PAYSUCCESS_WITHOUTLOGIN": the server id and receipt.
-    void paySucess(qint64 bookServerId, const QString &receipt);
+    // True when the full copy is stored already or is being fetched for a trial on the device;
+    // false when the device holds no copy of the book (someone else must bring it).
+    bool paySucess(qint64 bookServerId, const QString &receipt);
+    // Closes the reader when it shows the trial (local id) and answers whether it did; the hub
+    // sets it. The trial is deleted once the full copy is taken, never under an open reader.
+    void setReaderCloser(std::function<bool(qint64 trialBookId)> closer) {
+        m_readerCloser = std::move(closer);
+    }
     // Takes the full copy of the trial; the new copy's local id, -1 when nothing was taken.
     qint64 downloadBook(qint64 trialBookId, const QString &receiptData);
 
@@ -65,7 +77,11 @@ public:
 private:
     void ask(const QString &title, const QStringList &buttons, int tag,
              std::function<void(int)> answered);
+    // Pays for the full copy of the trial (server id, price), or fetches it when the signed-in
+    // account owns it already.
+    void buyUnlessOwned(qint64 trialBookId, qint64 bookServerId, double price);
 
     qint64 m_trialBookId = -1;
     bool m_asking = false;
+    std::function<bool(qint64)> m_readerCloser;
 };

@@ -12,6 +12,7 @@
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Services/ZVRBookReviewService.h"
+#include "Services/ZVRDownloadManager.h"
 #include "Services/ZVRGetBookBuySrv.h"
 #include "Services/ZVRIAPManager.h"
 #include "Utils/ZVRCommon.h"
@@ -175,6 +176,11 @@ ZVRCopyButton ZVRBookDetailModel::trialButton(int state) {
     case 5:
         b.text = QStringLiteral("解压中");
         break;
+    case 7:
+        // A failed download is tried again by a tap.
+        b.text = QStringLiteral("下载失败");
+        b.enabled = true;
+        break;
     default:
         b.text = QStringLiteral("下载失败");
         break;
@@ -221,9 +227,10 @@ ZVRDetailButtons ZVRBookDetailModel::buttonsFor(int alreadyPaid, int fullState, 
         f.text = QStringLiteral("解压中");
         break;
     case 7:
+        // A failed download is no dead end: a tap tries again. The trial stays at hand for a
+        // book that is not owned.
         f.text = QStringLiteral("下载失败");
-        f.x = kButtonRightX;
-        b.trial.visible = false;
+        f.enabled = true;
         break;
     default:
         f.text = QStringLiteral("下载失败");
@@ -257,8 +264,10 @@ ZVRBookDetailModel::PressStep ZVRBookDetailModel::pressStep(int tag, bool signed
     }
 }
 
-ZVRBookDetailModel::Road ZVRBookDetailModel::road(int tag, double price, int alreadyPaid) {
-    return tag == kFullCopyTag && price > 0 && alreadyPaid != 1 ? Road::Buy : Road::Take;
+ZVRBookDetailModel::Road ZVRBookDetailModel::road(int tag, double price, int alreadyPaid,
+                                                  bool paidOnDevice) {
+    return tag == kFullCopyTag && price > 0 && alreadyPaid != 1 && !paidOnDevice ? Road::Buy
+                                                                                 : Road::Take;
 }
 
 void ZVRBookDetailModel::downloadButtonPressed(int tag) {
@@ -298,11 +307,18 @@ void ZVRBookDetailModel::downloadButtonPressed(int tag) {
 
 void ZVRBookDetailModel::startBuyOrDownloadBook() {
     const double price = ZVRStorePrices::askedPrice(*m_book);
-    if (road(m_lastPressedButtonTag, price, m_alreadyPaid) == Road::Buy) {
+    // Paid on this device already: a receipt whose book has not arrived, or a full copy that is
+    // stored (a download that failed or was paused). It is fetched, never paid again.
+    initBookData();
+    const QString receipt = m_lastPressedButtonTag == kFullCopyTag
+                                ? ZVRIAPManager::storedReceiptForBook(m_book->bookServerId)
+                                : QString();
+    const bool paidOnDevice = !receipt.isEmpty() || stateOf(m_official) != 0;
+    if (road(m_lastPressedButtonTag, price, m_alreadyPaid, paidOnDevice) == Road::Buy) {
         askPurchaseManager(price);
         return;
     }
-    takeCopy(m_lastPressedButtonTag, QString());
+    takeCopy(m_lastPressedButtonTag, receipt);
 }
 
 void ZVRBookDetailModel::askPurchaseManager(double price) {
@@ -325,7 +341,10 @@ void ZVRBookDetailModel::takeCopy(int tag, const QString &receipt) {
         emit changed();
         return;
     }
-    // The pressed button reads "下载中" (disabled) at once.
+    // The pressed button reads "下载中" (disabled) at once. A copy that failed before is being
+    // tried again: should it fail again, the reason is shown.
+    if (stored == 7)
+        m_retried.insert(copy->bookId);
     setCopyState(copy, 2);
     emit changed();
     ZVRBookTaker::Order order;
@@ -493,8 +512,23 @@ void ZVRBookDetailModel::queryFailed(const ZVRRequest &reply) {
 void ZVRBookDetailModel::purchaseSuccess(const platform::Notification &n) {
     if (n.userInfo.value(QStringLiteral("IAP_BOOKID")).toLongLong() != m_book->bookServerId)
         return;
+    // The account owns the book now: it comes to the shelf at once, as a purchase without an
+    // account does ("下载中", then "已添加至书架"), and the ownership is asked again.
+    m_alreadyPaid = 1;
     startOwnershipQuery();
-    emit changed();
+    if (trialIsWithTheHub()) {
+        emit changed();
+        return;
+    }
+    m_lastPressedButtonTag = kFullCopyTag;
+    takeCopy(kFullCopyTag, QString());
+}
+
+bool ZVRBookDetailModel::trialIsWithTheHub() {
+    // The hub replaces a trial on the device by the full copy (after closing a reader that
+    // shows it); the page does not take the copy beside it.
+    initBookData();
+    return stateOf(m_trial) != 0;
 }
 
 void ZVRBookDetailModel::purchaseSuccessWithOutLogin(const platform::Notification &n) {
@@ -507,8 +541,10 @@ void ZVRBookDetailModel::purchaseSuccessWithOutLogin(const platform::Notificatio
         return;
     }
     // Only for this page's own book, and not when a full copy is already stored.
-    if (ZVRDBAction::sharedDBAction().queryBookByServerID(id, 1))
+    if (ZVRDBAction::sharedDBAction().queryBookByServerID(id, 1) || trialIsWithTheHub()) {
+        emit changed();
         return;
+    }
     m_lastPressedButtonTag = kFullCopyTag;
     takeCopy(kFullCopyTag, n.userInfo.value(QStringLiteral("IAP_PURCHASERECEIPT")).toString());
 }
@@ -527,6 +563,10 @@ void ZVRBookDetailModel::bookDownloadStatusDidChanged(const platform::Notificati
     int status = n.userInfo.value(ZVREventManager::DownloadStatusKey).toInt();
     const int code = n.userInfo.value(ZVREventManager::ErrorCodeKey).toInt();
     const bool top = m_view && m_view->isTopOfNavigationStack();
+    // A copy tried again after a failure: a new failure says why.
+    const bool retried = m_retried.contains(id);
+    if (status != 2)
+        m_retried.remove(id);
     if (status == 7 && code == 3) {
         if (top)
             ZVRStoreAlerts::show(QStringLiteral("session已过期，请重新登录。"), QString(),
@@ -540,15 +580,18 @@ void ZVRBookDetailModel::bookDownloadStatusDidChanged(const platform::Notificati
     } else if (status == 7 && code >= 18 && code <= 20) {
         ZVRStoreAlerts::show(QStringLiteral("该图书已下架，请您浏览其它图书"), QString(),
                              {QStringLiteral("好的")});
-        deleteBookByServerId(m_book->bookServerId);
+        deleteBookByServerId(m_book->bookServerId, copy->bookType);
         status = 0;
     } else if (status == 7 && code == 17) {
         const QString title = m_book->bookChineseTitle.isEmpty() ? m_book->bookEnglishTitle
                                                                  : m_book->bookChineseTitle;
         ZVRStoreAlerts::show(QStringLiteral("根据相关法律法规和政策，《%1》已经下架").arg(title),
                              QString(), {QStringLiteral("好的")});
-        deleteBookByServerId(m_book->bookServerId);
+        deleteBookByServerId(m_book->bookServerId, copy->bookType);
         status = 0;
+    } else if (status == 7 && retried && top) {
+        ZVRStoreAlerts::show(QStringLiteral("下载失败"), ZVRDownloadManager::failureMessage(code),
+                             {QStringLiteral("好的")});
     } else if (status == 4 && top) {
         const int fromType = m_fromType;
         ZVRStoreAlerts::show(QStringLiteral("已添加至书架,跳转到书架"), QString(),
@@ -567,9 +610,10 @@ void ZVRBookDetailModel::bookDownloadStatusDidChanged(const platform::Notificati
     emit changed();
 }
 
-void ZVRBookDetailModel::deleteBookByServerId(qint64 serverId) {
+void ZVRBookDetailModel::deleteBookByServerId(qint64 serverId, int bookType) {
     auto &db = ZVRDBAction::sharedDBAction();
-    if (const auto stored = db.queryBookByServerID(serverId)) {
+    // The copy the withdrawal is about: a trial and a full copy of one book are two copies.
+    if (const auto stored = db.queryBookByServerID(serverId, bookType)) {
         ZVRFileManager::removeBookTempPartFile(stored->bookId);
         ZVRFileManager::removeBookFiles(stored->bookId);
         db.deleteBookByID(stored->bookId);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -123,8 +124,10 @@ public:
     enum class Road { Buy, Take };
     // What a press leads to first (by account, price and the network state) ...
     static PressStep pressStep(int tag, bool signedIn, double price, int networkStatus);
-    // ... and, once it goes on, whether it buys the full copy or takes the pressed copy.
-    static Road road(int tag, double price, int alreadyPaid);
+    // ... and, once it goes on, whether it buys the full copy or takes the pressed copy. A full
+    // copy paid on this device already (a stored receipt, or a stored copy) is taken, never
+    // bought again.
+    static Road road(int tag, double price, int alreadyPaid, bool paidOnDevice = false);
     // A press on the button `tag` (in a state other than 4 and 6).
     void downloadButtonPressed(int tag);
     // A press on a button in state 4 or 6: posts "StartReadingEvent" with that copy's id.
@@ -149,10 +152,10 @@ public:
     // references ("&amp;", "&#8212;", "&#x4E66;") turned into the characters they stand for.
     static QString commentText(const QString &comment);
 
-    // Deletes the stored copy of a removed book (the first stored with this server id: its
+    // Deletes the stored copy of a removed book (the copy of this server id and type: its
     // partial file, files and record), then posts "BookDownloadStatusDidChangedNotification"
     // without user info so that the bookshelf redraws. The purchased-books screen does the same.
-    static void deleteBookByServerId(qint64 serverId);
+    static void deleteBookByServerId(qint64 serverId, int bookType);
 
     // ---- Events (public for the tests that post them) ----
     void bookDownloadStatusDidChanged(const platform::Notification &n);
@@ -175,6 +178,8 @@ private:
     void askPurchaseManager(double price);
     void startBuyOrDownloadBook();
     void takeCopy(int tag, const QString &receipt);
+    // A trial of the book is stored: the hub fetches the full copy in its place.
+    bool trialIsWithTheHub();
     void setCopyState(const std::shared_ptr<ZVRBook> &copy, int state);
     static int stateOf(const std::shared_ptr<ZVRBook> &copy);
 
@@ -194,4 +199,6 @@ private:
     std::shared_ptr<ZVRBookReviewRequest> m_bookReviewRequest;
     ZVRBookReviewService *m_bookReviewService = nullptr;
     bool m_loaded = false;
+    // Copies (local ids) being downloaded again after a failure.
+    QSet<qint64> m_retried;
 };

@@ -42,6 +42,9 @@ public:
         // The purchased-books screen: an entry of the signed-in account (its server reading
         // state is stored).
         PurchasedItem,
+        // A paid book no screen took (its payment or confirmation came while its page was not
+        // open): the server's record, with the purchase's receipt when it has one.
+        Delivered,
     };
 
     struct Order {

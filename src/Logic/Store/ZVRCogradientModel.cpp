@@ -367,6 +367,10 @@ ZVRCogradientItemContent ZVRCogradientModel::itemContent(const ZVRBookState &ent
             c.downloadState = QStringLiteral("已暂停");
         else if (stateOf(stored) == 7)
             c.downloadState = QStringLiteral("下载失败");
+        // A paused or failed download is taken up again by a tap: the button is usable even
+        // after the press that started the download disabled it.
+        if (stateOf(stored) == 3 || stateOf(stored) == 7)
+            c.buttonEnabled = true;
         else
             c.downloadState = QStringLiteral("未下载");
         break;
@@ -417,11 +421,16 @@ bool ZVRCogradientModel::takeBook(const std::shared_ptr<ZVRBook> &book,
     order.coverIsPlaceholder = order.cover.isNull();
     order.serverState = entry;
     order.startDownload = false;
+    const auto stored = ZVRDBAction::sharedDBAction().queryBookByServerID(book->bookServerId, 1);
+    const bool retry = stateOf(stored.get()) == 7;
     const ZVRBookTaker::Result result = ZVRBookTaker::take(order);
     if (!result.ok) {
         ZVRLOG(QStringLiteral("book %1 was not taken").arg(book->bookServerId));
         return false;
     }
+    // A book whose download failed is tried again: should it fail again, the reason is shown.
+    if (retry)
+        m_retried.insert(result.bookId);
     switch (networkStatus()) {
     case 2:
         startDownload(result.bookId, receipt);
@@ -472,8 +481,10 @@ QList<std::shared_ptr<ZVRBook>> ZVRCogradientModel::purchasedBooks() {
     QList<std::shared_ptr<ZVRBook>> books;
     if (!isSignedIn())
         return books;
+    // Only what the account owns: an entry the server lists as not bought ("未购买") is restored
+    // when the store says it was paid.
     for (const auto &entry : std::as_const(m_books))
-        if (entry->book)
+        if (entry->book && entry->isBuy)
             books.append(entry->book);
     return books;
 }
@@ -564,6 +575,9 @@ void ZVRCogradientModel::downLoadBookWithOutLogin(int row) {
     copy->transtor = book->transtor;
     copy->readableVersion = book->readableVersion;
     copy->bookType = 1;
+    // The receipt is kept until the book has arrived: a download cut short (the program stops,
+    // the network goes) resumes with it, also after a restart.
+    ZVRIAPManager::keepReceipt(product->productId, product->receiptData);
     if (takeBook(copy, nullptr, product->receiptData))
         emit changed();
 }
@@ -581,7 +595,8 @@ void ZVRCogradientModel::gotoReadBook(int row) {
 // ---------------------------------------------------------------------------------------------
 // Download-status events
 
-std::optional<QString> ZVRCogradientModel::titleOfLocalBook(qint64 bookId, qint64 *serverId) const {
+std::optional<QString> ZVRCogradientModel::titleOfLocalBook(qint64 bookId, qint64 *serverId,
+                                                            int *bookType) const {
     const auto stored = ZVRDBAction::sharedDBAction().queryBookByID(bookId);
     if (!stored)
         return std::nullopt;
@@ -589,6 +604,7 @@ std::optional<QString> ZVRCogradientModel::titleOfLocalBook(qint64 bookId, qint6
         if (book.bookServerId != stored->bookServerId)
             return std::nullopt;
         *serverId = book.bookServerId;
+        *bookType = stored->bookType;
         return book.bookChineseTitle.isEmpty() ? book.bookEnglishTitle : book.bookChineseTitle;
     };
     for (const auto &entry : m_books)
@@ -605,11 +621,19 @@ std::optional<QString> ZVRCogradientModel::titleOfLocalBook(qint64 bookId, qint6
 void ZVRCogradientModel::bookDownloadStatusDidChanged(const platform::Notification &n) {
     const int status = n.userInfo.value(ZVREventManager::DownloadStatusKey).toInt();
     const int code = n.userInfo.value(ZVREventManager::ErrorCodeKey).toInt();
+    const qint64 localId = n.userInfo.value(ZVREventManager::DownloadingIDKey, -1).toLongLong();
+    const bool retried = m_retried.contains(localId);
+    if (status != 2)
+        m_retried.remove(localId);
+    if (status == 7 && retried && (code < 17 || code > 20))
+        ZVRStoreAlerts::show(QStringLiteral("下载失败"), ZVRDownloadManager::failureMessage(code),
+                             {QStringLiteral("好的")});
     if (n.userInfo.contains(ZVREventManager::DownloadingIDKey) && status == 7 && code >= 17 &&
         code <= 20) {
         const qint64 bookId = n.userInfo.value(ZVREventManager::DownloadingIDKey).toLongLong();
         qint64 serverId = 0;
-        const std::optional<QString> title = titleOfLocalBook(bookId, &serverId);
+        int bookType = 0;
+        const std::optional<QString> title = titleOfLocalBook(bookId, &serverId, &bookType);
         QString alert;
         switch (code) {
         case 17:
@@ -628,7 +652,7 @@ void ZVRCogradientModel::bookDownloadStatusDidChanged(const platform::Notificati
         }
         ZVRStoreAlerts::show(alert, QString(), {QStringLiteral("好的")});
         if (title)
-            ZVRBookDetailModel::deleteBookByServerId(serverId);
+            ZVRBookDetailModel::deleteBookByServerId(serverId, bookType);
         findTheDownloadBook();
     }
     emit changed();

@@ -198,9 +198,9 @@ private:
     bool takeBook(const std::shared_ptr<ZVRBook> &book, const std::shared_ptr<ZVRBookState> &entry,
                   const QString &receipt);
     void startDownload(qint64 bookId, const QString &receipt);
-    // The Chinese (else English) title of the listed or restored book of a local id; none when
-    // no listed or restored book has it.
-    std::optional<QString> titleOfLocalBook(qint64 bookId, qint64 *serverId) const;
+    // The Chinese (else English) title of the listed or restored book of a local id, with the
+    // server id and the type of that copy; none when no listed or restored book has it.
+    std::optional<QString> titleOfLocalBook(qint64 bookId, qint64 *serverId, int *bookType) const;
     void observeWhileShown();
 
     ZVRScreenHost m_host;
@@ -234,4 +234,6 @@ private:
         QString receipt;
     };
     std::optional<PendingDownload> m_pending;
+    // Books (local ids) downloaded again after a failure.
+    QSet<qint64> m_retried;
 };

@@ -5,7 +5,8 @@
 namespace ZVRStorePrices {
 
 QString priceText(double amount) {
-    return QStringLiteral("￥") + QString::asprintf("%0.2f", amount);
+    // The catalogue's prices are in US dollars, as the payment dialog shows them.
+    return QStringLiteral("$") + QString::asprintf("%0.2f", amount);
 }
 
 ZVRPriceTexts listTexts(const ZVRBook &book) {

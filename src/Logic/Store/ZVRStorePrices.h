@@ -5,7 +5,8 @@
 class ZVRBook;
 
 // What the store shows of a book's price, on the home page's tiles, the list rows and the detail
-// page. Prices are the USD fields of the book; the texts are the store's own.
+// page. Prices are the USD fields of the book and read in US dollars ("$1.99"), the currency
+// the payment dialog asks in; the other texts are the store's own.
 struct ZVRPriceTexts {
     QString nowPrice;    // the price asked now ("Nprice"): empty without a discount
     QString fullPrice;   // the full price ("Oprice"), or "免费"
@@ -18,13 +19,13 @@ struct ZVRPriceTexts {
 
 namespace ZVRStorePrices {
 
-// "￥%0.2f" of the amount.
+// "$%0.2f" of the amount.
 QString priceText(double amount);
 
 // Tiles and rows:
-//   discount, discount price not 0:  "￥d" over the struck "￥full"
-//   discount, discount price 0:      "限时免费" over the struck "￥full"
-//   no discount, price not 0:        "" and "￥full"
+//   discount, discount price not 0:  "$d" over the struck "$full"
+//   discount, discount price 0:      "限时免费" over the struck "$full"
+//   no discount, price not 0:        "" and "$full"
 //   no discount, price 0:            "" and "免费"
 ZVRPriceTexts listTexts(const ZVRBook &book);
 
@@ -33,7 +34,7 @@ ZVRPriceTexts listTexts(const ZVRBook &book);
 double askedPrice(const ZVRBook &book);
 
 // The full copy's button on the detail page while the copy is not on the device and not owned:
-// "限时免费" (discount, price 0), "免费" (no discount, price 0), else "￥%0.2f" of the price asked.
+// "限时免费" (discount, price 0), "免费" (no discount, price 0), else "$%0.2f" of the price asked.
 QString officialPriceText(const ZVRBook &book);
 
 // The tile's title and author: the Chinese ones when not empty, else the English ones.

@@ -6,7 +6,14 @@ void ZVRBannerListRequest::initWithJSONDictionary(const QJsonObject &json) {
     ZVRRequest::initWithJSONDictionary(json);
     if (!succeeded())
         return;
-    bannerList = QList<ZVRBanner>();
+    QList<ZVRBanner> banners;
+    QStringList outOfRange;
     for (const QJsonValue &entry : json.value(QStringLiteral("bannerList")).toArray())
-        bannerList->append(ZVRBanner::initWithJSONDictionary(entry.toObject()));
+        banners.append(ZVRBanner::initWithJSONDictionary(entry.toObject(), &outOfRange));
+    // A banner whose target type wraps to 1 would open a book: the whole reply is refused.
+    if (!outOfRange.isEmpty()) {
+        rejectOutOfRange(outOfRange);
+        return;
+    }
+    bannerList = banners;
 }

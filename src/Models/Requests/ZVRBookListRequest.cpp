@@ -6,37 +6,62 @@
 #include <QJsonArray>
 
 namespace {
-ZVRBookListRequest::BookList booksOf(const QJsonValue &list) {
+// The books of a list; keys whose numbers do not fit go to `outOfRange`.
+ZVRBookListRequest::BookList booksOf(const QJsonValue &list, QStringList &outOfRange) {
     ZVRBookListRequest::BookList books;
     for (const QJsonValue &entry : list.toArray())
-        books.append(ZVRBook::initWithJSONDictionary(entry.toObject()));
+        books.append(ZVRBook::initWithJSONDictionary(entry.toObject(), &outOfRange));
     return books;
 }
 
-std::optional<qint64> totalOf(const QJsonObject &json) {
+std::optional<qint64> totalOf(const QJsonObject &json, QStringList &outOfRange) {
     if (!json.contains(QStringLiteral("total")))
         return std::nullopt;
-    return zvrjson::integerValue(json, QStringLiteral("total"));
+    zvrjson::Reader reader(json);
+    const qint64 total = reader.integer<qint64>(QStringLiteral("total"));
+    outOfRange << reader.outOfRange();
+    return total;
 }
 } // namespace
+
+bool ZVRBookListRequest::refuseOutOfRange(const QStringList &outOfRange) {
+    if (outOfRange.isEmpty())
+        return false;
+    // A reply that cannot be trusted carries none of its records.
+    total.reset();
+    bookList.reset();
+    keywordsArray.reset();
+    bookList1.reset();
+    bookList2.reset();
+    name0.clear();
+    name1.clear();
+    sid1 = 0;
+    sid2 = 0;
+    rejectOutOfRange(outOfRange);
+    return true;
+}
 
 void ZVRBookListRequest::initWithJSONDictionary(const QJsonObject &json) {
     ZVRRequest::initWithJSONDictionary(json);
     if (!succeeded())
         return;
-    total = totalOf(json);
+    QStringList outOfRange;
+    total = totalOf(json, outOfRange);
     keywordsArray = QStringList();
     for (const QJsonValue &v : json.value(QStringLiteral("keywords")).toArray())
         keywordsArray->append(v.isString() ? v.toString() : v.toVariant().toString());
-    bookList = booksOf(json.value(QStringLiteral("bookList")));
+    bookList = booksOf(json.value(QStringLiteral("bookList")), outOfRange);
+    refuseOutOfRange(outOfRange);
 }
 
 void ZVRBookListRequest::initSpecialBookListWithJSONDictionary(const QJsonObject &json) {
     ZVRRequest::initWithJSONDictionary(json);
     if (!succeeded())
         return;
-    total = totalOf(json);
-    bookList = booksOf(json.value(QStringLiteral("books")));
+    QStringList outOfRange;
+    total = totalOf(json, outOfRange);
+    bookList = booksOf(json.value(QStringLiteral("books")), outOfRange);
+    refuseOutOfRange(outOfRange);
 }
 
 void ZVRBookListRequest::initWithNewRecommendJSONDictionary(const QJsonObject &json) {
@@ -49,15 +74,24 @@ void ZVRBookListRequest::initWithNewRecommendJSONDictionary(const QJsonObject &j
         return i < content.size() ? content.at(i).toObject() : QJsonObject();
     };
     const QJsonObject s0 = section(0), s1 = section(1), s2 = section(2);
+    QStringList outOfRange;
+    zvrjson::Reader first(s0), third(s2);
     name0 = zvrjson::stringValue(s0, QStringLiteral("name"));
     name1 = zvrjson::stringValue(s2, QStringLiteral("name"));
-    sid1 = zvrjson::integerValue(s0, QStringLiteral("id"));
-    sid2 = zvrjson::integerValue(s2, QStringLiteral("id"));
-    bookList = booksOf(s0.value(QStringLiteral("list")));
-    bookList2 = booksOf(s2.value(QStringLiteral("list")));
+    sid1 = first.integer<qint64>(QStringLiteral("id"));
+    sid2 = third.integer<qint64>(QStringLiteral("id"));
+    outOfRange << first.outOfRange() << third.outOfRange();
+    bookList = booksOf(s0.value(QStringLiteral("list")), outOfRange);
+    bookList2 = booksOf(s2.value(QStringLiteral("list")), outOfRange);
     bookList1 = QVariantList();
-    for (const QJsonValue &topic : s1.value(QStringLiteral("list")).toArray())
+    for (const QJsonValue &topic : s1.value(QStringLiteral("list")).toArray()) {
+        // A topic's list node is read by the screens later: it must fit now.
+        zvrjson::Reader reader(topic.toObject());
+        reader.integer<qint64>(QStringLiteral("id"));
+        outOfRange << reader.outOfRange();
         bookList1->append(topic.toVariant());
+    }
+    refuseOutOfRange(outOfRange);
 }
 
 QJsonObject ZVRBookListRequest::getJSONDictionary() const {

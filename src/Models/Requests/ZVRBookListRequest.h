@@ -17,6 +17,8 @@ class ZVRBook;
 // As a request every field is optional and sent only when set. As a reply one of three readers
 // fills it; each reads the error code first and, when it is not 0, stops there and leaves every
 // reply field unset. Once the code is 0 a list whose key is missing or empty is an empty list.
+// A number that does not fit its field (a total or a book id of 1e300, a list node beyond 64
+// bits) makes the reply code 10 with every reply field unset, never 0.
 class ZVRBookListRequest : public ZVRRequest {
 public:
     using BookList = QList<std::shared_ptr<ZVRBook>>;
@@ -52,4 +54,8 @@ public:
     void initWithNewRecommendJSONDictionary(const QJsonObject &json);
 
     QJsonObject getJSONDictionary() const override;
+
+private:
+    // Refuses the reply when keys were out of range: code 10, every reply field unset.
+    bool refuseOutOfRange(const QStringList &outOfRange);
 };

@@ -9,7 +9,7 @@ ZVRRequest::~ZVRRequest() = default;
 
 void ZVRRequest::initWithJSONDictionary(const QJsonObject &json) {
     zvrjson::Reader reader(json);
-    const int code = reader.integer<int>(QStringLiteral("errorCode"));
+    const int code = reader.exactInteger<int>(QStringLiteral("errorCode"));
     if (!reader.ok()) {
         rejectOutOfRange(reader.outOfRange());
         return;

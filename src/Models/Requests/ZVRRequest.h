@@ -40,7 +40,8 @@ public:
 
     // Reads the integer "errorCode" (0 when absent) and sets it with setErrorCode. Reply
     // records override it, call this first and then read their own keys. An error code that
-    // does not fit 32 bits makes the reply unusable (see rejectOutOfRange), never a success.
+    // is not exactly an integer of 32 bits (0.5, "0.5", 1e300) makes the reply unusable (see
+    // rejectOutOfRange), never a success.
     virtual void initWithJSONDictionary(const QJsonObject &json);
 
     // A reply whose numbers do not fit their fields cannot be trusted: it becomes a failed

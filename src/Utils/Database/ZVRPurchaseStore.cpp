@@ -83,3 +83,13 @@ PurchaseList ZVRPurchaseStore::selectPurchaseDataWithStatus(int status, const QS
         QStringLiteral("SELECT * FROM ZVRPURCHASEDATA WHERE Status = ? AND AccountId = ?"),
         {status, orEmpty(accountId)}, readPurchase);
 }
+
+PurchaseList ZVRPurchaseStore::selectPurchaseDataWithReceipt() {
+    return queryList(QStringLiteral("SELECT * FROM ZVRPURCHASEDATA WHERE IFNULL(Receipt, '') <> '' "
+                                    "AND Receipt <> '(null)' ORDER BY PurchaseDataId"),
+                     {}, [](const Row &r) {
+                         auto p = readPurchase(r);
+                         p->accountId = r.text("AccountId");
+                         return p;
+                     });
+}

@@ -27,4 +27,7 @@ public:
     PurchaseList selectPurchaseDataWithOrder(const QString &orderId, const QString &accountId);
     PurchaseList selectPurchaseDataWithProduct(const QString &productId, const QString &accountId);
     PurchaseList selectPurchaseDataWithStatus(int status, const QString &accountId);
+    // The rows of every account that hold a receipt (not empty, not "(null)"), oldest first, each
+    // with its account: what was paid on this device and has not been delivered or confirmed.
+    PurchaseList selectPurchaseDataWithReceipt();
 };

@@ -12,6 +12,8 @@
 #include "Utils/ZVRSharedValues.h"
 #include "Views/Common/ZVRProgressBarView.h"
 
+#include <QSet>
+
 #include <cmath>
 
 using namespace platform::ui;
@@ -23,6 +25,13 @@ const QString kUpdateDeleteButton = QStringLiteral("updateDeleteButton");
 
 bool nearOne(double v) {
     return std::fabs(v - 1.0) < 1e-5;
+}
+
+// Books the shelf started again after their download failed: a new failure says why. Kept
+// apart from the items, which the shelf rebuilds on every change of state.
+QSet<qint64> &retriedBooks() {
+    static QSet<qint64> books;
+    return books;
 }
 } // namespace
 
@@ -295,6 +304,7 @@ void ZVRBookshelfItemView::handleTap() {
         postStartReading();
         break;
     case 3:
+    case 7: // a failed download is tried again, like a paused one
         switch (ZVRSharedValues::shared().currentNetworkStatus) {
         case 0:
             ZVRAlertUtil::showAlertView(QString(),
@@ -359,7 +369,16 @@ void ZVRBookshelfItemView::bookDownloadStatusDidChanged(const platform::Notifica
     const QVariant id = n.userInfo.value(ZVREventManager::DownloadingIDKey);
     if (!id.isValid() || id.toLongLong() != m_bookId)
         return;
-    updateViewByState(n.userInfo.value(ZVREventManager::DownloadStatusKey).toInt());
+    const int state = n.userInfo.value(ZVREventManager::DownloadStatusKey).toInt();
+    updateViewByState(state);
+    if (state == 2)
+        return;
+    // A download tried again that failed again: the reader is told why.
+    if (retriedBooks().remove(m_bookId) && state == 7)
+        ZVRAlertUtil::showAlertView(QStringLiteral("下载失败"),
+                                    ZVRDownloadManager::failureMessage(
+                                        n.userInfo.value(ZVREventManager::ErrorCodeKey).toInt()),
+                                    nullptr, {}, QStringLiteral("好的"), QString());
 }
 
 void ZVRBookshelfItemView::alertAnswered(int tag, int buttonIndex) {
@@ -376,6 +395,8 @@ void ZVRBookshelfItemView::alertAnswered(int tag, int buttonIndex) {
 }
 
 void ZVRBookshelfItemView::startDownload() {
+    if (m_bookInfo && m_bookInfo->bookDownload && m_bookInfo->bookDownload->downloadState == 7)
+        retriedBooks().insert(m_bookId);
     ZVRDownloadManager::share().startDownloadBook(m_bookId);
 }
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+class ZVRBook;
+
+// Brings a paid book to the shelf when no screen took it: its payment (without an account) or
+// its confirmation (with one) came while its detail page was not open, for instance when the
+// store delivered a payment an earlier run left open, or the confirmation of a purchase that a
+// restart interrupted. It also delivers the books of the receipts kept without an order whose
+// book never reached the device (the program stopped between the payment and the book).
+//
+// A book is delivered once: nothing happens while a full copy of it is stored with a download
+// state. Its record comes from the single-book query; the copy is taken through ZVRBookTaker
+// (the delivered variant: the cover from the image cache, a fresh reading state) and its
+// download starts on Wi-Fi; on mobile data or without a network it waits in the queue, which
+// sends the stored receipt with it. Main thread only.
+class ZVRPurchaseDelivery : public QObject {
+    Q_OBJECT
+public:
+    explicit ZVRPurchaseDelivery(QObject *parent = nullptr);
+
+    // The book of a purchase (server id), with its receipt (null: the account owns it).
+    void deliver(qint64 bookServerId, const QString &receipt);
+    // The books of the receipts kept without an order that are not on the device, each once in
+    // this run (again only after a query that could not reach the server).
+    void deliverStoredPurchases();
+
+    // The book's record is being asked for.
+    bool isDelivering(qint64 bookServerId) const { return m_asking.contains(bookServerId); }
+
+signals:
+    // The book was taken onto the device under this local id.
+    void delivered(qint64 bookServerId, qint64 bookId);
+
+private:
+    void take(const std::shared_ptr<ZVRBook> &book, const QString &receipt);
+
+    QSet<qint64> m_asking;
+    // Books of stored receipts delivered (or tried) in this run.
+    QSet<qint64> m_tried;
+};
