@@ -31,7 +31,9 @@
 #include "Utils/ZVRPlistUtil.h"
 #include "Utils/ZVRSharedValues.h"
 #include "Utils/ZVRURLUtil.h"
+#include "Views/Search/ZVRSearchViewController.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
+#include "Views/Store/ZVRCatalogViewController.h"
 #include "ZVRAppDelegate.h"
 #include "ZVRRootViewController.h"
 
@@ -997,6 +999,54 @@ private slots:
         QVERIFY(bar->SpecialButton()->isEnabled());
         QCOMPARE(presenter.texts.size(), 1);
         QVERIFY(!presenter.overlayShown());
+    }
+
+    // A store tab whose load failed while the network still looked sound (a service that stopped
+    // answering): the failure is said, and touching the tab again, once the service is back,
+    // loads what was missing.
+    void shownTabTouchedAgainLoadsWhatFailed_data() {
+        QTest::addColumn<bool>("search");
+        QTest::newRow("categories") << false;
+        QTest::newRow("search") << true;
+    }
+    void shownTabTouchedAgainLoadsWhatFailed() {
+        QFETCH(bool, search);
+        m_server->addCatalog(1, QStringLiteral("文学"));
+        m_server->addCatalog(11, QStringLiteral("小说"), 1);
+        m_server->setKeywords({QStringLiteral("小王子")});
+        startProgram();
+        report(1);
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("exitBookshelf"));
+        ALTabBarController *store = hub()->storeTabBarController();
+        ALTabBarView *bar = store->customTabBarView();
+        Button *button = search ? bar->searchButton() : bar->secondButton();
+        // (loaded, asking) of the tab's screen.
+        auto state = [store, search]() -> std::pair<bool, bool> {
+            if (search) {
+                auto *s = qobject_cast<ZVRSearchViewController *>(store->selectedViewController());
+                if (!s)
+                    return {false, false};
+                return {!s->model()->keywordsArray().isEmpty(), s->model()->isLoading()};
+            }
+            auto *c = qobject_cast<ZVRCatalogViewController *>(store->selectedViewController());
+            if (!c)
+                return {false, false};
+            return {!c->catalogButtons().isEmpty(), c->model()->isLoading()};
+        };
+        auto loaded = [&state] { return state().first; };
+        zvrtest::RecordingPresentation presenter(zvrtest::RecordingPresentation::Alerts);
+        const quint16 port = m_server->port();
+        m_server->stop();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(store->selectedViewController(), store->viewControllers().value(button->tag()));
+        QTRY_VERIFY(!state().second);
+        QVERIFY(!loaded());
+        QTRY_VERIFY(presenter.messages().contains(QStringLiteral("请求服务器失败")));
+        QVERIFY(button->isEnabled());
+
+        QVERIFY(m_server->start(port));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(loaded());
     }
 
     // ---- the string table ----

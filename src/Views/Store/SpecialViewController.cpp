@@ -221,6 +221,10 @@ void SpecialViewController::viewWillAppear(bool animated) {
     }
     if (auto *store = qobject_cast<ALTabBarController *>(tabBarController()))
         store->setTabBarHidden(false);
+    loadWhatIsMissing();
+}
+
+void SpecialViewController::loadWhatIsMissing() {
     // A page a failure left unfinished is tried again.
     m_model->reloadIfIncomplete();
 }

@@ -242,8 +242,15 @@ void ZVRRecommendViewController::viewWillAppear(bool animated) {
         store->setTabBarHidden(false);
     if (m_bannerViewController)
         m_bannerViewController->startPageAction();
-    // A first load that failed or went out without a network is tried again.
+    loadWhatIsMissing();
+}
+
+void ZVRRecommendViewController::loadWhatIsMissing() {
+    // A first load that failed or went out without a network is tried again, and so are
+    // banners that never came.
     m_model->start();
+    if (m_bannerViewController)
+        m_bannerViewController->model()->reloadIfMissing();
 }
 
 void ZVRRecommendViewController::viewWillDisappear(bool animated) {

@@ -2,6 +2,7 @@
 
 #include "Logic/Hub/ZVRHubRules.h"
 #include "Platform/NotificationCenter.h"
+#include "Views/Store/Tabbar/ALTabScreen.h"
 
 #include <QEvent>
 
@@ -96,6 +97,10 @@ void ALTabBarController::tabUnavailable(qint64 index) {
 }
 
 void ALTabBarController::tabWasSelected(qint64 index) {
+    // The tab already shown, touched again: what a failure left missing is asked again.
+    if (index == selectedIndex())
+        if (auto *screen = dynamic_cast<ALTabScreen *>(selectedViewController()))
+            screen->loadWhatIsMissing();
     setSelectedIndex(int(index));
     if (auto *d = delegate())
         d->tabBarControllerDidSelectViewController(this, nullptr);
