@@ -37,7 +37,9 @@ void ZVRBookmarkView::layoutSubviews() {
 
 void ZVRBookmarkView::getBookmark() {
     bookmark = ZVRDBAction::sharedDBAction().queryBookmark(bookId, accountId, edition);
+    // No bookmark: the panel says so (the empty table would cover the words).
     bookmarkImage->setHidden(!bookmark.isEmpty());
+    bookmarkTable->setHidden(bookmark.isEmpty());
     bookmarkTable->reloadData();
 }
 
