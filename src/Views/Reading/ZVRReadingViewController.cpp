@@ -170,7 +170,8 @@ void ZVRReadingViewController::applyBackground() {
 void ZVRReadingViewController::buildTopBar() {
     m_topView = new View(QRectF(0, -44, 320, 44), view());
     m_topView->setObjectName(QStringLiteral("topView"));
-    m_topView->setBackgroundColor(QColor(40, 30, 20, 235));
+    // Opaque: the book's title under it must not show through.
+    m_topView->setBackgroundColor(QColor(40, 30, 20));
     auto *back = new Button(QRectF(5, 7, 50, 30), m_topView);
     back->setObjectName(QStringLiteral("backButton"));
     back->setTitle(QStringLiteral("返回"));
