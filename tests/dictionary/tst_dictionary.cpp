@@ -174,9 +174,10 @@ private slots:
         QTest::newRow("senses stay apart")
             << "light\n    n 1: one\n         more\n    2: two\n       still two\n    v 1: three"
             << "light\n    n 1: one more\n    2: two still two\n    v 1: three";
-        QTest::newRow("blank line kept, no join across it")
-            << "a\n    n 1: x\n\nb\n    n 1: y" << "a\n    n 1: x\n\nb\n    n 1: y";
-        QTest::newRow("one line") << "word" << "word";
+        QTest::newRow("blank line kept, no join across it") << "a\n    n 1: x\n\nb\n    n 1: y"
+                                                            << "a\n    n 1: x\n\nb\n    n 1: y";
+        QTest::newRow("one line") << "word"
+                                  << "word";
     }
     void entriesAreReflowed() {
         QFETCH(QString, entry);
