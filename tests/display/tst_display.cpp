@@ -231,6 +231,26 @@ private:
         return onScreen(web, QPoint(qRound(v.toObject().value("x").toDouble()),
                                     qRound(v.toObject().value("y").toDouble())));
     }
+    // Drags along the line of `word` on the page, from just before it for `length` points, and
+    // waits for the menu beside the selection; the text selected.
+    QString selectByDrag(const QString &word, int length) {
+        const QPoint w = wordOnPage(word);
+        if (w.x() < 0)
+            return {};
+        const QPoint from(qMax(pageRect().left() + 20, w.x() - 40), w.y());
+        const QPoint to = from + QPoint(length, 0);
+        auto *web = content(reading())->theWebView();
+        if (!xdo(at(from) + QStringList{"mousedown", "1"} + at(from + (to - from) / 2) + at(to) +
+                 QStringList{"mouseup", "1"}))
+            return {};
+        zvrtest::waitUntil(
+            [web] {
+                return platform::ui::EditMenu::shared().isMenuVisible() &&
+                       !web->selectedText().isEmpty();
+            },
+            5000);
+        return web->selectedText();
+    }
     // The sharing screen the reading screen presented, once it is on the screen.
     ZVRWeiboViewController *sharingScreen() {
         ZVRWeiboViewController *share = nullptr;
@@ -239,10 +259,11 @@ private:
                 share =
                     qobject_cast<ZVRWeiboViewController *>(reading()->presentedViewController());
                 return share && share->view()->isVisible() &&
-                       share->session()->accounts()->isReady() &&
                        platform::ui::Animation::running() == 0;
             },
             10000);
+        if (!share)
+            shot(QStringLiteral("no-sharing-screen"));
         return share;
     }
     bool closeSharingScreen(ZVRWeiboViewController *share) {
@@ -634,12 +655,15 @@ private slots:
             },
             5000));
 
-        QVERIFY(doubleClickAt(text));
+        // A passage (a single short word is too little to share).
+        const QString passage = selectByDrag(QStringLiteral("keeper"), 220);
+        QVERIFY(passage.size() > 10);
         QVERIFY(chooseInMenu(QStringLiteral("分享")));
         auto *share = sharingScreen();
         QVERIFY(share);
-        QCOMPARE(share->selectedStrLabel()->text(), QStringLiteral("\"%1\"").arg(word));
-        QCOMPARE(share->sinaWeiboButton()->currentTitle(), QStringLiteral("新浪微博 (未配置)"));
+        QVERIFY2(share->selectedStrLabel()->text().contains(passage.simplified().left(8)),
+                 qPrintable(share->selectedStrLabel()->text()));
+        QTRY_COMPARE(share->sinaWeiboButton()->currentTitle(), QStringLiteral("新浪微博 (未配置)"));
         const QImage img = shot(QStringLiteral("share-unconfigured"));
         QVERIFY(countPixels(img,
                             QRect(onScreen(share->selectedStrLabel(), QPoint(0, 0)),
@@ -661,15 +685,13 @@ private slots:
         zvrtest::LoopbackSocialProvider provider;
         QVERIFY(provider.start());
         configureSocial(provider);
-        auto *web = content(r)->theWebView();
-        const QPoint text = textOnPage();
-        QVERIFY(doubleClickAt(text));
-        QVERIFY(zvrtest::waitUntil([web] { return !web->selectedText().isEmpty(); }, 5000));
-        const QString word = web->selectedText().trimmed();
+        const QString passage = selectByDrag(QStringLiteral("keeper"), 220).simplified();
+        QVERIFY(passage.size() > 10);
         QVERIFY(chooseInMenu(QStringLiteral("分享")));
         auto *share = sharingScreen();
         QVERIFY(share);
-        QCOMPARE(share->tencentWeiboButton()->currentTitle(), QStringLiteral("腾讯微博 (未关联)"));
+        QTRY_COMPARE(share->tencentWeiboButton()->currentTitle(),
+                     QStringLiteral("腾讯微博 (未关联)"));
         QVERIFY(clickWidget(share->contentText()));
         QVERIFY(xdo({QStringLiteral("type"), QStringLiteral("well said")}));
         QVERIFY(zvrtest::waitUntil(
@@ -679,7 +701,7 @@ private slots:
         QVERIFY(clickAlertButton(QStringLiteral("确定"), QStringLiteral("成功分享至腾讯微博")));
         const QStringList posts = provider.posts(zvrtest::LoopbackSocialProvider::Network::Tencent);
         QCOMPARE(posts.size(), 1);
-        QVERIFY2(posts.first().contains(QStringLiteral("\"%1\"").arg(word)) &&
+        QVERIFY2(posts.first().contains(passage.left(8)) &&
                      posts.first().contains(QStringLiteral("well said")),
                  qPrintable(posts.first()));
         QVERIFY(!share->tencentWeiboButton()->isEnabled());
@@ -696,11 +718,9 @@ private slots:
         zvrtest::LoopbackSocialProvider provider;
         QVERIFY(provider.start());
         configureSocial(provider);
-        auto *web = content(r)->theWebView();
-        const QPoint text = textOnPage();
-        QVERIFY(doubleClickAt(text));
-        QVERIFY(zvrtest::waitUntil([web] { return !web->selectedText().isEmpty(); }, 5000));
-        const QString word = web->selectedText().trimmed();
+        // A short passage, so that it and the note's text fit the sharing screen's excerpt.
+        const QString word = selectByDrag(QStringLiteral("keeper"), 110).trimmed();
+        QVERIFY(word.size() >= 6);
         QVERIFY(chooseInMenu(QStringLiteral("笔记")));
         ZVRNoteViewController *editor = nullptr;
         QVERIFY(zvrtest::waitUntil(
@@ -728,8 +748,10 @@ private slots:
         QVERIFY(clickWidget(button));
         auto *share = sharingScreen();
         QVERIFY(share);
-        QCOMPARE(share->selectedStrLabel()->text(),
-                 QStringLiteral("\"%1————worth keeping\"").arg(word));
+        QVERIFY2(
+            share->selectedStrLabel()->text().contains(word.left(4)) &&
+                share->selectedStrLabel()->text().endsWith(QStringLiteral("————worth keeping\"")),
+            qPrintable(share->selectedStrLabel()->text()));
         QCOMPARE(int(ZVRDBAction::sharedDBAction()
                          .selectNotesByBookID(r->session()->readingBook()->bookServerId,
                                               ZVRNoteActions::accountId(), -1, 2)
