@@ -237,6 +237,9 @@ private:
         const QPoint w = wordOnPage(word);
         if (w.x() < 0)
             return {};
+        // A drag that starts on text still selected would drag that text away instead.
+        zvrtest::runJson(*content(reading())->theWebView(),
+                         QStringLiteral("window.getSelection().removeAllRanges(); return true;"));
         const QPoint from(qMax(pageRect().left() + 20, w.x() - 40), w.y());
         const QPoint to = from + QPoint(length, 0);
         auto *web = content(reading())->theWebView();
@@ -806,6 +809,9 @@ private slots:
         shot(QStringLiteral("bookmarked-after-jump"));
         QVERIFY2(hideBars(), "a tap on the page did not hide the bars");
         shot(QStringLiteral("bars-hidden-after-jump"));
+        // Back to the first page, where the next steps find the note.
+        s->jumpToContent(0);
+        QVERIFY(zvrtest::waitUntil([&] { return settled(r) && s->currentIndex() == 0; }, 10000));
     }
 
     void leaveTheBook() {

@@ -347,7 +347,8 @@ private slots:
         auto *bar = r->bottomViewController();
         const int count = int(r->session()->currentBookEdition()->pageArray.size());
         QCOMPARE(bar->pageLabel->text(), QStringLiteral("第2页/共%1页").arg(count));
-        const int remembered = bar->saveValue() - 1;
+        // "back" returns to the page the slider is opened from (page 2), not the opening page.
+        const int remembered = r->session()->currentIndex();
         press(r, "menuButton2");
         auto *slider = named<ZVRSlider>(bar->view(), "slider");
         QCOMPARE(int(slider->value()), 2);

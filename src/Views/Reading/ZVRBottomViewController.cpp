@@ -75,7 +75,8 @@ void ZVRBottomViewController::buildStrip() {
     }
     bookMarkImageView = new ImageView(Image::named(QStringLiteral("bookmark.png")), view());
     bookMarkImageView->setObjectName(QStringLiteral("bookMarkImageView"));
-    bookMarkImageView->setFrame(QRectF(280, 0, 20, 30));
+    // Hung in the page's right margin, below the top bar: never over the text.
+    bookMarkImageView->setFrame(QRectF(302, 0, 14, 22));
     bookMarkImageView->setHidden(!isShowBookMark);
 }
 
