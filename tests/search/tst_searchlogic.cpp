@@ -25,6 +25,20 @@ QString plain(const QString &markup) {
     d.setHtml(markup);
     return d.toPlainText();
 }
+// Searches "here" in `ed`, whose chapter c.1001 answers one hit at `offset`, to its end.
+bool searchOneHit(ZVRSearchResultsModel &model, Engines &engines,
+                  const std::shared_ptr<ZVRBookEdition> &ed, int offset) {
+    engines.answer = [offset](const ZVRSearchEngine::Request &r) {
+        return r.pagePath.endsWith(QLatin1String("c.1001.html"))
+                   ? hitsAt({offset})
+                   : ZVRSearchEngine::Outcome{true, 0, {}, {}};
+    };
+    model.setEngineFactory(engines.factory());
+    model.setEdition(ed);
+    QSignalSpy finished(&model, &ZVRSearchResultsModel::searchFinished);
+    model.searchString(QStringLiteral("here"));
+    return finished.wait(5000);
+}
 } // namespace
 
 class TestSearchLogic : public QObject {
@@ -241,17 +255,8 @@ private slots:
         QCOMPARE(platform::Screen::pageHeight(), 380);
         auto ed = edition({"x", "x here"}, {3, 4}, 380, kFolder);
         Engines engines;
-        engines.answer = [](const ZVRSearchEngine::Request &r) {
-            return r.pagePath.endsWith(QLatin1String("c.1001.html"))
-                       ? hitsAt({760})
-                       : ZVRSearchEngine::Outcome{true, 0, {}, {}};
-        };
         ZVRSearchResultsModel model;
-        model.setEngineFactory(engines.factory());
-        model.setEdition(ed);
-        QSignalSpy finished(&model, &ZVRSearchResultsModel::searchFinished);
-        model.searchString(QStringLiteral("here"));
-        QVERIFY(finished.wait(5000));
+        QVERIFY(searchOneHit(model, engines, ed, 760));
         QCOMPARE(engines.sizes.first(), QSizeF(320, 380));
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.results().first()->pageIndex, 3 + 2);
@@ -281,17 +286,8 @@ private slots:
         ed->spacedChapterIndex = spacedChapter;
         ed->chapterSpacer = spacer;
         Engines engines;
-        engines.answer = [](const ZVRSearchEngine::Request &r) {
-            return r.pagePath.endsWith(QLatin1String("c.1001.html"))
-                       ? hitsAt({700})
-                       : ZVRSearchEngine::Outcome{true, 0, {}, {}};
-        };
         ZVRSearchResultsModel model;
-        model.setEngineFactory(engines.factory());
-        model.setEdition(ed);
-        QSignalSpy finished(&model, &ZVRSearchResultsModel::searchFinished);
-        model.searchString(QStringLiteral("here"));
-        QVERIFY(finished.wait(5000));
+        QVERIFY(searchOneHit(model, engines, ed, 700));
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.results().first()->pageIndex, pageIndex);
         QCOMPARE(model.results().first()->pageInChapter, pageInChapter);
