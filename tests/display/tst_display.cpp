@@ -1,14 +1,17 @@
 // The reader as a person uses it on a real X display (and, last, the road from a trial to its
-// bought full copy): the program (its application delegate,
-// window and web engine) runs on a virtual X server of its own (Xvfb, a free display number
-// picked by the server), real mouse and key input comes from xdotool, and what the screen shows
-// is read from captures of the display itself (xwd), never from widget grabs, which compose
-// differently. Each step's capture is kept in "display-captures/" beside the test for people to
-// look at.
+// bought full copy, and a sign-in that lapses while a review is written): the program (its
+// application delegate, window and web engine) runs on a virtual X server of its own (Xvfb, a free
+// display number picked by the server), real mouse and key input comes from xdotool, and what the
+// screen shows is read from captures of the display itself (xwd), never from widget grabs, which
+// compose differently. Each step's capture is kept in "display-captures/" beside the test for
+// people to look at.
 
 #include "Logic/HomePage/ZVRWelcomeModel.h"
+#include "Logic/Hub/ZVRHubRules.h"
+#include "Logic/Hub/ZVRStoreTabProbe.h"
 #include "Logic/Reading/ZVRNoteActions.h"
 #include "Logic/Reading/ZVRReadingSession.h"
+#include "Logic/Reading/ZVRReviewModel.h"
 #include "Logic/Setting/ZVRSocialAccounts.h"
 #include "Logic/Setting/ZVRWeiboSession.h"
 #include "Models/ZVRBook.h"
@@ -17,6 +20,7 @@
 #include "Models/ZVRNote.h"
 #include "Models/ZVRPage.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/Reachability.h"
 #include "Platform/SandboxStore.h"
 #include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
@@ -28,6 +32,9 @@
 #include "Platform/ui/LifeCycle.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ReferenceLibraryViewController.h"
+#include "Platform/ui/TextField.h"
+#include "Platform/ui/TextView.h"
+#include "Platform/ui/Toast.h"
 #include "Platform/ui/Transition.h"
 #include "Platform/ui/Window.h"
 #include "Utils/ZVRDBAction.h"
@@ -41,10 +48,14 @@
 #include "Views/Reading/ZVRContentViewController.h"
 #include "Views/Reading/ZVRNoteViewController.h"
 #include "Views/Reading/ZVRReadingViewController.h"
+#include "Views/Reading/ZVRReviewViewController.h"
 #include "Views/Reading/ZVRWebView.h"
+#include "Views/Search/ZVRSearchViewController.h"
+#include "Views/Setting/ZVRLogInViewController.h"
 #include "Views/Setting/ZVRWeiboViewController.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "Views/Store/ZVRBookDetailViewController.h"
+#include "Views/Store/ZVRCatalogViewController.h"
 #include "Views/Store/ZVRRecommendViewController.h"
 #include "Views/Store/ZVRSubRecommendImageview.h"
 #include "ZVRAppDelegate.h"
@@ -984,6 +995,165 @@ private slots:
             },
             10000));
         leaveTheBook();
+    }
+
+    // The store's tabs when the web service stops answering and comes back: every tab a person
+    // touches answers, with a message while the service is gone, and works again once it is
+    // back. The network is judged as the program judges it: real probes of the service.
+    void storeTabsWhenTheServiceStopsAndComesBack() {
+        ZVRRootViewController *hub = m_delegate->rootViewController();
+        if (nav()->topViewController() != hub->bookshelfViewController())
+            platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
+        QVERIFY(zvrtest::waitUntil(
+            [this, hub] {
+                return nav()->topViewController() == hub->bookshelfViewController() &&
+                       platform::ui::Animation::running() == 0;
+            },
+            10000));
+        QVERIFY(clickWidget(
+            hub->bookshelfViewController()->view()->findChild<QWidget *>("storeButton")));
+        auto *store = waitForTop<ALTabBarController>();
+        QVERIFY(store);
+        ALTabBarView *bar = store->customTabBarView();
+        platform::Reachability::clearFakeStatus();
+        const quint16 port = m_server->port();
+        m_server->stop();
+
+        auto messageShown = [] {
+            return platform::ui::Toast::visibleTexts().contains(ZVRStoreTabProbe::Message);
+        };
+        auto failureAlert = [] {
+            auto *a = platform::ui::AlertCenter::shared().topAlert();
+            return a && a->message() == QLatin1String("请求服务器失败");
+        };
+
+        auto catalogNotice = [store] {
+            auto *c = qobject_cast<ZVRCatalogViewController *>(store->selectedViewController());
+            return c && c->noNetWorkView() && c->noNetWorkView()->isVisible();
+        };
+
+        // 分类: whichever the program learns first, the screen says it: its query fails with
+        // the alert, its page shows the network notice, or (the tab already closed) the touch
+        // is answered with the network message. The tabs that need the service close and are
+        // drawn faded.
+        QVERIFY(clickWidget(bar->secondButton()));
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return failureAlert() || messageShown() || catalogNotice(); }, 20000));
+        shot(QStringLiteral("store-service-gone-said"));
+        if (failureAlert())
+            QVERIFY(clickAlertButton(QStringLiteral("确认"), QStringLiteral("请求服务器失败")));
+        QVERIFY(zvrtest::waitUntil([bar] { return !bar->thirdButton()->isEnabled(); }, 20000));
+        // Every message of the moment gone, for a clear picture.
+        QVERIFY(zvrtest::waitUntil(
+            [] {
+                return platform::ui::Toast::visibleTexts().isEmpty() &&
+                       platform::ui::Animation::running() == 0;
+            },
+            15000));
+        const QImage closed = shot(QStringLiteral("store-service-gone"));
+        const auto light = [](QRgb c) { return qGray(c) > 170; };
+        const auto lightIn = [&](const QImage &img, QWidget *w) {
+            return countPixels(img, QRect(onScreen(w, QPoint(0, 0)), w->size()), light);
+        };
+        QVERIFY2(lightIn(closed, bar->thirdButton()) * 2 < lightIn(closed, bar->firstButton()),
+                 "a closed tab is not drawn faded");
+        // The 书架 button carries its picture, open while the store is closed.
+        platform::ui::Button *shelfButton = bar->buttonWithTag(ZVRHubRules::kBookshelfIndex);
+        QVERIFY(shelfButton && shelfButton->isEnabled());
+        QVERIFY2(lightIn(closed, shelfButton) > 60, "the 书架 button has no picture");
+
+        // 已购, closed: the touch is answered with the network message.
+        const int tabBefore = store->selectedIndex();
+        QVERIFY(clickWidget(bar->thirdButton()));
+        QVERIFY(zvrtest::waitUntil(messageShown, 10000));
+        shot(QStringLiteral("store-closed-tab-answers"));
+        QCOMPARE(store->selectedIndex(), tabBefore);
+
+        // The service is back: a touch on the closed 分类 opens it and its tree comes.
+        QVERIFY(m_server->start(port));
+        QVERIFY(zvrtest::waitUntil([&] { return !messageShown(); }, 10000));
+        QVERIFY(clickWidget(bar->secondButton()));
+        auto *catalog = qobject_cast<ZVRCatalogViewController *>(store->selectedViewController());
+        QVERIFY(zvrtest::waitUntil(
+            [store, catalog] {
+                return store->selectedIndex() == 1 && catalog &&
+                       !catalog->catalogButtons().isEmpty() &&
+                       !catalog->noNetWorkView()->isVisible() &&
+                       platform::ui::Animation::running() == 0;
+            },
+            15000));
+        QVERIFY(bar->thirdButton()->isEnabled());
+        QWidget *first = catalog->catalogButtons().first();
+        const QImage back = shot(QStringLiteral("store-service-back"));
+        QVERIFY2(countPixels(back, QRect(onScreen(first, QPoint(0, 0)), first->size()), isText) >
+                     20,
+                 "the categories are not drawn");
+        // The search tab answers too: its hot keywords come.
+        QVERIFY(clickWidget(bar->searchButton()));
+        QVERIFY(zvrtest::waitUntil(
+            [store] {
+                auto *search =
+                    qobject_cast<ZVRSearchViewController *>(store->selectedViewController());
+                return search && !search->model()->keywordsArray().isEmpty();
+            },
+            10000));
+        shot(QStringLiteral("store-search-back"));
+    }
+
+    // The session lapses while a review is being written and no re-login password is kept:
+    // one alert says so and offers the login; the typed review stays in its field through the
+    // login, and goes up afterwards.
+    void aLapsedSignInKeepsTheTypedReview() {
+        const QString email = QStringLiteral("display@zevrin.test");
+        const QString account =
+            m_server->addAccount(email, QStringLiteral("secret_1"), QStringLiteral("屏幕读者"));
+        auto &defaults = platform::UserDefaults::standard();
+        defaults.setObject(QStringLiteral("accountID"), account);
+        defaults.setObject(QStringLiteral("email"), email);
+        defaults.setObject(QStringLiteral("sessionID"), m_server->createSession(account));
+        auto *screen = new ZVRReviewViewController();
+        screen->bookId = 1001;
+        screen->total = QStringLiteral("0");
+        nav()->pushViewController(screen, false);
+        QVERIFY(waitForTop<ZVRReviewViewController>() == screen);
+        m_server->expireAllSessions();
+
+        const QString text = QStringLiteral("A review typed by hand");
+        QVERIFY(clickWidget(screen->mainBodyText()));
+        QVERIFY(
+            xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}));
+        QVERIFY(zvrtest::waitUntil([&] { return screen->mainBodyText()->text() == text; }, 5000));
+        QVERIFY(clickWidget(screen->buttonText1()));
+        auto &alerts = platform::ui::AlertCenter::shared();
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return alerts.topAlert() &&
+                       alerts.topAlert()->message() == QStringLiteral("登录已过期，请重新登录") &&
+                       !screen->model()->isUploading();
+            },
+            20000));
+        QCOMPARE(alerts.count(), 1); // said once
+        QCOMPARE(screen->mainBodyText()->text(), text);
+        QVERIFY(defaults.stringForKey(QStringLiteral("sessionID")).isEmpty());
+        shot(QStringLiteral("lapsed-sign-in-said"));
+        QVERIFY(clickAlertButton(QStringLiteral("登录")));
+        auto *login = waitForTop<ZVRLogInViewController>();
+        QVERIFY(login);
+        QCOMPARE(login->emailText()->text(), email);
+        shot(QStringLiteral("lapsed-sign-in-login"));
+        QVERIFY(clickWidget(login->passwordText()));
+        QVERIFY(xdo({QStringLiteral("type"), QStringLiteral("secret_1")}));
+        QVERIFY(clickWidget(login->longInButton()));
+        QVERIFY(clickAlertButton(QStringLiteral("确认"), QStringLiteral("登录成功")));
+        QVERIFY(waitForTop<ZVRReviewViewController>() == screen);
+        QCOMPARE(screen->mainBodyText()->text(), text);
+        const QImage back = shot(QStringLiteral("lapsed-sign-in-review-kept"));
+        const QRect field(onScreen(screen->mainBodyText(), QPoint(0, 0)),
+                          screen->mainBodyText()->size());
+        QVERIFY2(countPixels(back, field, isText) > 100, "the review text is not on the screen");
+        QVERIFY(clickWidget(screen->buttonText1()));
+        QVERIFY(clickAlertButton(QStringLiteral("确定"), QStringLiteral("评论成功")));
+        QCOMPARE(m_server->reviews(1001).first().value("comment").toString(), text);
     }
 };
 

@@ -120,10 +120,6 @@ void ZVRNoteSync::sendDeletions(const NoteList &pending) {
         m_isDeleteNote = false;
         getNotes();
     };
-    call->onFailure = [this, session = zvrCurrentSession()](const auto &reply) {
-        if (zvrLoginExpired(*reply))
-            emit loginExpired(session);
-    };
     call->onEnd = [this, opening, answered] {
         if (!*answered && opening == m_opening) {
             m_isDeleteNote = false;
@@ -149,10 +145,6 @@ void ZVRNoteSync::getNotes() {
             return;
         mergeNotes(*reply);
         setPhase(Phase::Merged);
-    };
-    call->onFailure = [this, session = zvrCurrentSession()](const auto &reply) {
-        if (zvrLoginExpired(*reply))
-            emit loginExpired(session);
     };
     call->onEnd = [this, opening, answered] {
         if (!*answered && opening == m_opening)
@@ -256,10 +248,6 @@ void ZVRNoteSync::uploadNote() {
     call->onSuccess = [this, notes, answered](const std::shared_ptr<ZVRSaveNoteResp> &reply) {
         *answered = true;
         acceptSavedNotes(notes, reply->minuteList);
-    };
-    call->onFailure = [this, session = zvrCurrentSession()](const auto &reply) {
-        if (zvrLoginExpired(*reply))
-            emit loginExpired(session);
     };
     call->onEnd = [this, ids, answered] {
         for (int id : ids)

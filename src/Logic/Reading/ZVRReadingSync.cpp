@@ -2,14 +2,10 @@
 
 #include "Logic/Reading/ZVRNoteSync.h"
 #include "Logic/Reading/ZVRReadingTime.h"
-#include "Logic/Reading/ZVRSilentLogin.h"
 
 ZVRReadingSync::ZVRReadingSync(qint64 bookServerId, QObject *parent)
     : QObject(parent), m_book(bookServerId), m_time(new ZVRReadingTime(this)),
-      m_notes(new ZVRNoteSync(bookServerId, this)), m_login(new ZVRSilentLogin(this)) {
-    connect(m_time, &ZVRReadingTime::loginExpired, m_login, &ZVRSilentLogin::loginExpired);
-    connect(m_notes, &ZVRNoteSync::loginExpired, m_login, &ZVRSilentLogin::loginExpired);
-}
+      m_notes(new ZVRNoteSync(bookServerId, this)) {}
 
 ZVRReadingSync::~ZVRReadingSync() = default;
 

@@ -4,12 +4,11 @@
 
 class ZVRNoteSync;
 class ZVRReadingTime;
-class ZVRSilentLogin;
 
 // What the reading session hands to the web service for the open book: reading-time spans
-// (ZVRReadingTime), the note sync (ZVRNoteSync), and the silent re-login (ZVRSilentLogin) that
-// answers any of their calls refused because the session has expired. The reading session owns
-// one while a book is open and calls:
+// (ZVRReadingTime) and the note sync (ZVRNoteSync); a call of theirs refused because the session
+// has expired goes through the silent re-login of the service layer (ZVRSilentLogin). The
+// reading session owns one while a book is open and calls:
 //  - StartTime when the screen shows the book, on "EnterForeground" and after a span cut by an
 //    edition switch;
 //  - StopTime on "Enterbackground", at an edition switch and when the screen is left: the span
@@ -34,11 +33,9 @@ public:
     qint64 bookServerId() const { return m_book; }
     ZVRReadingTime &readingTime() const { return *m_time; }
     ZVRNoteSync &noteSync() const { return *m_notes; }
-    ZVRSilentLogin &silentLogin() const { return *m_login; }
 
 private:
     qint64 m_book;
     ZVRReadingTime *m_time;
     ZVRNoteSync *m_notes;
-    ZVRSilentLogin *m_login;
 };

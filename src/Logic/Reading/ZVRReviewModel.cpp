@@ -177,6 +177,19 @@ void ZVRReviewModel::requestDidSuccess(const std::shared_ptr<ZVRBookReviewByIdRe
 }
 
 void ZVRReviewModel::requestDidFailed(const std::shared_ptr<ZVRBookReviewByIdRequest> &reply) {
+    if (reply && reply->errorCode == ZVRErrorCode::LoginExpired) {
+        // The silent re-login of the service layer could not renew the sign-in: it has said so
+        // and offered the login screen. The screen stays, with the text back in its field.
+        m_uploading = false;
+        const QString text =
+            m_upload && m_upload->bookReview ? m_upload->bookReview->comment : QString();
+        if (m_reviewText.isEmpty() && !text.isEmpty()) {
+            m_reviewText = text;
+            Q_EMIT reviewTextRestored(text);
+        }
+        Q_EMIT changed();
+        return;
+    }
     uploaded(reply ? reply->errorMessage : QString());
 }
 

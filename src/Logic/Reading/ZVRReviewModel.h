@@ -85,6 +85,9 @@ Q_SIGNALS:
     void changed();
     // The review text field is emptied.
     void reviewTextCleared();
+    // The review text field gets back the text of an upload refused because the sign-in lapsed
+    // (the person signs in again and publishes it).
+    void reviewTextRestored(const QString &text);
     // The keyboard of both fields goes away.
     void keyboardDismissed();
     // The screen goes (after the upload's alert).
