@@ -1029,8 +1029,11 @@ private slots:
         QCOMPARE(content.url, QUrl("http://127.0.0.1:8080/"));
         model.shareFinished(true);
         model.shareFinished(false);
+        // No network configured: said as such, not as a failure to try again.
+        model.shareNotConfigured();
         QCOMPARE(presenter.messages(),
-                 (QStringList{QStringLiteral("分享成功"), QStringLiteral("分享失败,请稍后再试")}));
+                 (QStringList{QStringLiteral("分享成功"), QStringLiteral("分享失败,请稍后再试"),
+                              QStringLiteral("未配置社交网络，暂时无法分享。")}));
     }
 };
 

@@ -9,8 +9,11 @@
 #include "Logic/HomePage/ZVRWelcomeModel.h"
 #include "Logic/Hub/ZVRHubRules.h"
 #include "Logic/Hub/ZVRStoreTabProbe.h"
+#include "Logic/Reading/ZVRNoteActions.h"
 #include "Logic/Reading/ZVRReadingSession.h"
 #include "Logic/Reading/ZVRReviewModel.h"
+#include "Logic/Setting/ZVRSocialAccounts.h"
+#include "Logic/Setting/ZVRWeiboSession.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookDownload.h"
 #include "Models/ZVRBookEdition.h"
@@ -40,13 +43,16 @@
 #include "Utils/ZVRURLUtil.h"
 #include "Views/Bookshelf/ZVRBookshelfItemView.h"
 #include "Views/Bookshelf/ZVRBookshelfViewController.h"
+#include "Views/Common/ZVRNavigationBar.h"
 #include "Views/Reading/ZVRBottomViewController.h"
 #include "Views/Reading/ZVRContentViewController.h"
+#include "Views/Reading/ZVRNoteViewController.h"
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Reading/ZVRReviewViewController.h"
 #include "Views/Reading/ZVRWebView.h"
 #include "Views/Search/ZVRSearchViewController.h"
 #include "Views/Setting/ZVRLogInViewController.h"
+#include "Views/Setting/ZVRWeiboViewController.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "Views/Store/ZVRBookDetailViewController.h"
 #include "Views/Store/ZVRCatalogViewController.h"
@@ -55,8 +61,11 @@
 #include "ZVRAppDelegate.h"
 #include "ZVRRootViewController.h"
 
+#include "social/SocialTestUtil.h"
 #include "support/EpubBuilder.h"
+#include "support/HeadlessSignInPage.h"
 #include "support/LoopbackServer.h"
+#include "support/LoopbackSocialProvider.h"
 #include "support/TestEnvironment.h"
 #include "support/WebTestUtil.h"
 
@@ -216,6 +225,85 @@ private:
     }
 
     bool clickWidget(QWidget *w) { return w && clickAt(onScreen(w, w->rect().center())); }
+    // The centre of the first few characters of text shown on the page.
+    QPoint textOnPage() {
+        auto *web = content(reading())->theWebView();
+        const QJsonValue v = zvrtest::runJson(
+            *web, QStringLiteral(
+                      "var t = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT), n;"
+                      " while ((n = t.nextNode())) { var i = n.data.search(/[A-Za-z]{4}/);"
+                      " if (i < 0) continue; var r = document.createRange(); r.setStart(n, i);"
+                      " r.setEnd(n, i + 2); var b = r.getBoundingClientRect();"
+                      " if (b.width > 0 && b.left >= 0 && b.right <= innerWidth && b.top >= 0 &&"
+                      " b.bottom <= innerHeight) return {x: b.left + b.width / 2,"
+                      " y: b.top + b.height / 2}; } return null;"));
+        if (!v.isObject())
+            return {-1, -1};
+        return onScreen(web, QPoint(qRound(v.toObject().value("x").toDouble()),
+                                    qRound(v.toObject().value("y").toDouble())));
+    }
+    // Drags along the line of `word` on the page, from just before it for `length` points, and
+    // waits for the menu beside the selection; the text selected.
+    QString selectByDrag(const QString &word, int length) {
+        const QPoint w = wordOnPage(word);
+        if (w.x() < 0)
+            return {};
+        // A drag that starts on text still selected would drag that text away instead.
+        zvrtest::runJson(*content(reading())->theWebView(),
+                         QStringLiteral("window.getSelection().removeAllRanges(); return true;"));
+        const QPoint from(qMax(pageRect().left() + 20, w.x() - 40), w.y());
+        const QPoint to = from + QPoint(length, 0);
+        auto *web = content(reading())->theWebView();
+        if (!xdo(at(from) + QStringList{"mousedown", "1"} + at(from + (to - from) / 2) + at(to) +
+                 QStringList{"mouseup", "1"}))
+            return {};
+        zvrtest::waitUntil(
+            [web] {
+                return platform::ui::EditMenu::shared().isMenuVisible() &&
+                       !web->selectedText().isEmpty();
+            },
+            5000);
+        return web->selectedText();
+    }
+    // The sharing screen the reading screen presented, once it is on the screen.
+    ZVRWeiboViewController *sharingScreen() {
+        ZVRWeiboViewController *share = nullptr;
+        zvrtest::waitUntil(
+            [&] {
+                share =
+                    qobject_cast<ZVRWeiboViewController *>(reading()->presentedViewController());
+                return share && share->view()->isVisible() &&
+                       platform::ui::Animation::running() == 0;
+            },
+            10000);
+        if (!share)
+            shot(QStringLiteral("no-sharing-screen"));
+        return share;
+    }
+    bool closeSharingScreen(ZVRWeiboViewController *share) {
+        auto *bar = share->view()->findChild<ZVRNavigationBar *>();
+        return bar && clickWidget(bar->backButton()) &&
+               zvrtest::waitUntil(
+                   [this] {
+                       return !reading()->presentedViewController() &&
+                              platform::ui::Animation::running() == 0;
+                   },
+                   5000);
+    }
+    // Chooses `title` in the edit menu on the screen.
+    bool chooseInMenu(const QString &title) {
+        auto &menu = platform::ui::EditMenu::shared();
+        if (!zvrtest::waitUntil([&menu] { return menu.isMenuVisible(); }, 5000))
+            return false;
+        QPoint item(-1, -1);
+        zvrtest::waitUntil(
+            [&] {
+                item = menuItem(title);
+                return item.x() >= 0;
+            },
+            5000);
+        return item.x() >= 0 && clickAt(item);
+    }
     // The front alert's button titled `title`, clicked on the screen.
     bool clickAlertButton(const QString &title, const QString &text = {}) {
         auto &alerts = platform::ui::AlertCenter::shared();
@@ -236,6 +324,19 @@ private:
                 return clickWidget(*it);
         return false;
     }
+    // The user's configuration: the store's keys of this suite and, when given, the networks of
+    // the loopback provider, whose sign-in answers "授权" at once.
+    QVariantMap m_baseConfig;
+    void configureSocial(zvrtest::LoopbackSocialProvider &provider) {
+        QVariantMap c = m_baseConfig;
+        const QVariantMap social = provider.configuration();
+        for (auto it = social.begin(); it != social.end(); ++it)
+            c.insert(it.key(), it.value());
+        QVERIFY(zvrtest::writeUserConfig(c));
+        zvrtest::HeadlessSignInPage::install(zvrtest::HeadlessSignInPage::Action::Approve);
+    }
+    void unconfigureSocial() { QVERIFY(zvrtest::writeUserConfig(m_baseConfig)); }
+
     template <typename T> T *waitForTop() {
         zvrtest::waitUntil(
             [this] {
@@ -272,13 +373,9 @@ private slots:
         m_server->addDemoCatalogue(storeBookArchive);
         m_server->setReceiptKey(kReceiptKey);
         QVERIFY(m_server->writeStoreProductsCatalogue(m_env->root() + "/products.json"));
-        QFile config(ZVRPlistUtil::userPlistPath(QStringLiteral("Info")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                     "<key>StoreProductsFile</key><string>products.json</string>"
-                     "<key>StoreReceiptKey</key><string>" +
-                     kReceiptKey + "</string></dict></plist>\n");
-        config.close();
+        m_baseConfig = {{QStringLiteral("StoreProductsFile"), QStringLiteral("products.json")},
+                        {QStringLiteral("StoreReceiptKey"), QString::fromLatin1(kReceiptKey)}};
+        QVERIFY(zvrtest::writeUserConfig(m_baseConfig));
         platform::SandboxStore::setPolicy(platform::SandboxStore::Policy::Ask);
         m_delegate = std::make_unique<ZVRAppDelegate>();
         QVERIFY(m_delegate->run());
@@ -531,6 +628,201 @@ private slots:
         QVERIFY(menu.titles().contains(QStringLiteral("删除")));
         shot(QStringLiteral("note-menu-right-click"));
         QVERIFY(escapeMenu());
+    }
+
+    // A long press on plain text selects the word under it and opens the menu; Escape closes the
+    // menu and the selection with it. "分享" opens the sharing screen with the word; with no
+    // social network configured its buttons say so, and pressing one explains it.
+    void shareFromTheSelectionMenuUnconfigured() {
+        auto *r = reading();
+        QVERIFY(r);
+        auto *web = content(r)->theWebView();
+        const QPoint text = textOnPage();
+        QVERIFY(text.x() >= 0);
+        auto &menu = platform::ui::EditMenu::shared();
+        QVERIFY(xdo(at(text) + QStringList{"mousedown", "1"}));
+        QVERIFY(zvrtest::waitUntil([&menu] { return menu.isMenuVisible(); }, 5000));
+        QVERIFY(xdo({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        QVERIFY(
+            zvrtest::waitUntil([web] { return !web->selectedText().trimmed().isEmpty(); }, 5000));
+        const QString word = web->selectedText().trimmed();
+        QVERIFY2(!word.contains(u' '), qPrintable(word)); // one word, as a double click takes
+        QVERIFY(menu.titles().contains(QStringLiteral("分享")));
+        // The menu points at the word: it sits just above or below it.
+        QPoint item(-1, -1);
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                item = menuItem(QStringLiteral("分享"));
+                return item.x() >= 0;
+            },
+            5000));
+        QVERIFY2(std::abs(item.y() - text.y()) < 200,
+                 qPrintable(QStringLiteral("menu at %1, word at %2").arg(item.y()).arg(text.y())));
+        shot(QStringLiteral("long-press-word"));
+        QVERIFY(escapeMenu());
+        QVERIFY2(zvrtest::waitUntil([web] { return web->selectedText().isEmpty(); }, 5000),
+                 "Escape left the selection");
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return countPixels(shot(QStringLiteral("escape-clears")), pageRect(), isSelected) <
+                       50;
+            },
+            5000));
+
+        // A passage (a single short word is too little to share).
+        const QString passage = selectByDrag(QStringLiteral("keeper"), 220);
+        QVERIFY(passage.size() > 10);
+        QVERIFY(chooseInMenu(QStringLiteral("分享")));
+        auto *share = sharingScreen();
+        QVERIFY(share);
+        QVERIFY2(share->selectedStrLabel()->text().contains(passage.simplified().left(8)),
+                 qPrintable(share->selectedStrLabel()->text()));
+        QTRY_COMPARE(share->sinaWeiboButton()->currentTitle(), QStringLiteral("新浪微博 (未配置)"));
+        const QImage img = shot(QStringLiteral("share-unconfigured"));
+        QVERIFY(countPixels(img,
+                            QRect(onScreen(share->selectedStrLabel(), QPoint(0, 0)),
+                                  share->selectedStrLabel()->size()),
+                            [](QRgb c) { return qGray(c) < 170; }) > 20);
+        QVERIFY(clickWidget(share->sinaWeiboButton()));
+        QVERIFY(clickAlertButton(QStringLiteral("确定"),
+                                 QStringLiteral("新浪微博尚未配置，暂时无法使用。")));
+        QVERIFY(zvrtest::waitUntil([] { return !platform::ui::AlertCenter::shared().topAlert(); },
+                                   5000));
+        QVERIFY(closeSharingScreen(share));
+    }
+
+    // With the social networks configured (the loopback provider), a passage shared from the
+    // selection menu goes out to Tencent Weibo after its sign-in, with the comment typed.
+    void shareFromTheSelectionMenu() {
+        auto *r = reading();
+        QVERIFY(r);
+        zvrtest::LoopbackSocialProvider provider;
+        QVERIFY(provider.start());
+        configureSocial(provider);
+        const QString passage = selectByDrag(QStringLiteral("keeper"), 220).simplified();
+        QVERIFY(passage.size() > 10);
+        QVERIFY(chooseInMenu(QStringLiteral("分享")));
+        auto *share = sharingScreen();
+        QVERIFY(share);
+        QTRY_COMPARE(share->tencentWeiboButton()->currentTitle(),
+                     QStringLiteral("腾讯微博 (未关联)"));
+        QVERIFY(clickWidget(share->contentText()));
+        QVERIFY(xdo({QStringLiteral("type"), QStringLiteral("well said")}));
+        QVERIFY(zvrtest::waitUntil(
+            [share] { return share->contentText()->text() == QLatin1String("well said"); }, 5000));
+        shot(QStringLiteral("share-comment"));
+        QVERIFY(clickWidget(share->tencentWeiboButton()));
+        QVERIFY(clickAlertButton(QStringLiteral("确定"), QStringLiteral("成功分享至腾讯微博")));
+        const QStringList posts = provider.posts(zvrtest::LoopbackSocialProvider::Network::Tencent);
+        QCOMPARE(posts.size(), 1);
+        QVERIFY2(posts.first().contains(passage.left(8)) &&
+                     posts.first().contains(QStringLiteral("well said")),
+                 qPrintable(posts.first()));
+        QVERIFY(!share->tencentWeiboButton()->isEnabled());
+        shot(QStringLiteral("shared"));
+        QVERIFY(closeSharingScreen(share));
+        unconfigureSocial();
+    }
+
+    // "保存并分享" in the note editor stores the note and opens the sharing screen with the
+    // passage and the note's text; a post refused by the network says so.
+    void shareFromTheNoteEditor() {
+        auto *r = reading();
+        QVERIFY(r);
+        zvrtest::LoopbackSocialProvider provider;
+        QVERIFY(provider.start());
+        configureSocial(provider);
+        // A short passage, so that it and the note's text fit the sharing screen's excerpt.
+        const QString word = selectByDrag(QStringLiteral("keeper"), 110).trimmed();
+        QVERIFY(word.size() >= 6);
+        QVERIFY(chooseInMenu(QStringLiteral("笔记")));
+        ZVRNoteViewController *editor = nullptr;
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                editor = qobject_cast<ZVRNoteViewController *>(r->presentedViewController());
+                return editor && editor->view()->isVisible() &&
+                       platform::ui::Animation::running() == 0;
+            },
+            5000));
+        QVERIFY(clickWidget(editor->textView()));
+        QVERIFY(xdo({QStringLiteral("type"), QStringLiteral("worth keeping")}));
+        QVERIFY(zvrtest::waitUntil(
+            [editor] { return editor->textView()->text() == QLatin1String("worth keeping"); },
+            5000));
+        const QImage editorShot = shot(QStringLiteral("note-editor"));
+        // The button's picture is drawn at its frame's size, its title readable on it.
+        QWidget *button = editor->shareButton();
+        const QRect buttonRect(onScreen(button, QPoint(0, 0)), button->size());
+        QVERIFY(countPixels(editorShot, buttonRect, [](QRgb c) { return qGray(c) < 90; }) > 30);
+        const int notesBefore =
+            int(ZVRDBAction::sharedDBAction()
+                    .selectNotesByBookID(r->session()->readingBook()->bookServerId,
+                                         ZVRNoteActions::accountId(), -1, 2)
+                    .size());
+        QVERIFY(clickWidget(button));
+        auto *share = sharingScreen();
+        QVERIFY(share);
+        QVERIFY2(
+            share->selectedStrLabel()->text().contains(word.left(4)) &&
+                share->selectedStrLabel()->text().endsWith(QStringLiteral("————worth keeping\"")),
+            qPrintable(share->selectedStrLabel()->text()));
+        QCOMPARE(int(ZVRDBAction::sharedDBAction()
+                         .selectNotesByBookID(r->session()->readingBook()->bookServerId,
+                                              ZVRNoteActions::accountId(), -1, 2)
+                         .size()),
+                 notesBefore + 1);
+        shot(QStringLiteral("share-note"));
+        // The network refuses the first post: the reader is told; the second goes out.
+        provider.inject(provider.path(zvrtest::LoopbackSocialProvider::Network::Sina,
+                                      zvrtest::LoopbackSocialProvider::Endpoint::Post),
+                        zvrtest::Fault::status(500));
+        QVERIFY(clickWidget(share->sinaWeiboButton()));
+        QVERIFY(clickAlertButton(QStringLiteral("确定")));
+        QVERIFY(provider.posts(zvrtest::LoopbackSocialProvider::Network::Sina).isEmpty());
+        QVERIFY(zvrtest::waitUntil([] { return !platform::ui::AlertCenter::shared().topAlert(); },
+                                   5000));
+        QVERIFY(clickWidget(share->sinaWeiboButton()));
+        QVERIFY(clickAlertButton(QStringLiteral("OK"), QStringLiteral("成功分享至新浪微博")));
+        const QStringList posts = provider.posts(zvrtest::LoopbackSocialProvider::Network::Sina);
+        QCOMPARE(posts.size(), 1);
+        QVERIFY2(posts.first().contains(QStringLiteral("worth keeping")),
+                 qPrintable(posts.first()));
+        QVERIFY(closeSharingScreen(share));
+        unconfigureSocial();
+    }
+
+    // After a jump from the drawer the bookmark button works and a tap on the page hides the
+    // bars, with no touch beside the drawer first.
+    void bookmarkAfterADrawerJump() {
+        auto *r = reading();
+        QVERIFY(r);
+        auto *s = r->session();
+        auto *bar = r->bottomViewController();
+        QVERIFY(showBars());
+        QVERIFY(clickWidget(bar->view()->findChild<platform::ui::Button *>("menuButton0")));
+        QVERIFY(zvrtest::waitUntil(
+            [bar] { return bar->pushedAside() && platform::ui::Animation::running() == 0; }, 5000));
+        shot(QStringLiteral("drawer"));
+        const int from = s->page()->chapterId;
+        const int to = from == 1 ? 2 : 1;
+        auto *row = bar->tableView->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(to, 0));
+        QVERIFY(row);
+        QVERIFY(clickWidget(row));
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return s->page()->chapterId == to && s->menuHidden() && settled(r); }, 10000));
+        QVERIFY(showBars());
+        auto *mark = bar->view()->findChild<QWidget *>("bookMarkImageView");
+        QVERIFY(!mark->isVisible());
+        QVERIFY(clickWidget(bar->view()->findChild<platform::ui::Button *>("menuButton4")));
+        QVERIFY2(zvrtest::waitUntil([&] { return s->pageState().bookmarked; }, 5000),
+                 "the bookmark button did nothing");
+        QVERIFY(mark->isVisible());
+        shot(QStringLiteral("bookmarked-after-jump"));
+        QVERIFY2(hideBars(), "a tap on the page did not hide the bars");
+        shot(QStringLiteral("bars-hidden-after-jump"));
+        // Back to the first page, where the next steps find the note.
+        s->jumpToContent(0);
+        QVERIFY(zvrtest::waitUntil([&] { return settled(r) && s->currentIndex() == 0; }, 10000));
     }
 
     void leaveTheBook() {

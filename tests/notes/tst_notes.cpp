@@ -211,7 +211,7 @@ private slots:
         QCOMPARE(ZVRNoteRules::listTime("2024-01-05 08:30:00"),
                  QStringLiteral("2024-01-05 08:30:00"));
         QCOMPARE(ZVRNoteRules::listTime("soon"), QStringLiteral("soon"));
-        QCOMPARE(ZVRNoteRules::chapterLabel(305, 301), QStringLiteral("Chapter 4"));
+        QCOMPARE(ZVRNoteRules::chapterLabel(305, 301), QStringLiteral("第4章"));
     }
 
     void splitMoves_data() {
@@ -443,10 +443,10 @@ private slots:
         list.refreshWithBook(kBook, 1);
         QCOMPARE(list.rows().size(), 1);
         const auto &row = list.rows()[0];
-        QCOMPARE(row.chapter, QStringLiteral("Chapter 1"));
+        QCOMPARE(row.chapter, QStringLiteral("第1章"));
         QCOMPARE(row.time, QStringLiteral("2024-01-05 08:30:00"));
         QCOMPARE(row.passage, QStringLiteral("01234567"));
-        QCOMPARE(row.label, QStringLiteral("Note: "));
+        QCOMPARE(row.label, QStringLiteral("笔记："));
         QCOMPARE(row.text, QStringLiteral("<b>bold</b> & plain"));
         Posts turns(QStringLiteral("turnToNote"));
         list.select(0, this);

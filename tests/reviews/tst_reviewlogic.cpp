@@ -407,6 +407,28 @@ private slots:
         QVERIFY(!model.busy()); // no overlay is left over the panel
     }
 
+    // The bundled sample book is unknown to the service (server id 0): the panel shows its own
+    // record's facts, asks nothing and shows no error.
+    void panelOfABookTheServiceDoesNotKnow() {
+        zvrtest::ScreenProbe p;
+        auto local = std::make_shared<ZVRBook>();
+        local->bookChineseTitle = QStringLiteral("灯塔");
+        local->bookEnglishTitle = QStringLiteral("The Lighthouse");
+        local->bookChineseAuthor = QStringLiteral("作者甲");
+        ZVRReactionModel model(0);
+        model.setLocalBook(local);
+        QSignalSpy arrived(&model, &ZVRReactionModel::bookArrived);
+        model.queryBookById();
+        QCOMPARE(arrived.count(), 1);
+        QVERIFY(!model.busy());
+        QCOMPARE(model.chineseTitle(), QStringLiteral("灯塔"));
+        QCOMPARE(model.englishTitle(), QStringLiteral("The Lighthouse"));
+        QCOMPARE(model.facts().first(), QStringLiteral("作   者： 作者甲"));
+        QCOMPARE(model.rowCount(), ZVRReactionModel::kFixedRows);
+        QCOMPARE(m_server->requestCount(), 0);
+        QVERIFY(p.alerts().isEmpty());
+    }
+
     void abstract_data() {
         QTest::addColumn<double>("full");
         QTest::addColumn<double>("collapsed");

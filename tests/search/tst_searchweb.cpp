@@ -218,6 +218,17 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("crossing. ")), qPrintable(text));
     }
 
+    // The text around a hit starts and ends with whole words ("back\\slash <b>bold</b> …"
+    // cut 12 characters before "bold" would start inside "back").
+    void neighbouringTextKeepsWholeWords() {
+        ZVRSearchResultsModel model;
+        QVERIFY(search(model, m_en, QStringLiteral("bold")));
+        QCOMPARE(model.rowCount(), 1);
+        const QString text = model.results().first()->neighboringText;
+        QVERIFY2(text.startsWith(QStringLiteral("\\slash <b>bold")), qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("then")), qPrintable(text));
+    }
+
     void hitsNeverRunAcrossParagraphs() {
         // "crossing." ends paragraph 21; the next paragraph starts with its own words.
         const QString next = m_en->chapters.at(2)->paragraphArray().at(21)->paragString.left(5);

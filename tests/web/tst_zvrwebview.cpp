@@ -532,8 +532,10 @@ private slots:
         QCOMPARE(titles, (QStringList{"分享", "搜索", "删除"}));
         QVERIFY(platform::ui::EditMenu::shared().isMenuVisible());
         QCOMPARE(platform::ui::EditMenu::shared().titles(), titles);
-        QCOMPARE(m_view->menuTargetRect(),
-                 QRectF(s.value("x").toInt(), s.value("y").toInt(), 80, 80));
+        // The menu points at the underline as the page shows it.
+        const QRectF target = m_view->menuTargetRect();
+        QCOMPARE(target.topLeft().toPoint(), QPoint(s.value("x").toInt(), s.value("y").toInt()));
+        QVERIFY(target.width() > 0 && target.height() > 0 && target.height() < 80);
         // The release was no tap: the next click's tap is the only one that comes.
         const int reverts = int(m_delegate.reverts.size());
         // The next touch closes the note menu.

@@ -299,6 +299,18 @@ int ZVRBookOpener::startPageIn(const std::shared_ptr<ZVRBookEdition> &edition,
     for (const auto &p : chapter->paragraphArray())
         if (p && p->paragraphId == m_bookState->paragraphNo) {
             paragraphPage = p->paragraphStartPage;
+            // After a font change: the page that holds the point of the paragraph that was at
+            // the top of the page, not the page where the paragraph starts (which may be pages
+            // earlier).
+            if (afterFontChange && m_fontChangeShare &&
+                m_fontChangeParagraph == m_bookState->paragraphNo) {
+                QList<float> tops;
+                for (const auto &page : chapter->pageArray())
+                    tops.append(page ? page->pageOffsetH : 0.0f);
+                if (const auto held = RM::pageHoldingParagraphPoint(
+                        tops, p->paragraphStartOffset, p->paragraphEndOffset, *m_fontChangeShare))
+                    paragraphPage = held;
+            }
             break;
         }
     // After a font change the stored page number belongs to the old layout: the page where the
@@ -370,6 +382,28 @@ void ZVRBookOpener::stopPaging() {
         m_dataEnglish->stopPaging();
 }
 
+void ZVRBookOpener::rememberTopOfPage(const ZVRReadingSession &session) {
+    // Where the page top lies in its top paragraph (the first one ending on the page, the one
+    // the saved position names).
+    m_fontChangeShare.reset();
+    m_fontChangeParagraph = 0;
+    const auto page = session.page();
+    const auto &edition = session.currentBookEdition();
+    const auto chapter = page && edition ? edition->chapters.value(page->chapterId) : nullptr;
+    if (!chapter)
+        return;
+    const auto id = RM::firstParagraphOnPage(chapter->paragraphEndDict(), page->pageId);
+    if (!id)
+        return;
+    for (const auto &p : chapter->paragraphArray())
+        if (p && p->paragraphId == *id) {
+            m_fontChangeParagraph = *id;
+            m_fontChangeShare = RM::paragraphSchedule(page->pageOffsetH, p->paragraphStartOffset,
+                                                      p->paragraphEndOffset);
+            return;
+        }
+}
+
 void ZVRBookOpener::fontSizeChanged(int fontSize) {
     auto &db = ZVRDBAction::sharedDBAction();
     auto account = db.queryAccountByAccountID(accountIdOrZero());
@@ -384,6 +418,7 @@ void ZVRBookOpener::fontSizeChanged(int fontSize) {
     if (!m_isReading || !session || session->isBack())
         return; // no open book to lay out again
     m_isRefreshByFont = true;
+    rememberTopOfPage(*session);
     // The reading-time span ends with the layout it was read in; the new reader starts its own.
     session->StopTime();
     session->saveReadingProgress();

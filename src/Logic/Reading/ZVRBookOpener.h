@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class ZVRAccount;
 class ZVRBook;
@@ -91,6 +92,7 @@ public:
 
 private:
     int startPageIn(const std::shared_ptr<ZVRBookEdition> &edition, bool afterFontChange) const;
+    void rememberTopOfPage(const ZVRReadingSession &session);
     void fail(const QString &message);
     void showAlertPage(const QString &message);
     void releaseDrivers();
@@ -111,5 +113,9 @@ private:
     std::unique_ptr<ZVRData> m_dataEnglish;
     std::weak_ptr<ZVRReadingSession> m_session;
     bool m_isRefreshByFont = false;
+    // The share of the top paragraph above the page top when the font changed (the reopening
+    // lands on the page holding that point of the paragraph) and that paragraph's id.
+    std::optional<float> m_fontChangeShare;
+    int m_fontChangeParagraph = 0;
     QStringList m_messages;
 };

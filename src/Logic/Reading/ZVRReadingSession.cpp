@@ -233,7 +233,7 @@ int ZVRReadingSession::pageCount() const {
 }
 
 QString ZVRReadingSession::pageLabel() const {
-    return QStringLiteral("Page %1/%2").arg(m_currentIndex + 1).arg(pageCount());
+    return RM::pageOfPagesLabel(m_currentIndex, pageCount());
 }
 
 void ZVRReadingSession::setPage(const std::shared_ptr<ZVRPage> &page, int index) {
@@ -1236,6 +1236,8 @@ void ZVRReadingSession::chapterDidFinishLoad(const std::shared_ptr<ZVRChapter> &
     const auto edition = editionOf(m_readingChangeBook, language);
     if (chapter->chapterIndex() < edition->chapters.size())
         edition->chapters[chapter->chapterIndex()] = chapter;
+    edition->spacedChapterIndex = chapter->chapterIndex();
+    edition->chapterSpacer = m_changeChapterOffset;
     edition->pageArray.clear();
     for (const auto &c : edition->chapters)
         if (c)

@@ -113,11 +113,17 @@ void ZVRSearchResultsModel::searchLoaded(quint64 run, int chapter,
     const double height = m_engine ? m_engine->viewSize().height() : platform::Screen::pageHeight();
     const int pages = m_edition ? pagesBefore(*m_edition, chapter) : 0;
     const QList<ZVRSearchText::Hit> hits = ZVRSearchText::parseResults(outcome.results);
+    // The chapter is searched as the book lays it out; a chapter the reader laid out again
+    // with a spacer at its top (an edition switch) has every line that much further down.
+    const double spacer = m_edition && m_edition->spacedChapterIndex == chapter
+                              ? double(m_edition->chapterSpacer)
+                              : 0.0;
     for (const ZVRSearchText::Hit &hit : hits) {
-        const int pageIndex = height > 0 ? int(pages + double(hit.offset) / height) : pages;
+        const double offset = double(hit.offset) + spacer;
+        const int pageIndex = height > 0 ? int(pages + offset / height) : pages;
         auto result = ZVRSearchResult::initWithChapterIndex(chapter, pageIndex, 0, hit.escapedText,
                                                             m_currentQuery);
-        result->pageInChapter = ZVRSearchText::pageInChapter(hit.offset, height);
+        result->pageInChapter = ZVRSearchText::pageInChapter(int(offset), height);
         m_results.append(result);
     }
     Q_EMIT resultsChanged();

@@ -142,6 +142,10 @@ void ZVRExperienceModel::shareFinished(bool success) {
         QStringLiteral("确定"));
 }
 
+void ZVRExperienceModel::shareNotConfigured() {
+    ZVRScreenHost::inform(QString(), NotConfiguredMessage, QStringLiteral("确定"));
+}
+
 void ZVRExperienceModel::requestDidSuccess(const std::shared_ptr<ZVRExperienceResp> &reply) {
     const auto &resp = reply;
     // A record with numbers out of range cannot be shown: it goes the failure road.

@@ -96,6 +96,10 @@ public:
     static ShareContent shareContent();
     // The sharing kit's report.
     void shareFinished(bool success);
+    // No social network is configured: the share says so instead of failing.
+    void shareNotConfigured();
+    static inline const QString NotConfiguredMessage =
+        QStringLiteral("未配置社交网络，暂时无法分享。");
 
     void requestDidSuccess(const std::shared_ptr<ZVRExperienceResp> &reply) override;
     void requestDidFailed(const std::shared_ptr<ZVRExperienceResp> &reply) override;

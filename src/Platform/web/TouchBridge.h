@@ -3,6 +3,7 @@
 #include "Platform/ui/LayerGuard.h"
 
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QUrl>
 #include <QVariantMap>
@@ -46,7 +47,8 @@ public:
     void reset();
 
     // Called from the page: kind is "down", "move", "up" or "cancel"; for "down", `info` holds
-    // {"span": bool, "id": text, "x", "y", "height": numbers}; for "up" {"selection": bool
+    // {"span": bool, "id": text, "x", "y", "height": numbers, "onText": bool, "cx", "cy": the
+    // press in view coordinates}; for "up" {"selection": bool
     // (the press made a selection), "onText": bool (it started on text), "dx", "dy": the move
     // since the press in points}.
     Q_INVOKABLE void pointer(const QString &kind, const QVariantMap &info);
@@ -56,6 +58,9 @@ Q_SIGNALS:
     void message(const QString &urlText);
     // A long press fired: the view clears the page's text selection.
     void longPressed();
+    // A long press on text that is no note, at `at` (view coordinates): the word there is
+    // selected.
+    void longPressedOnText(const QPointF &at);
     // A press ended with text selected.
     void selectionFinished();
     // A press moved by (dx, dy) points and selected nothing.
@@ -71,6 +76,8 @@ private:
     bool m_tap = false;
     bool m_hasSpan = false;
     QVariantMap m_span;
+    bool m_downOnText = false;
+    QPointF m_downAt;
     QString m_pendingTap;
 };
 

@@ -69,6 +69,7 @@ const char kRelayScript[] = R"JS(
       document.documentElement.style.webkitUserSelect = 'none';
       info = { span: true, id: s.id || '', x: s.offsetLeft, y: s.offsetTop, height: s.offsetHeight };
     }
+    info.onText = onText; info.cx = e.clientX; info.cy = e.clientY;
     send('down', info);
   }, true);
   document.addEventListener('pointermove', function (e) {

@@ -347,9 +347,13 @@ void ZVRExperienceViewController::simpleShareAllButtonClickHandler() {
     // Success and failure are told; a cancelled sheet and the start of the post are not.
     platform::SharingKit::shared().showShareActionSheet(
         share, platform::ShareOptions{true}, this,
-        [this](platform::ShareType, platform::ShareState state, const platform::SocialError &) {
+        [this](platform::ShareType, platform::ShareState state,
+               const platform::SocialError &error) {
             if (state == platform::ShareState::Success)
                 m_model->shareFinished(true);
+            else if (state == platform::ShareState::Fail &&
+                     error.kind == platform::SocialError::Kind::NotConfigured)
+                m_model->shareNotConfigured();
             else if (state == platform::ShareState::Fail)
                 m_model->shareFinished(false);
         });
