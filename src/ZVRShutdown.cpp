@@ -15,6 +15,7 @@
 #include "Platform/ui/Toast.h"
 #include "Services/ZVRDownloadManager.h"
 #include "Services/ZVRIAPManager.h"
+#include "Logic/Reading/ZVRReadingSync.h"
 #include "Services/ZVRReadingStateUpload.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
@@ -28,6 +29,7 @@ void ZVRShutdown::releaseSharedInstances() {
     // Jobs and sessions: they cancel their requests and may still post.
     ZVRDownloadManager::reset();
     ZVRReadingStateUpload::reset();
+    ZVRReadingSync::reset(); // reading spans and note uploads; what was not answered goes again
     ZVRIAPManager::reset(); // stops observing the payment queue and the notification centre
     platform::SharingKit::reset();
     platform::PushNotifications::reset();

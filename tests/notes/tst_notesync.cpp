@@ -590,13 +590,13 @@ private slots:
             keepPassword(kPassword);
         m_server->expireSession(m_session);
 
-        ZVRReadingSync reading(kBook);
+        ZVRReadingSync reading;
         QVERIFY(db().insertNote(localNote(account(), 0, 8, "new", "2024-01-05 08:30:00", 0, 0)));
         QSignalSpy done(&reading.silentLogin(), &ZVRSilentLogin::finished);
         QSignalSpy spanEnded(&reading.readingTime(), &ZVRReadingTime::uploadEnded);
-        QSignalSpy notesEnded(&reading.noteSync(), &ZVRNoteSync::uploadEnded);
+        QSignalSpy notesEnded(&reading.noteSync(kBook), &ZVRNoteSync::uploadEnded);
         reading.StartTime();
-        reading.StopTime(1); // the span and the note upload both answer 3
+        reading.StopTime(1, kBook); // the span and the note upload both answer 3
         QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty() && !spanEnded.isEmpty() && !notesEnded.isEmpty(),
                                  kTimeout);
         // Both refusals carried the same session: one re-login.
@@ -612,24 +612,105 @@ private slots:
             // The refused calls are not repeated; the next span end sends everything.
             QCOMPARE(m_server->requestCount(kSpanPath), 1);
             QSignalSpy spans(&reading.readingTime(), &ZVRReadingTime::uploadEnded);
-            QSignalSpy uploads(&reading.noteSync(), &ZVRNoteSync::uploadEnded);
+            QSignalSpy uploads(&reading.noteSync(kBook), &ZVRNoteSync::uploadEnded);
             reading.StartTime();
-            reading.StopTime(1);
+            reading.StopTime(1, kBook);
             QTRY_VERIFY_WITH_TIMEOUT(!spans.isEmpty() && !uploads.isEmpty(), kTimeout);
             QCOMPARE(m_server->experiences(m_accountId).size(), 2);
             QCOMPARE(m_server->notes(m_accountId, kBook).size(), 1);
         }
     }
 
+    // A note sent from here whose answer never came (the server has it, the device has no id
+    // for it) takes the server's id, at the next upload and at the next opening alike: no
+    // copy on either side.
+    void aNoteTheServerHasTakesItsId_data() {
+        QTest::addColumn<bool>("byUpload"); // else by the opening's merge
+        QTest::addColumn<QString>("serverText");
+        QTest::addColumn<int>("expectedStatus");
+        QTest::newRow("upload, same text") << true << "mine" << 1;
+        QTest::newRow("upload, text changed here since") << true << "older" << 2;
+        QTest::newRow("opening, same text") << false << "mine" << 1;
+        QTest::newRow("opening, text changed here since") << false << "older" << 2;
+    }
+    void aNoteTheServerHasTakesItsId() {
+        QFETCH(bool, byUpload);
+        QFETCH(QString, serverText);
+        QFETCH(int, expectedStatus);
+        const int serverId =
+            m_server->addNote(m_accountId, serverNote(0, 8, serverText, "2024-01-05 08:30:00"));
+        QVERIFY(db().insertNote(localNote(account(), 0, 8, "mine", "2024-01-05 08:30:00", 0, 0)));
+        // Another note at another place is still sent.
+        QVERIFY(db().insertNote(localNote(account(), 9, 12, "other", "2024-01-05 08:31:00", 0, 0)));
+        ZVRNoteSync notes(kBook);
+        if (byUpload) {
+            QSignalSpy ended(&notes, &ZVRNoteSync::uploadEnded);
+            notes.uploadNote();
+            QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty() && notes.uploadsRunning() == 0, kTimeout);
+            QCOMPARE(m_server->requestCount(kGetPath), 1);
+        } else {
+            sync(notes, Phase::Merged);
+        }
+        const auto local = localNotes();
+        QCOMPARE(local.size(), 2);
+        NotePtr mine;
+        for (const auto &n : local)
+            if (n->startOffset == 0)
+                mine = n;
+        QVERIFY(mine);
+        QCOMPARE(mine->noteServerID, serverId);
+        QCOMPARE(mine->noteContent, QStringLiteral("mine"));
+        QCOMPARE(mine->noteStatus, expectedStatus);
+        const auto server = m_server->notes(m_accountId, kBook);
+        QCOMPARE(server.size(), byUpload ? 2 : 1);
+    }
+
+    // A batch the server refuses is sent a bounded number of times; its note stays on the
+    // device (and in the notes list) and goes again once edited. A failed transport counts
+    // nothing.
+    void aRefusedNoteIsGivenUpButKept() {
+        QVERIFY(db().insertNote(localNote(account(), 0, 8, "mine", "2024-01-05 08:30:00", 0, 0)));
+        ZVRNoteSync notes(kBook);
+        auto upload = [&] {
+            QSignalSpy ended(&notes, &ZVRNoteSync::uploadEnded);
+            notes.uploadNote();
+            if (ended.isEmpty())
+                ended.wait(kTimeout);
+            QTRY_COMPARE_WITH_TIMEOUT(notes.uploadsRunning(), 0, kTimeout);
+        };
+        m_server->inject(kSavePath, Fault::dropConnection(), 2);
+        upload();
+        QCOMPARE(ZVRNoteSync::refusalsOf(*localNotes().first()), 0);
+        m_server->inject(kSavePath, Fault::errorCode(5), LoopbackServer::Always);
+        const int before = m_server->requestCount(kSavePath);
+        for (int i = 0; i < ZVRNoteSync::kMaxRefusals + 2; ++i)
+            upload();
+        QCOMPARE(m_server->requestCount(kSavePath) - before, ZVRNoteSync::kMaxRefusals);
+        QCOMPARE(notes.givenUpNotes().size(), 1);
+        QCOMPARE(localNotes().size(), 1);
+        QCOMPARE(db().selectNotesByBookID(kBook, account(), -1, 1).size(), 1);
+        // Kept across a restart of the program (the count is on disk).
+        ZVRNoteSync later(kBook);
+        QCOMPARE(later.givenUpNotes().size(), 1);
+        // An edit gives it its attempts again, and an accepting server takes it.
+        m_server->clearFaults(kSavePath);
+        auto n = *localNotes().first();
+        QVERIFY(ZVRNoteActions::editNote(n, "mine, again", "2024-01-06 09:00:00"));
+        upload();
+        QCOMPARE(localNotes().first()->noteStatus, 1);
+        QVERIFY(notes.givenUpNotes().isEmpty());
+        QVERIFY(!defaults().hasKey(ZVRNoteSync::RefusalsKey));
+    }
+
     void aFailedReloginStartsNoOther() {
         keepPassword(QStringLiteral("not the password"));
         m_server->expireSession(m_session);
-        ZVRReadingSync reading(kBook);
+        ZVRReadingSync reading;
         QSignalSpy done(&reading.silentLogin(), &ZVRSilentLogin::finished);
-        reading.startNoteSync();
+        reading.startNoteSync(kBook);
         QVERIFY(done.wait(kTimeout));
         QCOMPARE(done[0][0].toBool(), false);
-        QTRY_COMPARE(reading.noteSync().phase(), Phase::Failed);
+        QTRY_COMPARE(reading.noteSync(kBook).phase(), Phase::Failed);
         QCOMPARE(m_server->requestCount(kLoginPath), 1);
         QCOMPARE(defaults().stringForKey(QStringLiteral("sessionID")), m_session);
     }

@@ -4,6 +4,7 @@
 #include "Logic/Reading/ZVRNoteActions.h"
 #include "Logic/Reading/ZVRPositionSaver.h"
 #include "Logic/Reading/ZVRReadingMath.h"
+#include "Logic/Reading/ZVRReadingSpans.h"
 #include "Logic/Reading/ZVRReadingSync.h"
 #include "Models/Layout/ZVRChapter.h"
 #include "Models/Requests/ZVRUpdateBook.h"
@@ -96,11 +97,19 @@ ZVRReadingSession::ZVRReadingSession(const Setup &setup, QObject *parent)
     m_pageState.pageLabel = page ? QString::number(m_currentIndex + 1) : QString();
     m_pageState.langType = m_currentLang;
     m_position = new ZVRPositionSaver([this] { return currentState(); }, this);
-    // The open reading-time span goes on disk with the place, so a kill loses neither.
-    connect(m_position, &ZVRPositionSaver::written, this, [this] {
-        if (ZVRReadingSync *sync = readingSync())
-            sync->keepOpenSpan(m_currentLang);
-    });
+    if (m_readingBook) {
+        m_spans = new ZVRReadingSpans(m_readingBook->bookServerId, [this] { return m_currentLang; },
+                                      this);
+        // While reading goes on (the background, an edition switch, a font change), the place
+        // goes on disk and this book's goes to the web service at each span end; leaving saves
+        // and uploads its own way.
+        m_spans->spanEnded = [this] {
+            if (!m_isBack)
+                saveReadingProgressByOne();
+        };
+        // The open reading-time span goes on disk with the place, so a kill loses neither.
+        connect(m_position, &ZVRPositionSaver::written, m_spans, &ZVRReadingSpans::keepOpenSpan);
+    }
 }
 
 ZVRReadingSession::~ZVRReadingSession() {
@@ -123,7 +132,8 @@ void ZVRReadingSession::start() {
     if (m_started)
         return;
     m_started = true;
-    StartTime();
+    if (m_spans)
+        m_spans->start();
     m_isDeleteNote = false;
     startNoteSync();
     m_experiences.clear();
@@ -131,18 +141,11 @@ void ZVRReadingSession::start() {
     setBookMarkStatus(m_readingBook ? m_readingBook->bookId : 0);
 }
 
-void ZVRReadingSession::screenWillDisappear() {
-    auto &nc = platform::NotificationCenter::defaultCenter();
-    nc.removeObserver(this, QStringLiteral("Enterbackground"));
-    nc.removeObserver(this, QStringLiteral("EnterForeground"));
-}
-
 void ZVRReadingSession::registerObservers() {
     auto &nc = platform::NotificationCenter::defaultCenter();
     for (const char *name :
          {"changeLanguage", "findExplanation", "pushWebViewToRight", "jumpToContent",
-          "gotoBookMark", "gotoSearchView", "gotoShareView", "hangUp", "gotoNoteView", "turnToNote",
-          "Enterbackground", "EnterForeground"})
+          "gotoBookMark", "gotoSearchView", "gotoShareView", "hangUp", "gotoNoteView", "turnToNote"})
         nc.addObserver(this, QString::fromLatin1(name),
                        [this](const platform::Notification &n) { onNotification(n); });
 }
@@ -173,10 +176,6 @@ void ZVRReadingSession::onNotification(const platform::Notification &n) {
                        n.userInfo.value(QStringLiteral("IsCreate")).toBool());
     } else if (name == QLatin1String("turnToNote")) {
         turnToNote(n.userInfo.value(QStringLiteral("note")).value<std::shared_ptr<ZVRNote>>());
-    } else if (name == QLatin1String("Enterbackground")) {
-        StopTime();
-    } else if (name == QLatin1String("EnterForeground")) {
-        StartTime();
     }
 }
 
@@ -504,15 +503,24 @@ void ZVRReadingSession::turnToNote(const std::shared_ptr<ZVRNote> &note) {
         return;
     cancelRelayout();
     hideTopAndBottomMenu();
-    const qint64 first = ZVRSharedValues::shared().noteFirstIndex;
-    const int chapter = first < note->chapterID ? int(note->chapterID - first) : 0;
-    const int index = firstIndexOfChapter(m_edition, chapter);
+    const int index = firstIndexOfChapter(m_edition, noteChapterIndex(*note));
     if (index < 0) {
         showAlertPage(QStringLiteral("加载中..."));
         return;
     }
     m_noteToSwitch = note;
     showPage(m_edition->pageArray.at(index), index);
+}
+
+int ZVRReadingSession::noteChapterIndex(const ZVRNote &note) const {
+    // The chapter whose server id is the note's; failing that, its distance from the first.
+    if (m_edition) {
+        const int index = ZVRNoteActions::chapterIndexOf(m_edition->chapters, note.chapterID);
+        if (index >= 0)
+            return index;
+    }
+    const qint64 first = ZVRSharedValues::shared().noteFirstIndex;
+    return first < note.chapterID ? int(note.chapterID - first) : 0;
 }
 
 void ZVRReadingSession::loadSpine(int chapterIndex, int pageIndex) {
@@ -555,9 +563,7 @@ void ZVRReadingSession::switchToPageInChapter() {
     int chapterIndex = 0;
     double offset = 0;
     if (m_noteToSwitch) {
-        const qint64 first = ZVRSharedValues::shared().noteFirstIndex;
-        chapterIndex =
-            first < m_noteToSwitch->chapterID ? int(m_noteToSwitch->chapterID - first) : 0;
+        chapterIndex = noteChapterIndex(*m_noteToSwitch);
         const auto chapter = m_edition ? m_edition->chapters.value(chapterIndex) : nullptr;
         if (const auto p = paragraphWithId(chapter, m_noteToSwitch->startParagraphId))
             offset = RM::noteOffset(p->paragraphStartOffset, p->paragraphEndOffset,
@@ -778,6 +784,8 @@ void ZVRReadingSession::leave(bool animated, bool save) {
         return;
     m_isBack = true;
     StopTime();
+    if (m_spans)
+        m_spans->finish();
     // The position first: its progress counts the characters of chapter files that may not
     // have been read yet, and they go with the unpacked folder.
     if (save)
@@ -796,9 +804,10 @@ void ZVRReadingSession::applicationWillTerminate() {
     // Left as when leaving, but nothing goes to the web service: a call started now could not
     // finish. The span and the place wait on disk for the next run's uploads.
     m_isBack = true;
-    m_endTime = nowText();
-    if (ZVRReadingSync *sync = readingSync())
-        sync->recordSpan(m_currentLang);
+    if (m_spans) {
+        m_spans->recordSpan();
+        m_spans->finish();
+    }
     m_position->write();
     m_position->stop();
     removeUnpackedBook();
@@ -825,7 +834,12 @@ void ZVRReadingSession::postExit() {
 }
 
 void ZVRReadingSession::refreshByFont() {
-    // The position was saved when the font changed; the new reader writes its own.
+    // The span ends with the layout it was read in (once: the font change may have ended it);
+    // the new reader starts its own. The position was saved when the font changed; the new
+    // reader writes its own.
+    StopTime();
+    if (m_spans)
+        m_spans->finish();
     m_position->stop();
     detachDrivers();
     platform::NotificationCenter::defaultCenter().removeObserver(this, QStringLiteral("hangUp"));
@@ -860,33 +874,27 @@ void ZVRReadingSession::showAlertPage(const QString &message) {
 // ---------------------------------------------------------------------------------------------
 // Hooks of the other parts of the reader
 
-ZVRReadingSync *ZVRReadingSession::readingSync() {
-    if (!m_readingSync && m_readingBook)
-        m_readingSync = new ZVRReadingSync(m_readingBook->bookServerId, this);
-    return m_readingSync;
-}
-
 void ZVRReadingSession::StartTime() {
-    m_startTime = nowText();
-    if (ZVRReadingSync *sync = readingSync()) {
-        sync->StartTime();
-        sync->keepOpenSpan(m_currentLang);
-    }
+    if (m_spans)
+        m_spans->StartTime();
 }
 
 void ZVRReadingSession::StopTime() {
-    m_endTime = nowText();
-    if (ZVRReadingSync *sync = readingSync())
-        sync->StopTime(m_currentLang);
-    // While reading goes on (the background, an edition switch, a font change), the place goes
-    // on disk and this book's goes to the web service; leaving saves and uploads its own way.
-    if (!m_isBack)
-        saveReadingProgressByOne();
+    if (m_spans)
+        m_spans->StopTime();
 }
 
 void ZVRReadingSession::startNoteSync() {
-    if (ZVRReadingSync *sync = readingSync())
-        sync->startNoteSync();
+    if (m_readingBook)
+        ZVRReadingSync::shared().startNoteSync(m_readingBook->bookServerId);
+}
+
+QString ZVRReadingSession::startTime() const {
+    return m_spans ? m_spans->startTime() : QString();
+}
+
+QString ZVRReadingSession::endTime() const {
+    return m_spans ? m_spans->endTime() : QString();
 }
 
 void ZVRReadingSession::searchView(const QString &text) {
@@ -913,7 +921,8 @@ void ZVRReadingSession::turnToNoteView(const std::shared_ptr<ZVRNote> &note, boo
 void ZVRReadingSession::tapSpan(int noteId, int offsetToLeft, int offsetToTop, double pageViewTop) {
     auto &db = ZVRDBAction::sharedDBAction();
     auto note = db.selectNoteById(noteId);
-    if (!note)
+    // Only a note of the open book (the id comes from the page).
+    if (!note || !m_readingBook || note->bookID != m_readingBook->bookServerId)
         return;
     if (note->noteStatus == 1)
         if (auto synced = db.selectHaveNoteServerIdNoteById(noteId))
@@ -979,6 +988,7 @@ void ZVRReadingSession::analyzeAnotherEdition(int language) {
     }
     driver->setDelegate(this);
     target->chapters = driver->loadedEpub()->spineArray;
+    ZVRNoteActions::findChaptersAgain(m_readingBook->bookServerId, language, target->chapters);
     (language == 1 ? m_dataChinese : m_dataEnglish) = std::move(driver);
 }
 
