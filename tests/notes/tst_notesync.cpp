@@ -240,7 +240,7 @@ private slots:
         const int stays =
             int(m_server->addNote(m_accountId, serverNote(10, 18, "stays", "2024-01-05 08:30:00")));
         QVERIFY(db().insertNote(localNote(account(), 0, 8, "x", "2024-01-05 08:30:00", 1, gone)));
-        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID));
+        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID, kBook));
         QCOMPARE(db().selectHaveDeleteNoteWithBookId(kBook, account()).size(), 1);
 
         ZVRNoteSync notes(kBook);
@@ -263,7 +263,7 @@ private slots:
         const int id =
             int(m_server->addNote(m_accountId, serverNote(0, 8, "x", "2024-01-05 08:30:00")));
         QVERIFY(db().insertNote(localNote(account(), 0, 8, "x", "2024-01-05 08:30:00", 1, id)));
-        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID));
+        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID, kBook));
         m_server->inject(kSavePath, Fault::errorCode(5));
         ZVRNoteSync notes(kBook);
         sync(notes, Phase::Failed);
@@ -281,13 +281,13 @@ private slots:
             int(m_server->addNote(m_accountId, serverNote(10, 18, "b", "2024-01-05 08:30:00")));
         QVERIFY(db().insertNote(localNote(account(), 0, 8, "a", "2024-01-05 08:30:00", 1, a)));
         QVERIFY(db().insertNote(localNote(account(), 10, 18, "b", "2024-01-05 08:30:00", 1, b)));
-        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID));
+        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID, kBook));
         m_server->inject(kSavePath, Fault::delay(300));
         ZVRNoteSync notes(kBook);
         notes.startNoteSync();
         QVERIFY(m_server->waitForRequests(kSavePath, 1));
         // While the first deletion travels, the reader deletes the other note.
-        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID));
+        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID, kBook));
         QTRY_COMPARE_WITH_TIMEOUT(notes.phase(), Phase::Merged, kTimeout);
         const auto pending = db().selectHaveDeleteNoteWithBookId(kBook, account());
         QCOMPARE(pending.size(), 1);
@@ -365,7 +365,7 @@ private slots:
         QVERIFY(m_server->waitForRequests(kSavePath, 1));
         auto edited = localNotes()[0];
         QVERIFY(ZVRNoteActions::editNote(*edited, "edited meanwhile", "2024-01-05 09:00:00"));
-        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[1]->noteID));
+        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[1]->noteID, kBook));
         QVERIFY(ended.wait(kTimeout));
 
         const auto all = localNotes();
@@ -629,7 +629,8 @@ private slots:
         QTest::addColumn<QString>("serverText");
         QTest::addColumn<int>("expectedStatus");
         QTest::newRow("upload, same text") << true << "mine" << 1;
-        QTest::newRow("upload, text changed here since") << true << "older" << 2;
+        // The changed text then goes up by the server's id.
+        QTest::newRow("upload, text changed here since") << true << "older" << 1;
         QTest::newRow("opening, same text") << false << "mine" << 1;
         QTest::newRow("opening, text changed here since") << false << "older" << 2;
     }
