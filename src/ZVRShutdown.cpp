@@ -1,5 +1,6 @@
 #include "ZVRShutdown.h"
 
+#include "Logic/Reading/ZVRReadingSync.h"
 #include "Platform/Analytics.h"
 #include "Platform/Keychain.h"
 #include "Platform/NotificationCenter.h"
@@ -15,7 +16,6 @@
 #include "Platform/ui/Toast.h"
 #include "Services/ZVRDownloadManager.h"
 #include "Services/ZVRIAPManager.h"
-#include "Logic/Reading/ZVRReadingSync.h"
 #include "Services/ZVRReadingStateUpload.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
@@ -30,7 +30,7 @@ void ZVRShutdown::releaseSharedInstances() {
     ZVRDownloadManager::reset();
     ZVRReadingStateUpload::reset();
     ZVRReadingSync::reset(); // reading spans and note uploads; what was not answered goes again
-    ZVRIAPManager::reset(); // stops observing the payment queue and the notification centre
+    ZVRIAPManager::reset();  // stops observing the payment queue and the notification centre
     platform::SharingKit::reset();
     platform::PushNotifications::reset();
     ZVRCommon::reset();

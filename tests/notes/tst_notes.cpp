@@ -350,14 +350,14 @@ private slots:
     // Notes stored with a wrong chapter are found again by their paragraph in the edition's
     // chapter files; the step is harmless when repeated.
     void chaptersFoundAgainByParagraph_data() {
-        QTest::addColumn<qint64>("chapterId");  // as stored
-        QTest::addColumn<int>("chapterIndex");   // as stored
+        QTest::addColumn<qint64>("chapterId"); // as stored
+        QTest::addColumn<int>("chapterIndex"); // as stored
         QTest::addColumn<qint64>("paragraph");
         QTest::addColumn<qint64>("expectedId");
         QTest::addColumn<int>("expectedIndex");
         QTest::addColumn<int>("expectedStatus"); // stored in step (1) with a server id
-        QTest::newRow("read from the body id as 0, index right") << qint64(0) << 1 << qint64(21)
-                                                                 << qint64(2) << 1 << 2;
+        QTest::newRow("read from the body id as 0, index right")
+            << qint64(0) << 1 << qint64(21) << qint64(2) << 1 << 2;
         QTest::newRow("wrong id and index: found by paragraph")
             << qint64(0) << 0 << qint64(31) << qint64(3) << 2 << 2;
         QTest::newRow("right already") << qint64(3) << 2 << qint64(31) << qint64(3) << 2 << 1;

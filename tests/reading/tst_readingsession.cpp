@@ -6,10 +6,10 @@
 #include "Logic/Reading/ZVRBookOpener.h"
 #include "Logic/Reading/ZVRNoteActions.h"
 #include "Logic/Reading/ZVRNoteSync.h"
-#include "Logic/Reading/ZVRReadingSpans.h"
-#include "Logic/Reading/ZVRReadingSync.h"
 #include "Logic/Reading/ZVRPositionSaver.h"
 #include "Logic/Reading/ZVRReadingSession.h"
+#include "Logic/Reading/ZVRReadingSpans.h"
+#include "Logic/Reading/ZVRReadingSync.h"
 #include "Logic/Reading/ZVRReadingTime.h"
 #include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRAccount.h"
@@ -920,9 +920,8 @@ private slots:
         for (int round = 0; round < 2; ++round) {
             auto *again = open(5);
             QVERIFY(again);
-            QTRY_VERIFY_WITH_TIMEOUT(ZVRReadingSync::shared().noteSync(705).phase() ==
-                                         ZVRNoteSync::Phase::Merged,
-                                     5000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                ZVRReadingSync::shared().noteSync(705).phase() == ZVRNoteSync::Phase::Merged, 5000);
             again->backAction();
             QTRY_COMPARE_WITH_TIMEOUT(ZVRReadingSync::shared().noteSync(705).uploadsRunning(), 0,
                                       5000);
@@ -932,7 +931,8 @@ private slots:
             705, account.toLongLong(), -1, 4);
         QCOMPARE(local.size(), 1);
         QCOMPARE(local.first()->noteStatus, 1);
-        QCOMPARE(local.first()->noteServerID, int(server.notes(account, 705).first()["id"].toInteger()));
+        QCOMPARE(local.first()->noteServerID,
+                 int(server.notes(account, 705).first()["id"].toInteger()));
         ZVRURLUtil::setHostOverride(QString());
     }
 

@@ -109,8 +109,7 @@ int ZVRNoteActions::findChaptersAgain(qint64 bookServerId, int language,
         auto it = pages.find(index);
         if (it == pages.end())
             it = pages.insert(index, chapter->readPage());
-        const QRegularExpression id(
-            QStringLiteral("\\bid\\s*=\\s*[\"']%1[\"']").arg(paragraph));
+        const QRegularExpression id(QStringLiteral("\\bid\\s*=\\s*[\"']%1[\"']").arg(paragraph));
         return id.match(QString::fromUtf8(*it)).hasMatch();
     };
     int moved = 0;

@@ -48,6 +48,5 @@ public:
     static int findChaptersAgain(qint64 bookServerId, int language,
                                  const QList<std::shared_ptr<ZVRChapter>> &chapters);
     // The index in `chapters` of the chapter with server id `chapterId`, -1 when none.
-    static int chapterIndexOf(const QList<std::shared_ptr<ZVRChapter>> &chapters,
-                              qint64 chapterId);
+    static int chapterIndexOf(const QList<std::shared_ptr<ZVRChapter>> &chapters, qint64 chapterId);
 };

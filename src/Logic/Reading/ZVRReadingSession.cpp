@@ -98,8 +98,8 @@ ZVRReadingSession::ZVRReadingSession(const Setup &setup, QObject *parent)
     m_pageState.langType = m_currentLang;
     m_position = new ZVRPositionSaver([this] { return currentState(); }, this);
     if (m_readingBook) {
-        m_spans = new ZVRReadingSpans(m_readingBook->bookServerId, [this] { return m_currentLang; },
-                                      this);
+        m_spans = new ZVRReadingSpans(
+            m_readingBook->bookServerId, [this] { return m_currentLang; }, this);
         // While reading goes on (the background, an edition switch, a font change), the place
         // goes on disk and this book's goes to the web service at each span end; leaving saves
         // and uploads its own way.
@@ -143,9 +143,9 @@ void ZVRReadingSession::start() {
 
 void ZVRReadingSession::registerObservers() {
     auto &nc = platform::NotificationCenter::defaultCenter();
-    for (const char *name :
-         {"changeLanguage", "findExplanation", "pushWebViewToRight", "jumpToContent",
-          "gotoBookMark", "gotoSearchView", "gotoShareView", "hangUp", "gotoNoteView", "turnToNote"})
+    for (const char *name : {"changeLanguage", "findExplanation", "pushWebViewToRight",
+                             "jumpToContent", "gotoBookMark", "gotoSearchView", "gotoShareView",
+                             "hangUp", "gotoNoteView", "turnToNote"})
         nc.addObserver(this, QString::fromLatin1(name),
                        [this](const platform::Notification &n) { onNotification(n); });
 }

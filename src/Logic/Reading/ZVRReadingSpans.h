@@ -24,8 +24,7 @@ class ZVRReadingSpans : public QObject {
     Q_OBJECT
 public:
     // `bookServerId`: the book's server id; `language`: the edition read now (1 or 2).
-    ZVRReadingSpans(qint64 bookServerId, std::function<int()> language,
-                    QObject *parent = nullptr);
+    ZVRReadingSpans(qint64 bookServerId, std::function<int()> language, QObject *parent = nullptr);
     // A span still open is kept on disk for the next upload.
     ~ZVRReadingSpans() override;
 
