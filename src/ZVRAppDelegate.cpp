@@ -1,5 +1,6 @@
 #include "ZVRAppDelegate.h"
 
+#include "Logic/Setting/ZVRSilentLogin.h"
 #include "Logic/Setting/ZVRSocialConfig.h"
 #include "Models/Requests/ZVRCheckUpDateRequest.h"
 #include "Models/Requests/ZVRUploadApnsRequest.h"
@@ -162,6 +163,8 @@ bool ZVRAppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOpti
                                         currentVersion(), 0, QString(), true);
     ZVREventManager::Register(this, &ZVRAppDelegate::reachabilityChanged,
                               ZVREventManager::NetworkReachabilityChangedNotification);
+    // Every call refused because the sign-in lapsed takes one road.
+    ZVRSilentLogin::install();
     ZVRDBAction::sharedDBAction().startMergeData();
     startPurchaseManager();
     ZVRCommon::sharedCommon().getappId();
@@ -196,6 +199,12 @@ void ZVRAppDelegate::applicationDidBecomeActive() {
         m_hostReach->startNotifier();
     else
         ZVRLOG(QStringLiteral("no host to watch the network through"));
+    // Without any web service the store, sign-in and sync cannot work: said once, plainly.
+    if (!m_toldNoWebService && !ZVRCommon::hasWebService()) {
+        m_toldNoWebService = true;
+        ZVRAlertUtil::showAlertView(QStringLiteral("提示"), ZVRCommon::NoWebServiceMessage, nullptr,
+                                    {}, QStringLiteral("确认"), QString());
+    }
 
     ZVRReadingStateUpload::shared().updateUserInfoFromServer();
     ZVRDownloadManager::share().startDownloadTopTask();

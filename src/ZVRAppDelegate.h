@@ -166,5 +166,6 @@ private:
     // The mobile-data question on screen (its alert id) and the book it asks about.
     quint64 m_mobileDataAlert = 0;
     qint64 m_mobileDataBookId = -1;
+    bool m_toldNoWebService = false;
     bool m_terminated = false;
 };

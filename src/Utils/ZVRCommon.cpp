@@ -10,6 +10,7 @@
 #include "Utils/ZVRAlertUtil.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRFileManager.h"
+#include "Utils/ZVRURLUtil.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -46,8 +47,16 @@ bool ZVRCommon::isAccountLogin() {
     return !userDefault("accountID").isEmpty() && !userDefault("sessionID").isEmpty();
 }
 
+bool ZVRCommon::hasWebService() {
+    return !ZVRURLUtil::host().trimmed().isEmpty();
+}
+
 void ZVRCommon::alterErrorMessage(const ZVRRequest &record) {
-    if (record.succeeded())
+    // A lapsed sign-in has its own road (the service layer's silent re-login), which says it
+    // once for every call refused together.
+    if (record.succeeded() || record.errorCode == ZVRErrorCode::LoginExpired)
+        return;
+    if (record.errorCode == ZVRErrorCode::RequestFailed && !hasWebService())
         return;
     ZVRAlertUtil::showAlertView(QStringLiteral("提示"), record.errorMessage, nullptr, {},
                                 QStringLiteral("确认"), QString());

@@ -1,18 +1,21 @@
 // The account screens' logic against the loopback web service over real HTTP: signing in,
 // registering and signing in at once, the settings rows, toggles and signing out, the effect
-// choice, and the reading record with its figures and chart series.
+// choice, the reading record with its figures and chart series, and the road of a lapsed
+// sign-in that every call takes.
 #include "Logic/Setting/ZVRAccountKeeper.h"
 #include "Logic/Setting/ZVREffectModel.h"
 #include "Logic/Setting/ZVRExperienceModel.h"
 #include "Logic/Setting/ZVRLoginModel.h"
 #include "Logic/Setting/ZVRRegisterModel.h"
 #include "Logic/Setting/ZVRSettingModel.h"
+#include "Logic/Setting/ZVRSilentLogin.h"
 #include "Models/Requests/ZVRExperienceReq.h"
 #include "Platform/Analytics.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Reachability.h"
 #include "Platform/UserDefaults.h"
 #include "Services/ZVRExperienceService.h"
+#include "Services/ZVRGetBookBuySrv.h"
 #include "Services/ZVRService.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRPlistUtil.h"
@@ -38,6 +41,18 @@ const QString kPassword = QStringLiteral("secret_1");
 const QString kLoginPath = QStringLiteral("/AccountService.svc/Login");
 const QString kRegisterPath = QStringLiteral("/AccountService.svc/Register");
 const QString kRecordPath = QStringLiteral("/ExperienceService.svc/GetExperienceInfo");
+
+// The owner of ownership queries: the codes of their answers, in order.
+struct BookBuyOwner : QObject, ZVRServiceDelegate<ZVRGetBookBuyResp> {
+    QList<int> codes;
+    int answers() const { return int(codes.size()); }
+    void requestDidSuccess(const std::shared_ptr<ZVRGetBookBuyResp> &r) override {
+        codes.append(int(r->errorCode));
+    }
+    void requestDidFailed(const std::shared_ptr<ZVRGetBookBuyResp> &r) override {
+        codes.append(int(r->errorCode));
+    }
+};
 
 struct Posts : QObject {
     QList<platform::Notification> seen;
@@ -849,18 +864,15 @@ private slots:
     void failedRecordQueries_data() {
         QTest::addColumn<int>("code"); // -1: the connection drops; -2: a count out of range
         QTest::addColumn<QString>("message");
-        QTest::addColumn<bool>("login");
-        QTest::newRow("login lapsed") << 3 << "当前用户已经失效，请重新登录" << true;
-        QTest::newRow("server error") << 5 << "当前网络连接失败！请检查你的网络状态" << false;
-        QTest::newRow("unknown code") << 9 << "当前网络连接失败！请检查你的网络状态" << false;
-        QTest::newRow("no answer") << -1 << "当前网络连接失败！请检查你的网络状态" << false;
-        QTest::newRow("numbers out of range")
-            << -2 << "当前网络连接失败！请检查你的网络状态" << false;
+        // A lapsed login (3) takes the silent re-login's road (lapsedSignInTakesOneRoad).
+        QTest::newRow("server error") << 5 << "当前网络连接失败！请检查你的网络状态";
+        QTest::newRow("unknown code") << 9 << "当前网络连接失败！请检查你的网络状态";
+        QTest::newRow("no answer") << -1 << "当前网络连接失败！请检查你的网络状态";
+        QTest::newRow("numbers out of range") << -2 << "当前网络连接失败！请检查你的网络状态";
     }
     void failedRecordQueries() {
         QFETCH(int, code);
         QFETCH(QString, message);
-        QFETCH(bool, login);
         signInThroughForm();
         if (code == -1)
             m_server->inject(kRecordPath, Fault::dropConnection(), LoopbackServer::Always);
@@ -872,14 +884,12 @@ private slots:
             m_server->inject(kRecordPath, Fault::errorCode(code));
         RecordingPresentation presenter;
         ZVRExperienceModel model;
-        QSignalSpy showLogin(&model, &ZVRExperienceModel::showLogin);
         model.queryBookList();
         QTRY_COMPARE_WITH_TIMEOUT(presenter.alerts.size(), 1, 10000);
         QVERIFY(!presenter.overlayShown());
         QCOMPARE(presenter.alerts[0].title, QString());
         QCOMPARE(presenter.alerts[0].message, message);
         QCOMPARE(presenter.alerts[0].buttons, QStringList{QStringLiteral("确定")});
-        QCOMPARE(showLogin.count(), login ? 1 : 0);
         QCOMPARE(model.page(), ZVRExperienceModel::Page::NoRecord);
         QCOMPARE(model.noRecordText(), QStringLiteral("当前网络状况不好，无法获取阅历数据!"));
 
@@ -895,6 +905,83 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(model.page(), ZVRExperienceModel::Page::Record, 5000);
         QVERIFY(!presenter.overlayShown());
         QCOMPARE(model.numArray(), QStringList{"4"});
+    }
+
+    // ---- a lapsed sign-in: one road for every call ----
+
+    // Calls refused together because the session lapsed: one silent re-login with the kept
+    // password, after which each goes again; without one (or when the web service refuses
+    // it) the reader is signed out and told once, whatever the calls were; a re-login that
+    // does not reach the web service signs nobody out.
+    void lapsedSignInTakesOneRoad_data() {
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<bool>("unreachable");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("lapseAlerts");
+        QTest::newRow("renewed") << true << false << true << 0;
+        QTest::newRow("no password kept") << false << false << false << 1;
+        QTest::newRow("re-login unreachable") << true << true << true << 0;
+    }
+    void lapsedSignInTakesOneRoad() {
+        QFETCH(bool, kept);
+        QFETCH(bool, unreachable);
+        QFETCH(bool, signedIn);
+        QFETCH(int, lapseAlerts);
+        signInThroughForm();
+        const QString session = defaultText("sessionID");
+        if (!kept)
+            platform::Keychain::shared().remove(ZVRAccountKeeper::ReloginPasswordKey);
+        m_server->expireSession(session);
+        if (unreachable)
+            m_server->inject(kLoginPath, Fault::dropConnection(), LoopbackServer::Always);
+        RecordingPresentation presenter;
+        Posts loginScreens(QStringLiteral("ShowLoginViewEvent"));
+        QSignalSpy lapsed(&ZVRSilentLogin::shared(), &ZVRSilentLogin::lapsed);
+        const int loginsBefore = m_server->requestCount(kLoginPath);
+
+        // Two ownership queries and the reading record, all refused with the same session.
+        BookBuyOwner owner;
+        ZVRGetBookBuySrv first, second;
+        first.setDelegate(&owner);
+        second.setDelegate(&owner);
+        first.authenticatBookById(1002);
+        second.authenticatBookById(1003);
+        ZVRExperienceModel record;
+        record.queryBookList();
+        QTRY_COMPARE_WITH_TIMEOUT(owner.answers(), 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(record.page() != ZVRExperienceModel::Page::Loading, 20000);
+        QTRY_VERIFY(!ZVRSilentLogin::shared().isRunning());
+
+        QCOMPARE(ZVRCommon::isAccountLogin(), signedIn);
+        const QList<int> codes = (signedIn && !unreachable) ? QList<int>{0, 0} : QList<int>{3, 3};
+        QCOMPARE(owner.codes, codes);
+        const int logins = m_server->requestCount(kLoginPath) - loginsBefore;
+        if (!kept)
+            QCOMPARE(logins, 0);
+        else if (!unreachable)
+            QCOMPARE(logins, 1); // one for the three calls
+        QCOMPARE(lapsed.count(), lapseAlerts);
+        QCOMPARE(presenter.messages().count(QStringLiteral("登录已过期，请重新登录")), lapseAlerts);
+        if (!signedIn) {
+            // Nothing but the one alert: the reading record says nothing of its own.
+            QCOMPARE(presenter.alerts.size(), 1);
+            QCOMPARE(presenter.alerts[0].buttons,
+                     (QStringList{QStringLiteral("取消"), QStringLiteral("登录")}));
+            QCOMPARE(defaultText("accountID"), QStringLiteral("0"));
+            QVERIFY(defaultText("sessionID").isEmpty());
+            QTRY_VERIFY(!keychainHoldsPassword());
+            QCOMPARE(loginScreens.seen.size(), 0);
+            presenter.answer(1, 1); // "登录"
+            QCOMPARE(loginScreens.seen.size(), 1);
+        } else if (unreachable) {
+            QCOMPARE(defaultText("sessionID"), session);
+            QTRY_COMPARE(keptPassword(), kPassword);
+        } else {
+            QVERIFY(defaultText("sessionID") != session);
+            QVERIFY(m_server->isSessionLive(defaultText("sessionID")));
+        }
+        // Each refused call went again only after a renewal.
+        QCOMPARE(m_server->requestCount(kRecordPath), (signedIn && !unreachable) ? 2 : 1);
     }
 
     void shareReports() {

@@ -540,25 +540,32 @@ private slots:
 
     void recordFailures_data() {
         QTest::addColumn<int>("code");
-        QTest::addColumn<bool>("login");
-        QTest::newRow("login lapsed") << 3 << true;
-        QTest::newRow("server error") << 5 << false;
+        QTest::addColumn<QString>("message");
+        // The session lapsed and no re-login password is kept: the lapsed sign-in's road
+        // speaks, with the login screen offered; the screen adds nothing of its own.
+        QTest::newRow("login lapsed") << 3 << "登录已过期，请重新登录";
+        QTest::newRow("server error") << 5 << "当前网络连接失败！请检查你的网络状态";
     }
     void recordFailures() {
         QFETCH(int, code);
-        QFETCH(bool, login);
+        QFETCH(QString, message);
         signIn();
+        if (code == 3)
+            platform::Keychain::shared().remove(ZVRAccountKeeper::ReloginPasswordKey);
+        Posts login({"ShowLoginViewEvent"});
         m_server->inject("/ExperienceService.svc/GetExperienceInfo", Fault::errorCode(code));
         auto *record = show(new ZVRExperienceViewController());
         QTRY_VERIFY_WITH_TIMEOUT(AlertCenter::shared().count() == 1, 5000);
         // The overlay is gone, whatever the code.
         QVERIFY(ProgressHUD::allHUDsForView(record->view()).isEmpty());
-        QCOMPARE(topAlertMessage(), login ? QStringLiteral("当前用户已经失效，请重新登录")
-                                          : QStringLiteral("当前网络连接失败！请检查你的网络状态"));
-        QCOMPARE(bool(qobject_cast<ZVRLogInViewController *>(top())), login);
+        QCOMPARE(topAlertMessage(), message);
         auto *label = record->noRecordView()->findChild<Label *>("noRecordLabel");
         QCOMPARE(label->text(), QStringLiteral("当前网络状况不好，无法获取阅历数据!"));
         QCOMPARE(frame(label), QRectF(20, 100, 280, 100));
+        if (code == 3) {
+            QVERIFY(AlertCenter::shared().answer(QStringLiteral("登录")));
+            QCOMPARE(login.names(), QStringList{"ShowLoginViewEvent"});
+        }
     }
 
     // ---- start menu and guide ----

@@ -2,6 +2,7 @@
 // and the hub's switching between the bookshelf and the store: the real delegate with its real
 // window, against the loopback web service over real HTTP.
 
+#include "Models/Requests/ZVRRequest.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookDownload.h"
 #include "Platform/Analytics.h"
@@ -24,6 +25,7 @@
 #include "Platform/ui/ViewHelpers.h"
 #include "Platform/ui/Window.h"
 #include "Services/ZVRDownloadManager.h"
+#include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRDataBase.h"
 #include "Utils/ZVREventManager.h"
@@ -278,6 +280,47 @@ private slots:
         QVERIFY(nav()->isNavigationBarHidden());
         QVERIFY(m_delegate->hostReach());
         QVERIFY(m_delegate->hostReach()->isNotifying());
+    }
+
+    // Started with no web service at all: one plain message, said once, and the failures of
+    // the calls that cannot be made raise no alerts of their own; other failures still do.
+    void withoutAWebServiceTheStartSaysSoOnce() {
+        m_server.reset();
+        ZVRURLUtil::setHostOverride(QString());
+        ZVRPlistUtil::setUnconfiguredServerHost(QString());
+        startProgram();
+        QTRY_COMPARE(AlertCenter::shared().count(), 1);
+        QCOMPARE(AlertCenter::shared().topAlert()->message(), ZVRCommon::NoWebServiceMessage);
+        QVERIFY(AlertCenter::shared().answer(0));
+        // Becoming active again says nothing more.
+        m_delegate->applicationWillResignActive();
+        m_delegate->applicationDidBecomeActive();
+        QCOMPARE(AlertCenter::shared().count(), 0);
+    }
+
+    void failuresWithoutAWebServiceRaiseNoAlert_data() {
+        QTest::addColumn<bool>("webService");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("alerts");
+        QTest::newRow("none: not reached") << false << int(ZVRErrorCode::RequestFailed) << 0;
+        QTest::newRow("none: another code") << false << 5 << 1;
+        QTest::newRow("one: not reached") << true << int(ZVRErrorCode::RequestFailed) << 1;
+        QTest::newRow("one: lapsed sign-in") << true << int(ZVRErrorCode::LoginExpired) << 0;
+        QTest::newRow("one: success") << true << 0 << 0;
+    }
+
+    void failuresWithoutAWebServiceRaiseNoAlert() {
+        QFETCH(bool, webService);
+        QFETCH(int, code);
+        QFETCH(int, alerts);
+        if (!webService) {
+            ZVRURLUtil::setHostOverride(QString());
+            ZVRPlistUtil::setUnconfiguredServerHost(QString());
+        }
+        ZVRRequest record;
+        record.setErrorCode(ZVRErrorCode(code));
+        ZVRCommon::alterErrorMessage(record);
+        QCOMPARE(AlertCenter::shared().count(), alerts);
     }
 
     // ---- life cycle ----

@@ -1,13 +1,14 @@
 // The reader as a person uses it on a real X display (and, last, the road from a trial to its
-// bought full copy): the program (its application delegate,
-// window and web engine) runs on a virtual X server of its own (Xvfb, a free display number
-// picked by the server), real mouse and key input comes from xdotool, and what the screen shows
-// is read from captures of the display itself (xwd), never from widget grabs, which compose
-// differently. Each step's capture is kept in "display-captures/" beside the test for people to
-// look at.
+// bought full copy, and a sign-in that lapses while a review is written): the program (its
+// application delegate, window and web engine) runs on a virtual X server of its own (Xvfb, a free
+// display number picked by the server), real mouse and key input comes from xdotool, and what the
+// screen shows is read from captures of the display itself (xwd), never from widget grabs, which
+// compose differently. Each step's capture is kept in "display-captures/" beside the test for
+// people to look at.
 
 #include "Logic/HomePage/ZVRWelcomeModel.h"
 #include "Logic/Reading/ZVRReadingSession.h"
+#include "Logic/Reading/ZVRReviewModel.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookDownload.h"
 #include "Models/ZVRBookEdition.h"
@@ -25,6 +26,8 @@
 #include "Platform/ui/LifeCycle.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ReferenceLibraryViewController.h"
+#include "Platform/ui/TextField.h"
+#include "Platform/ui/TextView.h"
 #include "Platform/ui/Transition.h"
 #include "Platform/ui/Window.h"
 #include "Utils/ZVRDBAction.h"
@@ -36,7 +39,9 @@
 #include "Views/Reading/ZVRBottomViewController.h"
 #include "Views/Reading/ZVRContentViewController.h"
 #include "Views/Reading/ZVRReadingViewController.h"
+#include "Views/Reading/ZVRReviewViewController.h"
 #include "Views/Reading/ZVRWebView.h"
+#include "Views/Setting/ZVRLogInViewController.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "Views/Store/ZVRBookDetailViewController.h"
 #include "Views/Store/ZVRRecommendViewController.h"
@@ -692,6 +697,62 @@ private slots:
             },
             10000));
         leaveTheBook();
+    }
+
+    // The session lapses while a review is being written and no re-login password is kept:
+    // one alert says so and offers the login; the typed review stays in its field through the
+    // login, and goes up afterwards.
+    void aLapsedSignInKeepsTheTypedReview() {
+        const QString email = QStringLiteral("display@zevrin.test");
+        const QString account =
+            m_server->addAccount(email, QStringLiteral("secret_1"), QStringLiteral("屏幕读者"));
+        auto &defaults = platform::UserDefaults::standard();
+        defaults.setObject(QStringLiteral("accountID"), account);
+        defaults.setObject(QStringLiteral("email"), email);
+        defaults.setObject(QStringLiteral("sessionID"), m_server->createSession(account));
+        auto *screen = new ZVRReviewViewController();
+        screen->bookId = 1001;
+        screen->total = QStringLiteral("0");
+        nav()->pushViewController(screen, false);
+        QVERIFY(waitForTop<ZVRReviewViewController>() == screen);
+        m_server->expireAllSessions();
+
+        const QString text = QStringLiteral("A review typed by hand");
+        QVERIFY(clickWidget(screen->mainBodyText()));
+        QVERIFY(
+            xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}));
+        QVERIFY(zvrtest::waitUntil([&] { return screen->mainBodyText()->text() == text; }, 5000));
+        QVERIFY(clickWidget(screen->buttonText1()));
+        auto &alerts = platform::ui::AlertCenter::shared();
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return alerts.topAlert() &&
+                       alerts.topAlert()->message() == QStringLiteral("登录已过期，请重新登录") &&
+                       !screen->model()->isUploading();
+            },
+            20000));
+        QCOMPARE(alerts.count(), 1); // said once
+        QCOMPARE(screen->mainBodyText()->text(), text);
+        QVERIFY(defaults.stringForKey(QStringLiteral("sessionID")).isEmpty());
+        shot(QStringLiteral("lapsed-sign-in-said"));
+        QVERIFY(clickAlertButton(QStringLiteral("登录")));
+        auto *login = waitForTop<ZVRLogInViewController>();
+        QVERIFY(login);
+        QCOMPARE(login->emailText()->text(), email);
+        shot(QStringLiteral("lapsed-sign-in-login"));
+        QVERIFY(clickWidget(login->passwordText()));
+        QVERIFY(xdo({QStringLiteral("type"), QStringLiteral("secret_1")}));
+        QVERIFY(clickWidget(login->longInButton()));
+        QVERIFY(clickAlertButton(QStringLiteral("确认"), QStringLiteral("登录成功")));
+        QVERIFY(waitForTop<ZVRReviewViewController>() == screen);
+        QCOMPARE(screen->mainBodyText()->text(), text);
+        const QImage back = shot(QStringLiteral("lapsed-sign-in-review-kept"));
+        const QRect field(onScreen(screen->mainBodyText(), QPoint(0, 0)),
+                          screen->mainBodyText()->size());
+        QVERIFY2(countPixels(back, field, isText) > 100, "the review text is not on the screen");
+        QVERIFY(clickWidget(screen->buttonText1()));
+        QVERIFY(clickAlertButton(QStringLiteral("确定"), QStringLiteral("评论成功")));
+        QCOMPARE(m_server->reviews(1001).first().value("comment").toString(), text);
     }
 };
 

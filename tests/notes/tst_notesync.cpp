@@ -5,8 +5,8 @@
 #include "Logic/Reading/ZVRNoteSync.h"
 #include "Logic/Reading/ZVRReadingSync.h"
 #include "Logic/Reading/ZVRReadingTime.h"
-#include "Logic/Reading/ZVRSilentLogin.h"
 #include "Logic/Setting/ZVRAccountKeeper.h"
+#include "Logic/Setting/ZVRSilentLogin.h"
 #include "Models/ZVRNote.h"
 #include "Platform/Keychain.h"
 #include "Platform/UserDefaults.h"
@@ -415,7 +415,6 @@ private slots:
         QTest::newRow("no answer") << "drop";
         QTest::newRow("not JSON") << "not JSON";
         QTest::newRow("code 5") << "code 5";
-        QTest::newRow("login expired") << "code 3";
         QTest::newRow("program restarted") << "restart";
     }
     void spansStayUntilConfirmed() {
@@ -431,8 +430,6 @@ private slots:
             m_server->inject(kSpanPath, Fault::nonJson());
         else if (failure == "code 5")
             m_server->inject(kSpanPath, Fault::errorCode(5));
-        else if (failure == "code 3")
-            m_server->inject(kSpanPath, Fault::errorCode(3));
         else
             m_server->inject(kSpanPath, Fault::delay(2000));
 
@@ -448,9 +445,7 @@ private slots:
             time = std::make_unique<ZVRReadingTime>();
             time->setClock([&] { return clock; });
         } else {
-            QSignalSpy expired(time.get(), &ZVRReadingTime::loginExpired);
             QVERIFY(!endSpan(*time));
-            QCOMPARE(expired.size(), failure == "code 3" ? 1 : 0);
             QCOMPARE(ZVRReadingTime::storedSpans().size(), 1);
         }
         // The next span carries both.
@@ -572,6 +567,9 @@ private slots:
 
     // ---- the silent re-login ----
 
+    // A span and a note upload refused together because the session lapsed: one re-login with
+    // the kept e-mail and password, and both go again with the new session. Without either the
+    // reader is signed out, once, and neither the span nor the note is lost.
     void reloginOnCode3_data() {
         QTest::addColumn<bool>("email");
         QTest::addColumn<bool>("password");
@@ -592,33 +590,34 @@ private slots:
 
         ZVRReadingSync reading;
         QVERIFY(db().insertNote(localNote(account(), 0, 8, "new", "2024-01-05 08:30:00", 0, 0)));
-        QSignalSpy done(&reading.silentLogin(), &ZVRSilentLogin::finished);
+        QSignalSpy lapsed(&ZVRSilentLogin::shared(), &ZVRSilentLogin::lapsed);
         QSignalSpy spanEnded(&reading.readingTime(), &ZVRReadingTime::uploadEnded);
         QSignalSpy notesEnded(&reading.noteSync(kBook), &ZVRNoteSync::uploadEnded);
         reading.StartTime();
         reading.StopTime(1, kBook); // the span and the note upload both answer 3
-        QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty() && !spanEnded.isEmpty() && !notesEnded.isEmpty(),
-                                 kTimeout);
-        // Both refusals carried the same session: one re-login.
+        QTRY_VERIFY_WITH_TIMEOUT(!spanEnded.isEmpty() && !notesEnded.isEmpty(), kTimeout);
         QCOMPARE(m_server->requestCount(kLoginPath), logins);
-        QCOMPARE(done.size(), 1);
-        QCOMPARE(done[0][0].toBool(), logins == 1);
         const QString session = defaults().stringForKey(QStringLiteral("sessionID"));
-        QCOMPARE(session != m_session, logins == 1);
-        QCOMPARE(m_server->isSessionLive(session), logins == 1);
         if (logins == 1) {
-            const auto login = m_server->lastRequest(kLoginPath).json();
-            QCOMPARE(login["email"].toString(), kEmail);
-            // The refused calls are not repeated; the next span end sends everything.
-            QCOMPARE(m_server->requestCount(kSpanPath), 1);
-            QSignalSpy spans(&reading.readingTime(), &ZVRReadingTime::uploadEnded);
-            QSignalSpy uploads(&reading.noteSync(kBook), &ZVRNoteSync::uploadEnded);
-            reading.StartTime();
-            reading.StopTime(1, kBook);
-            QTRY_VERIFY_WITH_TIMEOUT(!spans.isEmpty() && !uploads.isEmpty(), kTimeout);
-            QCOMPARE(m_server->experiences(m_accountId).size(), 2);
+            QCOMPARE(m_server->lastRequest(kLoginPath).json()["email"].toString(), kEmail);
+            QVERIFY(session != m_session && m_server->isSessionLive(session));
+            // Each refused call went again once, with the new session, and was taken.
+            QCOMPARE(m_server->requestCount(kSpanPath), 2);
+            QCOMPARE(spanEnded[0][0].toBool(), true);
+            QCOMPARE(notesEnded[0][0].toBool(), true);
+            QCOMPARE(m_server->experiences(m_accountId).size(), 1);
             QCOMPARE(m_server->notes(m_accountId, kBook).size(), 1);
+            QVERIFY(ZVRReadingTime::storedSpans().isEmpty());
+            QCOMPARE(lapsed.size(), 0);
+            return;
         }
+        QCOMPARE(lapsed.size(), 1);
+        QVERIFY(session.isEmpty());
+        QCOMPARE(defaults().stringForKey(QStringLiteral("accountID")), QStringLiteral("0"));
+        // Nothing read or written is lost: the span waits on disk, the note in the store.
+        QCOMPARE(ZVRReadingTime::storedSpans().size(), 1);
+        QCOMPARE(m_server->notes(m_accountId, kBook).size(), 0);
+        QCOMPARE(localNotes().size(), 1);
     }
 
     // A note sent from here whose answer never came (the server has it, the device has no id
@@ -703,17 +702,16 @@ private slots:
         QVERIFY(!defaults().hasKey(ZVRNoteSync::RefusalsKey));
     }
 
-    void aFailedReloginStartsNoOther() {
+    void aRefusedReloginSignsOut() {
         keepPassword(QStringLiteral("not the password"));
         m_server->expireSession(m_session);
         ZVRReadingSync reading;
-        QSignalSpy done(&reading.silentLogin(), &ZVRSilentLogin::finished);
+        QSignalSpy lapsed(&ZVRSilentLogin::shared(), &ZVRSilentLogin::lapsed);
         reading.startNoteSync(kBook);
-        QVERIFY(done.wait(kTimeout));
-        QCOMPARE(done[0][0].toBool(), false);
-        QTRY_COMPARE(reading.noteSync(kBook).phase(), Phase::Failed);
+        QTRY_COMPARE_WITH_TIMEOUT(reading.noteSync(kBook).phase(), Phase::Failed, kTimeout);
         QCOMPARE(m_server->requestCount(kLoginPath), 1);
-        QCOMPARE(defaults().stringForKey(QStringLiteral("sessionID")), m_session);
+        QCOMPARE(lapsed.size(), 1);
+        QVERIFY(defaults().stringForKey(QStringLiteral("sessionID")).isEmpty());
     }
 };
 

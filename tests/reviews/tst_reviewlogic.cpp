@@ -5,18 +5,22 @@
 #include "Logic/Reading/ZVRReactionModel.h"
 #include "Logic/Reading/ZVRReviewModel.h"
 #include "Logic/Reading/ZVRReviewPager.h"
+#include "Logic/Setting/ZVRAccountKeeper.h"
 #include "Logic/Setting/ZVRSocialAccounts.h"
 #include "Logic/Setting/ZVRSocialConfig.h"
 #include "Models/Requests/ZVRBookReviewByIdRequest.h"
 #include "Models/Requests/ZVRBookReviewRequest.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookReview.h"
+#include "Platform/Keychain.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Reachability.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/social/SharingKit.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Services/ZVRBookReviewByIdService.h"
 #include "Services/ZVRBookReviewService.h"
+#include "Utils/ZVRCommon.h"
 #include "Utils/ZVRURLUtil.h"
 #include "social/SocialTestUtil.h"
 #include "support/HeadlessSignInPage.h"
@@ -609,6 +613,79 @@ private slots:
         QCOMPARE(cleared.count(), 1);
         QVERIFY(alerts.answer(QStringLiteral("确定")));
         QCOMPARE(pop.count(), 1);
+    }
+
+    // The session refused while publishing: the silent re-login renews it and the review goes
+    // up; when it cannot (no password kept, or the kept one refused), the reader is signed out,
+    // told once, offered the login screen, and finds the text back in its field.
+    void aLapsedSignInKeepsTheTypedReview_data() {
+        QTest::addColumn<QString>("kept"); // the keychain's re-login password
+        QTest::addColumn<int>("logins");
+        QTest::addColumn<bool>("renewed");
+        QTest::newRow("password kept") << "secret" << 1 << true;
+        QTest::newRow("no password kept") << "" << 0 << false;
+        QTest::newRow("the kept password refused") << "not the password" << 1 << false;
+    }
+    void aLapsedSignInKeepsTheTypedReview() {
+        QFETCH(QString, kept);
+        QFETCH(int, logins);
+        QFETCH(bool, renewed);
+        auto &d = platform::UserDefaults::standard();
+        d.setObject(QStringLiteral("email"), QStringLiteral("r@zevrin.test"));
+        if (!kept.isEmpty()) // the keychain answers in order: the re-login reads it
+            platform::Keychain::shared().writeText(ZVRAccountKeeper::ReloginPasswordKey, kept);
+        m_server->expireSession(m_session);
+        ZVRReviewModel model(kBook, QStringLiteral("0"));
+        model.load();
+        QTRY_VERIFY(!model.pager()->isQueryRunning());
+        QSignalSpy cleared(&model, &ZVRReviewModel::reviewTextCleared);
+        QSignalSpy pop(&model, &ZVRReviewModel::popRequested);
+        QList<platform::Notification> loginScreens;
+        QObject observer;
+        platform::NotificationCenter::defaultCenter().addObserver(
+            &observer, QStringLiteral("ShowLoginViewEvent"),
+            [&](const platform::Notification &n) { loginScreens.append(n); });
+        const QString text = QStringLiteral("写了很久的一段书评。");
+        model.reviewTextChanged(text);
+        model.buttonPressed1(text);
+
+        auto &alerts = platform::ui::AlertCenter::shared();
+        QTRY_COMPARE_WITH_TIMEOUT(alerts.count(), 1, 10000);
+        QTRY_VERIFY(!model.isUploading());
+        QCOMPARE(m_server->requestCount(QStringLiteral("/AccountService.svc/Login")), logins);
+        const QString session = d.stringForKey(QStringLiteral("sessionID"));
+        if (renewed) {
+            // Sent again with the new session; the person sees the upload's own answer.
+            QVERIFY(m_server->isSessionLive(session));
+            QCOMPARE(m_server->reviewUploads().size(), 1);
+            QCOMPARE(alerts.topAlert()->message(), QStringLiteral("评论成功"));
+            QCOMPARE(cleared.count(), 1);
+            return;
+        }
+        // Signed out, said once, the login offered; nothing of the review is lost.
+        QVERIFY(session.isEmpty());
+        QCOMPARE(d.stringForKey(QStringLiteral("accountID")), QStringLiteral("0"));
+        QVERIFY(!ZVRCommon::isAccountLogin());
+        QCOMPARE(m_server->reviewUploads().size(), 0);
+        QCOMPARE(alerts.topAlert()->message(), QStringLiteral("登录已过期，请重新登录"));
+        QCOMPARE(alerts.topAlert()->buttonTitles(),
+                 (QStringList{QStringLiteral("取消"), QStringLiteral("登录")}));
+        QCOMPARE(cleared.count(), 0); // the review stays in its field
+        QTest::qWait(100);            // nothing else follows
+        QCOMPARE(alerts.count(), 1);
+        QCOMPARE(pop.count(), 0);
+        QVERIFY(alerts.answer(QStringLiteral("登录")));
+        QCOMPARE(loginScreens.size(), 1);
+        // The keychain's password went with the sign-in.
+        bool read = false;
+        std::optional<QString> password;
+        platform::Keychain::shared().readText(ZVRAccountKeeper::ReloginPasswordKey, &observer,
+                                              [&](std::optional<QString> p) {
+                                                  password = p;
+                                                  read = true;
+                                              });
+        QTRY_VERIFY(read);
+        QVERIFY(!password);
     }
 
     void titleLimit_data() {

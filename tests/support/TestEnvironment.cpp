@@ -1,5 +1,6 @@
 #include "support/TestEnvironment.h"
 
+#include "Logic/Setting/ZVRSilentLogin.h"
 #include "Platform/Folders.h"
 #include "Platform/Keychain.h"
 #include "Platform/Log.h"
@@ -10,25 +11,44 @@
 #include "ZVRAppDelegate.h"
 #include "ZVRShutdown.h"
 
+#include <QDir>
+
 namespace zvrtest {
+
+namespace {
+void restore(const char *name, const QByteArray &previous) {
+    if (previous.isEmpty())
+        qunsetenv(name);
+    else
+        qputenv(name, previous);
+}
+} // namespace
 
 TestEnvironment::TestEnvironment() : m_dir(std::make_unique<QTemporaryDir>()) {
     m_previousHome = qgetenv("ZEVRIN_HOME");
-    qputenv("ZEVRIN_HOME", m_dir->path().toLocal8Bit());
+    m_previousDataHome = qgetenv("XDG_DATA_HOME");
+    // The program's root and, beside it, the user's data home (the sandbox store keeps the
+    // user's purchases there, outside the program's folder), for this process and the programs
+    // it starts.
+    QDir(m_dir->path()).mkdir(QStringLiteral("program"));
+    qputenv("ZEVRIN_HOME", root().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", dataHome().toLocal8Bit());
     resetSingletons();
 }
 
 TestEnvironment::~TestEnvironment() {
     resetSingletons();
-    if (m_previousHome.isEmpty())
-        qunsetenv("ZEVRIN_HOME");
-    else
-        qputenv("ZEVRIN_HOME", m_previousHome);
+    restore("ZEVRIN_HOME", m_previousHome);
+    restore("XDG_DATA_HOME", m_previousDataHome);
     platform::Folders::reset();
 }
 
+QString TestEnvironment::dataHome() const {
+    return m_dir->filePath(QStringLiteral("user-data"));
+}
+
 QString TestEnvironment::root() const {
-    return m_dir->path();
+    return m_dir->filePath(QStringLiteral("program"));
 }
 
 void TestEnvironment::resetSingletons() {
@@ -41,6 +61,7 @@ void TestEnvironment::resetSingletons() {
     ZVRZipArchive::resetDefaultLimits();
     platform::Keychain::resetForTests();                                     // in-memory secrets
     platform::Reachability::reset(platform::Reachability::ReachableViaWiFi); // fake network
+    ZVRSilentLogin::install(); // the road of lapsed sign-ins, fresh
     // What core asks of the user interface goes to the real widgets (alerts through the alert
     // centre), and layouts to the web engine unless a test installs its own.
     ZVRAppDelegate::installUserInterface();

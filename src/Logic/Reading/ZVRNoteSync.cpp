@@ -120,10 +120,6 @@ void ZVRNoteSync::sendDeletions(const NoteList &pending) {
         m_isDeleteNote = false;
         getNotes();
     };
-    call->onFailure = [this, session = zvrCurrentSession()](const auto &reply) {
-        if (zvrLoginExpired(*reply))
-            emit loginExpired(session);
-    };
     call->onEnd = [this, opening, answered] {
         if (!*answered && opening == m_opening) {
             m_isDeleteNote = false;
@@ -149,10 +145,6 @@ void ZVRNoteSync::getNotes() {
             return;
         mergeNotes(*reply);
         setPhase(Phase::Merged);
-    };
-    call->onFailure = [this, session = zvrCurrentSession()](const auto &reply) {
-        if (zvrLoginExpired(*reply))
-            emit loginExpired(session);
     };
     call->onEnd = [this, opening, answered] {
         if (!*answered && opening == m_opening)
@@ -322,10 +314,6 @@ void ZVRNoteSync::uploadNote() {
         });
         sendBatches(ids);
     };
-    call->onFailure = [this, session = zvrCurrentSession()](const auto &reply) {
-        if (zvrLoginExpired(*reply))
-            emit loginExpired(session);
-    };
     call->onEnd = [this, ids, answered] {
         if (*answered)
             return;
@@ -389,11 +377,8 @@ void ZVRNoteSync::sendBatch(const NoteList &notes) {
         acceptSavedNotes(notes, reply->minuteList);
         forgetRefusals(notes);
     };
-    call->onFailure = [this, failed, session = zvrCurrentSession()](const auto &reply) {
-        *failed = true;
-        if (zvrLoginExpired(*reply))
-            emit loginExpired(session);
-    };
+    // A transport failure, or a lapsed session that could not be renewed.
+    call->onFailure = [failed](const auto &) { *failed = true; };
     call->onEnd = [this, notes, ids, answered, failed] {
         // Answered with another code: the server refused the batch. Each of its notes counts
         // an attempt; after kMaxRefusals it stays on the device only.

@@ -35,11 +35,11 @@ class ZVRNote;
 // (times in any of the three forms; a time that cannot be read changes nothing); a server note
 // without a local counterpart is stored as in step. The merge runs as one unit of the store.
 //
-// A call refused because the session has expired reports loginExpired (the owner signs in again
-// silently); a failed call ends this opening's sync, and the notes go at the next span end or
-// opening. Notes on their way to the server are not sent again by an upload that overlaps. A
-// note edited while its upload runs stays "changed"; one deleted meanwhile is queued for
-// deletion under the id the server gave it. Main thread only.
+// A call refused because the session has expired goes again after the silent re-login of the
+// service layer (ZVRSilentLogin); a failed call ends this opening's sync, and the notes go at
+// the next span end or opening. Notes on their way to the server are not sent again by an upload
+// that overlaps. A note edited while its upload runs stays "changed"; one deleted meanwhile is
+// queued for deletion under the id the server gave it. Main thread only.
 class ZVRNoteSync : public QObject {
     Q_OBJECT
 public:
@@ -87,9 +87,6 @@ public:
 
 signals:
     void phaseChanged(ZVRNoteSync::Phase phase);
-    // A call that carried the session `refusedSession` was refused because the session has
-    // expired (code 3).
-    void loginExpired(const QString &refusedSession);
     // An upload is over: `accepted` when the server answered it.
     void uploadEnded(bool accepted);
 

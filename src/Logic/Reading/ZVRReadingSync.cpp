@@ -2,7 +2,6 @@
 
 #include "Logic/Reading/ZVRNoteSync.h"
 #include "Logic/Reading/ZVRReadingTime.h"
-#include "Logic/Reading/ZVRSilentLogin.h"
 
 #include <memory>
 
@@ -31,18 +30,14 @@ void ZVRReadingSync::reset() {
 }
 
 ZVRReadingSync::ZVRReadingSync(QObject *parent)
-    : QObject(parent), m_time(new ZVRReadingTime(this)), m_login(new ZVRSilentLogin(this)) {
-    connect(m_time, &ZVRReadingTime::loginExpired, m_login, &ZVRSilentLogin::loginExpired);
-}
+    : QObject(parent), m_time(new ZVRReadingTime(this)) {}
 
 ZVRReadingSync::~ZVRReadingSync() = default;
 
 ZVRNoteSync &ZVRReadingSync::noteSync(qint64 bookServerId) {
     ZVRNoteSync *&notes = m_notes[bookServerId];
-    if (!notes) {
+    if (!notes)
         notes = new ZVRNoteSync(bookServerId, this);
-        connect(notes, &ZVRNoteSync::loginExpired, m_login, &ZVRSilentLogin::loginExpired);
-    }
     return *notes;
 }
 

@@ -5,12 +5,11 @@
 
 class ZVRNoteSync;
 class ZVRReadingTime;
-class ZVRSilentLogin;
 
 // What the reader hands to the web service: reading-time spans (ZVRReadingTime, one for the
-// program: the spans not yet accepted are one list), the note sync of each book read
-// (ZVRNoteSync), and the silent re-login (ZVRSilentLogin) that answers any of their calls refused
-// because the session has expired.
+// program: the spans not yet accepted are one list) and the note sync of each book read
+// (ZVRNoteSync); a call of theirs refused because the session has expired goes through the
+// silent re-login of the service layer (ZVRSilentLogin).
 //
 // It outlives the reading screens: a span or note upload started by a reader that has gone since
 // ends on its own (accepted, refused or failed) and writes its outcome to the store, so an
@@ -54,10 +53,8 @@ public:
     ZVRReadingTime &readingTime() const { return *m_time; }
     // The note sync of a book (made on first use, kept while this lives).
     ZVRNoteSync &noteSync(qint64 bookServerId);
-    ZVRSilentLogin &silentLogin() const { return *m_login; }
 
 private:
     ZVRReadingTime *m_time;
-    ZVRSilentLogin *m_login;
     QHash<qint64, ZVRNoteSync *> m_notes;
 };

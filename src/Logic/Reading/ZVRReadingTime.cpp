@@ -169,10 +169,6 @@ void ZVRReadingTime::send(const QVariantList &spans) {
         *confirmed = true;
         confirm(keys);
     };
-    call->onFailure = [this, session = zvrCurrentSession()](const auto &reply) {
-        if (zvrLoginExpired(*reply))
-            emit loginExpired(session);
-    };
     call->onEnd = [this, keys, confirmed] {
         for (const QString &k : keys)
             m_onTheWay.removeOne(k);

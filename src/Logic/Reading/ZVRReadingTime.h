@@ -70,9 +70,6 @@ public:
     static void recoverOpenSpan();
 
 signals:
-    // An upload that carried the session `refusedSession` was refused because the session has
-    // expired (code 3).
-    void loginExpired(const QString &refusedSession);
     // An upload is over: `confirmed` when the reading record accepted its spans.
     void uploadEnded(bool confirmed);
 

@@ -189,8 +189,13 @@ void ZVRReviewModel::requestDidSuccess(const std::shared_ptr<ZVRBookReviewByIdRe
 }
 
 void ZVRReviewModel::requestDidFailed(const std::shared_ptr<ZVRBookReviewByIdRequest> &reply) {
-    // The review stays on screen to be sent again; the screen stays.
     m_uploading = false;
+    // The review stays on screen to be sent again; the screen stays. A lapsed sign-in that could
+    // not be renewed has been told by the service layer, with the login offered.
+    if (reply && reply->errorCode == ZVRErrorCode::LoginExpired) {
+        Q_EMIT changed();
+        return;
+    }
     ZVRAlertUtil::showAlertView(QString(), reply ? reply->errorMessage : QString(), this, {},
                                 QStringLiteral("确定"), QString(), kUploadedTag);
     Q_EMIT changed();

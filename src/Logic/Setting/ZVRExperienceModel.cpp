@@ -166,12 +166,10 @@ void ZVRExperienceModel::requestDidFailed(const std::shared_ptr<ZVRExperienceRes
     m_ishave = false;
     m_page = Page::NoRecord;
     emit changed();
-    if (reply && reply->errorCode == ZVRErrorCode::LoginExpired) {
-        ZVRScreenHost::inform(QString(), QStringLiteral("当前用户已经失效，请重新登录"),
-                              QStringLiteral("确定"));
-        emit showLogin();
+    // A lapsed sign-in: the service layer's silent re-login could not renew it and has said so
+    // once, with the login screen offered.
+    if (reply && reply->errorCode == ZVRErrorCode::LoginExpired)
         return;
-    }
     ZVRScreenHost::inform(QString(), QStringLiteral("当前网络连接失败！请检查你的网络状态"),
                           QStringLiteral("确定"));
 }

@@ -101,8 +101,6 @@ signals:
     void changed();
     // Before a refresh's query: the charts and the no-record view go.
     void cleared();
-    // The login lapsed: a new login screen is pushed.
-    void showLogin();
 
 private:
     ZVRScreenHost m_screen;

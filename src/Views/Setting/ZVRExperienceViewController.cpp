@@ -6,7 +6,6 @@
 #include "Platform/ui/Font.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/NavigationController.h"
-#include "Views/Setting/ZVRLogInViewController.h"
 
 #include <QAreaSeries>
 #include <QBuffer>
@@ -74,7 +73,6 @@ ZVRExperienceViewController::ZVRExperienceViewController(QObject *parent)
     : ViewController(parent), m_model(std::make_unique<ZVRExperienceModel>()) {
     connect(m_model.get(), &ZVRExperienceModel::changed, this, [this]() { redraw(); });
     connect(m_model.get(), &ZVRExperienceModel::cleared, this, [this]() { clearPage(); });
-    connect(m_model.get(), &ZVRExperienceModel::showLogin, this, [this]() { showLogin(); });
 }
 
 ZVRExperienceViewController::~ZVRExperienceViewController() = default;
@@ -297,11 +295,6 @@ void ZVRExperienceViewController::createNOExperience() {
     // The title bar stays above it.
     for (QWidget *child : root->findChildren<ZVRNavigationBar *>(Qt::FindDirectChildrenOnly))
         child->raise();
-}
-
-void ZVRExperienceViewController::showLogin() {
-    if (auto *nav = navigationController())
-        nav->pushViewController(new ZVRLogInViewController(), true);
 }
 
 QImage ZVRExperienceViewController::captureScrollView() {
