@@ -4,6 +4,7 @@
 #include "Logic/Reading/ZVRNoteActions.h"
 #include "Logic/Reading/ZVRPositionSaver.h"
 #include "Logic/Reading/ZVRReadingMath.h"
+#include "Logic/Reading/ZVRReadingPlace.h"
 #include "Logic/Reading/ZVRReadingSpans.h"
 #include "Logic/Reading/ZVRReadingSync.h"
 #include "Models/Layout/ZVRChapter.h"
@@ -43,16 +44,6 @@ QString nowText() {
 
 double pageHeight() {
     return double(platform::Screen::pageHeight());
-}
-
-std::shared_ptr<ZVRParagraph> paragraphWithId(const std::shared_ptr<ZVRChapter> &chapter,
-                                              qint64 id) {
-    if (!chapter)
-        return nullptr;
-    for (const auto &p : chapter->paragraphArray())
-        if (p && p->paragraphId == id)
-            return p;
-    return nullptr;
 }
 
 int firstIndexOfChapter(const std::shared_ptr<ZVRBookEdition> &edition, int chapter) {
@@ -96,7 +87,7 @@ ZVRReadingSession::ZVRReadingSession(const Setup &setup, QObject *parent)
     // The number shows from the first page on; chapters laid out before it renumber it.
     m_pageState.pageLabel = page ? QString::number(m_currentIndex + 1) : QString();
     m_pageState.langType = m_currentLang;
-    m_position = new ZVRPositionSaver([this] { return currentState(); }, this);
+    m_place = new ZVRReadingPlace(*this, this);
     if (m_readingBook) {
         m_spans = new ZVRReadingSpans(
             m_readingBook->bookServerId, [this] { return m_currentLang; }, this);
@@ -108,7 +99,8 @@ ZVRReadingSession::ZVRReadingSession(const Setup &setup, QObject *parent)
                 saveReadingProgressByOne();
         };
         // The open reading-time span goes on disk with the place, so a kill loses neither.
-        connect(m_position, &ZVRPositionSaver::written, m_spans, &ZVRReadingSpans::keepOpenSpan);
+        connect(m_place->saver(), &ZVRPositionSaver::written, m_spans,
+                &ZVRReadingSpans::keepOpenSpan);
     }
 }
 
@@ -240,7 +232,7 @@ void ZVRReadingSession::setPage(const std::shared_ptr<ZVRPage> &page, int index)
     m_pageState.page = page;
     m_pageState.pageNum = index;
     m_pageState.pageLabel = QString::number(index + 1);
-    m_position->pageChanged();
+    m_place->saver()->pageChanged();
 }
 
 void ZVRReadingSession::exchangeAnimate(int direction, const std::function<void()> &change) {
@@ -565,13 +557,15 @@ void ZVRReadingSession::switchToPageInChapter() {
     if (m_noteToSwitch) {
         chapterIndex = noteChapterIndex(*m_noteToSwitch);
         const auto chapter = m_edition ? m_edition->chapters.value(chapterIndex) : nullptr;
-        if (const auto p = paragraphWithId(chapter, m_noteToSwitch->startParagraphId))
+        if (const auto p =
+                ZVRReadingPlace::paragraphWithId(chapter, m_noteToSwitch->startParagraphId))
             offset = RM::noteOffset(p->paragraphStartOffset, p->paragraphEndOffset,
                                     m_noteToSwitch->startOffset, int(p->paragString.size()));
     } else {
         chapterIndex = m_bookMarkToSwitch->chapterId;
         const auto chapter = m_edition ? m_edition->chapters.value(chapterIndex) : nullptr;
-        if (const auto p = paragraphWithId(chapter, m_bookMarkToSwitch->paragraphId))
+        if (const auto p =
+                ZVRReadingPlace::paragraphWithId(chapter, m_bookMarkToSwitch->paragraphId))
             offset = RM::bookmarkOffset(p->paragraphStartOffset, p->paragraphEndOffset,
                                         m_bookMarkToSwitch->paragraphOffset);
     }
@@ -616,9 +610,9 @@ void ZVRReadingSession::setBookMarkStatus(qint64 bookId) {
         return; // the marks keep their state
     makeSureTopParagraph();
     const auto chapter = chapterOfPage(m_edition, page);
-    setBookmarked(chapter && m_topParagraph &&
+    setBookmarked(chapter && m_place->topParagraph() &&
                   ZVRBookmarkLogic::pageHasBookmark(
-                      chapter->paragraphArray(), int(m_topParagraph->paragraphId),
+                      chapter->paragraphArray(), int(m_place->topParagraph()->paragraphId),
                       page->pageOffsetH, pageHeight(), bookId, account, m_currentLang));
 }
 
@@ -639,7 +633,8 @@ void ZVRReadingSession::doFavorite(bool favorite) {
     if (favorite) {
         // Also determines the top paragraph, its line and the excerpt.
         const qint64 progress = calculateParaProgress();
-        if (!m_topParagraph || !paragraphWithId(chapter, m_topParagraph->paragraphId)) {
+        if (!m_place->topParagraph() ||
+            !ZVRReadingPlace::paragraphWithId(chapter, m_place->topParagraph()->paragraphId)) {
             // The chapter's paragraphs are not measured yet: a bookmark stored now could never
             // be found again. Nothing is stored and the marks show that.
             ZVRLOG(QStringLiteral("no paragraph map for chapter %1: bookmark not added")
@@ -648,117 +643,58 @@ void ZVRReadingSession::doFavorite(bool favorite) {
             return;
         }
         const auto mark = ZVRBookmarkLogic::makeBookmark(
-            bookId, account, m_currentLang, page->chapterId, *m_topParagraph, page->pageOffsetH,
-            m_lineInParagraph, float(progress), m_bookMarkString);
+            bookId, account, m_currentLang, page->chapterId, *m_place->topParagraph(),
+            page->pageOffsetH, m_place->lineInParagraph(), float(progress),
+            m_place->bookMarkString());
         if (!ZVRBookmarkLogic::addBookmark(mark))
             ZVRLOG(QStringLiteral("the bookmark was not stored"));
         return;
     }
     makeSureTopParagraph();
     if (!ZVRBookmarkLogic::removeBookmarkOfPage(
-            chapter->paragraphArray(), m_topParagraph ? int(m_topParagraph->paragraphId) : 0,
+            chapter->paragraphArray(),
+            m_place->topParagraph() ? int(m_place->topParagraph()->paragraphId) : 0,
             page->pageOffsetH, pageHeight(), bookId, account, m_currentLang))
         ZVRLOG(QStringLiteral("the bookmark was not removed"));
 }
 
 // ---------------------------------------------------------------------------------------------
-// Position
+// Position (ZVRReadingPlace)
 
 void ZVRReadingSession::makeSureTopParagraph() {
-    const auto page = m_pageState.page;
-    const auto chapter = chapterOfPage(m_edition, page);
-    if (chapter && page) {
-        if (const auto id = RM::firstParagraphOnPage(chapter->paragraphEndDict(), page->pageId)) {
-            if (const auto p = paragraphWithId(chapter, *id)) {
-                m_topParagraph = p;
-                return;
-            }
-        }
-    }
-    if (!m_topParagraph) {
-        // Nothing measured for this page: the page top itself, paragraph 0.
-        auto p = std::make_shared<ZVRParagraph>();
-        p->paragraphId = 0;
-        p->paragraphStartOffset = page ? page->pageOffsetH : 0;
-        p->paragraphEndOffset = float(p->paragraphStartOffset);
-        m_topParagraph = p;
-    }
+    m_place->makeSureTopParagraph();
 }
 
 qint64 ZVRReadingSession::calculateParaProgress() {
-    const auto page = m_pageState.page;
-    qint64 sum = 0;
-    if (!m_edition || !page)
-        return 0;
-    for (int i = 0; i < page->chapterId && i < m_edition->chapters.size(); ++i)
-        if (const auto &c = m_edition->chapters[i])
-            sum += c->totalWordsInChapter();
-    makeSureTopParagraph();
-    const auto chapter = chapterOfPage(m_edition, page);
-    if (chapter)
-        for (const auto &p : chapter->paragraphArray()) {
-            if (p->paragraphId >= m_topParagraph->paragraphId)
-                break;
-            sum += p->stringCount;
-        }
-    const RM::LineInfo info = RM::lineInfo(page->pageOffsetH, m_topParagraph->paragraphStartOffset,
-                                           m_topParagraph->paragraphEndOffset)
-                                  .value_or(RM::LineInfo{});
-    m_lineInParagraph = info.lineInParagraph;
-    const int t = RM::characterAtRatio(info.ratio, int(m_topParagraph->paragString.size()));
-    m_bookMarkString = RM::textFrom(m_topParagraph->paragString, t);
-    return sum + t;
+    return m_place->calculateParaProgress();
+}
+
+std::shared_ptr<ZVRParagraph> ZVRReadingSession::topParagraph() const {
+    return m_place->topParagraph();
+}
+
+int ZVRReadingSession::lineInParagraph() const {
+    return m_place->lineInParagraph();
+}
+
+QString ZVRReadingSession::bookMarkString() const {
+    return m_place->bookMarkString();
 }
 
 std::shared_ptr<ZVRCurrentBookState> ZVRReadingSession::currentState() {
-    const auto page = m_pageState.page;
-    auto state = std::make_shared<ZVRCurrentBookState>();
-    if (!m_readingBook || !m_edition || !page)
-        return state;
-    const qint64 progress = calculateParaProgress();
-    state->bookId = m_readingBook->bookId;
-    state->serverBookId = m_readingBook->bookServerId;
-    state->accountId =
-        m_readingBook->bookAccount ? m_readingBook->bookAccount->accountID : QStringLiteral("0");
-    state->lastReadTime = nowText();
-    state->languageType = m_edition->languageType;
-    state->readSchedule = RM::readSchedule(progress, m_edition->getTotalWordsInBook(),
-                                           m_currentIndex, int(m_edition->pageArray.size()));
-    const auto chapter = chapterOfPage(m_edition, page);
-    state->chapterNo = chapter ? chapter->serverChapterId() : 0;
-    state->paragraphNo = m_topParagraph ? m_topParagraph->paragraphId : 0;
-    state->lineNo = m_lineInParagraph;
-    state->pageNumber = page->pageId;
-    state->changeTimes = m_changeEditionTimes;
-    state->lastOprationTime = state->lastReadTime;
-    state->paragraphSchedule =
-        m_topParagraph
-            ? RM::paragraphSchedule(page->pageOffsetH, m_topParagraph->paragraphStartOffset,
-                                    m_topParagraph->paragraphEndOffset)
-            : 0.0f;
-    return state;
+    return m_place->currentState();
 }
 
 void ZVRReadingSession::saveReadingProgress() {
-    if (!m_position->write())
-        return;
-    // Only for a signed-in account.
-    ZVRReadingStateUpload::shared().updateUserInfoFromServer();
+    m_place->saveReadingProgress();
 }
 
 void ZVRReadingSession::saveReadingProgressByOne() {
-    if (!m_position->write())
-        return;
-    const auto state = currentState();
-    auto one = ZVRUpdateBook::init();
-    one->bookId = m_readingBook->bookServerId;
-    one->paragraphNo = state->paragraphNo;
-    one->chapterNo = state->chapterNo;
-    one->timestamp = nowText();
-    one->readShedule = state->readSchedule;
-    one->languageType = state->languageType;
-    // Only for a signed-in account.
-    ZVRReadingStateUpload::shared().updateUserInfoFromServerByOne(one);
+    m_place->saveReadingProgressByOne();
+}
+
+ZVRPositionSaver *ZVRReadingSession::positionSaver() const {
+    return m_place->saver();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -790,7 +726,7 @@ void ZVRReadingSession::leave(bool animated, bool save) {
     // have been read yet, and they go with the unpacked folder.
     if (save)
         saveReadingProgress();
-    m_position->stop();
+    m_place->saver()->stop();
     removeUnpackedBook();
     detachDrivers();
     postExit();
@@ -808,8 +744,8 @@ void ZVRReadingSession::applicationWillTerminate() {
         m_spans->recordSpan();
         m_spans->finish();
     }
-    m_position->write();
-    m_position->stop();
+    m_place->saver()->write();
+    m_place->saver()->stop();
     removeUnpackedBook();
     detachDrivers();
 }
@@ -840,7 +776,7 @@ void ZVRReadingSession::refreshByFont() {
     StopTime();
     if (m_spans)
         m_spans->finish();
-    m_position->stop();
+    m_place->saver()->stop();
     detachDrivers();
     platform::NotificationCenter::defaultCenter().removeObserver(this, QStringLiteral("hangUp"));
     m_isBack = true;
@@ -1143,7 +1079,7 @@ void ZVRReadingSession::locateAndLand(int language) {
         firstPageChange(language, 0);
         return;
     }
-    const auto para = paragraphWithId(newChapter, *p);
+    const auto para = ZVRReadingPlace::paragraphWithId(newChapter, *p);
     if (!para) {
         firstPageChange(language, 0);
         return;
@@ -1230,7 +1166,7 @@ void ZVRReadingSession::firstPageChange(int language, int inChapterPage) {
     loadShownPage();
     m_changeEditionTimes = 0;
     // The edition switched to is the place from now on.
-    m_position->write();
+    m_place->saver()->write();
 }
 
 void ZVRReadingSession::chapterDidFinishLoad(const std::shared_ptr<ZVRChapter> &chapter) {
@@ -1261,7 +1197,7 @@ void ZVRReadingSession::chapterDidFinishLoad(const std::shared_ptr<ZVRChapter> &
         m_pageState.changeChapterIndex = m_changeChapterIndex;
         m_pageState.changeChapterOffset = m_changeChapterOffset;
         loadShownPage();
-        m_position->write();
+        m_place->saver()->write();
     }
     if (auto *v = view())
         v->hideWaiting();

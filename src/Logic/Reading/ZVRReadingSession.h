@@ -25,6 +25,7 @@ class ZVRNote;
 class ZVRPage;
 class ZVRParagraph;
 class ZVRPositionSaver;
+class ZVRReadingPlace;
 class ZVRReadingSpans;
 
 // The open book and the rules of the reading screen, without widgets: which page of which
@@ -159,9 +160,9 @@ public:
     // ---- Position ----
     void makeSureTopParagraph();
     qint64 calculateParaProgress();
-    std::shared_ptr<ZVRParagraph> topParagraph() const { return m_topParagraph; }
-    int lineInParagraph() const { return m_lineInParagraph; }
-    QString bookMarkString() const { return m_bookMarkString; }
+    std::shared_ptr<ZVRParagraph> topParagraph() const;
+    int lineInParagraph() const;
+    QString bookMarkString() const;
     // The position record as it would be saved now.
     std::shared_ptr<ZVRCurrentBookState> currentState();
     // Saves the position and uploads the account's reading states (signed in only).
@@ -170,7 +171,7 @@ public:
     void saveReadingProgressByOne();
     // Writes the position on disk: soon after every page change (coalesced), at once on an
     // edition switch, at the end of a span, on leaving and when the program quits.
-    ZVRPositionSaver *positionSaver() const { return m_position; }
+    ZVRPositionSaver *positionSaver() const;
 
     // ---- Editions ----
     bool allParsed() const { return m_allParsed; }
@@ -301,7 +302,6 @@ private:
     bool m_isBack = false;
     bool m_started = false;
     int m_changeEditionTimes = 0;
-    QString m_bookMarkString;
     QVariantList m_experiences;
 
     std::unique_ptr<ZVRData> m_dataChinese;
@@ -321,8 +321,6 @@ private:
     int m_barEdition = 1;
     int m_barLanguage = 1;
     bool m_canClicked = false;
-    std::shared_ptr<ZVRParagraph> m_topParagraph;
-    int m_lineInParagraph = 1;
     bool m_menuHidden = true;
     bool m_recognizersActive = true;
     int m_oldSegmentTag = 1;
@@ -334,7 +332,8 @@ private:
     QString m_sharedExcerpt;
     // The reading-time spans of the open book.
     ZVRReadingSpans *m_spans = nullptr;
-    ZVRPositionSaver *m_position = nullptr;
+    // The position and its saving.
+    ZVRReadingPlace *m_place = nullptr;
     QStringList m_messages;
     int m_transitions = 0;
 };
