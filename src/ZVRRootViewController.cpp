@@ -116,6 +116,18 @@ void ZVRRootViewController::viewDidLoad() {
     m_bookshelfViewController = makeBookshelf();
     m_storeTabBarController = new ALTabBarController(this);
     m_storeTabBarController->setDelegate(this);
+    // A tab the network keeps closed answers its touch: the service is asked at once and the
+    // tab opens when it answers, else the network message shows.
+    m_storeTabProbe = new ZVRStoreTabProbe(this);
+    connect(m_storeTabBarController, &ALTabBarController::unavailableTabTouched, this,
+            [this](int index) {
+                m_storeTabProbe->setHost(overlayHost());
+                m_storeTabProbe->touchUnavailableTab(index);
+            });
+    connect(m_storeTabProbe, &ZVRStoreTabProbe::openTab, this, [this](int index) {
+        updateUIWithNetWorkState();
+        selectStoreTab(index);
+    });
     // Tab 0: the store's home screen.
     m_storeTabBarController->setViewControllers(
         {new ZVRRecommendViewController(m_storeTabBarController)});
@@ -314,6 +326,11 @@ void ZVRRootViewController::addSearchAndSpecialTabs() {
         tabs.append(new ViewController(m_storeTabBarController));
     m_specialview = new SpecialViewController(m_storeTabBarController);
     m_specialview->setTitle(QStringLiteral("特价"));
+    // The topics it waits for come with the home page: a wait that starts over asks the home
+    // page again when its first load failed.
+    if (auto *home = qobject_cast<ZVRRecommendViewController *>(tabs.value(0)))
+        connect(m_specialview->model(), &ZVRSpecialModel::waitingForTopics, home->model(),
+                &ZVRRecommendModel::start);
     tabs << m_specialview;
     while (tabs.size() < kSearchTab)
         tabs.append(new ViewController(m_storeTabBarController));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Logic/Hub/ZVRHubRules.h"
+#include "Logic/Hub/ZVRStoreTabProbe.h"
 #include "Logic/Hub/ZVRTrialFullCopy.h"
 #include "Logic/Reading/ZVRBookOpenerDelegate.h"
 #include "Logic/Store/ZVRPurchaseDelivery.h"
@@ -135,6 +136,7 @@ public:
     // turn of the event loop.
     void paySucess(const platform::Notification &n);
     ZVRTrialFullCopy *trialFullCopy() const { return m_trialFullCopy; }
+    ZVRStoreTabProbe *storeTabProbe() const { return m_storeTabProbe; }
     ZVRPurchaseDelivery *purchaseDelivery() const { return m_purchaseDelivery; }
 
     void alertViewClickedButtonAtIndex(platform::ui::AlertView *alert, int buttonIndex) override;
@@ -165,6 +167,7 @@ private:
 
     ZVRBookOpener *m_opener = nullptr;
     ZVRTrialFullCopy *m_trialFullCopy = nullptr;
+    ZVRStoreTabProbe *m_storeTabProbe = nullptr;
     ZVRPurchaseDelivery *m_purchaseDelivery = nullptr;
     QPointer<ZVRReadingViewController> m_readingViewController;
     QPointer<platform::ui::ProgressHUD> m_hud;

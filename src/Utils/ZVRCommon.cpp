@@ -58,8 +58,16 @@ void ZVRCommon::alterErrorMessage(const ZVRRequest &record) {
         return;
     if (record.errorCode == ZVRErrorCode::RequestFailed && !hasWebService())
         return;
-    ZVRAlertUtil::showAlertView(QStringLiteral("提示"), record.errorMessage, nullptr, {},
-                                QStringLiteral("确认"), QString());
+    // Several screens that wait on the service fail together when it stops answering: one
+    // alert says it, not one stacked over another for each of them.
+    ZVRCommon &common = sharedCommon();
+    if (common.m_errorAlert != 0 && common.m_errorMessage == record.errorMessage &&
+        platform::Presentation::alerts().isShown(common.m_errorAlert))
+        return;
+    common.m_errorAlert =
+        ZVRAlertUtil::showAlertView(QStringLiteral("提示"), record.errorMessage, nullptr, {},
+                                    QStringLiteral("确认"), QString());
+    common.m_errorMessage = record.errorMessage;
 }
 
 void ZVRCommon::alterNoNetwork() {

@@ -27,7 +27,7 @@ public:
     // Shows the alert "提示" with the record's message and the button "确认"; nothing for 0,
     // nor for 3 (a lapsed sign-in: the silent re-login of the service layer has either renewed
     // the session or said so once and offered the login screen), nor for 10 when there is no web
-    // service at all (said once at start).
+    // service at all (said once at start), nor while the same message's alert is still shown.
     static void alterErrorMessage(const ZVRRequest &record);
     static void alterNoNetwork();
 
@@ -55,4 +55,8 @@ public:
 
 private:
     ZVRCommon();
+
+    // The last error alert and its message.
+    quint64 m_errorAlert = 0;
+    QString m_errorMessage;
 };

@@ -29,6 +29,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cmath>
+
 using namespace accounttest;
 using zvrtest::Fault;
 using zvrtest::LoopbackServer;
@@ -670,25 +672,35 @@ private slots:
         QCOMPARE(presenter.opened.last(), QUrl("http://127.0.0.1:8080/app"));
     }
 
+    // Only web addresses open; without one, or without a browser to take it, an alert says so.
     void onlyWebAddressesOpen_data() {
         QTest::addColumn<QString>("appUrl");
+        QTest::addColumn<bool>("browser");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("https") << "https://zevrin.example/app" << true;
-        QTest::newRow("file") << "file:///etc/passwd" << false;
-        QTest::newRow("script") << "javascript:alert(1)" << false;
-        QTest::newRow("program") << "x-scheme-handler:foo" << false;
-        QTest::newRow("no host") << "http://" << false;
-        QTest::newRow("empty") << "" << false;
+        QTest::addColumn<QString>("message");
+        const QString none = ZVRSettingModel::RatingNotConfiguredMessage;
+        QTest::newRow("https") << "https://zevrin.example/app" << true << true << QString();
+        QTest::newRow("no browser") << "https://zevrin.example/app" << false << true
+                                    << ZVRSettingModel::RatingNotOpenedMessage;
+        QTest::newRow("file") << "file:///etc/passwd" << true << false << none;
+        QTest::newRow("script") << "javascript:alert(1)" << true << false << none;
+        QTest::newRow("program") << "x-scheme-handler:foo" << true << false << none;
+        QTest::newRow("no host") << "http://" << true << false << none;
+        QTest::newRow("empty") << "" << true << false << none;
     }
     void onlyWebAddressesOpen() {
         QFETCH(QString, appUrl);
+        QFETCH(bool, browser);
         QFETCH(bool, opens);
+        QFETCH(QString, message);
         writeUserConfig({{QStringLiteral("App URL"), appUrl},
                          {QStringLiteral("FeedbackEmail"), QStringLiteral("a@b.c?cc=x@y.z")}});
         RecordingPresentation presenter;
+        presenter.opens = browser;
         ZVRSettingModel model;
         model.openRating();
         QCOMPARE(presenter.opened.size(), opens ? 1 : 0);
+        QCOMPARE(presenter.messages(), message.isEmpty() ? QStringList() : QStringList{message});
         // An address that would add recipients is not used.
         QVERIFY(ZVRSettingModel::feedbackUrl().isEmpty());
     }
@@ -838,6 +850,29 @@ private slots:
         QCOMPARE(model.numArray(),
                  (QStringList{"0", "0", "0", "0", "30", "0", "0", "0", "0", "0", "10", "0"}));
         QCOMPARE(model.lineMaximum(), 32.0);
+    }
+
+    // The Y axis's lines stand on whole numbers from 0, at most six steps up to the top.
+    void lineTicksAreWholeNumbers_data() {
+        QTest::addColumn<double>("maximum");
+        QTest::addColumn<double>("interval");
+        QTest::newRow("all bins 0") << 2.0 << 1.0;
+        QTest::newRow("one bin of 1") << 3.0 << 1.0;
+        QTest::newRow("six") << 6.0 << 1.0;
+        QTest::newRow("seven") << 7.0 << 2.0;
+        QTest::newRow("twelve") << 12.0 << 2.0;
+        QTest::newRow("thirty-two") << 32.0 << 10.0;
+        QTest::newRow("sixty-two") << 62.0 << 20.0;
+        QTest::newRow("three hundred") << 300.0 << 50.0;
+        QTest::newRow("a whole day") << 1442.0 << 500.0;
+    }
+    void lineTicksAreWholeNumbers() {
+        QFETCH(double, maximum);
+        QFETCH(double, interval);
+        const double step = ZVRExperienceModel::lineTickInterval(maximum);
+        QCOMPARE(step, interval);
+        QCOMPARE(step, std::floor(step));
+        QVERIFY(maximum / step <= 6);
     }
 
     void noRecordWhateverTheOtherFigures() {

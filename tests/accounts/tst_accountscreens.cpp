@@ -256,6 +256,14 @@ private slots:
         auto *reg = qobject_cast<ZVRRegisterViewController *>(top());
         QVERIFY(reg);
         using F = ZVRRegisterModel::Field;
+        // Each empty field's placeholder is read whole, never cut.
+        for (F f : {F::Email, F::Nickname, F::Password, F::RePassword}) {
+            TextField *tf = reg->field(f);
+            const QMargins m = tf->textMargins();
+            const int room = tf->width() - m.left() - m.right() - 4; // the line edit's own margin
+            QVERIFY2(QFontMetrics(tf->font()).horizontalAdvance(tf->placeholderText()) <= room,
+                     qPrintable(tf->placeholderText()));
+        }
         typeInto(reg->field(F::Email), QStringLiteral("new@zevrin"));
         typeInto(reg->field(F::Nickname), QStringLiteral("新读者"));
         typeInto(reg->field(F::Password), QStringLiteral("abc"));
@@ -504,6 +512,10 @@ private slots:
         QCOMPARE(points, expected);
         QCOMPARE(record->lineYAxis()->min(), 0.0);
         QCOMPARE(record->lineYAxis()->max(), 14.0);
+        // Whole-number lines: 0, 5, 10 up to 14.
+        QCOMPARE(record->lineYAxis()->tickType(), QValueAxis::TicksDynamic);
+        QCOMPARE(record->lineYAxis()->tickAnchor(), 0.0);
+        QCOMPARE(record->lineYAxis()->tickInterval(), 5.0);
         QCOMPARE(record->lineXAxis()->min(), 0.0);
         QCOMPARE(record->lineXAxis()->max(), 24.0);
         QCOMPARE(frame(record->lineGraph()), QRectF(0, 430, 320, 260));
@@ -514,9 +526,16 @@ private slots:
         QVERIFY(frame(record->shareButton()).top() >= picture.height());
 
         // Refresh: new figures replace the charts.
+        // Labels on both slices while both have reading, parted by a white edge.
+        QVERIFY(pie->slices()[0]->isLabelVisible());
+        QVERIFY(pie->slices()[1]->isLabelVisible());
+        QCOMPARE(pie->slices()[0]->borderColor(), QColor(Qt::white));
+
+        // Refresh: new figures replace the charts. No English reading: its slice is not labelled
+        // (its pointer would point at nothing); the axis counts in ones.
         m_server->setExperienceInfo(m_accountId, QJsonObject{{"errorCode", 0},
-                                                             {"zhReadingTime", 1},
-                                                             {"enReadingTime", 1},
+                                                             {"zhReadingTime", 2},
+                                                             {"enReadingTime", 0},
                                                              {"totalReadingTime", 2},
                                                              {"readingHabit", QJsonArray{1, 1}}});
         QPointer<QPieSeries> old = pie;
@@ -524,6 +543,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(old.isNull() && record->pieSeries(), 5000);
         QCOMPARE(record->lineSeries()->points().first(), QPointF(0, 2));
         QCOMPARE(record->lineYAxis()->max(), 4.0);
+        QCOMPARE(record->lineYAxis()->tickInterval(), 1.0);
+        QVERIFY(record->pieSeries()->slices()[0]->isLabelVisible());
+        QVERIFY(!record->pieSeries()->slices()[1]->isLabelVisible());
+        // No white seam drawn from the centre: the whole pie is edged in its own colour and the
+        // empty slice not at all.
+        QCOMPARE(record->pieSeries()->slices()[0]->borderColor(),
+                 record->pieSeries()->slices()[0]->color());
+        QCOMPARE(record->pieSeries()->slices()[1]->borderColor().alpha(), 0);
     }
 
     void recordWithoutReading() {
@@ -627,7 +654,11 @@ private slots:
         QTRY_COMPARE(pages->contentOffset().x(), 1280.0);
         QVERIFY(hub->welcomeViewController());
         QSignalSpy removed(guide, &ZVRWelcomeViewController::removed);
-        pages->scriptedDragBy(QPointF(-200, 0), 4, QPointF(-600, 0));
+        // A drag back on the last page stays; a slow push past it (no flick) leaves.
+        pages->scriptedDragBy(QPointF(60, 0), 4);
+        QTRY_COMPARE(pages->contentOffset().x(), 1280.0);
+        QCOMPARE(removed.count(), 0);
+        pages->scriptedDragBy(QPointF(-120, 0), 4);
         QTRY_COMPARE(removed.count(), 1);
 
         // The next start shows nothing.

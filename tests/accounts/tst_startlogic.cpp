@@ -236,6 +236,25 @@ private slots:
         QVERIFY(!ZVRWelcomeModel::leavesAfterPaging(1280, 320));
         QVERIFY(ZVRWelcomeModel::leavesAfterPaging(1282, 320));
     }
+
+    // A drag leaves the guide when it began on the last page and pushed past it, slow or not.
+    void guideLeftByADragPastTheLastPage_data() {
+        QTest::addColumn<qreal>("start");
+        QTest::addColumn<qreal>("end");
+        QTest::addColumn<bool>("leaves");
+        QTest::newRow("last page, pushed past") << 1280.0 << 1282.0 << true;
+        QTest::newRow("last page, a point past") << 1280.0 << 1281.0 << true;
+        QTest::newRow("last page, dragged back") << 1280.0 << 1200.0 << false;
+        QTest::newRow("last page, let go in place") << 1280.0 << 1280.0 << false;
+        QTest::newRow("from page 4 to past the end") << 960.0 << 1282.0 << false;
+        QTest::newRow("first page") << 0.0 << 100.0 << false;
+    }
+    void guideLeftByADragPastTheLastPage() {
+        QFETCH(qreal, start);
+        QFETCH(qreal, end);
+        QFETCH(bool, leaves);
+        QCOMPARE(ZVRWelcomeModel::leavesAfterDrag(start, end, 320), leaves);
+    }
 };
 
 QTEST_MAIN(TestStartLogic)

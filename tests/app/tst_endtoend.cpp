@@ -11,6 +11,7 @@
 //   - start menu -> settings -> page-turn effect -> a reader turning pages with it;
 //   - a note made on a page and found again after the program started anew.
 
+#include "Logic/Hub/ZVRHubRules.h"
 #include "Logic/Reading/ZVRBookOpener.h"
 #include "Logic/Reading/ZVRReadingSession.h"
 #include "Logic/Reading/ZVRReadingTime.h"
@@ -241,6 +242,14 @@ class TestEndToEnd : public QObject {
             10000);
     }
     // From the shelf to the store's home screen with its sections shown.
+    // The store's first tab, reached from the screen on top, and its "书架" to the shelf.
+    bool shelfFromTheStore() {
+        ALTabBarController *store = waitForTop<ALTabBarController>();
+        if (!store || store->selectedIndex() != 0)
+            return false;
+        clickWidget(store->customTabBarView()->buttonWithTag(ZVRHubRules::kBookshelfIndex));
+        return waitForTop<ZVRBookshelfViewController>() != nullptr;
+    }
     ZVRRecommendViewController *goToStore() {
         clickWidget(
             named<platform::ui::Button>(hub()->bookshelfViewController()->view(), "storeButton"));
@@ -525,14 +534,11 @@ private slots:
             clickAlertButton(QStringLiteral("确认"), QStringLiteral("您已注册并成功登录系统。")));
         QVERIFY(zvrtest::waitUntil([] { return ZVRCommon::isAccountLogin(); }, 5000));
         QCOMPARE(platform::UserDefaults::standard().stringForKey("email"), email);
-        // Back through the settings ("书城" leaves them) and the start menu to the shelf.
+        // "书城" leaves the settings for the store, past the start menu; its "书架" to the shelf.
         settings = waitForTop<ZVRSettingViewController>();
         QVERIFY(settings);
         clickWidget(named<platform::ui::Button>(settings->view(), "storeButton"));
-        menu = waitForTop<ZVRHomePageViewController>();
-        QVERIFY(menu);
-        clickWidget(named<platform::ui::Button>(menu->view(), "bshelfButton"));
-        QVERIFY(waitForTop<ZVRBookshelfViewController>());
+        QVERIFY(shelfFromTheStore());
 
         ZVRRecommendViewController *home = goToStore();
         QVERIFY(home);
@@ -670,10 +676,7 @@ private slots:
         clickWidget(effects->view()->findChild<ZVRNavigationBar *>()->backButton());
         QVERIFY(waitForTop<ZVRSettingViewController>());
         clickWidget(named<platform::ui::Button>(settings->view(), "storeButton"));
-        menu = waitForTop<ZVRHomePageViewController>();
-        QVERIFY(menu);
-        clickWidget(named<platform::ui::Button>(menu->view(), "bshelfButton"));
-        QVERIFY(waitForTop<ZVRBookshelfViewController>());
+        QVERIFY(shelfFromTheStore());
 
         ZVRReadingViewController *r = openFromShelf(0);
         QVERIFY(r);

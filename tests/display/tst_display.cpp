@@ -7,6 +7,8 @@
 // people to look at.
 
 #include "Logic/HomePage/ZVRWelcomeModel.h"
+#include "Logic/Hub/ZVRHubRules.h"
+#include "Logic/Hub/ZVRStoreTabProbe.h"
 #include "Logic/Reading/ZVRReadingSession.h"
 #include "Logic/Reading/ZVRReviewModel.h"
 #include "Models/ZVRBook.h"
@@ -15,6 +17,7 @@
 #include "Models/ZVRNote.h"
 #include "Models/ZVRPage.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/Reachability.h"
 #include "Platform/SandboxStore.h"
 #include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
@@ -28,6 +31,7 @@
 #include "Platform/ui/ReferenceLibraryViewController.h"
 #include "Platform/ui/TextField.h"
 #include "Platform/ui/TextView.h"
+#include "Platform/ui/Toast.h"
 #include "Platform/ui/Transition.h"
 #include "Platform/ui/Window.h"
 #include "Utils/ZVRDBAction.h"
@@ -41,9 +45,11 @@
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Reading/ZVRReviewViewController.h"
 #include "Views/Reading/ZVRWebView.h"
+#include "Views/Search/ZVRSearchViewController.h"
 #include "Views/Setting/ZVRLogInViewController.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "Views/Store/ZVRBookDetailViewController.h"
+#include "Views/Store/ZVRCatalogViewController.h"
 #include "Views/Store/ZVRRecommendViewController.h"
 #include "Views/Store/ZVRSubRecommendImageview.h"
 #include "ZVRAppDelegate.h"
@@ -697,6 +703,109 @@ private slots:
             },
             10000));
         leaveTheBook();
+    }
+
+    // The store's tabs when the web service stops answering and comes back: every tab a person
+    // touches answers, with a message while the service is gone, and works again once it is
+    // back. The network is judged as the program judges it: real probes of the service.
+    void storeTabsWhenTheServiceStopsAndComesBack() {
+        ZVRRootViewController *hub = m_delegate->rootViewController();
+        if (nav()->topViewController() != hub->bookshelfViewController())
+            platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
+        QVERIFY(zvrtest::waitUntil(
+            [this, hub] {
+                return nav()->topViewController() == hub->bookshelfViewController() &&
+                       platform::ui::Animation::running() == 0;
+            },
+            10000));
+        QVERIFY(clickWidget(
+            hub->bookshelfViewController()->view()->findChild<QWidget *>("storeButton")));
+        auto *store = waitForTop<ALTabBarController>();
+        QVERIFY(store);
+        ALTabBarView *bar = store->customTabBarView();
+        platform::Reachability::clearFakeStatus();
+        const quint16 port = m_server->port();
+        m_server->stop();
+
+        auto messageShown = [] {
+            return platform::ui::Toast::visibleTexts().contains(ZVRStoreTabProbe::Message);
+        };
+        auto failureAlert = [] {
+            auto *a = platform::ui::AlertCenter::shared().topAlert();
+            return a && a->message() == QLatin1String("请求服务器失败");
+        };
+
+        auto catalogNotice = [store] {
+            auto *c = qobject_cast<ZVRCatalogViewController *>(store->selectedViewController());
+            return c && c->noNetWorkView() && c->noNetWorkView()->isVisible();
+        };
+
+        // 分类: whichever the program learns first, the screen says it: its query fails with
+        // the alert, its page shows the network notice, or (the tab already closed) the touch
+        // is answered with the network message. The tabs that need the service close and are
+        // drawn faded.
+        QVERIFY(clickWidget(bar->secondButton()));
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return failureAlert() || messageShown() || catalogNotice(); }, 20000));
+        shot(QStringLiteral("store-service-gone-said"));
+        if (failureAlert())
+            QVERIFY(clickAlertButton(QStringLiteral("确认"), QStringLiteral("请求服务器失败")));
+        QVERIFY(zvrtest::waitUntil([bar] { return !bar->thirdButton()->isEnabled(); }, 20000));
+        // Every message of the moment gone, for a clear picture.
+        QVERIFY(zvrtest::waitUntil(
+            [] {
+                return platform::ui::Toast::visibleTexts().isEmpty() &&
+                       platform::ui::Animation::running() == 0;
+            },
+            15000));
+        const QImage closed = shot(QStringLiteral("store-service-gone"));
+        const auto light = [](QRgb c) { return qGray(c) > 170; };
+        const auto lightIn = [&](const QImage &img, QWidget *w) {
+            return countPixels(img, QRect(onScreen(w, QPoint(0, 0)), w->size()), light);
+        };
+        QVERIFY2(lightIn(closed, bar->thirdButton()) * 2 < lightIn(closed, bar->firstButton()),
+                 "a closed tab is not drawn faded");
+        // The 书架 button carries its picture, open while the store is closed.
+        platform::ui::Button *shelfButton = bar->buttonWithTag(ZVRHubRules::kBookshelfIndex);
+        QVERIFY(shelfButton && shelfButton->isEnabled());
+        QVERIFY2(lightIn(closed, shelfButton) > 60, "the 书架 button has no picture");
+
+        // 已购, closed: the touch is answered with the network message.
+        const int tabBefore = store->selectedIndex();
+        QVERIFY(clickWidget(bar->thirdButton()));
+        QVERIFY(zvrtest::waitUntil(messageShown, 10000));
+        shot(QStringLiteral("store-closed-tab-answers"));
+        QCOMPARE(store->selectedIndex(), tabBefore);
+
+        // The service is back: a touch on the closed 分类 opens it and its tree comes.
+        QVERIFY(m_server->start(port));
+        QVERIFY(zvrtest::waitUntil([&] { return !messageShown(); }, 10000));
+        QVERIFY(clickWidget(bar->secondButton()));
+        auto *catalog = qobject_cast<ZVRCatalogViewController *>(store->selectedViewController());
+        QVERIFY(zvrtest::waitUntil(
+            [store, catalog] {
+                return store->selectedIndex() == 1 && catalog &&
+                       !catalog->catalogButtons().isEmpty() &&
+                       !catalog->noNetWorkView()->isVisible() &&
+                       platform::ui::Animation::running() == 0;
+            },
+            15000));
+        QVERIFY(bar->thirdButton()->isEnabled());
+        QWidget *first = catalog->catalogButtons().first();
+        const QImage back = shot(QStringLiteral("store-service-back"));
+        QVERIFY2(countPixels(back, QRect(onScreen(first, QPoint(0, 0)), first->size()), isText) >
+                     20,
+                 "the categories are not drawn");
+        // The search tab answers too: its hot keywords come.
+        QVERIFY(clickWidget(bar->searchButton()));
+        QVERIFY(zvrtest::waitUntil(
+            [store] {
+                auto *search =
+                    qobject_cast<ZVRSearchViewController *>(store->selectedViewController());
+                return search && !search->model()->keywordsArray().isEmpty();
+            },
+            10000));
+        shot(QStringLiteral("store-search-back"));
     }
 
     // The session lapses while a review is being written and no re-login password is kept:

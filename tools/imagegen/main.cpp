@@ -659,6 +659,7 @@ int main(int argc, char *argv[]) {
     save("tabbar_search.png", tab(53, 49, QStringLiteral("⌕"), QStringLiteral("搜索"), false));
     save("tabbar_bought.png", tab(53, 49, QStringLiteral("✓"), QStringLiteral("已购"), false));
     save("tabbar_special.png", tab(53, 49, QStringLiteral("$"), QStringLiteral("特价"), false));
+    save("tabbar_shelf.png", tab(53, 49, QStringLiteral("▥"), QStringLiteral("书架"), false));
     save("allrecommendbtn.png", button(100, 30, kBrown, QStringLiteral("全部推荐")));
     save("allnewbookbtn.png", button(100, 30, kBrown, QStringLiteral("全部新书")));
     save("allspecialpricebtn.png", button(100, 30, kBrown, QStringLiteral("全部特价")));

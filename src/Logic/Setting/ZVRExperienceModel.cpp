@@ -104,6 +104,16 @@ double ZVRExperienceModel::lineMaximum() const {
     return most + 2;
 }
 
+double ZVRExperienceModel::lineTickInterval(double maximum) {
+    constexpr double kMostSteps = 6;
+    if (!(maximum > kMostSteps) || !std::isfinite(maximum))
+        return 1;
+    for (double power = 1;; power *= 10)
+        for (double m : {1.0, 2.0, 5.0})
+            if (maximum / (m * power) <= kMostSteps)
+                return m * power;
+}
+
 QString ZVRExperienceModel::noRecordText() const {
     return m_ishave ? QStringLiteral("您还没有读书哟！快去选书吧!")
                     : QStringLiteral("当前网络状况不好，无法获取阅历数据!");

@@ -76,6 +76,10 @@ public:
     QList<LinePoint> linePoints() const;
     // The Y axis runs from 0 to the largest bin + 2.
     double lineMaximum() const;
+    // The step between the Y axis's labelled lines for an axis from 0 to `maximum`: a whole
+    // number (1, 2 or 5 times a power of ten), the smallest that keeps to at most six steps,
+    // so every label names the line it stands on.
+    static double lineTickInterval(double maximum);
 
     // The text of the no-record view.
     QString noRecordText() const;

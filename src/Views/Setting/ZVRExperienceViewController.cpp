@@ -193,15 +193,27 @@ void ZVRExperienceViewController::createPieChart() {
     series->setObjectName(QStringLiteral("pieSeries"));
     // Diameter: half the width, of a plot as high as the chart.
     series->setPieSize(std::trunc(width) / 2 / height);
-    for (const auto &s : m_model->pieSlices()) {
+    const auto slices = m_model->pieSlices();
+    double total = 0;
+    for (const auto &s : slices)
+        total += s.value;
+    for (const auto &s : slices) {
         auto *slice = series->append(s.title, s.value);
         slice->setColor(s.color);
-        slice->setBorderColor(Qt::white);
+        // The white edge parts two slices: a slice of nothing, or one that is the whole pie,
+        // has no seam to show.
+        QColor border = Qt::white;
+        if (s.value <= 0)
+            border = Qt::transparent;
+        else if (s.value >= total)
+            border = s.color;
+        slice->setBorderColor(border);
         slice->setLabelColor(s.color);
         slice->setLabelFont(Font::boldSystemFont(12));
         slice->setLabelArmLengthFactor(0.08);
         slice->setLabelPosition(QPieSlice::LabelOutside);
-        slice->setLabelVisible(true);
+        // A slice of nothing has no place on the pie to point at.
+        slice->setLabelVisible(s.value > 0);
     }
     // Labels: the title and the share of the whole.
     for (QPieSlice *slice : series->slices())
@@ -261,6 +273,10 @@ void ZVRExperienceViewController::createSHLineView() {
     auto *y = new QValueAxis();
     y->setObjectName(QStringLiteral("yAxis"));
     y->setRange(0, m_model->lineMaximum());
+    // Whole-number lines from 0, so a label never names a line between two whole values.
+    y->setTickType(QValueAxis::TicksDynamic);
+    y->setTickAnchor(0);
+    y->setTickInterval(ZVRExperienceModel::lineTickInterval(m_model->lineMaximum()));
     y->setLabelFormat(QStringLiteral("%d"));
     for (QValueAxis *axis : {x, y}) {
         axis->setLabelsFont(chartFont(8));

@@ -25,6 +25,11 @@ public:
 
     void tabWillSelect(qint64 index) override;
     void tabWasSelected(qint64 index) override;
+    void tabUnavailable(qint64 index) override;
+
+signals:
+    // A touch on a tab the network keeps closed (the hub answers it).
+    void unavailableTabTouched(int index);
 
 protected:
     void viewDidLoad() override;
