@@ -404,55 +404,42 @@ private slots:
 
     // ---- the editor ----
 
-    void editorRefusesBlankTexts_data() {
+    // A blank text, or a note the store refuses to write, keeps the editor open with its text,
+    // and says so; nothing is stored, drawn or shared.
+    void editorKeepsWhatItCannotStore_data() {
         QTest::addColumn<bool>("share");
-        QTest::newRow("完成") << false;
-        QTest::newRow("保存并分享") << true;
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("chapterId"); // -1: not a place the store keeps
+        QTest::addColumn<QString>("message");
+        const QString blank = QStringLiteral("请输入笔记内容。");
+        const QString refused = QStringLiteral("笔记未能保存，请再试一次。");
+        QTest::newRow("完成, blank") << false << " \t " << kChapter << blank;
+        QTest::newRow("保存并分享, blank") << true << " \t " << kChapter << blank;
+        QTest::newRow("完成, refused by the store") << false << "kept" << qint64(-1) << refused;
+        QTest::newRow("保存并分享, refused by the store")
+            << true << "kept" << qint64(-1) << refused;
     }
-    void editorRefusesBlankTexts() {
+    void editorKeepsWhatItCannotStore() {
         QFETCH(bool, share);
+        QFETCH(QString, text);
+        QFETCH(qint64, chapterId);
+        QFETCH(QString, message);
         zvrtest::RecordingPresentation presenter;
         ZVRNoteEditorModel editor;
         QSignalSpy closes(&editor, &ZVRNoteEditorModel::closeRequested);
         Posts refreshes(QStringLiteral("REFRESHWEBVIEW"));
         Posts shares(QStringLiteral("gotoShareView"));
-        editor.editingNote(note(6, 14, "6789ABCD"), true);
+        const auto n = note(6, 14, "6789ABCD");
+        n->chapterID = chapterId;
+        editor.editingNote(n, true);
         if (share)
-            editor.saveAndShare(QStringLiteral(" \t "));
+            editor.saveAndShare(text);
         else
-            editor.saveNote(QStringLiteral(" \t "));
+            editor.saveNote(text);
         QCOMPARE(presenter.alerts.size(), 1);
         QCOMPARE(presenter.alerts[0].title, QStringLiteral("提示"));
-        QCOMPARE(presenter.alerts[0].message, QStringLiteral("请输入笔记内容。"));
+        QCOMPARE(presenter.alerts[0].message, message);
         QCOMPARE(presenter.alerts[0].buttons, QStringList{QStringLiteral("好的")});
-        QCOMPARE(closes.count(), 0);
-        QCOMPARE(refreshes.seen.size(), 0);
-        QCOMPARE(shares.seen.size(), 0);
-        QVERIFY(bookNotes().isEmpty());
-    }
-
-    // A note the store refuses to write keeps the editor open with its text, and says so.
-    void editorStaysWhenTheStoreRefuses_data() {
-        QTest::addColumn<bool>("share");
-        QTest::newRow("完成") << false;
-        QTest::newRow("保存并分享") << true;
-    }
-    void editorStaysWhenTheStoreRefuses() {
-        QFETCH(bool, share);
-        zvrtest::RecordingPresentation presenter;
-        ZVRNoteEditorModel editor;
-        QSignalSpy closes(&editor, &ZVRNoteEditorModel::closeRequested);
-        Posts refreshes(QStringLiteral("REFRESHWEBVIEW"));
-        Posts shares(QStringLiteral("gotoShareView"));
-        const auto refused = note(6, 14, "6789ABCD");
-        refused->chapterID = -1; // not a place the store keeps
-        editor.editingNote(refused, true);
-        if (share)
-            editor.saveAndShare(QStringLiteral("kept"));
-        else
-            editor.saveNote(QStringLiteral("kept"));
-        QCOMPARE(presenter.alerts.size(), 1);
-        QCOMPARE(presenter.alerts[0].message, QStringLiteral("笔记未能保存，请再试一次。"));
         QCOMPARE(closes.count(), 0);
         QCOMPARE(refreshes.seen.size(), 0);
         QCOMPARE(shares.seen.size(), 0);
