@@ -1,5 +1,6 @@
 #include "ZVRShutdown.h"
 
+#include "Logic/Reading/ZVRReadingSync.h"
 #include "Platform/Analytics.h"
 #include "Platform/Keychain.h"
 #include "Platform/NotificationCenter.h"
@@ -28,7 +29,8 @@ void ZVRShutdown::releaseSharedInstances() {
     // Jobs and sessions: they cancel their requests and may still post.
     ZVRDownloadManager::reset();
     ZVRReadingStateUpload::reset();
-    ZVRIAPManager::reset(); // stops observing the payment queue and the notification centre
+    ZVRReadingSync::reset(); // reading spans and note uploads; what was not answered goes again
+    ZVRIAPManager::reset();  // stops observing the payment queue and the notification centre
     platform::SharingKit::reset();
     platform::PushNotifications::reset();
     ZVRCommon::reset();

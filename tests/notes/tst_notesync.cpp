@@ -240,7 +240,7 @@ private slots:
         const int stays =
             int(m_server->addNote(m_accountId, serverNote(10, 18, "stays", "2024-01-05 08:30:00")));
         QVERIFY(db().insertNote(localNote(account(), 0, 8, "x", "2024-01-05 08:30:00", 1, gone)));
-        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID));
+        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID, kBook));
         QCOMPARE(db().selectHaveDeleteNoteWithBookId(kBook, account()).size(), 1);
 
         ZVRNoteSync notes(kBook);
@@ -263,7 +263,7 @@ private slots:
         const int id =
             int(m_server->addNote(m_accountId, serverNote(0, 8, "x", "2024-01-05 08:30:00")));
         QVERIFY(db().insertNote(localNote(account(), 0, 8, "x", "2024-01-05 08:30:00", 1, id)));
-        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID));
+        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID, kBook));
         m_server->inject(kSavePath, Fault::errorCode(5));
         ZVRNoteSync notes(kBook);
         sync(notes, Phase::Failed);
@@ -281,13 +281,13 @@ private slots:
             int(m_server->addNote(m_accountId, serverNote(10, 18, "b", "2024-01-05 08:30:00")));
         QVERIFY(db().insertNote(localNote(account(), 0, 8, "a", "2024-01-05 08:30:00", 1, a)));
         QVERIFY(db().insertNote(localNote(account(), 10, 18, "b", "2024-01-05 08:30:00", 1, b)));
-        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID));
+        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID, kBook));
         m_server->inject(kSavePath, Fault::delay(300));
         ZVRNoteSync notes(kBook);
         notes.startNoteSync();
         QVERIFY(m_server->waitForRequests(kSavePath, 1));
         // While the first deletion travels, the reader deletes the other note.
-        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID));
+        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID, kBook));
         QTRY_COMPARE_WITH_TIMEOUT(notes.phase(), Phase::Merged, kTimeout);
         const auto pending = db().selectHaveDeleteNoteWithBookId(kBook, account());
         QCOMPARE(pending.size(), 1);
@@ -365,7 +365,7 @@ private slots:
         QVERIFY(m_server->waitForRequests(kSavePath, 1));
         auto edited = localNotes()[0];
         QVERIFY(ZVRNoteActions::editNote(*edited, "edited meanwhile", "2024-01-05 09:00:00"));
-        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[1]->noteID));
+        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[1]->noteID, kBook));
         QVERIFY(ended.wait(kTimeout));
 
         const auto all = localNotes();
@@ -588,13 +588,13 @@ private slots:
             keepPassword(kPassword);
         m_server->expireSession(m_session);
 
-        ZVRReadingSync reading(kBook);
+        ZVRReadingSync reading;
         QVERIFY(db().insertNote(localNote(account(), 0, 8, "new", "2024-01-05 08:30:00", 0, 0)));
         QSignalSpy lapsed(&ZVRSilentLogin::shared(), &ZVRSilentLogin::lapsed);
         QSignalSpy spanEnded(&reading.readingTime(), &ZVRReadingTime::uploadEnded);
-        QSignalSpy notesEnded(&reading.noteSync(), &ZVRNoteSync::uploadEnded);
+        QSignalSpy notesEnded(&reading.noteSync(kBook), &ZVRNoteSync::uploadEnded);
         reading.StartTime();
-        reading.StopTime(1); // the span and the note upload both answer 3
+        reading.StopTime(1, kBook); // the span and the note upload both answer 3
         QTRY_VERIFY_WITH_TIMEOUT(!spanEnded.isEmpty() && !notesEnded.isEmpty(), kTimeout);
         QCOMPARE(m_server->requestCount(kLoginPath), logins);
         const QString session = defaults().stringForKey(QStringLiteral("sessionID"));
@@ -620,13 +620,95 @@ private slots:
         QCOMPARE(localNotes().size(), 1);
     }
 
+    // A note sent from here whose answer never came (the server has it, the device has no id
+    // for it) takes the server's id, at the next upload and at the next opening alike: no
+    // copy on either side.
+    void aNoteTheServerHasTakesItsId_data() {
+        QTest::addColumn<bool>("byUpload"); // else by the opening's merge
+        QTest::addColumn<QString>("serverText");
+        QTest::addColumn<int>("expectedStatus");
+        QTest::newRow("upload, same text") << true << "mine" << 1;
+        // The changed text then goes up by the server's id.
+        QTest::newRow("upload, text changed here since") << true << "older" << 1;
+        QTest::newRow("opening, same text") << false << "mine" << 1;
+        QTest::newRow("opening, text changed here since") << false << "older" << 2;
+    }
+    void aNoteTheServerHasTakesItsId() {
+        QFETCH(bool, byUpload);
+        QFETCH(QString, serverText);
+        QFETCH(int, expectedStatus);
+        const int serverId =
+            m_server->addNote(m_accountId, serverNote(0, 8, serverText, "2024-01-05 08:30:00"));
+        QVERIFY(db().insertNote(localNote(account(), 0, 8, "mine", "2024-01-05 08:30:00", 0, 0)));
+        // Another note at another place is still sent.
+        QVERIFY(db().insertNote(localNote(account(), 9, 12, "other", "2024-01-05 08:31:00", 0, 0)));
+        ZVRNoteSync notes(kBook);
+        if (byUpload) {
+            QSignalSpy ended(&notes, &ZVRNoteSync::uploadEnded);
+            notes.uploadNote();
+            QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty() && notes.uploadsRunning() == 0, kTimeout);
+            QCOMPARE(m_server->requestCount(kGetPath), 1);
+        } else {
+            sync(notes, Phase::Merged);
+        }
+        const auto local = localNotes();
+        QCOMPARE(local.size(), 2);
+        NotePtr mine;
+        for (const auto &n : local)
+            if (n->startOffset == 0)
+                mine = n;
+        QVERIFY(mine);
+        QCOMPARE(mine->noteServerID, serverId);
+        QCOMPARE(mine->noteContent, QStringLiteral("mine"));
+        QCOMPARE(mine->noteStatus, expectedStatus);
+        const auto server = m_server->notes(m_accountId, kBook);
+        QCOMPARE(server.size(), byUpload ? 2 : 1);
+    }
+
+    // A batch the server refuses is sent a bounded number of times; its note stays on the
+    // device (and in the notes list) and goes again once edited. A failed transport counts
+    // nothing.
+    void aRefusedNoteIsGivenUpButKept() {
+        QVERIFY(db().insertNote(localNote(account(), 0, 8, "mine", "2024-01-05 08:30:00", 0, 0)));
+        ZVRNoteSync notes(kBook);
+        auto upload = [&] {
+            QSignalSpy ended(&notes, &ZVRNoteSync::uploadEnded);
+            notes.uploadNote();
+            if (ended.isEmpty())
+                ended.wait(kTimeout);
+            QTRY_COMPARE_WITH_TIMEOUT(notes.uploadsRunning(), 0, kTimeout);
+        };
+        m_server->inject(kSavePath, Fault::dropConnection(), 2);
+        upload();
+        QCOMPARE(ZVRNoteSync::refusalsOf(*localNotes().first()), 0);
+        m_server->inject(kSavePath, Fault::errorCode(5), LoopbackServer::Always);
+        const int before = m_server->requestCount(kSavePath);
+        for (int i = 0; i < ZVRNoteSync::kMaxRefusals + 2; ++i)
+            upload();
+        QCOMPARE(m_server->requestCount(kSavePath) - before, ZVRNoteSync::kMaxRefusals);
+        QCOMPARE(notes.givenUpNotes().size(), 1);
+        QCOMPARE(localNotes().size(), 1);
+        QCOMPARE(db().selectNotesByBookID(kBook, account(), -1, 1).size(), 1);
+        // Kept across a restart of the program (the count is on disk).
+        ZVRNoteSync later(kBook);
+        QCOMPARE(later.givenUpNotes().size(), 1);
+        // An edit gives it its attempts again, and an accepting server takes it.
+        m_server->clearFaults(kSavePath);
+        auto n = *localNotes().first();
+        QVERIFY(ZVRNoteActions::editNote(n, "mine, again", "2024-01-06 09:00:00"));
+        upload();
+        QCOMPARE(localNotes().first()->noteStatus, 1);
+        QVERIFY(notes.givenUpNotes().isEmpty());
+        QVERIFY(!defaults().hasKey(ZVRNoteSync::RefusalsKey));
+    }
+
     void aRefusedReloginSignsOut() {
         keepPassword(QStringLiteral("not the password"));
         m_server->expireSession(m_session);
-        ZVRReadingSync reading(kBook);
+        ZVRReadingSync reading;
         QSignalSpy lapsed(&ZVRSilentLogin::shared(), &ZVRSilentLogin::lapsed);
-        reading.startNoteSync();
-        QTRY_COMPARE_WITH_TIMEOUT(reading.noteSync().phase(), Phase::Failed, kTimeout);
+        reading.startNoteSync(kBook);
+        QTRY_COMPARE_WITH_TIMEOUT(reading.noteSync(kBook).phase(), Phase::Failed, kTimeout);
         QCOMPARE(m_server->requestCount(kLoginPath), 1);
         QCOMPARE(lapsed.size(), 1);
         QVERIFY(defaults().stringForKey(QStringLiteral("sessionID")).isEmpty());

@@ -4,8 +4,12 @@
 // book archives and a scripted layout whose every offset is an exact number (page height 380).
 
 #include "Logic/Reading/ZVRBookOpener.h"
+#include "Logic/Reading/ZVRNoteActions.h"
+#include "Logic/Reading/ZVRNoteSync.h"
 #include "Logic/Reading/ZVRPositionSaver.h"
 #include "Logic/Reading/ZVRReadingSession.h"
+#include "Logic/Reading/ZVRReadingSpans.h"
+#include "Logic/Reading/ZVRReadingSync.h"
 #include "Logic/Reading/ZVRReadingTime.h"
 #include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRAccount.h"
@@ -881,6 +885,94 @@ private slots:
 
     // The book left the device while it was open (its full copy replaced a trial): leaving
     // neither stores a position for it, nor uploads one, nor makes its folder again.
+    // A note upload the server answers late outlives the reader that started it: left while the
+    // answer is pending and opened twice more, the book ends with one copy of the note on each
+    // side.
+    void aPendingNoteUploadOutlivesTheReader() {
+        const QString save = QStringLiteral("/SaveService.svc/SaveBookMinutes");
+        zvrtest::LoopbackServer server;
+        QVERIFY(server.start());
+        ZVRURLUtil::setHostOverride(server.baseUrl());
+        const QString account = server.addAccount("reader@zevrin.test", "secret", "读者");
+        auto &defaults = platform::UserDefaults::standard();
+        defaults.setObject("accountID", account);
+        defaults.setObject("sessionID", server.createSession(account));
+        storeBook(5, switchBook());
+        auto *s = open(5);
+        QVERIFY(s);
+        ZVRNote selection;
+        selection.bookID = 705;
+        selection.accountID = account.toLongLong();
+        selection.chapterID = 1001;
+        selection.chapterIndex = 0;
+        selection.startParagraphId = selection.endParagraphId = 2;
+        selection.startOffset = 0;
+        selection.endOffset = 4;
+        selection.selectString = QStringLiteral("text");
+        selection.language = 1;
+        QVERIFY(ZVRNoteActions::createNote(selection, "mine", "2026-03-01 10:00:00"));
+
+        server.inject(save, zvrtest::Fault::delay(800));
+        QPointer<ZVRReadingSession> first(s);
+        s->backAction();
+        QTRY_VERIFY(!first); // the reader is gone while the answer is pending
+        QVERIFY(ZVRReadingSync::shared().noteSync(705).uploadsRunning() > 0);
+        for (int round = 0; round < 2; ++round) {
+            auto *again = open(5);
+            QVERIFY(again);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                ZVRReadingSync::shared().noteSync(705).phase() == ZVRNoteSync::Phase::Merged, 5000);
+            again->backAction();
+            QTRY_COMPARE_WITH_TIMEOUT(ZVRReadingSync::shared().noteSync(705).uploadsRunning(), 0,
+                                      5000);
+        }
+        QCOMPARE(server.notes(account, 705).size(), 1);
+        const auto local = ZVRDBAction::sharedDBAction().selectNotesByBookIDNoteStatus(
+            705, account.toLongLong(), -1, 4);
+        QCOMPARE(local.size(), 1);
+        QCOMPARE(local.first()->noteStatus, 1);
+        QCOMPARE(local.first()->noteServerID,
+                 int(server.notes(account, 705).first()["id"].toInteger()));
+        ZVRURLUtil::setHostOverride(QString());
+    }
+
+    // Whatever screen covers the reader (the dictionary, the note editor), going to the
+    // background ends the span and coming back starts one; each span ends once.
+    void spansEndOnceWhateverCoversTheReader_data() {
+        QTest::addColumn<QString>("cover"); // what was opened and closed first
+        QTest::newRow("nothing") << QString();
+        QTest::newRow("the dictionary") << QStringLiteral("dictionary");
+        QTest::newRow("the note editor") << QStringLiteral("editor");
+    }
+    void spansEndOnceWhateverCoversTheReader() {
+        QFETCH(QString, cover);
+        storeBook(5, switchBook());
+        auto *s = open(5);
+        QVERIFY(s);
+        QVERIFY(s->spans()->isOpen());
+        if (cover == QLatin1String("dictionary"))
+            s->findExplanation(QStringLiteral("word"));
+        else if (cover == QLatin1String("editor"))
+            s->turnToNoteView(std::make_shared<ZVRNote>(), true);
+        auto &nc = platform::NotificationCenter::defaultCenter();
+        nc.post(QStringLiteral("Enterbackground"));
+        QVERIFY(!s->spans()->isOpen());
+        QCOMPARE(ZVRReadingTime::storedSpans().size(), 1);
+        nc.post(QStringLiteral("Enterbackground")); // no span open: nothing more
+        QCOMPARE(ZVRReadingTime::storedSpans().size(), 1);
+        nc.post(QStringLiteral("EnterForeground"));
+        QVERIFY(s->spans()->isOpen());
+        nc.post(QStringLiteral("EnterForeground")); // the open span goes on
+        s->backAction();
+        QCOMPARE(ZVRReadingTime::storedSpans().size(), 2);
+        QVERIFY(!platform::UserDefaults::standard().hasKey(ZVRReadingTime::OpenExperienceKey));
+        // The reader is gone: the notifications start and end nothing.
+        QTRY_COMPARE(m_hub->openScreens(), 0);
+        nc.post(QStringLiteral("EnterForeground"));
+        nc.post(QStringLiteral("Enterbackground"));
+        QCOMPARE(ZVRReadingTime::storedSpans().size(), 2);
+    }
+
     void leavingABookThatIsGoneSavesNothing() {
         const QString upload = QStringLiteral("/Congradient.svc/UplodadUserInfo");
         zvrtest::LoopbackServer server;

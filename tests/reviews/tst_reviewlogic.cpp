@@ -545,9 +545,10 @@ private slots:
             QCOMPARE(cleared.count(), 0);
             return;
         }
-        // The text goes at once; the answer's alert comes later.
-        QCOMPARE(cleared.count(), 1);
+        // The text stays until the answer; an accepted review clears it.
+        QCOMPARE(cleared.count(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(alerts.count(), 1, 5000);
+        QCOMPARE(cleared.count(), uploaded ? 1 : 0);
         QCOMPARE(alerts.topAlert()->tag(), ZVRReviewModel::kUploadedTag);
         QCOMPARE(alerts.topAlert()->title(), QString());
         QCOMPARE(alerts.topAlert()->buttonTitles(), QStringList{QStringLiteral("确定")});
@@ -571,22 +572,67 @@ private slots:
             QCOMPARE(body.value("accountId").toString(), m_account);
             QVERIFY(!body.value("deviceToken").toString().isEmpty());
         }
-        // "确定" closes the screen, whatever the answer was.
+        // "确定" closes the screen once the review is accepted; a refused one stays to be sent
+        // again.
         QVERIFY(alerts.answer(0));
-        QCOMPARE(pop.count(), 1);
+        QCOMPARE(pop.count(), uploaded ? 1 : 0);
     }
 
-    void failedUploadShowsTheMessage() {
-        m_server->inject("/BookReview.svc/UploadBookReview", Fault::dropConnection(),
-                         LoopbackServer::Always);
+    // A review whose upload fails stays on screen with its text, and goes when sent again; one
+    // written after signing in from the screen goes for the account signed in at sending.
+    void aReviewIsKeptUntilAccepted_data() {
+        QTest::addColumn<bool>("failFirst");
+        QTest::addColumn<bool>("signInFirst");
+        QTest::newRow("across a failed upload") << true << false;
+        QTest::newRow("across a sign-in") << false << true;
+        QTest::newRow("a sign-in, then a failed upload") << true << true;
+    }
+    void aReviewIsKeptUntilAccepted() {
+        QFETCH(bool, failFirst);
+        QFETCH(bool, signInFirst);
+        auto &d = platform::UserDefaults::standard();
+        if (signInFirst) {
+            d.setObject(QStringLiteral("accountID"), QStringLiteral("0"));
+            d.removeObjectForKey(QStringLiteral("sessionID"));
+        }
         ZVRReviewModel model(kBook, QStringLiteral("0"));
         model.load();
+        QTRY_VERIFY(!model.pager()->isQueryRunning());
+        QSignalSpy cleared(&model, &ZVRReviewModel::reviewTextCleared);
         QSignalSpy pop(&model, &ZVRReviewModel::popRequested);
-        model.buttonPressed1(QStringLiteral("lost"));
+        QSignalSpy login(&model, &ZVRReviewModel::loginRequested);
         auto &alerts = platform::ui::AlertCenter::shared();
+        const QString text = QStringLiteral("Worth every page.");
+        if (signInFirst) {
+            model.buttonPressed1(text);
+            QCOMPARE(alerts.count(), 1);
+            QVERIFY(alerts.answer(QStringLiteral("登录")));
+            QCOMPARE(login.count(), 1);
+            // The login screen signs in while the review screen waits below it.
+            d.setObject(QStringLiteral("accountID"), m_account);
+            d.setObject(QStringLiteral("sessionID"), m_session);
+        }
+        if (failFirst) {
+            // Qt resends once on a dropped connection: both attempts fail.
+            m_server->inject("/BookReview.svc/UploadBookReview", Fault::dropConnection(), 2);
+            model.buttonPressed1(text);
+            QTRY_COMPARE_WITH_TIMEOUT(alerts.count(), 1, 10000);
+            QCOMPARE(alerts.topAlert()->tag(), ZVRReviewModel::kUploadedTag);
+            QCOMPARE(alerts.topAlert()->message(), QStringLiteral("请求服务器失败"));
+            QVERIFY(alerts.answer(QStringLiteral("确定")));
+            QCOMPARE(pop.count(), 0);
+            QCOMPARE(cleared.count(), 0);
+            QVERIFY(!model.isUploading());
+            QVERIFY(m_server->reviewUploads().isEmpty());
+        }
+        model.buttonPressed1(text);
         QTRY_COMPARE_WITH_TIMEOUT(alerts.count(), 1, 10000);
-        QCOMPARE(alerts.topAlert()->tag(), ZVRReviewModel::kUploadedTag);
-        QCOMPARE(alerts.topAlert()->message(), QStringLiteral("请求服务器失败"));
+        QCOMPARE(alerts.topAlert()->message(), QStringLiteral("评论成功"));
+        const auto uploads = m_server->reviewUploads();
+        QCOMPARE(uploads.size(), 1);
+        QCOMPARE(uploads.first().value("accountId").toString(), m_account);
+        QCOMPARE(uploads.first().value("bookReview").toObject().value("comment").toString(), text);
+        QCOMPARE(cleared.count(), 1);
         QVERIFY(alerts.answer(QStringLiteral("确定")));
         QCOMPARE(pop.count(), 1);
     }
@@ -614,7 +660,7 @@ private slots:
         ZVRReviewModel model(kBook, QStringLiteral("0"));
         model.load();
         QTRY_VERIFY(!model.pager()->isQueryRunning());
-        QSignalSpy restored(&model, &ZVRReviewModel::reviewTextRestored);
+        QSignalSpy cleared(&model, &ZVRReviewModel::reviewTextCleared);
         QSignalSpy pop(&model, &ZVRReviewModel::popRequested);
         QList<platform::Notification> loginScreens;
         QObject observer;
@@ -635,7 +681,7 @@ private slots:
             QVERIFY(m_server->isSessionLive(session));
             QCOMPARE(m_server->reviewUploads().size(), 1);
             QCOMPARE(alerts.topAlert()->message(), QStringLiteral("评论成功"));
-            QCOMPARE(restored.count(), 0);
+            QCOMPARE(cleared.count(), 1);
             return;
         }
         // Signed out, said once, the login offered; nothing of the review is lost.
@@ -646,9 +692,8 @@ private slots:
         QCOMPARE(alerts.topAlert()->message(), QStringLiteral("登录已过期，请重新登录"));
         QCOMPARE(alerts.topAlert()->buttonTitles(),
                  (QStringList{QStringLiteral("取消"), QStringLiteral("登录")}));
-        QCOMPARE(restored.count(), 1);
-        QCOMPARE(restored[0][0].toString(), text);
-        QTest::qWait(100); // nothing else follows
+        QCOMPARE(cleared.count(), 0); // the review stays in its field
+        QTest::qWait(100);            // nothing else follows
         QCOMPARE(alerts.count(), 1);
         QCOMPARE(pop.count(), 0);
         QVERIFY(alerts.answer(QStringLiteral("登录")));

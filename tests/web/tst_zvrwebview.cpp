@@ -600,8 +600,12 @@ private slots:
         page->chapterId = 4;
         m_view->setPage(page);
         m_view->setLangType(2);
-        QVERIFY(loadAndWaitReady("<html><body id='1024'><p id='3'>Hello <em>brave</em> new world,"
-                                 " said the reader.</p></body></html>"));
+        // The page's own body id does not name the chapter: its file does.
+        QVERIFY(loadAndWaitReady("<html><body id='chapter-2'><p id='3'>Hello <em>brave</em> new "
+                                 "world, said the reader.</p></body></html>"));
+        const auto chapter =
+            ZVRChapter::initWithPath(QStringLiteral("/book/OEBPS/c.1024.html"), QString(), 4, 5);
+        m_view->setNChapter(chapter);
         // From "rave" (inside <em>) to "new w".
         QVERIFY(runScript(*m_view, "var p=document.getElementById('3'), r=document.createRange();"
                                    "r.setStart(p.getElementsByTagName('em')[0].firstChild, 1);"
@@ -625,6 +629,7 @@ private slots:
         QCOMPARE(n->accountID, 42);
         QCOMPARE(n->chapterIndex, 4);
         QCOMPARE(n->language, 2);
+        m_view->setNChapter(nullptr);
     }
 
     void sharingNeedsEnoughTextAndTakesTheSentence() {

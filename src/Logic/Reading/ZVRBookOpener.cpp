@@ -1,5 +1,7 @@
 #include "Logic/Reading/ZVRBookOpener.h"
 
+#include "Logic/Reading/ZVRNoteActions.h"
+
 #include "Logic/Reading/ZVRReadingMath.h"
 #include "Logic/Reading/ZVRReadingSession.h"
 #include "Models/Layout/ZVRChapter.h"
@@ -224,6 +226,7 @@ void ZVRBookOpener::startUnZipReadingBook() {
     const auto edition =
         started == 1 ? m_readingBook->chineseBookEdition : m_readingBook->englishBookEdition;
     edition->chapters = raw->loadedEpub()->spineArray;
+    ZVRNoteActions::findChaptersAgain(m_readingBook->bookServerId, started, edition->chapters);
 }
 
 void ZVRBookOpener::openBook(const QList<std::shared_ptr<ZVRPage>> &pages, int language) {

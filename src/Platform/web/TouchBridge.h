@@ -16,8 +16,9 @@ class Timer;
 // relays pointer events over QWebChannel to `pointer()`; this object turns them into the reader's
 // private URL texts:
 //   "touchstart://touchstart?"                            every press
-//   "selectspan://selectSpan?id=…&x=…&y=…"                a press held `longPressMs` on a SPAN
-//   "tapspan://selectSpan?id=…&x=…&y=…&height=…"          a shorter press on a SPAN
+//   "selectspan://selectSpan?id=…&x=…&y=…"                a press held `longPressMs` on a note
+//                                                        underline (a SPAN of class "ZVRNote")
+//   "tapspan://selectSpan?id=…&x=…&y=…&height=…"          a shorter press on one
 //   "tapother://tapother"                                 a shorter press elsewhere
 // x, y and height are the span's offsetLeft, offsetTop and offsetHeight. A press that moves, is
 // cancelled or is held for the long-press time is no tap. With a mouse a tap is told only once

@@ -294,11 +294,6 @@ void ZVRReadingViewController::buildFirstReadGuide() {
     connect(m_btnRead, &Button::clicked, this, [this] { m_session->removeRead(); });
 }
 
-void ZVRReadingViewController::viewWillDisappear(bool animated) {
-    Q_UNUSED(animated);
-    m_session->screenWillDisappear();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Input: taps, drags and arrow keys
 

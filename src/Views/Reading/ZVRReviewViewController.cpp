@@ -97,8 +97,6 @@ void ZVRReviewViewController::viewDidLoad() {
 
     connect(m_model, &ZVRReviewModel::changed, this, &ZVRReviewViewController::reload);
     connect(m_model, &ZVRReviewModel::reviewTextCleared, this, [this] { m_body->clear(); });
-    connect(m_model, &ZVRReviewModel::reviewTextRestored, this,
-            [this](const QString &text) { m_body->setText(text); });
     connect(m_model, &ZVRReviewModel::keyboardDismissed, this, [this] { reviewPressDown(); });
     connect(m_model, &ZVRReviewModel::popRequested, this, [this] { backAction(); });
     connect(m_model, &ZVRReviewModel::loginRequested, this, &ZVRReviewViewController::showLogin);

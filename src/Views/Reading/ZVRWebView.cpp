@@ -98,8 +98,7 @@ window.zvr = {
       end = el.contains(r.endContainer) ? zvr.textOffset(el, r.endContainer, r.endOffset)
                                          : el.textContent.length;
     }
-    return { text: s.toString(), paragraph: pid, start: start, end: end,
-             chapter: document.body ? document.body.id : '' };
+    return { text: s.toString(), paragraph: pid, start: start, end: end };
   },
   wrap: function (el, segs) {
     var w = document.createTreeWalker(el, NodeFilter.SHOW_TEXT), nodes = [], n;
@@ -785,8 +784,10 @@ void ZVRWebView::createNote() {
                      const QJsonObject o = v.toObject();
                      auto note = std::make_shared<ZVRNote>();
                      note->selectString = o.value(QStringLiteral("text")).toString();
-                     note->chapterID =
-                         ZVRLayoutMath::integerValue(o.value(QStringLiteral("chapter")).toString());
+                     // The chapter's number is its file's (the page's own mark-up does not
+                     // name it reliably).
+                     const auto chapter = m_chapter.lock();
+                     note->chapterID = chapter ? chapter->serverChapterId() : -1;
                      const qint64 paragraph = ZVRLayoutMath::integerValue(
                          o.value(QStringLiteral("paragraph")).toString());
                      note->startParagraphId = paragraph;
@@ -808,7 +809,7 @@ void ZVRWebView::deleteSelectNote() {
     if (m_selectedNoteId == -1)
         return;
     // A note the server knows is queued for deletion there before its row goes.
-    ZVRNoteActions::deleteNote(m_selectedNoteId);
+    ZVRNoteActions::deleteNote(m_selectedNoteId, m_book ? m_book->bookServerId : -1);
     refreshView();
 }
 
