@@ -23,7 +23,6 @@
 #include "support/TestEnvironment.h"
 #include "support/WebTestUtil.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -57,11 +56,7 @@ bool isGreen(QRgb c) {
 QByteArray solidPicture(const QColor &colour) {
     QImage img(90, 120, QImage::Format_RGB32);
     img.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return bytes;
+    return zvrtest::EpubBuilder::pngBytes(img);
 }
 
 // A bilingual book of six chapters of several pages each; the English edition holds the word
