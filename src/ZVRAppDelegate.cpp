@@ -1,5 +1,6 @@
 #include "ZVRAppDelegate.h"
 
+#include "Logic/Setting/ZVRSilentLogin.h"
 #include "Logic/Setting/ZVRSocialConfig.h"
 #include "Models/Requests/ZVRCheckUpDateRequest.h"
 #include "Models/Requests/ZVRUploadApnsRequest.h"
@@ -30,7 +31,6 @@
 #include "Utils/ZVRCheckNetwork.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
-#include "Utils/ZVRDataBase.h"
 #include "Utils/ZVREventManager.h"
 #include "Utils/ZVRFileManager.h"
 #include "Utils/ZVRFileUtils.h"
@@ -38,9 +38,13 @@
 #include "Utils/ZVRSharedValues.h"
 #include "Views/Reading/ZVRWebLayoutEngine.h"
 #include "ZVRRootViewController.h"
+#include "ZVRShutdown.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
+#include <QShortcut>
 
 using namespace platform::ui;
 
@@ -118,6 +122,10 @@ bool ZVRAppDelegate::run(const QVariantMap &launchOptions) {
             &ZVRAppDelegate::applicationDidBecomeActive);
     connect(m_lifeCycle.get(), &LifeCycle::willTerminate, this,
             &ZVRAppDelegate::applicationWillTerminate);
+    // The keyboard's quit shortcut quits as the window's close button does.
+    auto *quit = new QShortcut(QKeySequence::Quit, m_window.get());
+    quit->setContext(Qt::ApplicationShortcut);
+    connect(quit, &QShortcut::activated, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     m_window->makeKeyAndVisible();
     return launched;
 }
@@ -155,6 +163,8 @@ bool ZVRAppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOpti
                                         currentVersion(), 0, QString(), true);
     ZVREventManager::Register(this, &ZVRAppDelegate::reachabilityChanged,
                               ZVREventManager::NetworkReachabilityChangedNotification);
+    // Every call refused because the sign-in lapsed takes one road.
+    ZVRSilentLogin::install();
     ZVRDBAction::sharedDBAction().startMergeData();
     startPurchaseManager();
     ZVRCommon::sharedCommon().getappId();
@@ -189,6 +199,12 @@ void ZVRAppDelegate::applicationDidBecomeActive() {
         m_hostReach->startNotifier();
     else
         ZVRLOG(QStringLiteral("no host to watch the network through"));
+    // Without any web service the store, sign-in and sync cannot work: said once, plainly.
+    if (!m_toldNoWebService && !ZVRCommon::hasWebService()) {
+        m_toldNoWebService = true;
+        ZVRAlertUtil::showAlertView(QStringLiteral("提示"), ZVRCommon::NoWebServiceMessage, nullptr,
+                                    {}, QStringLiteral("确认"), QString());
+    }
 
     ZVRReadingStateUpload::shared().updateUserInfoFromServer();
     ZVRDownloadManager::share().startDownloadTopTask();
@@ -196,7 +212,25 @@ void ZVRAppDelegate::applicationDidBecomeActive() {
 }
 
 void ZVRAppDelegate::applicationWillTerminate() {
-    ZVRDataBase::share().close();
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    // The life cycle ends: a program in front goes to the background first ("Enterbackground":
+    // the reader ends its reading-time span).
+    if (m_lifeCycle)
+        m_lifeCycle->terminate();
+    // The screens and their web pages: the reader writes its place first, then the window goes
+    // with every screen, then the off-screen views handed to deleteLater().
+    if (m_root)
+        m_root->applicationWillTerminate();
+    m_window.reset();
+    ZVRShutdown::deleteDeferred();
+    // The delegate's own calls and watch, then the jobs, services, single instances, the store
+    // and the database, dependants first.
+    m_checkService.reset();
+    m_apnsService.reset();
+    m_hostReach.reset();
+    ZVRShutdown::releaseSharedInstances();
 }
 
 bool ZVRAppDelegate::copySampleBookIfMissing() {

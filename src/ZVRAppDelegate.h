@@ -79,7 +79,11 @@ public:
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();
     void applicationDidBecomeActive();
+    // The program quits (the application is about to quit; main() calls it too once the event
+    // loop has ended): everything goes down in the order ZVRShutdown describes, the database
+    // closed last. Once; later calls do nothing.
     void applicationWillTerminate();
+    bool isTerminated() const { return m_terminated; }
 
     // ---- push notifications ----
     void didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray &deviceToken);
@@ -162,4 +166,6 @@ private:
     // The mobile-data question on screen (its alert id) and the book it asks about.
     quint64 m_mobileDataAlert = 0;
     qint64 m_mobileDataBookId = -1;
+    bool m_toldNoWebService = false;
+    bool m_terminated = false;
 };

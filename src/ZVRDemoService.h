@@ -2,7 +2,6 @@
 
 #include <QProcess>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -10,6 +9,11 @@
 // without a configured "ServerHost" talks to. It listens on a free port of 127.0.0.1; the
 // program points its configuration at it and stops it when the program ends (the service
 // also ends by itself when the program dies).
+//
+// The service keeps its memory in a folder of its own beside the program's data
+// ("DemoService" in the program's root, 0700): accounts, sessions, purchases, reviews, notes,
+// reading states and records, its receipt key and the products catalogue of its books, so a
+// later start on the same data finds them all. Nothing of it lives in a temporary folder.
 class ZVRDemoService {
 public:
     ZVRDemoService() = default;
@@ -17,8 +21,12 @@ public:
     ZVRDemoService(const ZVRDemoService &) = delete;
     ZVRDemoService &operator=(const ZVRDemoService &) = delete;
 
-    // Starts the service program at `path` and waits (at most `timeoutMs`) for the address it
-    // announces; false, with nothing left running, when it does not start or announce one.
+    // The service's folder in the program's root.
+    static QString stateFolder();
+
+    // Starts the service program at `path` on the state folder and waits (at most
+    // `timeoutMs`) for the address it announces; false, with nothing left running, when it
+    // does not start or announce one (another service holding the folder among the reasons).
     bool start(const QString &path, int timeoutMs = 15000);
     // The announced base address ("http://127.0.0.1:<port>"); empty before a start.
     QString baseUrl() const { return m_baseUrl; }
@@ -28,8 +36,8 @@ public:
     void stop();
 
     // The sandbox store's products catalogue the service wrote and the receipt key it checks
-    // (a new random key each start, kept in a 0600 file of a private folder that goes with the
-    // service); empty before a start.
+    // (made at its first start and kept in a 0600 file of the state folder); empty before a
+    // start.
     QString productsFile() const { return m_productsFile; }
     QString receiptKey() const { return m_receiptKey; }
 
@@ -40,9 +48,14 @@ public:
     // talk to afterwards (configured, or the demo service running).
     bool startUnlessConfigured(const QString &path);
 
+    // Earlier versions kept the receipt key in a temporary folder ("<application name>-XXXXXX"
+    // in the system's temporary folder), which a killed run left behind. Removes such folders
+    // of this user that hold nothing but those files and that no running process names (a run
+    // still going); returns how many went.
+    static int removeLeftoverFolders();
+
 private:
     std::unique_ptr<QProcess> m_process;
-    std::unique_ptr<QTemporaryDir> m_dir;
     QString m_baseUrl;
     QString m_productsFile;
     QString m_receiptKey;

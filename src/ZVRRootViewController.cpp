@@ -1,5 +1,6 @@
 #include "ZVRRootViewController.h"
 
+#include "Logic/HomePage/ZVRHomePageModel.h"
 #include "Logic/HomePage/ZVRWelcomeModel.h"
 #include "Logic/Reading/ZVRBookOpener.h"
 #include "Logic/Reading/ZVRReadingSession.h"
@@ -115,6 +116,18 @@ void ZVRRootViewController::viewDidLoad() {
     m_bookshelfViewController = makeBookshelf();
     m_storeTabBarController = new ALTabBarController(this);
     m_storeTabBarController->setDelegate(this);
+    // A tab the network keeps closed answers its touch: the service is asked at once and the
+    // tab opens when it answers, else the network message shows.
+    m_storeTabProbe = new ZVRStoreTabProbe(this);
+    connect(m_storeTabBarController, &ALTabBarController::unavailableTabTouched, this,
+            [this](int index) {
+                m_storeTabProbe->setHost(overlayHost());
+                m_storeTabProbe->touchUnavailableTab(index);
+            });
+    connect(m_storeTabProbe, &ZVRStoreTabProbe::openTab, this, [this](int index) {
+        updateUIWithNetWorkState();
+        selectStoreTab(index);
+    });
     // Tab 0: the store's home screen.
     m_storeTabBarController->setViewControllers(
         {new ZVRRecommendViewController(m_storeTabBarController)});
@@ -255,8 +268,8 @@ void ZVRRootViewController::goHomeView(const platform::Notification &) {
         return;
     auto *home = new ZVRHomePageViewController();
     home->setAccountid(accountIdOrZero());
-    if (m_bookOpenedSinceLaunch)
-        home->setBookid(m_opener->bookID());
+    // The book read last, also in an earlier run.
+    home->setBookid(ZVRHomePageModel::lastReadBook(accountIdOrZero()));
     m_homePageViewController = home;
     nav->pushViewController(home, true);
 }
@@ -313,6 +326,11 @@ void ZVRRootViewController::addSearchAndSpecialTabs() {
         tabs.append(new ViewController(m_storeTabBarController));
     m_specialview = new SpecialViewController(m_storeTabBarController);
     m_specialview->setTitle(QStringLiteral("特价"));
+    // The topics it waits for come with the home page: a wait that starts over asks the home
+    // page again when its first load failed.
+    if (auto *home = qobject_cast<ZVRRecommendViewController *>(tabs.value(0)))
+        connect(m_specialview->model(), &ZVRSpecialModel::waitingForTopics, home->model(),
+                &ZVRRecommendModel::start);
     tabs << m_specialview;
     while (tabs.size() < kSearchTab)
         tabs.append(new ViewController(m_storeTabBarController));
@@ -437,9 +455,12 @@ QWidget *ZVRRootViewController::overlayHost() {
 // Opening a book: the opener's road, the hub's overlays and screens
 
 void ZVRRootViewController::startReadingBook(const platform::Notification &n) {
-    m_bookOpenedSinceLaunch = true;
     m_opener->startReadingBook(
         n.object.toMap().value(QStringLiteral("bookID")).toString().toLongLong());
+}
+
+void ZVRRootViewController::applicationWillTerminate() {
+    m_opener->applicationWillTerminate();
 }
 
 void ZVRRootViewController::showWaiting() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Logic/Hub/ZVRHubRules.h"
+#include "Logic/Hub/ZVRStoreTabProbe.h"
 #include "Logic/Hub/ZVRTrialFullCopy.h"
 #include "Logic/Reading/ZVRBookOpenerDelegate.h"
 #include "Logic/Store/ZVRPurchaseDelivery.h"
@@ -117,6 +118,9 @@ public:
     // ---- Book opening ----
     // "StartReadingEvent" with {"bookID": local id as decimal text}.
     void startReadingBook(const platform::Notification &n);
+    // The program quits: an open book's reader writes its place and ends its reading-time span
+    // (the screens go with the window afterwards).
+    void applicationWillTerminate();
     ZVRBookOpener *bookOpener() const { return m_opener; }
     // The reading screen the hub pushed last, while it lives.
     ZVRReadingViewController *readingViewController() const { return m_readingViewController; }
@@ -132,6 +136,7 @@ public:
     // turn of the event loop.
     void paySucess(const platform::Notification &n);
     ZVRTrialFullCopy *trialFullCopy() const { return m_trialFullCopy; }
+    ZVRStoreTabProbe *storeTabProbe() const { return m_storeTabProbe; }
     ZVRPurchaseDelivery *purchaseDelivery() const { return m_purchaseDelivery; }
 
     void alertViewClickedButtonAtIndex(platform::ui::AlertView *alert, int buttonIndex) override;
@@ -162,6 +167,7 @@ private:
 
     ZVRBookOpener *m_opener = nullptr;
     ZVRTrialFullCopy *m_trialFullCopy = nullptr;
+    ZVRStoreTabProbe *m_storeTabProbe = nullptr;
     ZVRPurchaseDelivery *m_purchaseDelivery = nullptr;
     QPointer<ZVRReadingViewController> m_readingViewController;
     QPointer<platform::ui::ProgressHUD> m_hud;
@@ -174,7 +180,6 @@ private:
     QPointer<ZVRSearchViewController> m_searchViewController;
     QPointer<SpecialViewController> m_specialview;
     QPointer<ZVRWelcomeViewController> m_welcomeViewController;
-    bool m_bookOpenedSinceLaunch = false;
     int m_currentTab = 0;
     int m_networkStatusAtLoad = 0;
 };

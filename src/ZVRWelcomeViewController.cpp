@@ -43,8 +43,14 @@ void ZVRWelcomeViewController::scrollViewDidEndDecelerating(ScrollView *sv) {
         remove();
 }
 
+void ZVRWelcomeViewController::scrollViewWillBeginDragging(ScrollView *sv) {
+    m_dragStartX = sv->contentOffset().x();
+}
+
 void ZVRWelcomeViewController::scrollViewDidEndDragging(ScrollView *sv, bool willDecelerate) {
-    if (!willDecelerate)
+    if (ZVRWelcomeModel::leavesAfterDrag(m_dragStartX, sv->contentOffset().x(), sv->width()))
+        remove();
+    else if (!willDecelerate)
         scrollViewDidEndDecelerating(sv);
 }
 

@@ -17,7 +17,9 @@ public:
 
     void remove();
     void scrollViewDidEndDecelerating(platform::ui::ScrollView *sv) override;
-    // A drag that already rests past the last page (nothing left to decelerate) ends it too.
+    void scrollViewWillBeginDragging(platform::ui::ScrollView *sv) override;
+    // A drag begun on the last page that pushes past it ends the guide, however slow; one that
+    // already rests past the last page (nothing left to decelerate) too.
     void scrollViewDidEndDragging(platform::ui::ScrollView *sv, bool willDecelerate) override;
 
     platform::ui::ScrollView *scrollView() const { return m_scrollView; }
@@ -33,4 +35,5 @@ private:
     QPointer<platform::ui::ScrollView> m_scrollView;
     QPointer<platform::ui::Button> m_startButton;
     bool m_removing = false;
+    qreal m_dragStartX = 0;
 };

@@ -1,4 +1,5 @@
 #include "Platform/Memory.h"
+#include "Platform/QuitSignals.h"
 #include "ZVRAppDelegate.h"
 #include "ZVRDemoService.h"
 
@@ -29,10 +30,20 @@ int main(int argc, char *argv[]) {
     demo.startUnlessConfigured(
         optionValue(QApplication::arguments(), QStringLiteral("--demo-service")));
 
+    // SIGTERM and SIGINT quit as the window's close button and the quit shortcut do: the event
+    // loop ends and the program goes down in order.
+    platform::QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &platform::QuitSignals::quitRequested, &app,
+                     &QCoreApplication::quit);
+
     // The delegate builds the window with the navigation hub, runs the launch sequence and
     // follows the window's life cycle until the program quits.
     ZVRAppDelegate delegate;
     if (!delegate.run())
         return 1;
-    return app.exec();
+    const int code = app.exec();
+    // Done already when the application said it quits; here for any other end of the loop.
+    // Everything goes while QApplication is still there (no web page outlives its profile).
+    delegate.applicationWillTerminate();
+    return code;
 }

@@ -50,6 +50,24 @@ function MyApp_SafeSlice(text, from, to) {
   return text.substring(from, to);
 }
 
+// Letters and digits of scripts written with spaces between words: a context never starts or
+// ends inside such a word (the cut moves to the space, never into the hit itself).
+function MyApp_IsWordChar(c) { return /[A-Za-z0-9\u00C0-\u024F'\u2019]/.test(c); }
+
+function MyApp_WholeWords(text, from, to, hitStart, hitEnd) {
+  if (from > 0 && MyApp_IsWordChar(text.charAt(from - 1)) && MyApp_IsWordChar(text.charAt(from))) {
+    var f = from;
+    while (f < hitStart && MyApp_IsWordChar(text.charAt(f))) ++f;
+    if (f < hitStart) from = f;
+  }
+  if (to < text.length && MyApp_IsWordChar(text.charAt(to - 1)) && MyApp_IsWordChar(text.charAt(to))) {
+    var t = to;
+    while (t > hitEnd && MyApp_IsWordChar(text.charAt(t - 1))) --t;
+    if (t > hitEnd) to = t;
+  }
+  return [from, to];
+}
+
 function MyApp_RemoveAllHighlights() {
   var marks = document.querySelectorAll('span.MyAppHighlight');
   for (var i = 0; i < marks.length; ++i) {
@@ -170,8 +188,10 @@ function MyApp_HighlightAllOccurencesOfString(keyword) {
     range.setStart(all.nodes[first], at - all.starts[first]);
     range.setEnd(all.nodes[last], at + needle.length - all.starts[last]);
     var position = MyApp_FlowPosition(range);
-    var context = MyApp_SafeSlice(all.text, Math.max(0, at - MyApp_ContextBefore),
-                                  Math.min(all.text.length, at + needle.length + MyApp_ContextAfter));
+    var bounds = MyApp_WholeWords(all.text, Math.max(0, at - MyApp_ContextBefore),
+                                  Math.min(all.text.length, at + needle.length + MyApp_ContextAfter),
+                                  at, at + needle.length);
+    var context = MyApp_SafeSlice(all.text, bounds[0], bounds[1]);
     context = context.replace(/\s+/g, ' ').replace(/^ | $/g, '');
     hits.push({ at: at, first: first, last: last,
                 entry: position[0] + ',' + position[1] + ',' + escape(context) });

@@ -30,5 +30,7 @@ std::shared_ptr<ZVRBookEdition> ZVRBookEdition::copy() const {
     edition->bookMark = bookMark;
     edition->totalWordsInBook = totalWordsInBook;
     edition->allFilesParsed = false;
+    edition->spacedChapterIndex = spacedChapterIndex;
+    edition->chapterSpacer = chapterSpacer;
     return edition;
 }

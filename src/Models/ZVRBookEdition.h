@@ -20,6 +20,10 @@ public:
     std::shared_ptr<ZVRBookMark> bookMark;
     qint64 totalWordsInBook = 0;
     bool allFilesParsed = false;
+    // The chapter laid out again with a spacer at its top (an edition switch that aligns a
+    // paragraph) and the spacer's height in points; -1 when no chapter carries one.
+    int spacedChapterIndex = -1;
+    float chapterSpacer = 0;
 
     // Sets totalWordsInBook to the sum of the chapters' character counts and returns it.
     qint64 getTotalWordsInBook();

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <zlib.h>
 
@@ -37,6 +39,28 @@ std::optional<qint64> decodeDictdNumber(const QByteArray &text) {
 constexpr qint64 kMaxEntryLength = 1 << 20; // no WordNet entry comes near a megabyte
 
 } // namespace
+
+QString reflowedEntry(const QString &entry) {
+    static const QRegularExpression sense(QStringLiteral("^\\s*(?:[a-z]{1,4}\\s+)?\\d+:\\s"));
+    QStringList out;
+    bool joinable = false; // the last line kept may take a continuation
+    for (const QString &line : entry.split(u'\n')) {
+        const QString text = line.trimmed();
+        const bool indented = !line.isEmpty() && line.at(0).isSpace();
+        if (text.isEmpty()) {
+            out << QString();
+            joinable = false;
+        } else if (joinable && indented && !sense.match(line).hasMatch()) {
+            out.last() += u' ' + text;
+        } else {
+            out << (indented ? QStringLiteral("    ") + text : text);
+            joinable = true;
+        }
+    }
+    while (!out.isEmpty() && out.last().isEmpty())
+        out.removeLast();
+    return out.join(u'\n');
+}
 
 QString normalisedHeadWord(const QString &word) {
     QString w = word.trimmed();

@@ -56,4 +56,9 @@ private:
 // folds case.
 QString normalisedHeadWord(const QString &word);
 
+// An entry as a screen shows it: the dictionary's lines are wrapped at a fixed width, so a line
+// that only continues a sentence is joined to the one before it (one space between). The head
+// word, a sense ("n 1: …", "2: …") and a blank line each start a line of their own.
+QString reflowedEntry(const QString &entry);
+
 } // namespace platform

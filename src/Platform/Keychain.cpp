@@ -121,6 +121,10 @@ void Keychain::resetForTests() {
     g_keychain->setBackend(std::make_unique<MemoryKeychainBackend>());
 }
 
+void Keychain::release() {
+    g_instance.reset();
+}
+
 void Keychain::resetToDesktop() {
     g_keychain.reset();
     shared();

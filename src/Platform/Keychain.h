@@ -77,6 +77,9 @@ public:
     static void resetForTests();
     // Test hook: a fresh keychain over QtKeychain (as the program uses).
     static void resetToDesktop();
+    // The program quits: the keychain and its pending requests go (a later shared() makes a new
+    // one).
+    static void release();
 
     void setBackend(std::unique_ptr<KeychainBackend> backend);
     KeychainBackend *backend() const { return m_backend.get(); }

@@ -12,6 +12,12 @@ namespace platform {
 namespace {
 std::atomic<bool> g_enabled{true};
 
+bool debugFromEnvironment() {
+    const QByteArray value = qgetenv("ZEVRIN_DEBUG");
+    return !value.isEmpty() && value != "0";
+}
+std::atomic<bool> g_debug{debugFromEnvironment()};
+
 // Key names whose values are secrets: passwords, session ids, receipts, the order ids that
 // travel with receipts, and every token.
 const QString kSecretKey = QStringLiteral(
@@ -49,6 +55,14 @@ void logLine(const char *file, int line, const QString &message) {
 
 void setLoggingEnabled(bool enabled) {
     g_enabled.store(enabled);
+}
+
+bool isDebugLogging() {
+    return g_debug.load();
+}
+
+void setDebugLogging(bool enabled) {
+    g_debug.store(enabled);
 }
 
 } // namespace platform

@@ -78,6 +78,7 @@ bool isWaiting(const PaymentTransaction &t) {
 PaymentQueue &PaymentQueue::defaultQueue() {
     if (!g_queue) {
         g_queue.reset(new PaymentQueue());
+        SandboxStore::takeOverEarlierState();
         g_queue->load();
     }
     return *g_queue;

@@ -144,9 +144,18 @@ void Reachability::finishProbe(int status) {
 }
 
 void Reachability::setStatus(int status) {
+    reportStatus(recordStatus(status));
+}
+
+bool Reachability::recordStatus(int status) {
     const bool changed = !m_known || status != m_status;
     m_known = true;
     m_status = status;
+    return changed;
+}
+
+void Reachability::reportStatus(bool changed) {
+    const int status = m_status;
     if (!m_notifying || (!changed && m_reportedSinceStart))
         return;
     m_reportedSinceStart = true;
@@ -162,19 +171,36 @@ void Reachability::noteRequestOutcome(const QUrl &url, bool reached) {
         return;
     // Queued: the caller is in the middle of finishing a request, and observers of the change
     // may stop or start requests themselves.
+    if (reached && QCoreApplication::instance()) {
+        // Every watch learns it before any tells: an observer of one that asks another (the
+        // live status) hears the same.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [] {
+                if (g_fake)
+                    return;
+                std::vector<std::pair<QPointer<Reachability>, bool>> learnt;
+                const int status = reachableStatus();
+                for (Reachability *watch : g_live) {
+                    watch->m_lastProbeMs = nowMs();
+                    learnt.emplace_back(watch, watch->recordStatus(status));
+                }
+                for (const auto &[watch, changed] : learnt)
+                    if (watch)
+                        watch->reportStatus(changed);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (reached)
+        return;
     for (Reachability *watch : g_live) {
         QPointer<Reachability> guard(watch);
         QMetaObject::invokeMethod(
             watch,
-            [guard, reached] {
-                if (!guard || g_fake)
-                    return;
-                if (reached) {
-                    guard->m_lastProbeMs = nowMs();
-                    guard->setStatus(reachableStatus());
-                } else {
+            [guard] {
+                if (guard && !g_fake)
                     guard->checkNow();
-                }
             },
             Qt::QueuedConnection);
     }

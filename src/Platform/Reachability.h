@@ -92,6 +92,9 @@ signals:
 
 private:
     void setStatus(int status);
+    // The two halves of setStatus: take the status (true when it changed), then tell of it.
+    bool recordStatus(int status);
+    void reportStatus(bool changed);
     void finishProbe(int status);
 
     QString m_host;

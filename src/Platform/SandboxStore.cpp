@@ -5,10 +5,13 @@
 #include "Platform/PaymentQueue.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
+#include <QSet>
+#include <QStandardPaths>
 
 namespace platform {
 
@@ -25,6 +28,17 @@ struct StoreSettings {
 StoreSettings &settings() {
     static StoreSettings s;
     return s;
+}
+
+// The JSON object a file holds; none when it cannot be read or holds something else.
+std::optional<QJsonObject> readJsonObject(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    if (!doc.isObject())
+        return std::nullopt;
+    return doc.object();
 }
 
 QByteArray hmacHex(const QByteArray &data, const QByteArray &key) {
@@ -134,8 +148,57 @@ std::optional<QJsonObject> SandboxStore::verifyReceipt(const QByteArray &receipt
     return doc.object();
 }
 
+QString SandboxStore::userFolder() {
+    const QString configured = settings().configuration.userFolder;
+    if (!configured.isEmpty())
+        return QDir::cleanPath(configured);
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return base + QStringLiteral("/zevrin-sandbox-store");
+}
+
 QString SandboxStore::stateFilePath() {
-    return Folders::documents() + QStringLiteral("/StoreKit/transactions.json");
+    return userFolder() + QStringLiteral("/transactions.json");
+}
+
+void SandboxStore::takeOverEarlierState() {
+    const QString earlier = Folders::documents() + QStringLiteral("/StoreKit/transactions.json");
+    if (!QFile::exists(earlier))
+        return;
+    // A file that does not read is left where it is, and so is the earlier one.
+    const std::optional<QJsonObject> earlierState = readJsonObject(earlier);
+    std::optional<QJsonObject> current =
+        QFile::exists(stateFilePath()) ? readJsonObject(stateFilePath()) : QJsonObject();
+    if (!earlierState || !current) {
+        ZVRLOG(QStringLiteral("the store's earlier transactions cannot be taken over"));
+        return;
+    }
+    const QJsonObject &earlierRoot = *earlierState;
+    QJsonObject &root = *current;
+    // Every entry of both, told apart by transaction identifier; the current file's entry wins.
+    for (const QString &key : {QStringLiteral("transactions"), QStringLiteral("purchases")}) {
+        QJsonArray merged = root.value(key).toArray();
+        QSet<QString> known;
+        for (const QJsonValue &v : std::as_const(merged))
+            known.insert(v.toObject().value(QStringLiteral("transaction_id")).toString());
+        for (const QJsonValue &v : earlierRoot.value(key).toArray())
+            if (!known.contains(v.toObject().value(QStringLiteral("transaction_id")).toString()))
+                merged.append(v);
+        root.insert(key, merged);
+    }
+    const QString counter = QStringLiteral("nextTransaction");
+    if (earlierRoot.value(counter).toString().toLongLong() >
+        root.value(counter).toString().toLongLong())
+        root.insert(counter, earlierRoot.value(counter));
+    if (!Folders::writeFileAtomically(stateFilePath(),
+                                      QJsonDocument(root).toJson(QJsonDocument::Compact), true)) {
+        ZVRLOG(QStringLiteral("the store's earlier transactions could not be taken over"));
+        return;
+    }
+    QFile::remove(earlier);
+    QDir(Folders::documents()).rmdir(QStringLiteral("StoreKit"));
+    ZVRLOG(QStringLiteral("the store's transactions moved to the user's store folder"));
 }
 
 void SandboxStore::addPastPurchase(const QString &productIdentifier) {

@@ -33,8 +33,13 @@ public:
 // and S the lower-case hexadecimal HMAC-SHA256 of P's UTF-8 bytes under the receipt key of the
 // configuration. The store cannot take payments without a catalogue file and a receipt key.
 //
-// Transactions not finished yet and the purchases made so far (what a restore brings back) are
-// kept in "StoreKit/transactions.json" under the documents folder (0600, replaced atomically).
+// Transactions not finished yet and the purchases made so far (what a restore brings back)
+// belong to the store's account, not to one program's data, as on the platform: they are kept
+// in "transactions.json" (0600, replaced atomically) of the user's store folder
+// (Configuration::userFolder; by default "zevrin-sandbox-store" in the user's data home,
+// $XDG_DATA_HOME or ~/.local/share), so a program starting on a fresh data folder restores
+// them. A file that an earlier version kept under the documents folder ("StoreKit/
+// transactions.json") is taken over into it once.
 class SandboxStore {
 public:
     struct Configuration {
@@ -42,6 +47,7 @@ public:
         QByteArray receiptKey;
         QString bundleIdentifier; // the program's when empty
         QString environment = QStringLiteral("Sandbox");
+        QString userFolder; // the store account's folder; empty: the default (above)
     };
     static void configure(const Configuration &configuration);
     static const Configuration &configuration();
@@ -70,8 +76,14 @@ public:
     static QByteArray signReceipt(const QJsonObject &payload);
     // Checks a receipt's signature under the configured key; gives its payload when it holds.
     static std::optional<QJsonObject> verifyReceipt(const QByteArray &receipt);
-    // Where the queue keeps its transactions.
+    // The store account's folder and the file in it where the queue keeps its transactions.
+    static QString userFolder();
     static QString stateFilePath();
+    // Takes the transactions file an earlier version kept under the program's documents folder
+    // into the user's store folder (merged with what is there: every transaction and purchase
+    // of both, the transaction counter of the further one) and removes it once that is written.
+    // The queue does it before it loads.
+    static void takeOverEarlierState();
 
     // A purchase the store's account made before (on another device): a restore brings it back.
     static void addPastPurchase(const QString &productIdentifier);

@@ -99,7 +99,7 @@ void ZVRDownloadManager::startDownloadTopTask() {
     m_downloadingBookID = bookId;
     db.updateBookDownloadState(bookId, kStateDownloading);
     replaceService();
-    ZVRLOG(QStringLiteral("download queue: next book %1").arg(bookId));
+    ZVRDEBUG(QStringLiteral("download queue: next book %1").arg(bookId));
     m_downloadService->startDownload(bookId, m_downloadQueue.get(), this, receiptFor(bookId));
     // The screens showed it paused: they hear that it goes on.
     if (resumed.contains(bookId))

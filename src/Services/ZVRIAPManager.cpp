@@ -409,7 +409,9 @@ void ZVRIAPManager::requestDidSuccess(const std::shared_ptr<ZVROrderResp> &reply
 void ZVRIAPManager::requestDidFailed(const std::shared_ptr<ZVROrderResp> &reply) {
     hideProgress();
     m_purchaseActive = false;
-    alertMsg(reply->errorMessage);
+    // A lapsed sign-in has been said once already (the service layer's silent re-login).
+    if (reply->errorCode != ZVRErrorCode::LoginExpired)
+        alertMsg(reply->errorMessage);
 }
 
 void ZVRIAPManager::requestDidSuccess(const std::shared_ptr<ZVRIosProductResp> &reply) {

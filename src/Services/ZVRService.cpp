@@ -12,10 +12,12 @@
 #include <QDir>
 #include <QHash>
 #include <QJsonDocument>
+#include <QPointer>
 
 namespace {
 // Set while a service calls a delegate operation; the delegate's default bodies mark it.
 bool *g_unanswered = nullptr;
+ZVRSessionRenewal *g_renewal = nullptr;
 
 QString shortened(const QByteArray &body) {
     QString text = QString::fromUtf8(body);
@@ -101,21 +103,71 @@ void ZVRService::initRequest(const QUrl &url, const QString &body) {
     }
     m_request = std::make_unique<platform::HttpCall>(url, body.toUtf8());
     connect(m_request.get(), &platform::HttpCall::finished, this, &ZVRService::onRequestFinished);
+    m_sessionSent = false;
+    if (!m_resending) {
+        m_renewalAsked = false;
+        m_renewing = false;
+        ++m_call;
+    }
 }
 
 void ZVRService::addSessionCookie() {
-    if (m_request)
+    if (m_request) {
         m_request->setCookie(sessionCookie());
+        m_sessionSent = true;
+        m_sentSession =
+            platform::UserDefaults::standard().stringForKey(QStringLiteral("sessionID"));
+    }
     if (m_download)
         m_download->setCookie(sessionCookie());
+}
+
+void ZVRService::setSessionRenewal(ZVRSessionRenewal *renewal) {
+    g_renewal = renewal;
+}
+
+ZVRSessionRenewal *ZVRService::sessionRenewal() {
+    return g_renewal;
+}
+
+bool ZVRService::renewRefusedSession(const QJsonObject &json) {
+    if (!g_renewal || !m_sessionSent || m_renewalAsked || !renewsRefusedSession())
+        return false;
+    ZVRRequest answer;
+    answer.initWithJSONDictionary(json);
+    if (answer.errorCode != ZVRErrorCode::LoginExpired)
+        return false;
+    m_renewalAsked = true;
+    m_renewing = true;
+    const quint64 call = m_call;
+    const QUrl url = m_request->url();
+    const QString body = QString::fromUtf8(m_request->body());
+    g_renewal->sessionRefused(m_sentSession, this, [this, call, url, body, json](bool renewed) {
+        if (call != m_call)
+            return; // the owner has started another call meanwhile
+        m_renewing = false;
+        if (!renewed) {
+            QPointer<ZVRService> self(this);
+            requestFinished(json);
+            if (self)
+                emit callEnded();
+            return;
+        }
+        m_resending = true;
+        initRequest(url, body);
+        addSessionCookie();
+        m_resending = false;
+        startAsynRequest();
+    });
+    return true;
 }
 
 void ZVRService::startAsynRequest() {
     if (!m_request)
         return;
     m_request->setTimeout(int(kRequestTimeout * 1000));
-    ZVRLOG(QStringLiteral("request %1 %2")
-               .arg(m_request->url().toString(), QString::fromUtf8(m_request->body())));
+    ZVRDEBUG(QStringLiteral("request %1 %2")
+                 .arg(m_request->url().toString(), QString::fromUtf8(m_request->body())));
     m_request->start();
 }
 
@@ -128,6 +180,13 @@ void ZVRService::post(const QString &url, ZVRRequest &record, Cookie cookie) {
 }
 
 void ZVRService::onRequestFinished(const platform::HttpResponse &response) {
+    QPointer<ZVRService> self(this);
+    handleAnswer(response);
+    if (self && !m_renewing)
+        emit callEnded();
+}
+
+void ZVRService::handleAnswer(const platform::HttpResponse &response) {
     m_lastResponse = response;
     if (!response.answered()) {
         ZVRLOG(QStringLiteral("request %1 failed: %2 %3")
@@ -136,21 +195,32 @@ void ZVRService::onRequestFinished(const platform::HttpResponse &response) {
         requestFailed(response);
         return;
     }
-    ZVRLOG(QStringLiteral("answer %1 %2: %3")
-               .arg(response.url.toString())
-               .arg(response.status)
-               .arg(shortened(response.body)));
+    ZVRDEBUG(QStringLiteral("answer %1 %2: %3")
+                 .arg(response.url.toString())
+                 .arg(response.status)
+                 .arg(shortened(response.body)));
     if (!response.isSuccessStatus()) {
+        ZVRLOG(QStringLiteral("request %1 failed: HTTP status %2")
+                   .arg(response.url.toString())
+                   .arg(response.status));
         requestFailed(response);
         return;
     }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(response.body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        ZVRLOG(QStringLiteral("answer of %1 is not a JSON object").arg(response.url.toString()));
+        ZVRLOG(QStringLiteral("request %1 failed: the answer is not a JSON object")
+                   .arg(response.url.toString()));
         requestFailed(response);
         return;
     }
+    const int code = document.object().value(QStringLiteral("errorCode")).toInt();
+    if (code != 0)
+        ZVRLOG(QStringLiteral("request %1 failed: error code %2")
+                   .arg(response.url.toString())
+                   .arg(code));
+    if (renewRefusedSession(document.object()))
+        return;
     requestFinished(document.object());
 }
 
@@ -213,7 +283,7 @@ void ZVRService::onDownloadFinished(const platform::HttpResponse &response) {
 }
 
 void ZVRService::logDropped(ZVRErrorCode code) const {
-    ZVRLOG(QStringLiteral("%1: error code %2 not passed on")
-               .arg(metaObject()->className())
-               .arg(int(code)));
+    ZVRDEBUG(QStringLiteral("%1: error code %2 not passed on")
+                 .arg(metaObject()->className())
+                 .arg(int(code)));
 }

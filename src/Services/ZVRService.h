@@ -26,6 +26,19 @@ enum class ZVRDispatchRule {
     OnlySuccessAndLoginExpiry,
 };
 
+// What the service layer asks when the web service refuses the session a call carried (code 3,
+// "登录已过期，请重新登录"): one road for every call, installed at launch (ZVRSilentLogin).
+class ZVRSessionRenewal {
+public:
+    virtual ~ZVRSessionRenewal() = default;
+    // A call that carried the session `refused` was refused. `done(true)` once a newer session
+    // is stored (the call then goes again with it, once); `done(false)` when none can be had
+    // (the call's owner then hears code 3). Answers on a later turn of the event loop, never
+    // when `context` is gone.
+    virtual void sessionRefused(const QString &refused, QObject *context,
+                                std::function<void(bool renewed)> done) = 0;
+};
+
 // Base of every call to the web service: the HTTP side, untyped. A service derives from
 // ZVRTypedService<Reply> below, which gives it its typed delegate and the dispatch. A
 // subclass's start operation fills its request record (device fields included), prepares the
@@ -35,6 +48,9 @@ enum class ZVRDispatchRule {
 //    is a JSON object;
 //  - `requestFailed` otherwise (no answer, time-out, another status, a body that is not a
 //    JSON object). Services answer such failures with error code 10.
+// A JSON answer with code 3 to a call that carried the session cookie first goes to the
+// installed ZVRSessionRenewal: when it stores a newer session the call is sent again with it
+// (once), so its owner hears the second answer; otherwise the owner hears the code 3.
 // Destroying a service cancels its request; no delegate call follows. A delegate may destroy
 // the service from inside a delegate call.
 class ZVRService : public QObject {
@@ -91,7 +107,21 @@ public:
     // Runs one delegate call; false when the delegate did not answer it (its default body ran).
     static bool callAnswers(const std::function<void()> &call);
 
+    // The road of refused sessions (not owned; null: none, owners hear code 3 at once).
+    static void setSessionRenewal(ZVRSessionRenewal *renewal);
+    static ZVRSessionRenewal *sessionRenewal();
+
+signals:
+    // The call is over: its answer or failure was handed on (or went to nobody by the dispatch
+    // rule). Not emitted while a refused session is being renewed, nor when the service went
+    // inside its owner's call.
+    void callEnded();
+
 protected:
+    // Whether a refused session of this call goes to the renewal. The sign-in calls answer for
+    // themselves (the renewal signs in through one of them).
+    virtual bool renewsRefusedSession() const { return true; }
+
     virtual void requestFinished(const QJsonObject &json);
     virtual void requestFailed(const platform::HttpResponse &response);
     // Download: the answer's headers, and its end with an answer (any status: see
@@ -112,13 +142,26 @@ protected:
 
 private:
     void onRequestFinished(const platform::HttpResponse &response);
+    void handleAnswer(const platform::HttpResponse &response);
     void onDownloadFinished(const platform::HttpResponse &response);
     void logDropped(ZVRErrorCode code) const;
+    // Hands a refused session of the call in hand to the renewal; false when the answer is not
+    // one it takes.
+    bool renewRefusedSession(const QJsonObject &json);
 
     std::unique_ptr<platform::HttpCall> m_request;
     std::unique_ptr<platform::HttpDownload> m_download;
     ProgressHandler m_progress;
     platform::HttpResponse m_lastResponse;
+    // The call in hand: the session its cookie carried (when it carried one), whether its
+    // refusal went to the renewal already, and its number (a new call makes a late renewal
+    // answer of the one before go nowhere).
+    bool m_sessionSent = false;
+    QString m_sentSession;
+    bool m_renewalAsked = false;
+    bool m_renewing = false; // the renewal has the call's refusal
+    bool m_resending = false;
+    quint64 m_call = 0;
 };
 
 // A service whose every call answers with one reply class: its owner is a

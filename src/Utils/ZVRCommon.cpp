@@ -10,6 +10,7 @@
 #include "Utils/ZVRAlertUtil.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRFileManager.h"
+#include "Utils/ZVRURLUtil.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -46,11 +47,27 @@ bool ZVRCommon::isAccountLogin() {
     return !userDefault("accountID").isEmpty() && !userDefault("sessionID").isEmpty();
 }
 
+bool ZVRCommon::hasWebService() {
+    return !ZVRURLUtil::host().trimmed().isEmpty();
+}
+
 void ZVRCommon::alterErrorMessage(const ZVRRequest &record) {
-    if (record.succeeded())
+    // A lapsed sign-in has its own road (the service layer's silent re-login), which says it
+    // once for every call refused together.
+    if (record.succeeded() || record.errorCode == ZVRErrorCode::LoginExpired)
         return;
-    ZVRAlertUtil::showAlertView(QStringLiteral("提示"), record.errorMessage, nullptr, {},
-                                QStringLiteral("确认"), QString());
+    if (record.errorCode == ZVRErrorCode::RequestFailed && !hasWebService())
+        return;
+    // Several screens that wait on the service fail together when it stops answering: one
+    // alert says it, not one stacked over another for each of them.
+    ZVRCommon &common = sharedCommon();
+    if (common.m_errorAlert != 0 && common.m_errorMessage == record.errorMessage &&
+        platform::Presentation::alerts().isShown(common.m_errorAlert))
+        return;
+    common.m_errorAlert =
+        ZVRAlertUtil::showAlertView(QStringLiteral("提示"), record.errorMessage, nullptr, {},
+                                    QStringLiteral("确认"), QString());
+    common.m_errorMessage = record.errorMessage;
 }
 
 void ZVRCommon::alterNoNetwork() {

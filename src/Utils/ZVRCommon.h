@@ -18,7 +18,16 @@ public:
 
     // True when the user defaults "accountID" and "sessionID" are both set.
     static bool isAccountLogin();
-    // Shows the alert "提示" with the record's message and the button "确认"; nothing for 0.
+    // Whether the program has a web service to talk to (a configured "ServerHost", or the demo
+    // service of this run). Without one it says so once (NoWebServiceMessage) and the calls
+    // that fail for it raise no alert of their own.
+    static bool hasWebService();
+    static inline const QString NoWebServiceMessage =
+        QStringLiteral("未配置网络服务，书城、登录和同步暂不可用；书架上的书可以照常阅读。");
+    // Shows the alert "提示" with the record's message and the button "确认"; nothing for 0,
+    // nor for 3 (a lapsed sign-in: the silent re-login of the service layer has either renewed
+    // the session or said so once and offered the login screen), nor for 10 when there is no web
+    // service at all (said once at start), nor while the same message's alert is still shown.
     static void alterErrorMessage(const ZVRRequest &record);
     static void alterNoNetwork();
 
@@ -46,4 +55,8 @@ public:
 
 private:
     ZVRCommon();
+
+    // The last error alert and its message.
+    quint64 m_errorAlert = 0;
+    QString m_errorMessage;
 };

@@ -194,6 +194,12 @@ void ZVRDataBase::reset() {
     g_dataBase.reset();
 }
 
+void ZVRDataBase::closeShared() {
+    QMutexLocker lock(&g_instanceMutex);
+    if (g_instance)
+        g_instance->close();
+}
+
 QString ZVRDataBase::databasePath() {
     return platform::Folders::documents() + QStringLiteral("/Zevrin.sqlite");
 }

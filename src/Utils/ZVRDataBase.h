@@ -52,6 +52,8 @@ public:
     // Test hook: closes the connection and drops the instance; the next share() opens afresh
     // under the current documents folder.
     static void reset();
+    // The program quits: the connection, if one is open, is closed (nothing is opened for it).
+    static void closeShared();
 
     static QString databasePath();
 

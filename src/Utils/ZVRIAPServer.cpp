@@ -54,6 +54,10 @@ void ZVRIAPServer::configureStoreFromSettings() {
                               ? file
                               : QDir(platform::Folders::root()).absoluteFilePath(file);
     c.receiptKey = info.value(QStringLiteral("StoreReceiptKey")).toString().toUtf8();
+    const QString userFolder = info.value(QStringLiteral("StoreUserFolder")).toString().trimmed();
+    if (!userFolder.isEmpty())
+        c.userFolder = QDir::isAbsolutePath(userFolder) ? userFolder
+                                                        : QDir::home().absoluteFilePath(userFolder);
     platform::SandboxStore::configure(c);
     if (!platform::SandboxStore::isConfigured())
         ZVRLOG(QStringLiteral("the store has no products catalogue or receipt key: no payments"));
@@ -105,16 +109,16 @@ void ZVRIAPServer::productsRequestDidReceiveResponse(platform::ProductsRequest *
     if (request != m_request.get())
         return;
     for (const QString &invalid : response.invalidProductIdentifiers)
-        ZVRLOG(QStringLiteral("产品Product ID:%1").arg(invalid));
-    ZVRLOG(QStringLiteral("产品付费数量: %1").arg(response.products.size()));
+        ZVRDEBUG(QStringLiteral("产品Product ID:%1").arg(invalid));
+    ZVRDEBUG(QStringLiteral("产品付费数量: %1").arg(response.products.size()));
     for (const platform::Product &p : response.products) {
-        ZVRLOG(QStringLiteral("product info"));
-        ZVRLOG(
+        ZVRDEBUG(QStringLiteral("product info"));
+        ZVRDEBUG(
             QStringLiteral("SKProduct 描述信息%1 %2").arg(p.productIdentifier, p.localizedTitle));
-        ZVRLOG(QStringLiteral("产品标题 %1").arg(p.localizedTitle));
-        ZVRLOG(QStringLiteral("产品描述信息: %1").arg(p.localizedDescription));
-        ZVRLOG(QStringLiteral("价格: %1").arg(p.price));
-        ZVRLOG(QStringLiteral("Product id: %1").arg(p.productIdentifier));
+        ZVRDEBUG(QStringLiteral("产品标题 %1").arg(p.localizedTitle));
+        ZVRDEBUG(QStringLiteral("产品描述信息: %1").arg(p.localizedDescription));
+        ZVRDEBUG(QStringLiteral("价格: %1").arg(p.price));
+        ZVRDEBUG(QStringLiteral("Product id: %1").arg(p.productIdentifier));
     }
     releaseRequest();
     if (response.products.isEmpty()) {
@@ -222,6 +226,6 @@ QString ZVRIAPServer::descriptionOfError(int code) {
                                         "SKErrorPaymentNotAllowed"};
     if (code < 0 || code > 4)
         return QString();
-    ZVRLOG(QString::fromLatin1(names[code]));
+    ZVRDEBUG(QString::fromLatin1(names[code]));
     return platform::StoreError::descriptionForCode(code);
 }

@@ -73,7 +73,9 @@ public:
     static int productRequestTimeoutMs();
 
     // The store from the configuration: "StoreProductsFile" (the products catalogue; a
-    // relative path is read from the program's root folder) and "StoreReceiptKey".
+    // relative path is read from the program's root folder), "StoreReceiptKey" and
+    // "StoreUserFolder" (the user's purchases; a relative path is read from the home folder,
+    // empty means the store's default).
     static void configureStoreFromSettings();
 
     // PaymentTransactionObserver

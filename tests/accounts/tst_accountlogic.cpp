@@ -1,18 +1,21 @@
 // The account screens' logic against the loopback web service over real HTTP: signing in,
 // registering and signing in at once, the settings rows, toggles and signing out, the effect
-// choice, and the reading record with its figures and chart series.
+// choice, the reading record with its figures and chart series, and the road of a lapsed
+// sign-in that every call takes.
 #include "Logic/Setting/ZVRAccountKeeper.h"
 #include "Logic/Setting/ZVREffectModel.h"
 #include "Logic/Setting/ZVRExperienceModel.h"
 #include "Logic/Setting/ZVRLoginModel.h"
 #include "Logic/Setting/ZVRRegisterModel.h"
 #include "Logic/Setting/ZVRSettingModel.h"
+#include "Logic/Setting/ZVRSilentLogin.h"
 #include "Models/Requests/ZVRExperienceReq.h"
 #include "Platform/Analytics.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Reachability.h"
 #include "Platform/UserDefaults.h"
 #include "Services/ZVRExperienceService.h"
+#include "Services/ZVRGetBookBuySrv.h"
 #include "Services/ZVRService.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRPlistUtil.h"
@@ -27,6 +30,8 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <cmath>
+
 using namespace accounttest;
 using zvrtest::Fault;
 using zvrtest::LoopbackServer;
@@ -39,6 +44,18 @@ const QString kPassword = QStringLiteral("secret_1");
 const QString kLoginPath = QStringLiteral("/AccountService.svc/Login");
 const QString kRegisterPath = QStringLiteral("/AccountService.svc/Register");
 const QString kRecordPath = QStringLiteral("/ExperienceService.svc/GetExperienceInfo");
+
+// The owner of ownership queries: the codes of their answers, in order.
+struct BookBuyOwner : QObject, ZVRServiceDelegate<ZVRGetBookBuyResp> {
+    QList<int> codes;
+    int answers() const { return int(codes.size()); }
+    void requestDidSuccess(const std::shared_ptr<ZVRGetBookBuyResp> &r) override {
+        codes.append(int(r->errorCode));
+    }
+    void requestDidFailed(const std::shared_ptr<ZVRGetBookBuyResp> &r) override {
+        codes.append(int(r->errorCode));
+    }
+};
 
 struct Posts : QObject {
     QList<platform::Notification> seen;
@@ -656,25 +673,35 @@ private slots:
         QCOMPARE(presenter.opened.last(), QUrl("http://127.0.0.1:8080/app"));
     }
 
+    // Only web addresses open; without one, or without a browser to take it, an alert says so.
     void onlyWebAddressesOpen_data() {
         QTest::addColumn<QString>("appUrl");
+        QTest::addColumn<bool>("browser");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("https") << "https://zevrin.example/app" << true;
-        QTest::newRow("file") << "file:///etc/passwd" << false;
-        QTest::newRow("script") << "javascript:alert(1)" << false;
-        QTest::newRow("program") << "x-scheme-handler:foo" << false;
-        QTest::newRow("no host") << "http://" << false;
-        QTest::newRow("empty") << "" << false;
+        QTest::addColumn<QString>("message");
+        const QString none = ZVRSettingModel::RatingNotConfiguredMessage;
+        QTest::newRow("https") << "https://zevrin.example/app" << true << true << QString();
+        QTest::newRow("no browser") << "https://zevrin.example/app" << false << true
+                                    << ZVRSettingModel::RatingNotOpenedMessage;
+        QTest::newRow("file") << "file:///etc/passwd" << true << false << none;
+        QTest::newRow("script") << "javascript:alert(1)" << true << false << none;
+        QTest::newRow("program") << "x-scheme-handler:foo" << true << false << none;
+        QTest::newRow("no host") << "http://" << true << false << none;
+        QTest::newRow("empty") << "" << true << false << none;
     }
     void onlyWebAddressesOpen() {
         QFETCH(QString, appUrl);
+        QFETCH(bool, browser);
         QFETCH(bool, opens);
+        QFETCH(QString, message);
         writeUserConfig({{QStringLiteral("App URL"), appUrl},
                          {QStringLiteral("FeedbackEmail"), QStringLiteral("a@b.c?cc=x@y.z")}});
         RecordingPresentation presenter;
+        presenter.opens = browser;
         ZVRSettingModel model;
         model.openRating();
         QCOMPARE(presenter.opened.size(), opens ? 1 : 0);
+        QCOMPARE(presenter.messages(), message.isEmpty() ? QStringList() : QStringList{message});
         // An address that would add recipients is not used.
         QVERIFY(ZVRSettingModel::feedbackUrl().isEmpty());
     }
@@ -826,6 +853,29 @@ private slots:
         QCOMPARE(model.lineMaximum(), 32.0);
     }
 
+    // The Y axis's lines stand on whole numbers from 0, at most six steps up to the top.
+    void lineTicksAreWholeNumbers_data() {
+        QTest::addColumn<double>("maximum");
+        QTest::addColumn<double>("interval");
+        QTest::newRow("all bins 0") << 2.0 << 1.0;
+        QTest::newRow("one bin of 1") << 3.0 << 1.0;
+        QTest::newRow("six") << 6.0 << 1.0;
+        QTest::newRow("seven") << 7.0 << 2.0;
+        QTest::newRow("twelve") << 12.0 << 2.0;
+        QTest::newRow("thirty-two") << 32.0 << 10.0;
+        QTest::newRow("sixty-two") << 62.0 << 20.0;
+        QTest::newRow("three hundred") << 300.0 << 50.0;
+        QTest::newRow("a whole day") << 1442.0 << 500.0;
+    }
+    void lineTicksAreWholeNumbers() {
+        QFETCH(double, maximum);
+        QFETCH(double, interval);
+        const double step = ZVRExperienceModel::lineTickInterval(maximum);
+        QCOMPARE(step, interval);
+        QCOMPARE(step, std::floor(step));
+        QVERIFY(maximum / step <= 6);
+    }
+
     void noRecordWhateverTheOtherFigures() {
         signInThroughForm();
         m_server->setExperienceInfo(m_accountId, QJsonObject{{"errorCode", 0},
@@ -850,18 +900,15 @@ private slots:
     void failedRecordQueries_data() {
         QTest::addColumn<int>("code"); // -1: the connection drops; -2: a count out of range
         QTest::addColumn<QString>("message");
-        QTest::addColumn<bool>("login");
-        QTest::newRow("login lapsed") << 3 << "当前用户已经失效，请重新登录" << true;
-        QTest::newRow("server error") << 5 << "当前网络连接失败！请检查你的网络状态" << false;
-        QTest::newRow("unknown code") << 9 << "当前网络连接失败！请检查你的网络状态" << false;
-        QTest::newRow("no answer") << -1 << "当前网络连接失败！请检查你的网络状态" << false;
-        QTest::newRow("numbers out of range")
-            << -2 << "当前网络连接失败！请检查你的网络状态" << false;
+        // A lapsed login (3) takes the silent re-login's road (lapsedSignInTakesOneRoad).
+        QTest::newRow("server error") << 5 << "当前网络连接失败！请检查你的网络状态";
+        QTest::newRow("unknown code") << 9 << "当前网络连接失败！请检查你的网络状态";
+        QTest::newRow("no answer") << -1 << "当前网络连接失败！请检查你的网络状态";
+        QTest::newRow("numbers out of range") << -2 << "当前网络连接失败！请检查你的网络状态";
     }
     void failedRecordQueries() {
         QFETCH(int, code);
         QFETCH(QString, message);
-        QFETCH(bool, login);
         signInThroughForm();
         if (code == -1)
             m_server->inject(kRecordPath, Fault::dropConnection(), LoopbackServer::Always);
@@ -873,14 +920,12 @@ private slots:
             m_server->inject(kRecordPath, Fault::errorCode(code));
         RecordingPresentation presenter;
         ZVRExperienceModel model;
-        QSignalSpy showLogin(&model, &ZVRExperienceModel::showLogin);
         model.queryBookList();
         QTRY_COMPARE_WITH_TIMEOUT(presenter.alerts.size(), 1, 10000);
         QVERIFY(!presenter.overlayShown());
         QCOMPARE(presenter.alerts[0].title, QString());
         QCOMPARE(presenter.alerts[0].message, message);
         QCOMPARE(presenter.alerts[0].buttons, QStringList{QStringLiteral("确定")});
-        QCOMPARE(showLogin.count(), login ? 1 : 0);
         QCOMPARE(model.page(), ZVRExperienceModel::Page::NoRecord);
         QCOMPARE(model.noRecordText(), QStringLiteral("当前网络状况不好，无法获取阅历数据!"));
 
@@ -898,6 +943,83 @@ private slots:
         QCOMPARE(model.numArray(), QStringList{"4"});
     }
 
+    // ---- a lapsed sign-in: one road for every call ----
+
+    // Calls refused together because the session lapsed: one silent re-login with the kept
+    // password, after which each goes again; without one (or when the web service refuses
+    // it) the reader is signed out and told once, whatever the calls were; a re-login that
+    // does not reach the web service signs nobody out.
+    void lapsedSignInTakesOneRoad_data() {
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<bool>("unreachable");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("lapseAlerts");
+        QTest::newRow("renewed") << true << false << true << 0;
+        QTest::newRow("no password kept") << false << false << false << 1;
+        QTest::newRow("re-login unreachable") << true << true << true << 0;
+    }
+    void lapsedSignInTakesOneRoad() {
+        QFETCH(bool, kept);
+        QFETCH(bool, unreachable);
+        QFETCH(bool, signedIn);
+        QFETCH(int, lapseAlerts);
+        signInThroughForm();
+        const QString session = defaultText("sessionID");
+        if (!kept)
+            platform::Keychain::shared().remove(ZVRAccountKeeper::ReloginPasswordKey);
+        m_server->expireSession(session);
+        if (unreachable)
+            m_server->inject(kLoginPath, Fault::dropConnection(), LoopbackServer::Always);
+        RecordingPresentation presenter;
+        Posts loginScreens(QStringLiteral("ShowLoginViewEvent"));
+        QSignalSpy lapsed(&ZVRSilentLogin::shared(), &ZVRSilentLogin::lapsed);
+        const int loginsBefore = m_server->requestCount(kLoginPath);
+
+        // Two ownership queries and the reading record, all refused with the same session.
+        BookBuyOwner owner;
+        ZVRGetBookBuySrv first, second;
+        first.setDelegate(&owner);
+        second.setDelegate(&owner);
+        first.authenticatBookById(1002);
+        second.authenticatBookById(1003);
+        ZVRExperienceModel record;
+        record.queryBookList();
+        QTRY_COMPARE_WITH_TIMEOUT(owner.answers(), 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(record.page() != ZVRExperienceModel::Page::Loading, 20000);
+        QTRY_VERIFY(!ZVRSilentLogin::shared().isRunning());
+
+        QCOMPARE(ZVRCommon::isAccountLogin(), signedIn);
+        const QList<int> codes = (signedIn && !unreachable) ? QList<int>{0, 0} : QList<int>{3, 3};
+        QCOMPARE(owner.codes, codes);
+        const int logins = m_server->requestCount(kLoginPath) - loginsBefore;
+        if (!kept)
+            QCOMPARE(logins, 0);
+        else if (!unreachable)
+            QCOMPARE(logins, 1); // one for the three calls
+        QCOMPARE(lapsed.count(), lapseAlerts);
+        QCOMPARE(presenter.messages().count(QStringLiteral("登录已过期，请重新登录")), lapseAlerts);
+        if (!signedIn) {
+            // Nothing but the one alert: the reading record says nothing of its own.
+            QCOMPARE(presenter.alerts.size(), 1);
+            QCOMPARE(presenter.alerts[0].buttons,
+                     (QStringList{QStringLiteral("取消"), QStringLiteral("登录")}));
+            QCOMPARE(defaultText("accountID"), QStringLiteral("0"));
+            QVERIFY(defaultText("sessionID").isEmpty());
+            QTRY_VERIFY(!keychainHoldsPassword());
+            QCOMPARE(loginScreens.seen.size(), 0);
+            presenter.answer(1, 1); // "登录"
+            QCOMPARE(loginScreens.seen.size(), 1);
+        } else if (unreachable) {
+            QCOMPARE(defaultText("sessionID"), session);
+            QTRY_COMPARE(keptPassword(), kPassword);
+        } else {
+            QVERIFY(defaultText("sessionID") != session);
+            QVERIFY(m_server->isSessionLive(defaultText("sessionID")));
+        }
+        // Each refused call went again only after a renewal.
+        QCOMPARE(m_server->requestCount(kRecordPath), (signedIn && !unreachable) ? 2 : 1);
+    }
+
     void shareReports() {
         RecordingPresentation presenter;
         ZVRExperienceModel model;
@@ -908,8 +1030,11 @@ private slots:
         QCOMPARE(content.url, QUrl("http://127.0.0.1:8080/"));
         model.shareFinished(true);
         model.shareFinished(false);
+        // No network configured: said as such, not as a failure to try again.
+        model.shareNotConfigured();
         QCOMPARE(presenter.messages(),
-                 (QStringList{QStringLiteral("分享成功"), QStringLiteral("分享失败,请稍后再试")}));
+                 (QStringList{QStringLiteral("分享成功"), QStringLiteral("分享失败,请稍后再试"),
+                              QStringLiteral("未配置社交网络，暂时无法分享。")}));
     }
 };
 

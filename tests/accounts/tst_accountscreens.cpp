@@ -257,6 +257,14 @@ private slots:
         auto *reg = qobject_cast<ZVRRegisterViewController *>(top());
         QVERIFY(reg);
         using F = ZVRRegisterModel::Field;
+        // Each empty field's placeholder is read whole, never cut.
+        for (F f : {F::Email, F::Nickname, F::Password, F::RePassword}) {
+            TextField *tf = reg->field(f);
+            const QMargins m = tf->textMargins();
+            const int room = tf->width() - m.left() - m.right() - 4; // the line edit's own margin
+            QVERIFY2(QFontMetrics(tf->font()).horizontalAdvance(tf->placeholderText()) <= room,
+                     qPrintable(tf->placeholderText()));
+        }
         typeInto(reg->field(F::Email), QStringLiteral("new@zevrin"));
         typeInto(reg->field(F::Nickname), QStringLiteral("新读者"));
         typeInto(reg->field(F::Password), QStringLiteral("abc"));
@@ -505,6 +513,10 @@ private slots:
         QCOMPARE(points, expected);
         QCOMPARE(record->lineYAxis()->min(), 0.0);
         QCOMPARE(record->lineYAxis()->max(), 14.0);
+        // Whole-number lines: 0, 5, 10 up to 14.
+        QCOMPARE(record->lineYAxis()->tickType(), QValueAxis::TicksDynamic);
+        QCOMPARE(record->lineYAxis()->tickAnchor(), 0.0);
+        QCOMPARE(record->lineYAxis()->tickInterval(), 5.0);
         QCOMPARE(record->lineXAxis()->min(), 0.0);
         QCOMPARE(record->lineXAxis()->max(), 24.0);
         QCOMPARE(frame(record->lineGraph()), QRectF(0, 430, 320, 260));
@@ -515,9 +527,16 @@ private slots:
         QVERIFY(frame(record->shareButton()).top() >= picture.height());
 
         // Refresh: new figures replace the charts.
+        // Labels on both slices while both have reading, parted by a white edge.
+        QVERIFY(pie->slices()[0]->isLabelVisible());
+        QVERIFY(pie->slices()[1]->isLabelVisible());
+        QCOMPARE(pie->slices()[0]->borderColor(), QColor(Qt::white));
+
+        // Refresh: new figures replace the charts. No English reading: its slice is not labelled
+        // (its pointer would point at nothing); the axis counts in ones.
         m_server->setExperienceInfo(m_accountId, QJsonObject{{"errorCode", 0},
-                                                             {"zhReadingTime", 1},
-                                                             {"enReadingTime", 1},
+                                                             {"zhReadingTime", 2},
+                                                             {"enReadingTime", 0},
                                                              {"totalReadingTime", 2},
                                                              {"readingHabit", QJsonArray{1, 1}}});
         QPointer<QPieSeries> old = pie;
@@ -525,6 +544,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(old.isNull() && record->pieSeries(), 5000);
         QCOMPARE(record->lineSeries()->points().first(), QPointF(0, 2));
         QCOMPARE(record->lineYAxis()->max(), 4.0);
+        QCOMPARE(record->lineYAxis()->tickInterval(), 1.0);
+        QVERIFY(record->pieSeries()->slices()[0]->isLabelVisible());
+        QVERIFY(!record->pieSeries()->slices()[1]->isLabelVisible());
+        // No white seam drawn from the centre: the whole pie is edged in its own colour and the
+        // empty slice not at all.
+        QCOMPARE(record->pieSeries()->slices()[0]->borderColor(),
+                 record->pieSeries()->slices()[0]->color());
+        QCOMPARE(record->pieSeries()->slices()[1]->borderColor().alpha(), 0);
     }
 
     void recordWithoutReading() {
@@ -541,25 +568,32 @@ private slots:
 
     void recordFailures_data() {
         QTest::addColumn<int>("code");
-        QTest::addColumn<bool>("login");
-        QTest::newRow("login lapsed") << 3 << true;
-        QTest::newRow("server error") << 5 << false;
+        QTest::addColumn<QString>("message");
+        // The session lapsed and no re-login password is kept: the lapsed sign-in's road
+        // speaks, with the login screen offered; the screen adds nothing of its own.
+        QTest::newRow("login lapsed") << 3 << "登录已过期，请重新登录";
+        QTest::newRow("server error") << 5 << "当前网络连接失败！请检查你的网络状态";
     }
     void recordFailures() {
         QFETCH(int, code);
-        QFETCH(bool, login);
+        QFETCH(QString, message);
         signIn();
+        if (code == 3)
+            platform::Keychain::shared().remove(ZVRAccountKeeper::ReloginPasswordKey);
+        Posts login({"ShowLoginViewEvent"});
         m_server->inject("/ExperienceService.svc/GetExperienceInfo", Fault::errorCode(code));
         auto *record = show(new ZVRExperienceViewController());
         QTRY_VERIFY_WITH_TIMEOUT(AlertCenter::shared().count() == 1, 5000);
         // The overlay is gone, whatever the code.
         QVERIFY(ProgressHUD::allHUDsForView(record->view()).isEmpty());
-        QCOMPARE(topAlertMessage(), login ? QStringLiteral("当前用户已经失效，请重新登录")
-                                          : QStringLiteral("当前网络连接失败！请检查你的网络状态"));
-        QCOMPARE(bool(qobject_cast<ZVRLogInViewController *>(top())), login);
+        QCOMPARE(topAlertMessage(), message);
         auto *label = record->noRecordView()->findChild<Label *>("noRecordLabel");
         QCOMPARE(label->text(), QStringLiteral("当前网络状况不好，无法获取阅历数据!"));
         QCOMPARE(frame(label), QRectF(20, 100, 280, 100));
+        if (code == 3) {
+            QVERIFY(AlertCenter::shared().answer(QStringLiteral("登录")));
+            QCOMPARE(login.names(), QStringList{"ShowLoginViewEvent"});
+        }
     }
 
     // ---- start menu and guide ----
@@ -621,7 +655,11 @@ private slots:
         QTRY_COMPARE(pages->contentOffset().x(), 1280.0);
         QVERIFY(hub->welcomeViewController());
         QSignalSpy removed(guide, &ZVRWelcomeViewController::removed);
-        pages->scriptedDragBy(QPointF(-200, 0), 4, QPointF(-600, 0));
+        // A drag back on the last page stays; a slow push past it (no flick) leaves.
+        pages->scriptedDragBy(QPointF(60, 0), 4);
+        QTRY_COMPARE(pages->contentOffset().x(), 1280.0);
+        QCOMPARE(removed.count(), 0);
+        pages->scriptedDragBy(QPointF(-120, 0), 4);
         QTRY_COMPARE(removed.count(), 1);
 
         // The next start shows nothing.

@@ -2,6 +2,7 @@
 // pictures and its way out.
 #include "Logic/HomePage/ZVRHomePageModel.h"
 #include "Logic/HomePage/ZVRWelcomeModel.h"
+#include "Models/ZVRBook.h"
 #include "Models/ZVRCurrentBookState.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
@@ -20,13 +21,20 @@ struct Posts : QObject {
     }
 };
 
-void storeState(const QString &account, qint64 bookId, int edition) {
+// A book on the device and its reading state for the account, last read at `time`.
+void storeState(const QString &account, qint64 bookId, int edition,
+                const QString &time = QStringLiteral("2026-12-14 10:00:00")) {
+    ZVRBook book;
+    book.bookId = bookId;
+    book.bookServerId = 1000 + bookId;
+    QVERIFY(ZVRDBAction::sharedDBAction().saveBook(book));
     ZVRCurrentBookState s;
     s.bookId = bookId;
     s.serverBookId = 1000 + bookId;
     s.accountId = account;
     s.languageType = edition;
-    s.lastOprationTime = QStringLiteral("2026-12-14 10:00:00");
+    s.lastReadTime = time;
+    s.lastOprationTime = time;
     QVERIFY(ZVRDBAction::sharedDBAction().saveCurrentState(s));
 }
 } // namespace
@@ -72,6 +80,58 @@ private slots:
         const ZVRHomePageModel model(account, 0);
         QCOMPARE(model.canContinueReading(), offered);
         QCOMPARE(model.continueLabelAlpha(), offered ? 1.0 : 0.6);
+    }
+
+    // "继续阅读" opens the book read last, whenever it was read: the store says which.
+    void continueReadingOpensTheBookReadLast_data() {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QStringList>("states"); // "account:book:edition:time"
+        QTest::addColumn<qint64>("removed");     // a book whose row is gone (-1: none)
+        QTest::addColumn<qint64>("expected");    // 0 and not offered when -1
+        QTest::newRow("nothing read") << "0" << QStringList() << qint64(-1) << qint64(-1);
+        QTest::newRow("the later of two")
+            << "0" << QStringList{"0:3:1:2026-12-14 09:00:00", "0:7:2:2026-12-14 10:30:00"}
+            << qint64(-1) << qint64(7);
+        QTest::newRow("the later, stored first")
+            << "0" << QStringList{"0:7:1:2026-12-15 08:00:00", "0:3:2:2026-12-14 10:30:00"}
+            << qint64(-1) << qint64(7);
+        QTest::newRow("the sample book read last")
+            << "0" << QStringList{"0:3:1:2026-12-14 09:00:00", "0:0:1:2026-12-14 11:00:00"}
+            << qint64(-1) << qint64(0);
+        QTest::newRow("signed in: the later of the account's and account 0's")
+            << "1001" << QStringList{"1001:3:1:2026-12-14 09:00:00", "0:7:1:2026-12-14 10:00:00"}
+            << qint64(-1) << qint64(7);
+        QTest::newRow("another account's later book does not count")
+            << "1001" << QStringList{"1001:3:1:2026-12-14 09:00:00", "2002:7:1:2026-12-14 10:00:00"}
+            << qint64(-1) << qint64(3);
+        QTest::newRow("a book taken but never opened does not count")
+            << "0" << QStringList{"0:3:1:2026-12-14 09:00:00", "0:7:0:2026-12-14 10:00:00"}
+            << qint64(-1) << qint64(3);
+        QTest::newRow("the last book is no longer on the device")
+            << "0" << QStringList{"0:3:1:2026-12-14 09:00:00", "0:7:1:2026-12-14 10:00:00"}
+            << qint64(7) << qint64(3);
+        QTest::newRow("the only book read is gone")
+            << "0" << QStringList{"0:7:1:2026-12-14 10:00:00"} << qint64(7) << qint64(-1);
+    }
+    void continueReadingOpensTheBookReadLast() {
+        QFETCH(QString, account);
+        QFETCH(QStringList, states);
+        QFETCH(qint64, removed);
+        QFETCH(qint64, expected);
+        for (const QString &state : states) {
+            const QStringList f = state.split(u':');
+            storeState(f[0], f[1].toLongLong(), f[2].toInt(), f.mid(3).join(u':'));
+        }
+        if (removed >= 0)
+            QVERIFY(ZVRDBAction::sharedDBAction().deleteBookByID(removed));
+        const qint64 book = ZVRHomePageModel::lastReadBook(account);
+        QCOMPARE(book, expected < 0 ? 0 : expected);
+        const ZVRHomePageModel model(account, book);
+        QCOMPARE(model.canContinueReading(), expected >= 0);
+        Posts posts({"StartReadingEvent"});
+        model.buttonSelected(ZVRHomePageModel::ContinueReading);
+        QCOMPARE(posts.seen.value(0).object.toMap().value("bookID").toString(),
+                 QString::number(expected < 0 ? 0 : expected));
     }
 
     void buttonsPostByTag_data() {
@@ -175,6 +235,25 @@ private slots:
         QVERIFY(!ZVRWelcomeModel::leavesAfterPaging(0, 320));
         QVERIFY(!ZVRWelcomeModel::leavesAfterPaging(1280, 320));
         QVERIFY(ZVRWelcomeModel::leavesAfterPaging(1282, 320));
+    }
+
+    // A drag leaves the guide when it began on the last page and pushed past it, slow or not.
+    void guideLeftByADragPastTheLastPage_data() {
+        QTest::addColumn<qreal>("start");
+        QTest::addColumn<qreal>("end");
+        QTest::addColumn<bool>("leaves");
+        QTest::newRow("last page, pushed past") << 1280.0 << 1282.0 << true;
+        QTest::newRow("last page, a point past") << 1280.0 << 1281.0 << true;
+        QTest::newRow("last page, dragged back") << 1280.0 << 1200.0 << false;
+        QTest::newRow("last page, let go in place") << 1280.0 << 1280.0 << false;
+        QTest::newRow("from page 4 to past the end") << 960.0 << 1282.0 << false;
+        QTest::newRow("first page") << 0.0 << 100.0 << false;
+    }
+    void guideLeftByADragPastTheLastPage() {
+        QFETCH(qreal, start);
+        QFETCH(qreal, end);
+        QFETCH(bool, leaves);
+        QCOMPARE(ZVRWelcomeModel::leavesAfterDrag(start, end, 320), leaves);
     }
 };
 

@@ -2,6 +2,7 @@
 // and the hub's switching between the bookshelf and the store: the real delegate with its real
 // window, against the loopback web service over real HTTP.
 
+#include "Models/Requests/ZVRRequest.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookDownload.h"
 #include "Platform/Analytics.h"
@@ -24,6 +25,7 @@
 #include "Platform/ui/ViewHelpers.h"
 #include "Platform/ui/Window.h"
 #include "Services/ZVRDownloadManager.h"
+#include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRDataBase.h"
 #include "Utils/ZVREventManager.h"
@@ -31,7 +33,9 @@
 #include "Utils/ZVRPlistUtil.h"
 #include "Utils/ZVRSharedValues.h"
 #include "Utils/ZVRURLUtil.h"
+#include "Views/Search/ZVRSearchViewController.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
+#include "Views/Store/ZVRCatalogViewController.h"
 #include "ZVRAppDelegate.h"
 #include "ZVRRootViewController.h"
 
@@ -278,6 +282,47 @@ private slots:
         QVERIFY(nav()->isNavigationBarHidden());
         QVERIFY(m_delegate->hostReach());
         QVERIFY(m_delegate->hostReach()->isNotifying());
+    }
+
+    // Started with no web service at all: one plain message, said once, and the failures of
+    // the calls that cannot be made raise no alerts of their own; other failures still do.
+    void withoutAWebServiceTheStartSaysSoOnce() {
+        m_server.reset();
+        ZVRURLUtil::setHostOverride(QString());
+        ZVRPlistUtil::setUnconfiguredServerHost(QString());
+        startProgram();
+        QTRY_COMPARE(AlertCenter::shared().count(), 1);
+        QCOMPARE(AlertCenter::shared().topAlert()->message(), ZVRCommon::NoWebServiceMessage);
+        QVERIFY(AlertCenter::shared().answer(0));
+        // Becoming active again says nothing more.
+        m_delegate->applicationWillResignActive();
+        m_delegate->applicationDidBecomeActive();
+        QCOMPARE(AlertCenter::shared().count(), 0);
+    }
+
+    void failuresWithoutAWebServiceRaiseNoAlert_data() {
+        QTest::addColumn<bool>("webService");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("alerts");
+        QTest::newRow("none: not reached") << false << int(ZVRErrorCode::RequestFailed) << 0;
+        QTest::newRow("none: another code") << false << 5 << 1;
+        QTest::newRow("one: not reached") << true << int(ZVRErrorCode::RequestFailed) << 1;
+        QTest::newRow("one: lapsed sign-in") << true << int(ZVRErrorCode::LoginExpired) << 0;
+        QTest::newRow("one: success") << true << 0 << 0;
+    }
+
+    void failuresWithoutAWebServiceRaiseNoAlert() {
+        QFETCH(bool, webService);
+        QFETCH(int, code);
+        QFETCH(int, alerts);
+        if (!webService) {
+            ZVRURLUtil::setHostOverride(QString());
+            ZVRPlistUtil::setUnconfiguredServerHost(QString());
+        }
+        ZVRRequest record;
+        record.setErrorCode(ZVRErrorCode(code));
+        ZVRCommon::alterErrorMessage(record);
+        QCOMPARE(AlertCenter::shared().count(), alerts);
     }
 
     // ---- life cycle ----
@@ -929,6 +974,122 @@ private slots:
         QCOMPARE(bar->secondButton()->isEnabled(), enabled);
         QCOMPARE(bar->thirdButton()->isEnabled(), enabled);
         QCOMPARE(bar->SpecialButton()->isEnabled(), enabled);
+    }
+
+    // "书城" in the settings goes to the store: back to the tab it was opened from, or, opened
+    // from the start menu, past the start menu to the store's first tab.
+    void settingsStoreButtonGoesToTheStore_data() {
+        QTest::addColumn<bool>("fromStartMenu");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("from the store") << false << 2;
+        QTest::newRow("from the start menu") << true << 0;
+    }
+    void settingsStoreButtonGoesToTheStore() {
+        QFETCH(bool, fromStartMenu);
+        QFETCH(int, tab);
+        startProgram();
+        ALTabBarController *store = storeWithTabs(2);
+        auto &center = platform::NotificationCenter::defaultCenter();
+        if (fromStartMenu) {
+            center.post(QStringLiteral("goBookshelfView"));
+            center.post(QStringLiteral("goHomeView"));
+            QTRY_COMPARE(nav()->topViewController(), hub()->homePageViewController());
+        }
+        Recorder exits({QStringLiteral("exitSetting")});
+        center.post(QStringLiteral("goSettingView"), QStringLiteral("fromHome"));
+        ZVRSettingViewController *settings = hub()->settingViewController();
+        QTRY_COMPARE(nav()->topViewController(), settings);
+        QTest::mouseClick(settings->storeButton(), Qt::LeftButton);
+        QTRY_COMPARE(nav()->topViewController(), store);
+        QCOMPARE(store->selectedIndex(), tab);
+        QCOMPARE(exits.posted, QStringList{QStringLiteral("exitSetting")});
+        QTRY_VERIFY(!nav()->viewControllers().contains(settings));
+    }
+
+    // A tab the network keeps closed answers its touch: without the service the network message
+    // says so and the tab stays; with the service back the same touch opens the tab, and the
+    // bar opens again.
+    void closedTabAnswersItsTouch() {
+        startProgram();
+        ALTabBarController *store = storeWithTabs(0);
+        report(0);
+        ALTabBarView *bar = store->customTabBarView();
+        Button *catalog = bar->secondButton();
+        QVERIFY(!catalog->isEnabled());
+        // The closed button's picture is drawn faded.
+        QVERIFY(!catalog->imageForState(platform::ui::StateDisabled).isNull());
+        QVERIFY(!(catalog->imageForState(platform::ui::StateDisabled) ==
+                  catalog->imageForState(platform::ui::StateNormal)));
+        const QPoint at = catalog->rect().center();
+        zvrtest::RecordingPresentation presenter(zvrtest::RecordingPresentation::Overlays);
+        // Real probes of the loopback service from here on.
+        platform::Reachability::clearFakeStatus();
+        const quint16 port = m_server->port();
+        m_server->stop();
+        QTest::mouseClick(catalog, Qt::LeftButton, {}, at);
+        QTRY_COMPARE(presenter.texts, QStringList{ZVRStoreTabProbe::Message});
+        QVERIFY(!hub()->storeTabProbe()->isProbing());
+        QVERIFY(!presenter.overlayShown());
+        QCOMPARE(store->selectedIndex(), 0);
+        QVERIFY(!catalog->isEnabled());
+
+        QVERIFY(m_server->start(port));
+        QTest::mouseClick(catalog, Qt::LeftButton, {}, at);
+        QTRY_COMPARE(store->selectedIndex(), 1);
+        QCOMPARE(hub()->currentTab(), 1);
+        QCOMPARE(bar->selectedButton(), catalog);
+        QVERIFY(catalog->isEnabled());
+        QVERIFY(bar->SpecialButton()->isEnabled());
+        QCOMPARE(presenter.texts.size(), 1);
+        QVERIFY(!presenter.overlayShown());
+    }
+
+    // A store tab whose load failed while the network still looked sound (a service that stopped
+    // answering): the failure is said, and touching the tab again, once the service is back,
+    // loads what was missing.
+    void shownTabTouchedAgainLoadsWhatFailed_data() {
+        QTest::addColumn<bool>("search");
+        QTest::newRow("categories") << false;
+        QTest::newRow("search") << true;
+    }
+    void shownTabTouchedAgainLoadsWhatFailed() {
+        QFETCH(bool, search);
+        m_server->addCatalog(1, QStringLiteral("文学"));
+        m_server->addCatalog(11, QStringLiteral("小说"), 1);
+        m_server->setKeywords({QStringLiteral("小王子")});
+        startProgram();
+        report(1);
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("exitBookshelf"));
+        ALTabBarController *store = hub()->storeTabBarController();
+        ALTabBarView *bar = store->customTabBarView();
+        Button *button = search ? bar->searchButton() : bar->secondButton();
+        // (loaded, asking) of the tab's screen.
+        auto state = [store, search]() -> std::pair<bool, bool> {
+            if (search) {
+                auto *s = qobject_cast<ZVRSearchViewController *>(store->selectedViewController());
+                if (!s)
+                    return {false, false};
+                return {!s->model()->keywordsArray().isEmpty(), s->model()->isLoading()};
+            }
+            auto *c = qobject_cast<ZVRCatalogViewController *>(store->selectedViewController());
+            if (!c)
+                return {false, false};
+            return {!c->catalogButtons().isEmpty(), c->model()->isLoading()};
+        };
+        auto loaded = [&state] { return state().first; };
+        zvrtest::RecordingPresentation presenter(zvrtest::RecordingPresentation::Alerts);
+        const quint16 port = m_server->port();
+        m_server->stop();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(store->selectedViewController(), store->viewControllers().value(button->tag()));
+        QTRY_VERIFY(!state().second);
+        QVERIFY(!loaded());
+        QTRY_VERIFY(presenter.messages().contains(QStringLiteral("请求服务器失败")));
+        QVERIFY(button->isEnabled());
+
+        QVERIFY(m_server->start(port));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(loaded());
     }
 
     // ---- the string table ----

@@ -11,10 +11,16 @@
 //   - start menu -> settings -> page-turn effect -> a reader turning pages with it;
 //   - a note made on a page and found again after the program started anew.
 
+#include "Logic/Hub/ZVRHubRules.h"
 #include "Logic/Reading/ZVRBookOpener.h"
 #include "Logic/Reading/ZVRReadingSession.h"
+#include "Logic/Reading/ZVRReadingTime.h"
+#include "Logic/Reading/ZVRSearchEngine.h"
+#include "Logic/Reading/ZVRSearchReadingModel.h"
+#include "Logic/Reading/ZVRSearchResultsModel.h"
 #include "Logic/Store/ZVRBookDetailModel.h"
 #include "Logic/Store/ZVRStorePrices.h"
+#include "Models/Layout/ZVRLayoutEngine.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookDownload.h"
@@ -51,8 +57,10 @@
 #include "Views/HomePage/ZVRHomePageViewController.h"
 #include "Views/Reading/ZVRContentViewController.h"
 #include "Views/Reading/ZVRNoteViewController.h"
+#include "Views/Reading/ZVRReadingOverlays.h"
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Reading/ZVRWebView.h"
+#include "Views/Reading/searching/ZVRSearchReadingViewController.h"
 #include "Views/Setting/ZVREffectViewController.h"
 #include "Views/Setting/ZVRLogInViewController.h"
 #include "Views/Setting/ZVRRegisterViewController.h"
@@ -75,6 +83,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QWebEngineView>
 
 #include <functional>
 
@@ -233,6 +242,14 @@ class TestEndToEnd : public QObject {
             10000);
     }
     // From the shelf to the store's home screen with its sections shown.
+    // The store's first tab, reached from the screen on top, and its "书架" to the shelf.
+    bool shelfFromTheStore() {
+        ALTabBarController *store = waitForTop<ALTabBarController>();
+        if (!store || store->selectedIndex() != 0)
+            return false;
+        clickWidget(store->customTabBarView()->buttonWithTag(ZVRHubRules::kBookshelfIndex));
+        return waitForTop<ZVRBookshelfViewController>() != nullptr;
+    }
     ZVRRecommendViewController *goToStore() {
         clickWidget(
             named<platform::ui::Button>(hub()->bookshelfViewController()->view(), "storeButton"));
@@ -517,14 +534,11 @@ private slots:
             clickAlertButton(QStringLiteral("确认"), QStringLiteral("您已注册并成功登录系统。")));
         QVERIFY(zvrtest::waitUntil([] { return ZVRCommon::isAccountLogin(); }, 5000));
         QCOMPARE(platform::UserDefaults::standard().stringForKey("email"), email);
-        // Back through the settings ("书城" leaves them) and the start menu to the shelf.
+        // "书城" leaves the settings for the store, past the start menu; its "书架" to the shelf.
         settings = waitForTop<ZVRSettingViewController>();
         QVERIFY(settings);
         clickWidget(named<platform::ui::Button>(settings->view(), "storeButton"));
-        menu = waitForTop<ZVRHomePageViewController>();
-        QVERIFY(menu);
-        clickWidget(named<platform::ui::Button>(menu->view(), "bshelfButton"));
-        QVERIFY(waitForTop<ZVRBookshelfViewController>());
+        QVERIFY(shelfFromTheStore());
 
         ZVRRecommendViewController *home = goToStore();
         QVERIFY(home);
@@ -662,10 +676,7 @@ private slots:
         clickWidget(effects->view()->findChild<ZVRNavigationBar *>()->backButton());
         QVERIFY(waitForTop<ZVRSettingViewController>());
         clickWidget(named<platform::ui::Button>(settings->view(), "storeButton"));
-        menu = waitForTop<ZVRHomePageViewController>();
-        QVERIFY(menu);
-        clickWidget(named<platform::ui::Button>(menu->view(), "bshelfButton"));
-        QVERIFY(waitForTop<ZVRBookshelfViewController>());
+        QVERIFY(shelfFromTheStore());
 
         ZVRReadingViewController *r = openFromShelf(0);
         QVERIFY(r);
@@ -683,6 +694,52 @@ private slots:
 
     // A passage selected on a page, "笔记" from its menu, the note typed and saved; after the
     // program started anew the page shows the note's underline and the note is stored.
+    // The program quits with a book open and its search screen searching: the reader writes
+    // its place and its reading time, and every web page goes before QApplication would, the
+    // off-screen layout and search views and their page copies included.
+    void quittingWithABookAndASearchOpenLeavesNoPageBehind() {
+        startProgram();
+        ZVRReadingViewController *r = openFromShelf(0);
+        QVERIFY(r);
+        QVERIFY(zvrtest::waitUntil([r] { return r->session()->allParsed(); }, 60000));
+        tapPage(r, 300);
+        QVERIFY(zvrtest::waitUntil(
+            [r] { return r->session()->currentIndex() == 1 && pageSettled(r); }, 15000));
+        const auto page = r->session()->page();
+        const int language = r->session()->currentLang();
+        QVERIFY(showBars(r));
+        clickWidget(named<platform::ui::Button>(r->view(), "searchButton"));
+        ZVRSearchReadingViewController *search = nullptr;
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                search = r->overlays()->searchReadingViewController();
+                return search && search->view()->isVisible();
+            },
+            5000));
+        search->setSearchText(QStringLiteral("灯塔"));
+        QVERIFY(search->model()->results()->isSearching());
+        QVERIFY(ZVRSearchEngine::liveCount() + ZVRLayoutEngine::liveCount() > 0);
+
+        m_delegate->applicationWillTerminate();
+        QVERIFY(!m_delegate->window());
+        for (QWidget *w : QApplication::allWidgets())
+            QVERIFY2(!qobject_cast<QWebEngineView *>(w), "a web view is left");
+        QCOMPARE(ZVRLayoutEngine::liveCount(), 0);
+        QCOMPARE(ZVRSearchEngine::liveCount(), 0);
+        QCOMPARE(QDir(ZVRFileManager::getCachesDir() + QStringLiteral("/webpages"))
+                     .entryList(QDir::Files)
+                     .size(),
+                 0);
+        // What the reader wrote, read afresh.
+        zvrtest::TestEnvironment::resetSingletons();
+        const auto state = ZVRDBAction::sharedDBAction().queryBookState(0, QStringLiteral("0"));
+        QVERIFY(state);
+        QCOMPARE(state->pageNumber, page->pageId);
+        QCOMPARE(state->languageType, language);
+        QCOMPARE(ZVRReadingTime::storedSpans().size(), 1);
+        m_delegate.reset();
+    }
+
     void noteFoundAgainAfterARestart() {
         startProgram();
         ZVRReadingViewController *r = openFromShelf(0);

@@ -108,21 +108,42 @@ private slots:
         click(menu(2));
         auto *slider = child<ZVRSlider>(root(), "slider");
         auto *label = child<Label>(root(), "pageLabel");
-        QCOMPARE(label->text(), QStringLiteral("Page 10/100"));
+        QCOMPARE(label->text(), QStringLiteral("第10页/共100页"));
         // Thumb radius 11 over a 220-point track: page v sits at x = 11 + (v - 1) x 2.
         QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(11 + 49 * 2, 11));
         QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(11 + 49 * 2, 11));
-        QCOMPARE(label->text(), QStringLiteral("Page 50/100"));
+        QCOMPARE(label->text(), QStringLiteral("第50页/共100页"));
         QCOMPARE(chosen.last().at(0).toInt(), 49);
         QCOMPARE(chosen.last().at(1).toBool(), true);
 
         auto *back = child<Button>(root(), "backReadButton");
         click(back);
-        QCOMPARE(label->text(), QStringLiteral("Page 10/100"));
+        QCOMPARE(label->text(), QStringLiteral("第10页/共100页"));
         QCOMPARE(int(slider->value()), 10);
         QCOMPARE(chosen.last().at(0).toInt(), 9);
         click(back);
-        QCOMPARE(label->text(), QStringLiteral("Page 50/100"));
+        QCOMPARE(label->text(), QStringLiteral("第50页/共100页"));
+        QCOMPARE(chosen.last().at(0).toInt(), 49);
+    }
+
+    // Pages turned since the slider last chose one: "back" returns to the page the slider was
+    // opened from, not to the page the book was opened on.
+    void sliderBackReturnsToThePageItWasOpenedFrom() {
+        m_bar->setPages(0, 100);  // opened on page 1
+        m_bar->showPage(29, 100); // read on to page 30, then the bars are shown
+        QSignalSpy chosen(m_bar.get(), &ZVRBottomViewController::pageChosen);
+        click(menu(2));
+        auto *slider = child<ZVRSlider>(root(), "slider");
+        QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(11 + 49 * 2, 11));
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(11 + 49 * 2, 11));
+        QCOMPARE(chosen.last().at(0).toInt(), 49);
+        click(child<Button>(root(), "backReadButton"));
+        QCOMPARE(chosen.last().at(0).toInt(), 29);
+        QCOMPARE(child<Label>(root(), "pageLabel")->text(), QStringLiteral("第30页/共100页"));
+        // Opened again on the page "back" showed, "back" still swaps the two last positions.
+        m_bar->sendHidden();
+        click(menu(2));
+        click(child<Button>(root(), "backReadButton"));
         QCOMPARE(chosen.last().at(0).toInt(), 49);
     }
 
@@ -223,6 +244,24 @@ private slots:
         QVERIFY(!m_rec->posts[0].object.isValid());
         QCOMPARE(hide.count(), 1);
         QVERIFY(!m_bar->pushedAside());
+    }
+
+    // A jump from the drawer puts the page back: the bookmark button and a touch on the bar's
+    // view work again at once, with no touch beside the drawer first.
+    void jumpFromTheDrawerClosesIt() {
+        m_bar->canClicked = true;
+        QSignalSpy hide(m_bar.get(), &ZVRBottomViewController::barsShouldHide);
+        click(menu(0));
+        QVERIFY(m_bar->pushedAside());
+        m_bar->closeDrawer(); // what the reading screen does when the jump lands
+        QVERIFY(!m_bar->pushedAside());
+        QCOMPARE(m_bar->stripImageName(), QStringLiteral("readingMenu00.png"));
+        QCOMPARE(platform::ui::frame(child<QWidget>(root(), "contentView")).y(),
+                 double(m_bar->screenHeight));
+        click(menu(4));
+        QCOMPARE(m_reader->states, QList<bool>{true});
+        m_bar->touchAt(QPointF(160, 100));
+        QCOMPARE(hide.count(), 1);
     }
 
     void contentsRowOfTheChapterOnScreenCannotBeTapped() {

@@ -9,6 +9,7 @@
 #include "Models/Requests/ZVRBookListRequest.h"
 #include "Models/ZVRBannerList.h"
 #include "Platform/Clock.h"
+#include "Platform/NotificationCenter.h"
 #include "Services/ZVRBannerService.h"
 #include "Services/ZVRBookListService.h"
 
@@ -493,16 +494,76 @@ private slots:
         QCOMPARE(server().requestCount(QStringLiteral("/Page/Home")), 1);
     }
 
-    void homeFailureShowsItsMessageOnce() {
+    // A failed first load shows its message once and is asked again when the screen shows
+    // again or the network comes back; a loaded page is never asked again.
+    void homeFailureThenAskedAgain_data() {
+        QTest::addColumn<bool>("networkBack");
+        QTest::newRow("shown again") << false;
+        QTest::newRow("network back") << true;
+    }
+    void homeFailureThenAskedAgain() {
+        QFETCH(bool, networkBack);
         server().inject(QStringLiteral("/Page/Home"), Fault::errorCode(5));
         ZVRRecommendModel model;
         QSignalSpy failed(&model, &ZVRRecommendModel::loadFailed);
+        QSignalSpy ready(&model, &ZVRRecommendModel::sectionsReady);
         model.start();
         QTRY_COMPARE(failed.count(), 1);
         QVERIFY(!model.isLoading());
         QVERIFY(model.booksArray().isEmpty());
         QCOMPARE(alerts().history().size(), 1);
         QCOMPARE(alerts().history().first().message, QStringLiteral("未知服务器错误"));
+        if (networkBack)
+            platform::NotificationCenter::defaultCenter().post(QStringLiteral("updateStore"));
+        else
+            model.start();
+        QVERIFY(model.isLoading());
+        QTRY_COMPARE(ready.count(), 1);
+        QCOMPARE(model.booksArray().size(), LoopbackServer::HomeSectionBooks);
+        QCOMPARE(alerts().history().size(), 1);
+        model.start();
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("updateStore"));
+        QCOMPARE(server().requestCount(QStringLiteral("/Page/Home")), 2);
+    }
+
+    // The banners likewise, through the screen's reloadIfMissing; an empty list came and stays.
+    void bannersAskedAgainOnlyWhenTheyNeverCame() {
+        const QString path = QStringLiteral("/SearchService.svc/GetBanner");
+        server().inject(path, Fault::dropConnection(), 2);
+        ZVRBannerModel model;
+        QSignalSpy arrived(&model, &ZVRBannerModel::bannersArrived);
+        model.start();
+        QTRY_COMPARE(alerts().history().size(), 1);
+        QCOMPARE(arrived.count(), 0);
+        server().clearFaults();
+        server().inject(path, Fault::replyWith(QJsonObject{{"errorCode", 0}}));
+        QVERIFY(model.reloadIfMissing());
+        QVERIFY(!model.reloadIfMissing()); // one on its way
+        QTRY_COMPARE(arrived.count(), 1);
+        QVERIFY(model.banners().isEmpty());
+        QVERIFY(!model.reloadIfMissing());
+    }
+
+    // The service stops answering: the screens that wait on it fail together, and the same
+    // message is not stacked once for each while its alert is up.
+    void oneAlertForFailuresTogether() {
+        server().stop();
+        ZVRRecommendModel home;
+        ZVRBannerModel banners;
+        QSignalSpy failed(&home, &ZVRRecommendModel::loadFailed);
+        home.start();
+        banners.start();
+        QTRY_COMPARE(failed.count(), 1);
+        QTRY_VERIFY(!home.isLoading());
+        QTest::qWait(100);
+        QCOMPARE(alerts().history().size(), 1);
+        QCOMPARE(alerts().history().first().message, QStringLiteral("请求服务器失败"));
+        // Answered, the next failure says it again.
+        QVERIFY(alerts().topAlert());
+        alerts().topAlert()->dismissWithClickedButtonIndex(0, false);
+        home.start();
+        QTRY_COMPARE(failed.count(), 2);
+        QCOMPARE(alerts().history().size(), 2);
     }
 
     // ---- The carousel ----

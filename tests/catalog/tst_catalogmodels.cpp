@@ -282,16 +282,22 @@ private slots:
         QCOMPARE(server().requestCount(kTreePath), 2);
     }
 
-    // A refused or failed tree query shows its message; the next "updateStore" asks again.
+    // A refused or failed tree query shows its message; the next "updateStore", or the screen
+    // shown again, asks again. A tree that came is asked again only by "updateStore".
     void treeFailureThenRetry_data() {
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<QString>("message");
-        QTest::newRow("refused") << Fault::errorCode(5) << QStringLiteral("未知服务器错误");
-        QTest::newRow("not JSON") << Fault::nonJson() << QStringLiteral("请求服务器失败");
+        QTest::addColumn<bool>("shownAgain");
+        QTest::newRow("refused") << Fault::errorCode(5) << QStringLiteral("未知服务器错误")
+                                 << false;
+        QTest::newRow("not JSON") << Fault::nonJson() << QStringLiteral("请求服务器失败") << false;
+        QTest::newRow("not JSON, shown again")
+            << Fault::nonJson() << QStringLiteral("请求服务器失败") << true;
     }
     void treeFailureThenRetry() {
         QFETCH(Fault, fault);
         QFETCH(QString, message);
+        QFETCH(bool, shownAgain);
         server().inject(kTreePath, fault);
         ZVRCatalogModel model;
         QSignalSpy loading(&model, &ZVRCatalogModel::loadingChanged);
@@ -302,8 +308,13 @@ private slots:
         QCOMPARE(alerts().history().first().title, QStringLiteral("提示"));
         QCOMPARE(alerts().history().first().message, message);
         QVERIFY(model.catalogs().isEmpty());
-        platform::NotificationCenter::defaultCenter().post(QStringLiteral("updateStore"));
+        if (shownAgain)
+            QVERIFY(model.reloadIfMissing());
+        else
+            platform::NotificationCenter::defaultCenter().post(QStringLiteral("updateStore"));
         QTRY_VERIFY(!model.catalogs().isEmpty());
+        QVERIFY(!model.reloadIfMissing());
+        QCOMPARE(server().requestCount(kTreePath), 2);
     }
 
     // ---- The grid ----

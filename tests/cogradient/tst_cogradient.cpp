@@ -243,10 +243,28 @@ private slots:
         QCOMPARE(m_server->requestCount(kBought), 3);
     }
 
+    // The list fails, or the silent sign-in before it: the message, and a refresh asks again.
+    void failedQueryEndsTheLoading_data() {
+        QTest::addColumn<bool>("signInFails");
+        QTest::newRow("the list") << false;
+        QTest::newRow("the silent sign-in") << true;
+    }
     void failedQueryEndsTheLoading() {
+        QFETCH(bool, signInFails);
         m_server->grantBook(m_account, 1002);
         signIn();
-        m_server->inject(kBought, Fault::errorCode(5));
+        if (signInFails) {
+            platform::UserDefaults::standard().setObject(QStringLiteral("email"),
+                                                         QStringLiteral("reader@zevrin.test"));
+            bool written = false;
+            platform::Keychain::shared().writeText(ZVRAccountKeeper::ReloginPasswordKey,
+                                                   QStringLiteral("secret"), this,
+                                                   [&](bool ok) { written = ok; });
+            QTRY_VERIFY(written);
+            m_server->inject(kLogin, Fault::dropConnection(), 2);
+        } else {
+            m_server->inject(kBought, Fault::errorCode(5));
+        }
         ZVRCogradientModel model;
         model.viewDidLoad();
         model.viewWillAppear();
@@ -254,6 +272,7 @@ private slots:
         QVERIFY(!model.isLoadingMore());
         QVERIFY(model.booksArray().isEmpty());
         // A refresh asks again.
+        m_server->clearFaults();
         model.updateView();
         QTRY_COMPARE(model.booksArray().size(), 1);
     }

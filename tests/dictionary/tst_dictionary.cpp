@@ -162,6 +162,29 @@ private slots:
         QCOMPARE(dict.lookUp("zeros").value_or(QString()), QString::fromUtf8(second));
     }
 
+    // The entry's fixed-width lines are joined where a sentence goes on; senses keep their own.
+    void entriesAreReflowed_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("continuation joined")
+            << "lighthouse\n    n 1: a tower with a light that gives warning of shoals to\n"
+               "         passing ships [syn: {beacon}]\n"
+            << "lighthouse\n    n 1: a tower with a light that gives warning of shoals to "
+               "passing ships [syn: {beacon}]";
+        QTest::newRow("senses stay apart")
+            << "light\n    n 1: one\n         more\n    2: two\n       still two\n    v 1: three"
+            << "light\n    n 1: one more\n    2: two still two\n    v 1: three";
+        QTest::newRow("blank line kept, no join across it") << "a\n    n 1: x\n\nb\n    n 1: y"
+                                                            << "a\n    n 1: x\n\nb\n    n 1: y";
+        QTest::newRow("one line") << "word"
+                                  << "word";
+    }
+    void entriesAreReflowed() {
+        QFETCH(QString, entry);
+        QFETCH(QString, shown);
+        QCOMPARE(platform::reflowedEntry(entry), shown);
+    }
+
     void missingFilesAnswerNothing() {
         Dictionary dict("/nonexistent/wn");
         QVERIFY(!dict.isAvailable());

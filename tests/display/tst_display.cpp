@@ -1,19 +1,26 @@
 // The reader as a person uses it on a real X display (and, last, the road from a trial to its
-// bought full copy): the program (its application delegate,
-// window and web engine) runs on a virtual X server of its own (Xvfb, a free display number
-// picked by the server), real mouse and key input comes from xdotool, and what the screen shows
-// is read from captures of the display itself (xwd), never from widget grabs, which compose
-// differently. Each step's capture is kept in "display-captures/" beside the test for people to
-// look at.
+// bought full copy, and a sign-in that lapses while a review is written): the program (its
+// application delegate, window and web engine) runs on a virtual X server of its own (Xvfb, a free
+// display number picked by the server), real mouse and key input comes from xdotool, and what the
+// screen shows is read from captures of the display itself (xwd), never from widget grabs, which
+// compose differently. Each step's capture is kept in "display-captures/" beside the test for
+// people to look at.
 
 #include "Logic/HomePage/ZVRWelcomeModel.h"
+#include "Logic/Hub/ZVRHubRules.h"
+#include "Logic/Hub/ZVRStoreTabProbe.h"
+#include "Logic/Reading/ZVRNoteActions.h"
 #include "Logic/Reading/ZVRReadingSession.h"
+#include "Logic/Reading/ZVRReviewModel.h"
+#include "Logic/Setting/ZVRSocialAccounts.h"
+#include "Logic/Setting/ZVRWeiboSession.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookDownload.h"
 #include "Models/ZVRBookEdition.h"
 #include "Models/ZVRNote.h"
 #include "Models/ZVRPage.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/Reachability.h"
 #include "Platform/SandboxStore.h"
 #include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
@@ -25,6 +32,9 @@
 #include "Platform/ui/LifeCycle.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ReferenceLibraryViewController.h"
+#include "Platform/ui/TextField.h"
+#include "Platform/ui/TextView.h"
+#include "Platform/ui/Toast.h"
 #include "Platform/ui/Transition.h"
 #include "Platform/ui/Window.h"
 #include "Utils/ZVRDBAction.h"
@@ -33,21 +43,33 @@
 #include "Utils/ZVRURLUtil.h"
 #include "Views/Bookshelf/ZVRBookshelfItemView.h"
 #include "Views/Bookshelf/ZVRBookshelfViewController.h"
+#include "Views/Common/ZVRNavigationBar.h"
 #include "Views/Reading/ZVRBottomViewController.h"
 #include "Views/Reading/ZVRContentViewController.h"
+#include "Views/Reading/ZVRNoteViewController.h"
 #include "Views/Reading/ZVRReadingViewController.h"
+#include "Views/Reading/ZVRReviewViewController.h"
 #include "Views/Reading/ZVRWebView.h"
+#include "Views/Search/ZVRSearchViewController.h"
+#include "Views/Setting/ZVRLogInViewController.h"
+#include "Views/Setting/ZVRWeiboViewController.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "Views/Store/ZVRBookDetailViewController.h"
+#include "Views/Store/ZVRCatalogViewController.h"
 #include "Views/Store/ZVRRecommendViewController.h"
 #include "Views/Store/ZVRSubRecommendImageview.h"
 #include "ZVRAppDelegate.h"
 #include "ZVRRootViewController.h"
 
+#include "social/SocialTestUtil.h"
 #include "support/EpubBuilder.h"
+#include "support/HeadlessSignInPage.h"
 #include "support/LoopbackServer.h"
+#include "support/LoopbackSocialProvider.h"
 #include "support/TestEnvironment.h"
 #include "support/WebTestUtil.h"
+
+#include "DisplaySupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -58,158 +80,9 @@
 #include <QTest>
 #include <QtEndian>
 
-#include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
-// An X server of our own: Xvfb takes the first free display number and writes it back on a pipe
-// (-displayfd), so parallel runs never share a display.
-class VirtualDisplay {
-public:
-    bool start() {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            return false;
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        const QByteArray program = xvfb.toLocal8Bit();
-        const QByteArray fd = QByteArray::number(fds[1]);
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(fds[0]);
-            const int devnull = open("/dev/null", O_WRONLY);
-            if (devnull >= 0) {
-                dup2(devnull, 1);
-                dup2(devnull, 2);
-            }
-            execl(program.constData(), "Xvfb", "-displayfd", fd.constData(), "-screen", "0",
-                  "400x700x24", "-nolisten", "tcp", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (m_pid < 0) {
-            close(fds[0]);
-            return false;
-        }
-        QByteArray number;
-        pollfd p{fds[0], POLLIN, 0};
-        while (!number.endsWith('\n') && poll(&p, 1, 15000) > 0) {
-            char c;
-            if (read(fds[0], &c, 1) != 1)
-                break;
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.endsWith('\n')) {
-            stop();
-            return false;
-        }
-        m_name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-        return true;
-    }
-    void stop() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-        m_pid = -1;
-    }
-    QString name() const { return m_name; }
-
-private:
-    pid_t m_pid = -1;
-    QString m_name;
-};
-
-// Runs a tool to its end while the program keeps answering events; its standard output.
-QByteArray run(const QString &program, const QStringList &args, bool *ok = nullptr) {
-    QProcess p;
-    p.start(program, args);
-    const bool started = p.waitForStarted(5000);
-    const bool finished =
-        started && zvrtest::waitUntil([&p] { return p.state() == QProcess::NotRunning; }, 20000);
-    if (ok)
-        *ok = finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    return p.readAllStandardOutput();
-}
-
-bool xdo(const QStringList &args) {
-    bool ok = false;
-    run(QStringLiteral("xdotool"), args, &ok);
-    return ok;
-}
-
-// The X screen as it is now, read from xwd's dump (a header of 25 big-endian words, the window
-// name, the colour map, then the pixels).
-QImage captureScreen() {
-    bool ok = false;
-    const QByteArray data =
-        run(QStringLiteral("xwd"), {QStringLiteral("-root"), QStringLiteral("-silent")}, &ok);
-    if (!ok || data.size() < 100)
-        return {};
-    auto word = [&data](int i) {
-        return qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(data.constData()) + 4 * i);
-    };
-    const quint32 headerSize = word(0), width = word(4), height = word(5), byteOrder = word(7);
-    const quint32 bitsPerPixel = word(11), bytesPerLine = word(12);
-    const quint32 redMask = word(14), greenMask = word(15), blueMask = word(16);
-    const quint32 colours = word(19);
-    const qsizetype offset = qsizetype(headerSize) + qsizetype(colours) * 12;
-    // Pixels of three or four bytes; a line may be padded beyond its pixels.
-    const quint32 bytesPerPixel = bitsPerPixel / 8;
-    if ((bitsPerPixel != 24 && bitsPerPixel != 32) || width == 0 || height == 0 || width > 10000 ||
-        height > 10000 || bytesPerLine < width * bytesPerPixel ||
-        offset + qsizetype(bytesPerLine) * height > data.size())
-        return {};
-    auto shiftOf = [](quint32 mask) {
-        int s = 0;
-        while (mask && !(mask & 1)) {
-            mask >>= 1;
-            ++s;
-        }
-        return s;
-    };
-    QImage img(int(width), int(height), QImage::Format_RGB32);
-    for (quint32 y = 0; y < height; ++y) {
-        const uchar *line = reinterpret_cast<const uchar *>(data.constData()) + offset +
-                            qsizetype(y) * bytesPerLine;
-        auto *out = reinterpret_cast<QRgb *>(img.scanLine(int(y)));
-        for (quint32 x = 0; x < width; ++x) {
-            const uchar *px = line + bytesPerPixel * x;
-            quint32 v = 0;
-            for (quint32 b = 0; b < bytesPerPixel; ++b) // byte order 0: least significant first
-                v |= quint32(px[byteOrder == 0 ? b : bytesPerPixel - 1 - b]) << (8 * b);
-            out[x] = qRgb(int((v & redMask) >> shiftOf(redMask)),
-                          int((v & greenMask) >> shiftOf(greenMask)),
-                          int((v & blueMask) >> shiftOf(blueMask)));
-        }
-    }
-    return img;
-}
-
-int countPixels(const QImage &img, const QRect &r, const std::function<bool(QRgb)> &test) {
-    int n = 0;
-    const QRect area = r.intersected(img.rect());
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            n += test(img.pixel(x, y)) ? 1 : 0;
-    return n;
-}
-
-bool isText(QRgb c) {
-    return qGray(c) < 90;
-}
-bool isWhite(QRgb c) {
-    return qRed(c) > 250 && qGreen(c) > 250 && qBlue(c) > 250;
-}
-bool isSelected(QRgb c) {
-    return qBlue(c) > 180 && qRed(c) < 140 && qBlue(c) - qRed(c) > 80;
-}
+using namespace zvrdisplay;
 
 // Mean difference per colour channel between a part of the screen and a picture drawn into a
 // frame of that size, compared where the picture is opaque.
@@ -353,6 +226,85 @@ private:
     }
 
     bool clickWidget(QWidget *w) { return w && clickAt(onScreen(w, w->rect().center())); }
+    // The centre of the first few characters of text shown on the page.
+    QPoint textOnPage() {
+        auto *web = content(reading())->theWebView();
+        const QJsonValue v = zvrtest::runJson(
+            *web, QStringLiteral(
+                      "var t = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT), n;"
+                      " while ((n = t.nextNode())) { var i = n.data.search(/[A-Za-z]{4}/);"
+                      " if (i < 0) continue; var r = document.createRange(); r.setStart(n, i);"
+                      " r.setEnd(n, i + 2); var b = r.getBoundingClientRect();"
+                      " if (b.width > 0 && b.left >= 0 && b.right <= innerWidth && b.top >= 0 &&"
+                      " b.bottom <= innerHeight) return {x: b.left + b.width / 2,"
+                      " y: b.top + b.height / 2}; } return null;"));
+        if (!v.isObject())
+            return {-1, -1};
+        return onScreen(web, QPoint(qRound(v.toObject().value("x").toDouble()),
+                                    qRound(v.toObject().value("y").toDouble())));
+    }
+    // Drags along the line of `word` on the page, from just before it for `length` points, and
+    // waits for the menu beside the selection; the text selected.
+    QString selectByDrag(const QString &word, int length) {
+        const QPoint w = wordOnPage(word);
+        if (w.x() < 0)
+            return {};
+        // A drag that starts on text still selected would drag that text away instead.
+        zvrtest::runJson(*content(reading())->theWebView(),
+                         QStringLiteral("window.getSelection().removeAllRanges(); return true;"));
+        const QPoint from(qMax(pageRect().left() + 20, w.x() - 40), w.y());
+        const QPoint to = from + QPoint(length, 0);
+        auto *web = content(reading())->theWebView();
+        if (!xdo(at(from) + QStringList{"mousedown", "1"} + at(from + (to - from) / 2) + at(to) +
+                 QStringList{"mouseup", "1"}))
+            return {};
+        zvrtest::waitUntil(
+            [web] {
+                return platform::ui::EditMenu::shared().isMenuVisible() &&
+                       !web->selectedText().isEmpty();
+            },
+            5000);
+        return web->selectedText();
+    }
+    // The sharing screen the reading screen presented, once it is on the screen.
+    ZVRWeiboViewController *sharingScreen() {
+        ZVRWeiboViewController *share = nullptr;
+        zvrtest::waitUntil(
+            [&] {
+                share =
+                    qobject_cast<ZVRWeiboViewController *>(reading()->presentedViewController());
+                return share && share->view()->isVisible() &&
+                       platform::ui::Animation::running() == 0;
+            },
+            10000);
+        if (!share)
+            shot(QStringLiteral("no-sharing-screen"));
+        return share;
+    }
+    bool closeSharingScreen(ZVRWeiboViewController *share) {
+        auto *bar = share->view()->findChild<ZVRNavigationBar *>();
+        return bar && clickWidget(bar->backButton()) &&
+               zvrtest::waitUntil(
+                   [this] {
+                       return !reading()->presentedViewController() &&
+                              platform::ui::Animation::running() == 0;
+                   },
+                   5000);
+    }
+    // Chooses `title` in the edit menu on the screen.
+    bool chooseInMenu(const QString &title) {
+        auto &menu = platform::ui::EditMenu::shared();
+        if (!zvrtest::waitUntil([&menu] { return menu.isMenuVisible(); }, 5000))
+            return false;
+        QPoint item(-1, -1);
+        zvrtest::waitUntil(
+            [&] {
+                item = menuItem(title);
+                return item.x() >= 0;
+            },
+            5000);
+        return item.x() >= 0 && clickAt(item);
+    }
     // The front alert's button titled `title`, clicked on the screen.
     bool clickAlertButton(const QString &title, const QString &text = {}) {
         auto &alerts = platform::ui::AlertCenter::shared();
@@ -373,6 +325,19 @@ private:
                 return clickWidget(*it);
         return false;
     }
+    // The user's configuration: the store's keys of this suite and, when given, the networks of
+    // the loopback provider, whose sign-in answers "授权" at once.
+    QVariantMap m_baseConfig;
+    void configureSocial(zvrtest::LoopbackSocialProvider &provider) {
+        QVariantMap c = m_baseConfig;
+        const QVariantMap social = provider.configuration();
+        for (auto it = social.begin(); it != social.end(); ++it)
+            c.insert(it.key(), it.value());
+        QVERIFY(zvrtest::writeUserConfig(c));
+        zvrtest::HeadlessSignInPage::install(zvrtest::HeadlessSignInPage::Action::Approve);
+    }
+    void unconfigureSocial() { QVERIFY(zvrtest::writeUserConfig(m_baseConfig)); }
+
     template <typename T> T *waitForTop() {
         zvrtest::waitUntil(
             [this] {
@@ -409,13 +374,9 @@ private slots:
         m_server->addDemoCatalogue(storeBookArchive);
         m_server->setReceiptKey(kReceiptKey);
         QVERIFY(m_server->writeStoreProductsCatalogue(m_env->root() + "/products.json"));
-        QFile config(ZVRPlistUtil::userPlistPath(QStringLiteral("Info")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                     "<key>StoreProductsFile</key><string>products.json</string>"
-                     "<key>StoreReceiptKey</key><string>" +
-                     kReceiptKey + "</string></dict></plist>\n");
-        config.close();
+        m_baseConfig = {{QStringLiteral("StoreProductsFile"), QStringLiteral("products.json")},
+                        {QStringLiteral("StoreReceiptKey"), QString::fromLatin1(kReceiptKey)}};
+        QVERIFY(zvrtest::writeUserConfig(m_baseConfig));
         platform::SandboxStore::setPolicy(platform::SandboxStore::Policy::Ask);
         m_delegate = std::make_unique<ZVRAppDelegate>();
         QVERIFY(m_delegate->run());
@@ -670,6 +631,201 @@ private slots:
         QVERIFY(escapeMenu());
     }
 
+    // A long press on plain text selects the word under it and opens the menu; Escape closes the
+    // menu and the selection with it. "分享" opens the sharing screen with the word; with no
+    // social network configured its buttons say so, and pressing one explains it.
+    void shareFromTheSelectionMenuUnconfigured() {
+        auto *r = reading();
+        QVERIFY(r);
+        auto *web = content(r)->theWebView();
+        const QPoint text = textOnPage();
+        QVERIFY(text.x() >= 0);
+        auto &menu = platform::ui::EditMenu::shared();
+        QVERIFY(xdo(at(text) + QStringList{"mousedown", "1"}));
+        QVERIFY(zvrtest::waitUntil([&menu] { return menu.isMenuVisible(); }, 5000));
+        QVERIFY(xdo({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        QVERIFY(
+            zvrtest::waitUntil([web] { return !web->selectedText().trimmed().isEmpty(); }, 5000));
+        const QString word = web->selectedText().trimmed();
+        QVERIFY2(!word.contains(u' '), qPrintable(word)); // one word, as a double click takes
+        QVERIFY(menu.titles().contains(QStringLiteral("分享")));
+        // The menu points at the word: it sits just above or below it.
+        QPoint item(-1, -1);
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                item = menuItem(QStringLiteral("分享"));
+                return item.x() >= 0;
+            },
+            5000));
+        QVERIFY2(std::abs(item.y() - text.y()) < 200,
+                 qPrintable(QStringLiteral("menu at %1, word at %2").arg(item.y()).arg(text.y())));
+        shot(QStringLiteral("long-press-word"));
+        QVERIFY(escapeMenu());
+        QVERIFY2(zvrtest::waitUntil([web] { return web->selectedText().isEmpty(); }, 5000),
+                 "Escape left the selection");
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return countPixels(shot(QStringLiteral("escape-clears")), pageRect(), isSelected) <
+                       50;
+            },
+            5000));
+
+        // A passage (a single short word is too little to share).
+        const QString passage = selectByDrag(QStringLiteral("keeper"), 220);
+        QVERIFY(passage.size() > 10);
+        QVERIFY(chooseInMenu(QStringLiteral("分享")));
+        auto *share = sharingScreen();
+        QVERIFY(share);
+        QVERIFY2(share->selectedStrLabel()->text().contains(passage.simplified().left(8)),
+                 qPrintable(share->selectedStrLabel()->text()));
+        QTRY_COMPARE(share->sinaWeiboButton()->currentTitle(), QStringLiteral("新浪微博 (未配置)"));
+        const QImage img = shot(QStringLiteral("share-unconfigured"));
+        QVERIFY(countPixels(img,
+                            QRect(onScreen(share->selectedStrLabel(), QPoint(0, 0)),
+                                  share->selectedStrLabel()->size()),
+                            [](QRgb c) { return qGray(c) < 170; }) > 20);
+        QVERIFY(clickWidget(share->sinaWeiboButton()));
+        QVERIFY(clickAlertButton(QStringLiteral("确定"),
+                                 QStringLiteral("新浪微博尚未配置，暂时无法使用。")));
+        QVERIFY(zvrtest::waitUntil([] { return !platform::ui::AlertCenter::shared().topAlert(); },
+                                   5000));
+        QVERIFY(closeSharingScreen(share));
+    }
+
+    // With the social networks configured (the loopback provider), a passage shared from the
+    // selection menu goes out to Tencent Weibo after its sign-in, with the comment typed.
+    void shareFromTheSelectionMenu() {
+        auto *r = reading();
+        QVERIFY(r);
+        zvrtest::LoopbackSocialProvider provider;
+        QVERIFY(provider.start());
+        configureSocial(provider);
+        const QString passage = selectByDrag(QStringLiteral("keeper"), 220).simplified();
+        QVERIFY(passage.size() > 10);
+        QVERIFY(chooseInMenu(QStringLiteral("分享")));
+        auto *share = sharingScreen();
+        QVERIFY(share);
+        QTRY_COMPARE(share->tencentWeiboButton()->currentTitle(),
+                     QStringLiteral("腾讯微博 (未关联)"));
+        QVERIFY(clickWidget(share->contentText()));
+        QVERIFY(xdo({QStringLiteral("type"), QStringLiteral("well said")}));
+        QVERIFY(zvrtest::waitUntil(
+            [share] { return share->contentText()->text() == QLatin1String("well said"); }, 5000));
+        shot(QStringLiteral("share-comment"));
+        QVERIFY(clickWidget(share->tencentWeiboButton()));
+        QVERIFY(clickAlertButton(QStringLiteral("确定"), QStringLiteral("成功分享至腾讯微博")));
+        const QStringList posts = provider.posts(zvrtest::LoopbackSocialProvider::Network::Tencent);
+        QCOMPARE(posts.size(), 1);
+        QVERIFY2(posts.first().contains(passage.left(8)) &&
+                     posts.first().contains(QStringLiteral("well said")),
+                 qPrintable(posts.first()));
+        QVERIFY(!share->tencentWeiboButton()->isEnabled());
+        shot(QStringLiteral("shared"));
+        QVERIFY(closeSharingScreen(share));
+        unconfigureSocial();
+    }
+
+    // "保存并分享" in the note editor stores the note and opens the sharing screen with the
+    // passage and the note's text; a post refused by the network says so.
+    void shareFromTheNoteEditor() {
+        auto *r = reading();
+        QVERIFY(r);
+        zvrtest::LoopbackSocialProvider provider;
+        QVERIFY(provider.start());
+        configureSocial(provider);
+        // A short passage, so that it and the note's text fit the sharing screen's excerpt.
+        const QString word = selectByDrag(QStringLiteral("keeper"), 110).trimmed();
+        QVERIFY(word.size() >= 6);
+        QVERIFY(chooseInMenu(QStringLiteral("笔记")));
+        ZVRNoteViewController *editor = nullptr;
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                editor = qobject_cast<ZVRNoteViewController *>(r->presentedViewController());
+                return editor && editor->view()->isVisible() &&
+                       platform::ui::Animation::running() == 0;
+            },
+            5000));
+        QVERIFY(clickWidget(editor->textView()));
+        QVERIFY(xdo({QStringLiteral("type"), QStringLiteral("worth keeping")}));
+        QVERIFY(zvrtest::waitUntil(
+            [editor] { return editor->textView()->text() == QLatin1String("worth keeping"); },
+            5000));
+        const QImage editorShot = shot(QStringLiteral("note-editor"));
+        // The button's picture is drawn at its frame's size, its title readable on it.
+        QWidget *button = editor->shareButton();
+        const QRect buttonRect(onScreen(button, QPoint(0, 0)), button->size());
+        QVERIFY(countPixels(editorShot, buttonRect, [](QRgb c) { return qGray(c) < 90; }) > 30);
+        const int notesBefore =
+            int(ZVRDBAction::sharedDBAction()
+                    .selectNotesByBookID(r->session()->readingBook()->bookServerId,
+                                         ZVRNoteActions::accountId(), -1, 2)
+                    .size());
+        QVERIFY(clickWidget(button));
+        auto *share = sharingScreen();
+        QVERIFY(share);
+        QVERIFY2(
+            share->selectedStrLabel()->text().contains(word.left(4)) &&
+                share->selectedStrLabel()->text().endsWith(QStringLiteral("————worth keeping\"")),
+            qPrintable(share->selectedStrLabel()->text()));
+        QCOMPARE(int(ZVRDBAction::sharedDBAction()
+                         .selectNotesByBookID(r->session()->readingBook()->bookServerId,
+                                              ZVRNoteActions::accountId(), -1, 2)
+                         .size()),
+                 notesBefore + 1);
+        shot(QStringLiteral("share-note"));
+        // The network refuses the first post: the reader is told; the second goes out.
+        provider.inject(provider.path(zvrtest::LoopbackSocialProvider::Network::Sina,
+                                      zvrtest::LoopbackSocialProvider::Endpoint::Post),
+                        zvrtest::Fault::status(500));
+        QVERIFY(clickWidget(share->sinaWeiboButton()));
+        QVERIFY(clickAlertButton(QStringLiteral("确定")));
+        QVERIFY(provider.posts(zvrtest::LoopbackSocialProvider::Network::Sina).isEmpty());
+        QVERIFY(zvrtest::waitUntil([] { return !platform::ui::AlertCenter::shared().topAlert(); },
+                                   5000));
+        QVERIFY(clickWidget(share->sinaWeiboButton()));
+        QVERIFY(clickAlertButton(QStringLiteral("OK"), QStringLiteral("成功分享至新浪微博")));
+        const QStringList posts = provider.posts(zvrtest::LoopbackSocialProvider::Network::Sina);
+        QCOMPARE(posts.size(), 1);
+        QVERIFY2(posts.first().contains(QStringLiteral("worth keeping")),
+                 qPrintable(posts.first()));
+        QVERIFY(closeSharingScreen(share));
+        unconfigureSocial();
+    }
+
+    // After a jump from the drawer the bookmark button works and a tap on the page hides the
+    // bars, with no touch beside the drawer first.
+    void bookmarkAfterADrawerJump() {
+        auto *r = reading();
+        QVERIFY(r);
+        auto *s = r->session();
+        auto *bar = r->bottomViewController();
+        QVERIFY(showBars());
+        QVERIFY(clickWidget(bar->view()->findChild<platform::ui::Button *>("menuButton0")));
+        QVERIFY(zvrtest::waitUntil(
+            [bar] { return bar->pushedAside() && platform::ui::Animation::running() == 0; }, 5000));
+        shot(QStringLiteral("drawer"));
+        const int from = s->page()->chapterId;
+        const int to = from == 1 ? 2 : 1;
+        auto *row = bar->tableView->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(to, 0));
+        QVERIFY(row);
+        QVERIFY(clickWidget(row));
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return s->page()->chapterId == to && s->menuHidden() && settled(r); }, 10000));
+        QVERIFY(showBars());
+        auto *mark = bar->view()->findChild<QWidget *>("bookMarkImageView");
+        QVERIFY(!mark->isVisible());
+        QVERIFY(clickWidget(bar->view()->findChild<platform::ui::Button *>("menuButton4")));
+        QVERIFY2(zvrtest::waitUntil([&] { return s->pageState().bookmarked; }, 5000),
+                 "the bookmark button did nothing");
+        QVERIFY(mark->isVisible());
+        shot(QStringLiteral("bookmarked-after-jump"));
+        QVERIFY2(hideBars(), "a tap on the page did not hide the bars");
+        shot(QStringLiteral("bars-hidden-after-jump"));
+        // Back to the first page, where the next steps find the note.
+        s->jumpToContent(0);
+        QVERIFY(zvrtest::waitUntil([&] { return settled(r) && s->currentIndex() == 0; }, 10000));
+    }
+
     void leaveTheBook() {
         auto *r = reading();
         QVERIFY(r);
@@ -841,7 +997,169 @@ private slots:
             10000));
         leaveTheBook();
     }
+
+    // The store's tabs when the web service stops answering and comes back: every tab a person
+    // touches answers, with a message while the service is gone, and works again once it is
+    // back. The network is judged as the program judges it: real probes of the service.
+    void storeTabsWhenTheServiceStopsAndComesBack() {
+        ZVRRootViewController *hub = m_delegate->rootViewController();
+        if (nav()->topViewController() != hub->bookshelfViewController())
+            platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
+        QVERIFY(zvrtest::waitUntil(
+            [this, hub] {
+                return nav()->topViewController() == hub->bookshelfViewController() &&
+                       platform::ui::Animation::running() == 0;
+            },
+            10000));
+        QVERIFY(clickWidget(
+            hub->bookshelfViewController()->view()->findChild<QWidget *>("storeButton")));
+        auto *store = waitForTop<ALTabBarController>();
+        QVERIFY(store);
+        ALTabBarView *bar = store->customTabBarView();
+        platform::Reachability::clearFakeStatus();
+        const quint16 port = m_server->port();
+        m_server->stop();
+
+        auto messageShown = [] {
+            return platform::ui::Toast::visibleTexts().contains(ZVRStoreTabProbe::Message);
+        };
+        auto failureAlert = [] {
+            auto *a = platform::ui::AlertCenter::shared().topAlert();
+            return a && a->message() == QLatin1String("请求服务器失败");
+        };
+
+        auto catalogNotice = [store] {
+            auto *c = qobject_cast<ZVRCatalogViewController *>(store->selectedViewController());
+            return c && c->noNetWorkView() && c->noNetWorkView()->isVisible();
+        };
+
+        // 分类: whichever the program learns first, the screen says it: its query fails with
+        // the alert, its page shows the network notice, or (the tab already closed) the touch
+        // is answered with the network message. The tabs that need the service close and are
+        // drawn faded.
+        QVERIFY(clickWidget(bar->secondButton()));
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return failureAlert() || messageShown() || catalogNotice(); }, 20000));
+        shot(QStringLiteral("store-service-gone-said"));
+        if (failureAlert())
+            QVERIFY(clickAlertButton(QStringLiteral("确认"), QStringLiteral("请求服务器失败")));
+        QVERIFY(zvrtest::waitUntil([bar] { return !bar->thirdButton()->isEnabled(); }, 20000));
+        // Every message of the moment gone, for a clear picture.
+        QVERIFY(zvrtest::waitUntil(
+            [] {
+                return platform::ui::Toast::visibleTexts().isEmpty() &&
+                       platform::ui::Animation::running() == 0;
+            },
+            15000));
+        const QImage closed = shot(QStringLiteral("store-service-gone"));
+        const auto light = [](QRgb c) { return qGray(c) > 170; };
+        const auto lightIn = [&](const QImage &img, QWidget *w) {
+            return countPixels(img, QRect(onScreen(w, QPoint(0, 0)), w->size()), light);
+        };
+        QVERIFY2(lightIn(closed, bar->thirdButton()) * 2 < lightIn(closed, bar->firstButton()),
+                 "a closed tab is not drawn faded");
+        // The 书架 button carries its picture, open while the store is closed.
+        platform::ui::Button *shelfButton = bar->buttonWithTag(ZVRHubRules::kBookshelfIndex);
+        QVERIFY(shelfButton && shelfButton->isEnabled());
+        QVERIFY2(lightIn(closed, shelfButton) > 60, "the 书架 button has no picture");
+
+        // 已购, closed: the touch is answered with the network message.
+        const int tabBefore = store->selectedIndex();
+        QVERIFY(clickWidget(bar->thirdButton()));
+        QVERIFY(zvrtest::waitUntil(messageShown, 10000));
+        shot(QStringLiteral("store-closed-tab-answers"));
+        QCOMPARE(store->selectedIndex(), tabBefore);
+
+        // The service is back: a touch on the closed 分类 opens it and its tree comes.
+        QVERIFY(m_server->start(port));
+        QVERIFY(zvrtest::waitUntil([&] { return !messageShown(); }, 10000));
+        QVERIFY(clickWidget(bar->secondButton()));
+        auto *catalog = qobject_cast<ZVRCatalogViewController *>(store->selectedViewController());
+        QVERIFY(zvrtest::waitUntil(
+            [store, catalog] {
+                return store->selectedIndex() == 1 && catalog &&
+                       !catalog->catalogButtons().isEmpty() &&
+                       !catalog->noNetWorkView()->isVisible() &&
+                       platform::ui::Animation::running() == 0;
+            },
+            15000));
+        QVERIFY(bar->thirdButton()->isEnabled());
+        QWidget *first = catalog->catalogButtons().first();
+        const QImage back = shot(QStringLiteral("store-service-back"));
+        QVERIFY2(countPixels(back, QRect(onScreen(first, QPoint(0, 0)), first->size()), isText) >
+                     20,
+                 "the categories are not drawn");
+        // The search tab answers too: its hot keywords come.
+        QVERIFY(clickWidget(bar->searchButton()));
+        QVERIFY(zvrtest::waitUntil(
+            [store] {
+                auto *search =
+                    qobject_cast<ZVRSearchViewController *>(store->selectedViewController());
+                return search && !search->model()->keywordsArray().isEmpty();
+            },
+            10000));
+        shot(QStringLiteral("store-search-back"));
+    }
+
+    // The session lapses while a review is being written and no re-login password is kept:
+    // one alert says so and offers the login; the typed review stays in its field through the
+    // login, and goes up afterwards.
+    void aLapsedSignInKeepsTheTypedReview() {
+        const QString email = QStringLiteral("display@zevrin.test");
+        const QString account =
+            m_server->addAccount(email, QStringLiteral("secret_1"), QStringLiteral("屏幕读者"));
+        auto &defaults = platform::UserDefaults::standard();
+        defaults.setObject(QStringLiteral("accountID"), account);
+        defaults.setObject(QStringLiteral("email"), email);
+        defaults.setObject(QStringLiteral("sessionID"), m_server->createSession(account));
+        auto *screen = new ZVRReviewViewController();
+        screen->bookId = 1001;
+        screen->total = QStringLiteral("0");
+        nav()->pushViewController(screen, false);
+        QVERIFY(waitForTop<ZVRReviewViewController>() == screen);
+        m_server->expireAllSessions();
+
+        const QString text = QStringLiteral("A review typed by hand");
+        QVERIFY(clickWidget(screen->mainBodyText()));
+        QVERIFY(
+            xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}));
+        QVERIFY(zvrtest::waitUntil([&] { return screen->mainBodyText()->text() == text; }, 5000));
+        QVERIFY(clickWidget(screen->buttonText1()));
+        auto &alerts = platform::ui::AlertCenter::shared();
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return alerts.topAlert() &&
+                       alerts.topAlert()->message() == QStringLiteral("登录已过期，请重新登录") &&
+                       !screen->model()->isUploading();
+            },
+            20000));
+        QCOMPARE(alerts.count(), 1); // said once
+        QCOMPARE(screen->mainBodyText()->text(), text);
+        QVERIFY(defaults.stringForKey(QStringLiteral("sessionID")).isEmpty());
+        shot(QStringLiteral("lapsed-sign-in-said"));
+        QVERIFY(clickAlertButton(QStringLiteral("登录")));
+        auto *login = waitForTop<ZVRLogInViewController>();
+        QVERIFY(login);
+        QCOMPARE(login->emailText()->text(), email);
+        shot(QStringLiteral("lapsed-sign-in-login"));
+        QVERIFY(clickWidget(login->passwordText()));
+        QVERIFY(xdo({QStringLiteral("type"), QStringLiteral("secret_1")}));
+        QVERIFY(clickWidget(login->longInButton()));
+        QVERIFY(clickAlertButton(QStringLiteral("确认"), QStringLiteral("登录成功")));
+        QVERIFY(waitForTop<ZVRReviewViewController>() == screen);
+        QCOMPARE(screen->mainBodyText()->text(), text);
+        const QImage back = shot(QStringLiteral("lapsed-sign-in-review-kept"));
+        const QRect field(onScreen(screen->mainBodyText(), QPoint(0, 0)),
+                          screen->mainBodyText()->size());
+        QVERIFY2(countPixels(back, field, isText) > 100, "the review text is not on the screen");
+        QVERIFY(clickWidget(screen->buttonText1()));
+        QVERIFY(clickAlertButton(QStringLiteral("确定"), QStringLiteral("评论成功")));
+        QCOMPARE(m_server->reviews(1001).first().value("comment").toString(), text);
+    }
 };
+
+// The program itself closed in every way a person closes it (tst_safeclose.cpp).
+int runSafeCloseTests(bool haveDisplay, int argc, char *argv[]);
 
 int main(int argc, char *argv[]) {
     VirtualDisplay display;
@@ -856,7 +1174,10 @@ int main(int argc, char *argv[]) {
     {
         QApplication app(argc, argv);
         TestDisplay test(haveDisplay);
-        rc = QTest::qExec(&test, argc, argv);
+        if (qgetenv("ZVR_ONLY_CLOSE").isEmpty())
+            rc = QTest::qExec(&test, argc, argv);
+        // The same display, once the reader of this process has gone with its window.
+        rc |= runSafeCloseTests(haveDisplay, argc, argv);
     }
     display.stop();
     return rc;

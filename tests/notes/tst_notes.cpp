@@ -6,6 +6,7 @@
 #include "Logic/Reading/ZVRNotePopupModel.h"
 #include "Logic/Reading/ZVRNoteRules.h"
 #include "Logic/Reading/ZVRNotesListModel.h"
+#include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRNote.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
@@ -15,6 +16,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using ZVRNoteRules::Moves;
@@ -212,7 +214,7 @@ private slots:
         QCOMPARE(ZVRNoteRules::listTime("2024-01-05 08:30:00"),
                  QStringLiteral("2024-01-05 08:30:00"));
         QCOMPARE(ZVRNoteRules::listTime("soon"), QStringLiteral("soon"));
-        QCOMPARE(ZVRNoteRules::chapterLabel(305, 301), QStringLiteral("Chapter 4"));
+        QCOMPARE(ZVRNoteRules::chapterLabel(305, 301), QStringLiteral("第4章"));
     }
 
     void splitMoves_data() {
@@ -324,7 +326,7 @@ private slots:
         QFETCH(int, serverId);
         QFETCH(bool, queued);
         const auto stored = store(note(0, 8, "01234567"), status, serverId);
-        QVERIFY(ZVRNoteActions::deleteNote(stored->noteID));
+        QVERIFY(ZVRNoteActions::deleteNote(stored->noteID, kBook));
         QVERIFY(!db().selectNoteById(stored->noteID));
         const auto pending = db().selectHaveDeleteNoteWithBookId(kBook, kAccount);
         QCOMPARE(pending.size(), queued ? 1 : 0);
@@ -332,31 +334,112 @@ private slots:
             QCOMPARE(pending[0]->noteServerID, serverId);
             QCOMPARE(pending[0]->noteStatus, 2);
         }
-        QVERIFY(!ZVRNoteActions::deleteNote(stored->noteID));
+        QVERIFY(!ZVRNoteActions::deleteNote(stored->noteID, kBook));
+    }
+
+    // "删除" on the open book deletes only a note of that book, whatever id the page gives.
+    void deleteOnlyTheOpenBooksNote() {
+        const auto other = note(0, 8, "01234567");
+        other->bookID = kBook + 1;
+        QVERIFY(db().insertNote(*other));
+        const auto stored = db().selectNotesByBookIDNoteStatus(kBook + 1, kAccount, -1, 4).first();
+        QVERIFY(!ZVRNoteActions::deleteNote(stored->noteID, kBook));
+        QVERIFY(db().selectNoteById(stored->noteID));
+        QVERIFY(ZVRNoteActions::deleteNote(stored->noteID, kBook + 1));
+    }
+
+    // Notes stored with a wrong chapter are found again by their paragraph in the edition's
+    // chapter files; the step is harmless when repeated.
+    void chaptersFoundAgainByParagraph_data() {
+        QTest::addColumn<qint64>("chapterId"); // as stored
+        QTest::addColumn<int>("chapterIndex"); // as stored
+        QTest::addColumn<qint64>("paragraph");
+        QTest::addColumn<qint64>("expectedId");
+        QTest::addColumn<int>("expectedIndex");
+        QTest::addColumn<int>("expectedStatus"); // stored in step (1) with a server id
+        QTest::newRow("read from the body id as 0, index right")
+            << qint64(0) << 1 << qint64(21) << qint64(2) << 1 << 2;
+        QTest::newRow("wrong id and index: found by paragraph")
+            << qint64(0) << 0 << qint64(31) << qint64(3) << 2 << 2;
+        QTest::newRow("right already") << qint64(3) << 2 << qint64(31) << qint64(3) << 2 << 1;
+        QTest::newRow("paragraph in two chapters: left alone")
+            << qint64(0) << 5 << qint64(99) << qint64(0) << 5 << 1;
+        QTest::newRow("paragraph nowhere: left alone")
+            << qint64(-5) << 7 << qint64(77) << qint64(-5) << 7 << 1;
+    }
+    void chaptersFoundAgainByParagraph() {
+        QFETCH(qint64, chapterId);
+        QFETCH(int, chapterIndex);
+        QFETCH(qint64, paragraph);
+        QFETCH(qint64, expectedId);
+        QFETCH(int, expectedIndex);
+        QFETCH(int, expectedStatus);
+        QTemporaryDir dir;
+        QList<std::shared_ptr<ZVRChapter>> chapters;
+        const QStringList bodies = {
+            QStringLiteral("<body id=\"chapter-1\"><p id=\"11\">a</p><p id=\"99\">b</p></body>"),
+            QStringLiteral("<body id=\"chapter-2\"><p id=\"21\">c</p><p id='99'>d</p></body>"),
+            QStringLiteral("<body id=\"chapter-3\"><div id=\"31\"><p>e</p></div></body>")};
+        for (int i = 0; i < bodies.size(); ++i) {
+            const QString path = dir.filePath(QStringLiteral("c.%1.html").arg(i + 1));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bodies[i].toUtf8());
+            f.close();
+            chapters << ZVRChapter::initWithPath(path, QString(), i, 5);
+        }
+        const auto n = note(0, 1, "a", paragraph);
+        n->chapterID = chapterId;
+        n->chapterIndex = chapterIndex;
+        const auto stored = store(n, 1, 900);
+        QVERIFY(stored);
+        for (int pass = 0; pass < 2; ++pass) {
+            ZVRNoteActions::findChaptersAgain(kBook, 1, chapters);
+            const auto now = db().selectHaveNoteServerIdNoteById(stored->noteID);
+            QCOMPARE(now->chapterID, expectedId);
+            QCOMPARE(now->chapterIndex, expectedIndex);
+            QCOMPARE(now->noteStatus, expectedStatus);
+            QCOMPARE(now->noteServerID, 900);
+        }
     }
 
     // ---- the editor ----
 
-    void editorRefusesBlankTexts_data() {
+    // A blank text, or a note the store refuses to write, keeps the editor open with its text,
+    // and says so; nothing is stored, drawn or shared.
+    void editorKeepsWhatItCannotStore_data() {
         QTest::addColumn<bool>("share");
-        QTest::newRow("完成") << false;
-        QTest::newRow("保存并分享") << true;
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("chapterId"); // -1: not a place the store keeps
+        QTest::addColumn<QString>("message");
+        const QString blank = QStringLiteral("请输入笔记内容。");
+        const QString refused = QStringLiteral("笔记未能保存，请再试一次。");
+        QTest::newRow("完成, blank") << false << " \t " << kChapter << blank;
+        QTest::newRow("保存并分享, blank") << true << " \t " << kChapter << blank;
+        QTest::newRow("完成, refused by the store") << false << "kept" << qint64(-1) << refused;
+        QTest::newRow("保存并分享, refused by the store")
+            << true << "kept" << qint64(-1) << refused;
     }
-    void editorRefusesBlankTexts() {
+    void editorKeepsWhatItCannotStore() {
         QFETCH(bool, share);
+        QFETCH(QString, text);
+        QFETCH(qint64, chapterId);
+        QFETCH(QString, message);
         zvrtest::RecordingPresentation presenter;
         ZVRNoteEditorModel editor;
         QSignalSpy closes(&editor, &ZVRNoteEditorModel::closeRequested);
         Posts refreshes(QStringLiteral("REFRESHWEBVIEW"));
         Posts shares(QStringLiteral("gotoShareView"));
-        editor.editingNote(note(6, 14, "6789ABCD"), true);
+        const auto n = note(6, 14, "6789ABCD");
+        n->chapterID = chapterId;
+        editor.editingNote(n, true);
         if (share)
-            editor.saveAndShare(QStringLiteral(" \t "));
+            editor.saveAndShare(text);
         else
-            editor.saveNote(QStringLiteral(" \t "));
+            editor.saveNote(text);
         QCOMPARE(presenter.alerts.size(), 1);
         QCOMPARE(presenter.alerts[0].title, QStringLiteral("提示"));
-        QCOMPARE(presenter.alerts[0].message, QStringLiteral("请输入笔记内容。"));
+        QCOMPARE(presenter.alerts[0].message, message);
         QCOMPARE(presenter.alerts[0].buttons, QStringList{QStringLiteral("好的")});
         QCOMPARE(closes.count(), 0);
         QCOMPARE(refreshes.seen.size(), 0);
@@ -444,10 +527,10 @@ private slots:
         list.refreshWithBook(kBook, 1);
         QCOMPARE(list.rows().size(), 1);
         const auto &row = list.rows()[0];
-        QCOMPARE(row.chapter, QStringLiteral("Chapter 1"));
+        QCOMPARE(row.chapter, QStringLiteral("第1章"));
         QCOMPARE(row.time, QStringLiteral("2024-01-05 08:30:00"));
         QCOMPARE(row.passage, QStringLiteral("01234567"));
-        QCOMPARE(row.label, QStringLiteral("Note: "));
+        QCOMPARE(row.label, QStringLiteral("笔记："));
         QCOMPARE(row.text, QStringLiteral("<b>bold</b> & plain"));
         Posts turns(QStringLiteral("turnToNote"));
         list.select(0, this);

@@ -5,8 +5,8 @@
 #include "Logic/Reading/ZVRNoteSync.h"
 #include "Logic/Reading/ZVRReadingSync.h"
 #include "Logic/Reading/ZVRReadingTime.h"
-#include "Logic/Reading/ZVRSilentLogin.h"
 #include "Logic/Setting/ZVRAccountKeeper.h"
+#include "Logic/Setting/ZVRSilentLogin.h"
 #include "Models/Requests/ZVRGetNoteResp.h"
 #include "Models/ZVRNote.h"
 #include "Platform/Keychain.h"
@@ -307,7 +307,7 @@ private slots:
         const int stays =
             int(m_server->addNote(m_accountId, serverNote(10, 18, "stays", "2024-01-05 08:30:00")));
         QVERIFY(db().insertNote(localNote(account(), 0, 8, "x", "2024-01-05 08:30:00", 1, gone)));
-        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID));
+        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID, kBook));
         QCOMPARE(db().selectHaveDeleteNoteWithBookId(kBook, account()).size(), 1);
 
         ZVRNoteSync notes(kBook);
@@ -330,7 +330,7 @@ private slots:
         const int id =
             int(m_server->addNote(m_accountId, serverNote(0, 8, "x", "2024-01-05 08:30:00")));
         QVERIFY(db().insertNote(localNote(account(), 0, 8, "x", "2024-01-05 08:30:00", 1, id)));
-        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID));
+        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID, kBook));
         m_server->inject(kSavePath, Fault::errorCode(5));
         ZVRNoteSync notes(kBook);
         sync(notes, Phase::Failed);
@@ -348,13 +348,13 @@ private slots:
             int(m_server->addNote(m_accountId, serverNote(10, 18, "b", "2024-01-05 08:30:00")));
         QVERIFY(db().insertNote(localNote(account(), 0, 8, "a", "2024-01-05 08:30:00", 1, a)));
         QVERIFY(db().insertNote(localNote(account(), 10, 18, "b", "2024-01-05 08:30:00", 1, b)));
-        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID));
+        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID, kBook));
         m_server->inject(kSavePath, Fault::delay(300));
         ZVRNoteSync notes(kBook);
         notes.startNoteSync();
         QVERIFY(m_server->waitForRequests(kSavePath, 1));
         // While the first deletion travels, the reader deletes the other note.
-        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID));
+        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[0]->noteID, kBook));
         QTRY_COMPARE_WITH_TIMEOUT(notes.phase(), Phase::Merged, kTimeout);
         const auto pending = db().selectHaveDeleteNoteWithBookId(kBook, account());
         QCOMPARE(pending.size(), 1);
@@ -432,7 +432,7 @@ private slots:
         QVERIFY(m_server->waitForRequests(kSavePath, 1));
         auto edited = localNotes()[0];
         QVERIFY(ZVRNoteActions::editNote(*edited, "edited meanwhile", "2024-01-05 09:00:00"));
-        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[1]->noteID));
+        QVERIFY(ZVRNoteActions::deleteNote(localNotes()[1]->noteID, kBook));
         QVERIFY(ended.wait(kTimeout));
 
         const auto all = localNotes();
@@ -482,7 +482,6 @@ private slots:
         QTest::newRow("no answer") << "drop";
         QTest::newRow("not JSON") << "not JSON";
         QTest::newRow("code 5") << "code 5";
-        QTest::newRow("login expired") << "code 3";
         QTest::newRow("program restarted") << "restart";
     }
     void spansStayUntilConfirmed() {
@@ -498,8 +497,6 @@ private slots:
             m_server->inject(kSpanPath, Fault::nonJson());
         else if (failure == "code 5")
             m_server->inject(kSpanPath, Fault::errorCode(5));
-        else if (failure == "code 3")
-            m_server->inject(kSpanPath, Fault::errorCode(3));
         else
             m_server->inject(kSpanPath, Fault::delay(2000));
 
@@ -515,9 +512,7 @@ private slots:
             time = std::make_unique<ZVRReadingTime>();
             time->setClock([&] { return clock; });
         } else {
-            QSignalSpy expired(time.get(), &ZVRReadingTime::loginExpired);
             QVERIFY(!endSpan(*time));
-            QCOMPARE(expired.size(), failure == "code 3" ? 1 : 0);
             QCOMPARE(ZVRReadingTime::storedSpans().size(), 1);
         }
         // The next span carries both.
@@ -582,8 +577,66 @@ private slots:
         QCOMPARE(m_server->experiences(m_accountId).size(), 1);
     }
 
+    // The open span is kept on disk as it would end now: a program killed while reading loses
+    // only the time since the last refresh, and the next span start records it as finished.
+    // A span that is not open is not ended again (the background, then the quit).
+    void openSpanSurvivesAKill_data() {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("killed while reading") << "kill";
+        QTest::newRow("ended twice") << "twice";
+        QTest::newRow("recorded as the program quits") << "quit";
+    }
+    void openSpanSurvivesAKill() {
+        QFETCH(QString, end);
+        const bool killed = end == "kill";
+        QDateTime clock = at("2024-01-05 08:00:00");
+        auto time = std::make_unique<ZVRReadingTime>();
+        time->setClock([&] { return clock; });
+        time->StartTime();
+        clock = clock.addSecs(40);
+        time->keepOpenSpan(2, kBook);
+        clock = clock.addSecs(5);
+        if (killed) {
+            // Nothing ends the span: the program is gone, what it wrote is read afresh.
+            time.reset();
+            platform::UserDefaults::reset();
+            QVERIFY(defaults().hasKey(ZVRReadingTime::OpenExperienceKey));
+            time = std::make_unique<ZVRReadingTime>();
+            time->setClock([&] { return clock; });
+        } else if (end == "quit") {
+            // Kept on disk, nothing sent: the next span's upload carries it.
+            time->recordSpan(2, kBook);
+            QCOMPARE(ZVRReadingTime::storedSpans().size(), 1);
+            QVERIFY(!defaults().hasKey(ZVRReadingTime::OpenExperienceKey));
+            QCOMPARE(time->uploadsRunning(), 0);
+            QCOMPARE(m_server->requestCount(kSpanPath), 0);
+        } else {
+            QVERIFY(endSpan(*time, 2));
+            QVERIFY(!defaults().hasKey(ZVRReadingTime::OpenExperienceKey));
+            QSignalSpy ended(time.get(), &ZVRReadingTime::uploadEnded);
+            time->StopTime(2, kBook); // the span is over: nothing more is recorded or sent
+            QVERIFY(!time->isSpanOpen());
+            QCOMPARE(ended.size(), 0);
+        }
+        time->StartTime();
+        clock = clock.addSecs(10);
+        QVERIFY(endSpan(*time, 1));
+        const auto spans = m_server->experiences(m_accountId);
+        QCOMPARE(spans.size(), 2);
+        // The first span ends at its last refresh when the program was killed, at its end else.
+        QCOMPARE(spans[0]["readingLong"].toInt(), killed ? 40 : 45);
+        QCOMPARE(spans[0]["language"].toInt(), 2);
+        QCOMPARE(spans[0]["startTime"].toString(), QStringLiteral("2024-01-05 08:00:00"));
+        QCOMPARE(spans[1]["readingLong"].toInt(), 10);
+        QVERIFY(!defaults().hasKey(ZVRReadingTime::OpenExperienceKey));
+        QVERIFY(ZVRReadingTime::storedSpans().isEmpty());
+    }
+
     // ---- the silent re-login ----
 
+    // A span and a note upload refused together because the session lapsed: one re-login with
+    // the kept e-mail and password, and both go again with the new session. Without either the
+    // reader is signed out, once, and neither the span nor the note is lost.
     void reloginOnCode3_data() {
         QTest::addColumn<bool>("email");
         QTest::addColumn<bool>("password");
@@ -602,48 +655,130 @@ private slots:
             keepPassword(kPassword);
         m_server->expireSession(m_session);
 
-        ZVRReadingSync reading(kBook);
+        ZVRReadingSync reading;
         QVERIFY(db().insertNote(localNote(account(), 0, 8, "new", "2024-01-05 08:30:00", 0, 0)));
-        QSignalSpy done(&reading.silentLogin(), &ZVRSilentLogin::finished);
+        QSignalSpy lapsed(&ZVRSilentLogin::shared(), &ZVRSilentLogin::lapsed);
         QSignalSpy spanEnded(&reading.readingTime(), &ZVRReadingTime::uploadEnded);
-        QSignalSpy notesEnded(&reading.noteSync(), &ZVRNoteSync::uploadEnded);
+        QSignalSpy notesEnded(&reading.noteSync(kBook), &ZVRNoteSync::uploadEnded);
         reading.StartTime();
-        reading.StopTime(1); // the span and the note upload both answer 3
-        QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty() && !spanEnded.isEmpty() && !notesEnded.isEmpty(),
-                                 kTimeout);
-        // Both refusals carried the same session: one re-login.
+        reading.StopTime(1, kBook); // the span and the note upload both answer 3
+        QTRY_VERIFY_WITH_TIMEOUT(!spanEnded.isEmpty() && !notesEnded.isEmpty(), kTimeout);
         QCOMPARE(m_server->requestCount(kLoginPath), logins);
-        QCOMPARE(done.size(), 1);
-        QCOMPARE(done[0][0].toBool(), logins == 1);
         const QString session = defaults().stringForKey(QStringLiteral("sessionID"));
-        QCOMPARE(session != m_session, logins == 1);
-        QCOMPARE(m_server->isSessionLive(session), logins == 1);
         if (logins == 1) {
-            const auto login = m_server->lastRequest(kLoginPath).json();
-            QCOMPARE(login["email"].toString(), kEmail);
-            // The refused calls are not repeated; the next span end sends everything.
-            QCOMPARE(m_server->requestCount(kSpanPath), 1);
-            QSignalSpy spans(&reading.readingTime(), &ZVRReadingTime::uploadEnded);
-            QSignalSpy uploads(&reading.noteSync(), &ZVRNoteSync::uploadEnded);
-            reading.StartTime();
-            reading.StopTime(1);
-            QTRY_VERIFY_WITH_TIMEOUT(!spans.isEmpty() && !uploads.isEmpty(), kTimeout);
-            QCOMPARE(m_server->experiences(m_accountId).size(), 2);
+            QCOMPARE(m_server->lastRequest(kLoginPath).json()["email"].toString(), kEmail);
+            QVERIFY(session != m_session && m_server->isSessionLive(session));
+            // Each refused call went again once, with the new session, and was taken.
+            QCOMPARE(m_server->requestCount(kSpanPath), 2);
+            QCOMPARE(spanEnded[0][0].toBool(), true);
+            QCOMPARE(notesEnded[0][0].toBool(), true);
+            QCOMPARE(m_server->experiences(m_accountId).size(), 1);
             QCOMPARE(m_server->notes(m_accountId, kBook).size(), 1);
+            QVERIFY(ZVRReadingTime::storedSpans().isEmpty());
+            QCOMPARE(lapsed.size(), 0);
+            return;
         }
+        QCOMPARE(lapsed.size(), 1);
+        QVERIFY(session.isEmpty());
+        QCOMPARE(defaults().stringForKey(QStringLiteral("accountID")), QStringLiteral("0"));
+        // Nothing read or written is lost: the span waits on disk, the note in the store.
+        QCOMPARE(ZVRReadingTime::storedSpans().size(), 1);
+        QCOMPARE(m_server->notes(m_accountId, kBook).size(), 0);
+        QCOMPARE(localNotes().size(), 1);
     }
 
-    void aFailedReloginStartsNoOther() {
+    // A note sent from here whose answer never came (the server has it, the device has no id
+    // for it) takes the server's id, at the next upload and at the next opening alike: no
+    // copy on either side.
+    void aNoteTheServerHasTakesItsId_data() {
+        QTest::addColumn<bool>("byUpload"); // else by the opening's merge
+        QTest::addColumn<QString>("serverText");
+        QTest::addColumn<int>("expectedStatus");
+        QTest::newRow("upload, same text") << true << "mine" << 1;
+        // The changed text then goes up by the server's id.
+        QTest::newRow("upload, text changed here since") << true << "older" << 1;
+        QTest::newRow("opening, same text") << false << "mine" << 1;
+        QTest::newRow("opening, text changed here since") << false << "older" << 2;
+    }
+    void aNoteTheServerHasTakesItsId() {
+        QFETCH(bool, byUpload);
+        QFETCH(QString, serverText);
+        QFETCH(int, expectedStatus);
+        const int serverId =
+            m_server->addNote(m_accountId, serverNote(0, 8, serverText, "2024-01-05 08:30:00"));
+        QVERIFY(db().insertNote(localNote(account(), 0, 8, "mine", "2024-01-05 08:30:00", 0, 0)));
+        // Another note at another place is still sent.
+        QVERIFY(db().insertNote(localNote(account(), 9, 12, "other", "2024-01-05 08:31:00", 0, 0)));
+        ZVRNoteSync notes(kBook);
+        if (byUpload) {
+            QSignalSpy ended(&notes, &ZVRNoteSync::uploadEnded);
+            notes.uploadNote();
+            QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty() && notes.uploadsRunning() == 0, kTimeout);
+            QCOMPARE(m_server->requestCount(kGetPath), 1);
+        } else {
+            sync(notes, Phase::Merged);
+        }
+        const auto local = localNotes();
+        QCOMPARE(local.size(), 2);
+        NotePtr mine;
+        for (const auto &n : local)
+            if (n->startOffset == 0)
+                mine = n;
+        QVERIFY(mine);
+        QCOMPARE(mine->noteServerID, serverId);
+        QCOMPARE(mine->noteContent, QStringLiteral("mine"));
+        QCOMPARE(mine->noteStatus, expectedStatus);
+        const auto server = m_server->notes(m_accountId, kBook);
+        QCOMPARE(server.size(), byUpload ? 2 : 1);
+    }
+
+    // A batch the server refuses is sent a bounded number of times; its note stays on the
+    // device (and in the notes list) and goes again once edited. A failed transport counts
+    // nothing.
+    void aRefusedNoteIsGivenUpButKept() {
+        QVERIFY(db().insertNote(localNote(account(), 0, 8, "mine", "2024-01-05 08:30:00", 0, 0)));
+        ZVRNoteSync notes(kBook);
+        auto upload = [&] {
+            QSignalSpy ended(&notes, &ZVRNoteSync::uploadEnded);
+            notes.uploadNote();
+            if (ended.isEmpty())
+                ended.wait(kTimeout);
+            QTRY_COMPARE_WITH_TIMEOUT(notes.uploadsRunning(), 0, kTimeout);
+        };
+        m_server->inject(kSavePath, Fault::dropConnection(), 2);
+        upload();
+        QCOMPARE(ZVRNoteSync::refusalsOf(*localNotes().first()), 0);
+        m_server->inject(kSavePath, Fault::errorCode(5), LoopbackServer::Always);
+        const int before = m_server->requestCount(kSavePath);
+        for (int i = 0; i < ZVRNoteSync::kMaxRefusals + 2; ++i)
+            upload();
+        QCOMPARE(m_server->requestCount(kSavePath) - before, ZVRNoteSync::kMaxRefusals);
+        QCOMPARE(notes.givenUpNotes().size(), 1);
+        QCOMPARE(localNotes().size(), 1);
+        QCOMPARE(db().selectNotesByBookID(kBook, account(), -1, 1).size(), 1);
+        // Kept across a restart of the program (the count is on disk).
+        ZVRNoteSync later(kBook);
+        QCOMPARE(later.givenUpNotes().size(), 1);
+        // An edit gives it its attempts again, and an accepting server takes it.
+        m_server->clearFaults(kSavePath);
+        auto n = *localNotes().first();
+        QVERIFY(ZVRNoteActions::editNote(n, "mine, again", "2024-01-06 09:00:00"));
+        upload();
+        QCOMPARE(localNotes().first()->noteStatus, 1);
+        QVERIFY(notes.givenUpNotes().isEmpty());
+        QVERIFY(!defaults().hasKey(ZVRNoteSync::RefusalsKey));
+    }
+
+    void aRefusedReloginSignsOut() {
         keepPassword(QStringLiteral("not the password"));
         m_server->expireSession(m_session);
-        ZVRReadingSync reading(kBook);
-        QSignalSpy done(&reading.silentLogin(), &ZVRSilentLogin::finished);
-        reading.startNoteSync();
-        QVERIFY(done.wait(kTimeout));
-        QCOMPARE(done[0][0].toBool(), false);
-        QTRY_COMPARE(reading.noteSync().phase(), Phase::Failed);
+        ZVRReadingSync reading;
+        QSignalSpy lapsed(&ZVRSilentLogin::shared(), &ZVRSilentLogin::lapsed);
+        reading.startNoteSync(kBook);
+        QTRY_COMPARE_WITH_TIMEOUT(reading.noteSync(kBook).phase(), Phase::Failed, kTimeout);
         QCOMPARE(m_server->requestCount(kLoginPath), 1);
-        QCOMPARE(defaults().stringForKey(QStringLiteral("sessionID")), m_session);
+        QCOMPARE(lapsed.size(), 1);
+        QVERIFY(defaults().stringForKey(QStringLiteral("sessionID")).isEmpty());
     }
 };
 

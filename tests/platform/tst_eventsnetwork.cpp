@@ -265,6 +265,30 @@ private slots:
         QCOMPARE(Reachability::probe("127.0.0.1", closedPort(), 1000), 0);
     }
 
+    // A request that got through reaches every watch before any of them tells: whoever hears
+    // the first report and asks another watch hears the same, whatever order they were made in.
+    void everyWatchKnowsBeforeAnyTells() {
+        Reachability::clearFakeStatus();
+        const quint16 port = closedPort();
+        Reachability first("127.0.0.1", port);
+        Reachability second("127.0.0.1", port);
+        QSignalSpy firstSpy(&first, &Reachability::reachabilityChanged);
+        QSignalSpy secondSpy(&second, &Reachability::reachabilityChanged);
+        first.startNotifier();
+        second.startNotifier();
+        QTRY_COMPARE(firstSpy.size(), 1);
+        QTRY_COMPARE(secondSpy.size(), 1);
+        QCOMPARE(first.currentReachabilityStatus(), 0);
+        QCOMPARE(second.currentReachabilityStatus(), 0);
+        int heardBySecond = -1;
+        connect(&first, &Reachability::reachabilityChanged, this,
+                [&] { heardBySecond = second.currentReachabilityStatus(); });
+        Reachability::noteRequestOutcome(QUrl("http://127.0.0.1:1/"), true);
+        QTRY_COMPARE(firstSpy.size(), 2);
+        QCOMPARE(heardBySecond, Reachability::reachableStatus());
+        QTRY_COMPARE(secondSpy.size(), 2);
+    }
+
     void liveStatusUsesTheConfiguredHost() {
         Reachability::clearFakeStatus();
         QTcpServer server;

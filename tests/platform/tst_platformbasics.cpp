@@ -1,11 +1,14 @@
 #include "Platform/Folders.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/QuitSignals.h"
 #include "Platform/UserDefaults.h"
 #include "support/TestEnvironment.h"
 
 #include <QFileInfo>
 #include <QTest>
+
+#include <csignal>
 
 using namespace platform;
 
@@ -93,6 +96,29 @@ private slots:
         QTest::newRow("query") << "access_token=tok1&uid=3"
                                << "tok1";
     }
+    // SIGTERM and SIGINT become a request to quit on the event loop while a watcher lives; the
+    // default handling comes back when it goes.
+    void terminationSignalsAskToQuit_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+    void terminationSignalsAskToQuit() {
+        QFETCH(int, signal);
+        {
+            QuitSignals watcher;
+            QVERIFY(watcher.isWatching());
+            QSignalSpy asked(&watcher, &QuitSignals::quitRequested);
+            QCOMPARE(::raise(signal), 0);
+            QCOMPARE(asked.size(), 0); // nothing happens inside the handler
+            QVERIFY(asked.wait(5000));
+            QCOMPARE(asked.first().first().toInt(), signal);
+        }
+        struct sigaction now = {};
+        QCOMPARE(sigaction(signal, nullptr, &now), 0);
+        QVERIFY(now.sa_handler == SIG_DFL);
+    }
+
     void redactionMasksSecrets() {
         QFETCH(QString, input);
         QFETCH(QString, secret);

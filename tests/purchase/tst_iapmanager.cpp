@@ -7,6 +7,7 @@
 #include "Models/ZVRBookDownload.h"
 #include "Models/ZVRPurchaseData.h"
 #include "Models/ZVRRestoreProduct.h"
+#include "Platform/Log.h"
 #include "Platform/PaymentQueue.h"
 #include "Platform/Presentation.h"
 #include "Platform/Reachability.h"
@@ -250,6 +251,8 @@ private slots:
     void init();
     void cleanup();
 
+    void storeUserFolderFromTheConfiguration();
+
     void signedInPurchaseIsVerifiedAndOwned();
     void purchaseWithoutAccountDownloadsWithItsReceipt();
     void failedPurchases_data();
@@ -316,7 +319,9 @@ void TestPurchaseManager::cleanup() {
 
 void TestPurchaseManager::signedInPurchaseIsVerifiedAndOwned() {
     signIn();
-    // Nothing secret reaches the log on the way.
+    // Nothing secret reaches the log on the way, not even at the debug level, which writes
+    // every request and reply.
+    platform::setDebugLogging(true);
     QTemporaryFile capture;
     QVERIFY(capture.open());
     fflush(stderr);
@@ -342,6 +347,7 @@ void TestPurchaseManager::signedInPurchaseIsVerifiedAndOwned() {
     fflush(stderr);
     dup2(saved, fileno(stderr));
     ::close(saved);
+    platform::setDebugLogging(false);
 
     QCOMPARE(m_notes->names(), (QStringList{ZVRIAPManager::PaySuccessNotification,
                                             ZVRIAPManager::VerifyPurchaseSuccessNotification}));
@@ -1071,6 +1077,18 @@ void TestPurchaseManager::restore() {
     QCOMPARE(m_notes->has(ZVRIAPManager::RestoreProductNotification), restoredEvent);
     QCOMPARE(m_notes->has(ZVRIAPManager::PayFailedNotification),
              QString(QTest::currentDataTag()) == "restore failed");
+}
+
+// "StoreUserFolder" names where the store keeps the user's purchases (a relative path from the
+// home folder); without it the store's own folder in the user's data home.
+void TestPurchaseManager::storeUserFolderFromTheConfiguration() {
+    QCOMPARE(SandboxStore::userFolder(), m_env->dataHome() + "/zevrin-sandbox-store");
+    configure({{"StoreUserFolder", m_env->dataHome() + "/elsewhere"}});
+    QCOMPARE(SandboxStore::userFolder(), m_env->dataHome() + "/elsewhere");
+    configure({{"StoreUserFolder", "store of mine"}});
+    QCOMPARE(SandboxStore::userFolder(), QDir::home().absoluteFilePath("store of mine"));
+    configure();
+    QCOMPARE(SandboxStore::userFolder(), m_env->dataHome() + "/zevrin-sandbox-store");
 }
 
 QTEST_MAIN(TestPurchaseManager)

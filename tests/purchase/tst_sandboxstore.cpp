@@ -1,6 +1,7 @@
 // The sandbox store: products requests, the payment queue with its observer, transaction
 // states, finishing, restores, signed receipts, and the transactions kept on disk.
 
+#include "Platform/Folders.h"
 #include "Platform/PaymentQueue.h"
 #include "Platform/ProductsRequest.h"
 #include "Platform/SandboxStore.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <limits>
@@ -116,6 +118,8 @@ private slots:
     void restore();
     void dialogAsksWithTitleAndPrice_data();
     void dialogAsksWithTitleAndPrice();
+    void purchasesOutliveTheDataFolder();
+    void anEarlierVersionsFileIsTakenOver();
 
 private:
     void writeCatalogue();
@@ -601,6 +605,83 @@ void TestSandboxStore::dialogAsksWithTitleAndPrice() {
     PaymentQueue::defaultQueue().addPayment(payment);
     QTRY_COMPARE(m_observer.log.size(), 4);
     QCOMPARE(m_observer.last().error->code, 1);
+}
+
+// The purchases belong to the user, not to one data folder: a program starting on a fresh
+// one (a reinstall) restores them. The configuration may name the user's folder.
+void TestSandboxStore::purchasesOutliveTheDataFolder() {
+    QVERIFY(SandboxStore::stateFilePath().startsWith(m_env->dataHome() + "/"));
+    QVERIFY(!SandboxStore::stateFilePath().startsWith(m_env->root() + "/"));
+    SandboxStore::setPolicy(SandboxStore::Policy::Approve);
+    platform::Payment payment;
+    payment.productIdentifier = kBook;
+    PaymentQueue::defaultQueue().addPayment(payment);
+    QTRY_COMPARE(m_observer.log.size(), 2);
+
+    PaymentQueue::defaultQueue().removeTransactionObserver(&m_observer);
+    SandboxStore::reset();
+    QTemporaryDir fresh;
+    qputenv("ZEVRIN_HOME", fresh.path().toLocal8Bit());
+    platform::Folders::reset();
+    Observer next;
+    PaymentQueue::defaultQueue().addTransactionObserver(&next);
+    settle();
+    QVERIFY(next.log.isEmpty()); // nothing was left unfinished
+    PaymentQueue::defaultQueue().restoreCompletedTransactions();
+    QTRY_COMPARE(next.log, (QStringList{"3:" + kBook, "restore finished"}));
+    PaymentQueue::defaultQueue().removeTransactionObserver(&next);
+    SandboxStore::reset();
+    qputenv("ZEVRIN_HOME", m_env->root().toLocal8Bit());
+    platform::Folders::reset();
+
+    SandboxStore::Configuration c = SandboxStore::configuration();
+    c.userFolder = m_env->dataHome() + "/another store";
+    SandboxStore::configure(c);
+    QCOMPARE(SandboxStore::stateFilePath(), c.userFolder + "/transactions.json");
+    QVERIFY(PaymentQueue::defaultQueue().transactions().isEmpty());
+}
+
+// The file an earlier version kept in the program's documents folder moves into the user's
+// folder, merged with what is there: nothing of either is lost, nothing counts twice.
+void TestSandboxStore::anEarlierVersionsFileIsTakenOver() {
+    PaymentQueue::defaultQueue().removeTransactionObserver(&m_observer);
+    SandboxStore::reset();
+    const QString date = QStringLiteral("2024-01-01 10:00:00 Etc/GMT");
+    auto purchase = [&date](const QString &product, const QString &id) {
+        return QJsonObject{{"product_id", product}, {"transaction_id", id}, {"date", date}};
+    };
+    const QJsonObject unfinished{{"transaction_id", "800"},
+                                 {"product_id", kBook},
+                                 {"quantity", 1},
+                                 {"state", 1},
+                                 {"date", date}};
+    const QString earlier = platform::Folders::documents() + "/StoreKit/transactions.json";
+    QVERIFY(platform::Folders::writeFileAtomically(
+        earlier, QJsonDocument(QJsonObject{{"nextTransaction", "900"},
+                                           {"transactions", QJsonArray{unfinished}},
+                                           {"purchases", QJsonArray{purchase(kBook, "800"),
+                                                                    purchase(kOther, "801")}}})
+                     .toJson()));
+    QVERIFY(platform::Folders::writeFileAtomically(
+        SandboxStore::stateFilePath(),
+        QJsonDocument(QJsonObject{{"nextTransaction", "500"},
+                                  {"transactions", QJsonArray{}},
+                                  {"purchases", QJsonArray{purchase(kOther, "801")}}})
+            .toJson()));
+
+    Observer next;
+    PaymentQueue::defaultQueue().addTransactionObserver(&next);
+    next.finish = false;
+    QTRY_COMPARE(next.log, QStringList{"1:" + kBook}); // the unfinished one, delivered again
+    QVERIFY(!QFile::exists(earlier));
+    QFile merged(SandboxStore::stateFilePath());
+    QVERIFY(merged.open(QIODevice::ReadOnly));
+    const QJsonObject root = QJsonDocument::fromJson(merged.readAll()).object();
+    QCOMPARE(root.value("nextTransaction").toString(), QStringLiteral("900"));
+    next.log.clear();
+    PaymentQueue::defaultQueue().restoreCompletedTransactions();
+    QTRY_COMPARE(next.log, (QStringList{"3:" + kOther, "3:" + kBook, "restore finished"}));
+    PaymentQueue::defaultQueue().removeTransactionObserver(&next);
 }
 
 QTEST_MAIN(TestSandboxStore)

@@ -174,8 +174,9 @@ private slots:
         QTRY_VERIFY(reading() && reading() != first);
         QTRY_VERIFY(!first);
         QCOMPARE(m_nav->viewControllers().size(), m_base + 1);
-        // Paragraph 4 starts at 600: page 1 of the new layout (the scripted heights keep).
-        QCOMPARE(reading()->session()->currentIndex(), 1);
+        // Page 2's top (760) lay inside paragraph 4 (from 600): the new layout (the scripted
+        // heights keep) lands on the page holding that point, not back where it starts.
+        QCOMPARE(reading()->session()->currentIndex(), 2);
         QCOMPARE(reading()->session()->readingBook()->bookAccount->fontSize, 20);
     }
 

@@ -14,6 +14,8 @@ private slots:
     void serverQuestion();
     void startPageChoice_data();
     void startPageChoice();
+    void pageHoldingParagraphPoint_data();
+    void pageHoldingParagraphPoint();
     void titles();
     void tapZones_data();
     void tapZones();
@@ -82,6 +84,36 @@ void TestReadingMath::startPageChoice() {
     const std::optional<int> para =
         paragraphPage < 0 ? std::nullopt : std::optional<int>(paragraphPage);
     QCOMPARE(startPage(hasTime, stored, para, pages), expected);
+}
+
+void TestReadingMath::pageHoldingParagraphPoint_data() {
+    QTest::addColumn<QList<float>>("tops");
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("end");
+    QTest::addColumn<double>("share");
+    QTest::addColumn<int>("expected"); // -1: nothing
+    const QList<float> tops{0, 468, 936, 1404, 1872};
+    // A paragraph from 600 to 1700 whose page top (936) was 30 % of the way in: the point
+    // 930 lies on page 1, not back where the paragraph starts.
+    QTest::newRow("point on the page before the next top") << tops << 600.0 << 1700.0 << 0.3 << 1;
+    QTest::newRow("point exactly at a page top") << tops << 536.0 << 1336.0 << 0.5 << 2;
+    QTest::newRow("share 0: where the paragraph starts") << tops << 600.0 << 1700.0 << 0.0 << 1;
+    QTest::newRow("share past 1 is the paragraph's end") << tops << 600.0 << 1700.0 << 3.0 << 3;
+    QTest::newRow("negative share is its start") << tops << 1000.0 << 1700.0 << -1.0 << 2;
+    QTest::newRow("past the last page") << tops << 1900.0 << 5000.0 << 0.9 << 4;
+    QTest::newRow("inverted paragraph: its start") << tops << 1000.0 << 100.0 << 0.5 << 2;
+    QTest::newRow("no pages") << QList<float>{} << 0.0 << 10.0 << 0.5 << -1;
+    QTest::newRow("not a number") << tops << std::nan("") << 10.0 << 0.5 << -1;
+}
+
+void TestReadingMath::pageHoldingParagraphPoint() {
+    QFETCH(QList<float>, tops);
+    QFETCH(double, start);
+    QFETCH(double, end);
+    QFETCH(double, share);
+    QFETCH(int, expected);
+    const auto page = ZVRReadingMath::pageHoldingParagraphPoint(tops, start, end, share);
+    QCOMPARE(page.value_or(-1), expected);
 }
 
 void TestReadingMath::titles() {

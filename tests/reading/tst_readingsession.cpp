@@ -4,7 +4,13 @@
 // book archives and a scripted layout whose every offset is an exact number (page height 380).
 
 #include "Logic/Reading/ZVRBookOpener.h"
+#include "Logic/Reading/ZVRNoteActions.h"
+#include "Logic/Reading/ZVRNoteSync.h"
+#include "Logic/Reading/ZVRPositionSaver.h"
 #include "Logic/Reading/ZVRReadingSession.h"
+#include "Logic/Reading/ZVRReadingSpans.h"
+#include "Logic/Reading/ZVRReadingSync.h"
+#include "Logic/Reading/ZVRReadingTime.h"
 #include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
@@ -14,6 +20,7 @@
 #include "Models/ZVRNote.h"
 #include "Models/ZVRPage.h"
 #include "Models/ZVRParagraph.h"
+#include "Platform/Clock.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
@@ -446,6 +453,9 @@ private slots:
         const auto saved = ZVRDBAction::sharedDBAction().queryBookState(5, "0");
         QVERIFY(saved);
         QCOMPARE(saved->pageNumber, page);
+        // The reading-time span of the old layout ended and is kept until the server has it.
+        QCOMPARE(ZVRReadingTime::storedSpans().size(), 1);
+        QVERIFY(!platform::UserDefaults::standard().hasKey(ZVRReadingTime::OpenExperienceKey));
         QVERIFY(m_hub->waiting);
 
         QTRY_VERIFY(m_hub->current() && m_hub->current() != old);
@@ -718,6 +728,9 @@ private slots:
         QVERIFY(!QFileInfo::exists(unpacked));
         QVERIFY(screen(s)->closed);
         QVERIFY(!m_opener->isReading());
+        // The opener lets the closed book go, with its drivers and their off-screen pages.
+        QVERIFY(!m_opener->readingBook());
+        QVERIFY(!m_opener->dataChinese() && !m_opener->dataEnglish());
         const auto st = ZVRDBAction::sharedDBAction().queryBookState(5, "0");
         QVERIFY(st);
         QCOMPARE(st->languageType, 1);
@@ -729,6 +742,99 @@ private slots:
         // Leaving twice saves and posts once.
         s->backAction();
         QCOMPARE(posted.size(), 3);
+    }
+
+    // The place follows the page on screen: a page change is written within kDelayMs, the
+    // turns of a burst fold into one write, and no page older than that is ever lost.
+    void placeWrittenSoonAfterTurning_data() {
+        QTest::addColumn<QList<int>>("turnsAt"); // ms after the first turn
+        QTest::addColumn<int>("writes");
+        QTest::newRow("one turn") << QList<int>{0} << 1;
+        QTest::newRow("a burst of five") << QList<int>{0, 40, 80, 120, 160} << 1;
+        QTest::newRow("slow turning") << QList<int>{0, 600, 1200} << 3;
+        QTest::newRow("steady fast turning") << QList<int>{0, 200, 400, 600, 800, 1000} << 2;
+    }
+    void placeWrittenSoonAfterTurning() {
+        QFETCH(QList<int>, turnsAt);
+        QFETCH(int, writes);
+        zvrtest::EpubBuilder b;
+        b.addChapter(1001, evenParagraphs(60, 150), evenParagraphs(60, 150)); // 24 pages
+        storeBook(5, b);
+        auto *s = open(5);
+        QVERIFY(s);
+        platform::ManualClock clock;
+        platform::Clock::setCurrent(&clock);
+        QSignalSpy written(s->positionSaver(), &ZVRPositionSaver::written);
+        auto stored = [] {
+            const auto st = ZVRDBAction::sharedDBAction().queryBookState(5, "0");
+            return st ? st->pageNumber : -1;
+        };
+        int now = 0;
+        QList<QPair<int, int>> shown; // (time, page) of every turn
+        for (int at : turnsAt) {
+            clock.advance(at - now);
+            now = at;
+            // What is on disk is never older than kDelayMs.
+            int due = -1;
+            for (const auto &[time, page] : std::as_const(shown))
+                if (time <= now - ZVRPositionSaver::kDelayMs)
+                    due = page;
+            if (due >= 0)
+                QVERIFY(stored() >= due);
+            s->gotoNextPage();
+            shown << qMakePair(now, s->page()->pageId);
+        }
+        clock.advance(ZVRPositionSaver::kDelayMs);
+        QCOMPARE(written.size(), writes);
+        QCOMPARE(stored(), s->page()->pageId);
+        QCOMPARE(stored(), int(turnsAt.size()));
+        // Nothing more to write: no further write comes.
+        clock.advance(10 * ZVRPositionSaver::kDelayMs);
+        QCOMPARE(written.size(), writes);
+        platform::Clock::setCurrent(nullptr);
+    }
+
+    // The program quits with the book open: the page on screen and the reading-time span are on
+    // disk, the unpacked book is gone, nothing goes to the web service, and the opener lets the
+    // book go. Pages turned after that are not written.
+    void quittingWritesThePlaceAndTheSpan_data() {
+        QTest::addColumn<bool>("background");
+        QTest::newRow("in front") << false;
+        QTest::newRow("after the background") << true;
+    }
+    void quittingWritesThePlaceAndTheSpan() {
+        QFETCH(bool, background);
+        storeBook(5, switchBook());
+        auto *s = open(5);
+        QVERIFY(s);
+        QPointer<ZVRReadingSession> session(s);
+        if (background) // the span ends there, and the place is written
+            platform::NotificationCenter::defaultCenter().post(QStringLiteral("Enterbackground"));
+        QVERIFY(ZVRReadingTime::storedSpans().size() == (background ? 1 : 0));
+        s->gotoNextPage();
+        QVERIFY(s->positionSaver()->isPending());
+        const QString unpacked = ZVRFileManager::getBookSavePath(5) + QStringLiteral("/5");
+        QVERIFY(QFileInfo::exists(unpacked));
+        m_opener->applicationWillTerminate();
+        const auto st = ZVRDBAction::sharedDBAction().queryBookState(5, "0");
+        QVERIFY(st);
+        QCOMPARE(st->pageNumber, 1);
+        QCOMPARE(st->paragraphNo, 2);
+        // One span only, also when the background had ended one already.
+        const QVariantList spans = ZVRReadingTime::storedSpans();
+        QCOMPARE(spans.size(), 1);
+        QCOMPARE(spans.first().toMap().value("language").toInt(), 1);
+        QCOMPARE(spans.first().toMap().value("bookId").toLongLong(), 705);
+        QVERIFY(!platform::UserDefaults::standard().hasKey(ZVRReadingTime::OpenExperienceKey));
+        QCOMPARE(ZVRReadingStateUpload::shared().pendingUploads(), 0);
+        QVERIFY(!QFileInfo::exists(unpacked));
+        QVERIFY(!m_opener->isReading());
+        QVERIFY(!m_opener->readingBook());
+        QVERIFY(!m_opener->dataChinese() && !m_opener->dataEnglish());
+        QVERIFY(session && session->isBack());
+        session->gotoNextPage();
+        QVERIFY(!session->positionSaver()->isPending());
+        QCOMPARE(ZVRDBAction::sharedDBAction().queryBookState(5, "0")->pageNumber, 1);
     }
 
     // Leaving saves the position and, for a signed-in account only, uploads the account's
@@ -780,6 +886,94 @@ private slots:
 
     // The book left the device while it was open (its full copy replaced a trial): leaving
     // neither stores a position for it, nor uploads one, nor makes its folder again.
+    // A note upload the server answers late outlives the reader that started it: left while the
+    // answer is pending and opened twice more, the book ends with one copy of the note on each
+    // side.
+    void aPendingNoteUploadOutlivesTheReader() {
+        const QString save = QStringLiteral("/SaveService.svc/SaveBookMinutes");
+        zvrtest::LoopbackServer server;
+        QVERIFY(server.start());
+        ZVRURLUtil::setHostOverride(server.baseUrl());
+        const QString account = server.addAccount("reader@zevrin.test", "secret", "读者");
+        auto &defaults = platform::UserDefaults::standard();
+        defaults.setObject("accountID", account);
+        defaults.setObject("sessionID", server.createSession(account));
+        storeBook(5, switchBook());
+        auto *s = open(5);
+        QVERIFY(s);
+        ZVRNote selection;
+        selection.bookID = 705;
+        selection.accountID = account.toLongLong();
+        selection.chapterID = 1001;
+        selection.chapterIndex = 0;
+        selection.startParagraphId = selection.endParagraphId = 2;
+        selection.startOffset = 0;
+        selection.endOffset = 4;
+        selection.selectString = QStringLiteral("text");
+        selection.language = 1;
+        QVERIFY(ZVRNoteActions::createNote(selection, "mine", "2026-03-01 10:00:00"));
+
+        server.inject(save, zvrtest::Fault::delay(800));
+        QPointer<ZVRReadingSession> first(s);
+        s->backAction();
+        QTRY_VERIFY(!first); // the reader is gone while the answer is pending
+        QVERIFY(ZVRReadingSync::shared().noteSync(705).uploadsRunning() > 0);
+        for (int round = 0; round < 2; ++round) {
+            auto *again = open(5);
+            QVERIFY(again);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                ZVRReadingSync::shared().noteSync(705).phase() == ZVRNoteSync::Phase::Merged, 5000);
+            again->backAction();
+            QTRY_COMPARE_WITH_TIMEOUT(ZVRReadingSync::shared().noteSync(705).uploadsRunning(), 0,
+                                      5000);
+        }
+        QCOMPARE(server.notes(account, 705).size(), 1);
+        const auto local = ZVRDBAction::sharedDBAction().selectNotesByBookIDNoteStatus(
+            705, account.toLongLong(), -1, 4);
+        QCOMPARE(local.size(), 1);
+        QCOMPARE(local.first()->noteStatus, 1);
+        QCOMPARE(local.first()->noteServerID,
+                 int(server.notes(account, 705).first()["id"].toInteger()));
+        ZVRURLUtil::setHostOverride(QString());
+    }
+
+    // Whatever screen covers the reader (the dictionary, the note editor), going to the
+    // background ends the span and coming back starts one; each span ends once.
+    void spansEndOnceWhateverCoversTheReader_data() {
+        QTest::addColumn<QString>("cover"); // what was opened and closed first
+        QTest::newRow("nothing") << QString();
+        QTest::newRow("the dictionary") << QStringLiteral("dictionary");
+        QTest::newRow("the note editor") << QStringLiteral("editor");
+    }
+    void spansEndOnceWhateverCoversTheReader() {
+        QFETCH(QString, cover);
+        storeBook(5, switchBook());
+        auto *s = open(5);
+        QVERIFY(s);
+        QVERIFY(s->spans()->isOpen());
+        if (cover == QLatin1String("dictionary"))
+            s->findExplanation(QStringLiteral("word"));
+        else if (cover == QLatin1String("editor"))
+            s->turnToNoteView(std::make_shared<ZVRNote>(), true);
+        auto &nc = platform::NotificationCenter::defaultCenter();
+        nc.post(QStringLiteral("Enterbackground"));
+        QVERIFY(!s->spans()->isOpen());
+        QCOMPARE(ZVRReadingTime::storedSpans().size(), 1);
+        nc.post(QStringLiteral("Enterbackground")); // no span open: nothing more
+        QCOMPARE(ZVRReadingTime::storedSpans().size(), 1);
+        nc.post(QStringLiteral("EnterForeground"));
+        QVERIFY(s->spans()->isOpen());
+        nc.post(QStringLiteral("EnterForeground")); // the open span goes on
+        s->backAction();
+        QCOMPARE(ZVRReadingTime::storedSpans().size(), 2);
+        QVERIFY(!platform::UserDefaults::standard().hasKey(ZVRReadingTime::OpenExperienceKey));
+        // The reader is gone: the notifications start and end nothing.
+        QTRY_COMPARE(m_hub->openScreens(), 0);
+        nc.post(QStringLiteral("EnterForeground"));
+        nc.post(QStringLiteral("Enterbackground"));
+        QCOMPARE(ZVRReadingTime::storedSpans().size(), 2);
+    }
+
     void leavingABookThatIsGoneSavesNothing() {
         const QString upload = QStringLiteral("/Congradient.svc/UplodadUserInfo");
         zvrtest::LoopbackServer server;
@@ -849,6 +1043,9 @@ private slots:
         QCOMPARE(s->currentLang(), 2);
         QCOMPARE(s->currentIndex(), 0);
         QCOMPARE(s->changeEditionTimes(), 0);
+        // The edition switched to is on disk at once.
+        QCOMPARE(ZVRDBAction::sharedDBAction().queryBookState(5, "0")->languageType, 2);
+        QVERIFY(!s->positionSaver()->isPending());
         QCOMPARE(s->pageState().changeChapterIndex, -1);
         QCOMPARE(s->currentBookEdition(), s->readingBook()->englishBookEdition);
         QCOMPARE(s->segmentImageName(), QStringLiteral("english-selected.png"));
@@ -883,6 +1080,9 @@ private slots:
         QTRY_COMPARE(s->changeEditionTimes(), 1);
         QVERIFY(!sc->waiting);
         QCOMPARE(s->currentIndex(), 2);
+        const auto landed = ZVRDBAction::sharedDBAction().queryBookState(5, "0");
+        QCOMPARE(landed->languageType, 2);
+        QCOMPARE(landed->pageNumber, s->page()->pageId);
         QCOMPARE(s->pageState().changeChapterIndex, 0);
         QCOMPARE(s->pageState().changeChapterOffset, 370.0f);
         QCOMPARE(s->pageState().pageLabel, QStringLiteral("3"));

@@ -346,8 +346,9 @@ private slots:
         QVERIFY(showBars(r));
         auto *bar = r->bottomViewController();
         const int count = int(r->session()->currentBookEdition()->pageArray.size());
-        QCOMPARE(bar->pageLabel->text(), QStringLiteral("Page 2/%1").arg(count));
-        const int remembered = bar->saveValue() - 1;
+        QCOMPARE(bar->pageLabel->text(), QStringLiteral("第2页/共%1页").arg(count));
+        // "back" returns to the page the slider is opened from (page 2), not the opening page.
+        const int remembered = r->session()->currentIndex();
         press(r, "menuButton2");
         auto *slider = named<ZVRSlider>(bar->view(), "slider");
         QCOMPARE(int(slider->value()), 2);
@@ -359,7 +360,7 @@ private slots:
         QTRY_VERIFY(pageSettled(r));
         QCOMPARE(content(r)->page(), r->session()->currentBookEdition()->pageArray.last());
         QCOMPARE(content(r)->pagelabel()->text(), QString::number(count));
-        QCOMPARE(bar->pageLabel->text(), QStringLiteral("Page %1/%1").arg(count));
+        QCOMPARE(bar->pageLabel->text(), QStringLiteral("第%1页/共%1页").arg(count));
         QCOMPARE(bar->currentChapterId, content(r)->page()->chapterId);
 
         auto *back = named<platform::ui::Button>(bar->view(), "backReadButton");

@@ -3,6 +3,7 @@
 //   reviewwalk review [signed-out]   the review screen of a book with 14 reviews
 //   reviewwalk last                  a blank page under the end-of-book overlay
 // Nothing of the user's is touched: it runs in its own temporary home.
+#include "Models/ZVRBook.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ViewController.h"
@@ -59,7 +60,9 @@ int main(int argc, char **argv) {
 
     ZVRReadingOverlays overlays(host, {{}, [] { QTextStream(stdout) << "backToShelf\n"; }, {}});
     if (args.value(1) == QLatin1String("last")) {
-        overlays.presentLastView(kBook);
+        auto book = std::make_shared<ZVRBook>();
+        book->bookServerId = kBook;
+        overlays.presentLastView(book);
     } else {
         auto *review = new ZVRReviewViewController();
         review->bookId = kBook;

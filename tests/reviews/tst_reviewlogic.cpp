@@ -5,18 +5,22 @@
 #include "Logic/Reading/ZVRReactionModel.h"
 #include "Logic/Reading/ZVRReviewModel.h"
 #include "Logic/Reading/ZVRReviewPager.h"
+#include "Logic/Setting/ZVRAccountKeeper.h"
 #include "Logic/Setting/ZVRSocialAccounts.h"
 #include "Logic/Setting/ZVRSocialConfig.h"
 #include "Models/Requests/ZVRBookReviewByIdRequest.h"
 #include "Models/Requests/ZVRBookReviewRequest.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookReview.h"
+#include "Platform/Keychain.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Reachability.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/social/SharingKit.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Services/ZVRBookReviewByIdService.h"
 #include "Services/ZVRBookReviewService.h"
+#include "Utils/ZVRCommon.h"
 #include "Utils/ZVRURLUtil.h"
 #include "social/SocialTestUtil.h"
 #include "support/HeadlessSignInPage.h"
@@ -403,6 +407,28 @@ private slots:
         QVERIFY(!model.busy()); // no overlay is left over the panel
     }
 
+    // The bundled sample book is unknown to the service (server id 0): the panel shows its own
+    // record's facts, asks nothing and shows no error.
+    void panelOfABookTheServiceDoesNotKnow() {
+        zvrtest::ScreenProbe p;
+        auto local = std::make_shared<ZVRBook>();
+        local->bookChineseTitle = QStringLiteral("灯塔");
+        local->bookEnglishTitle = QStringLiteral("The Lighthouse");
+        local->bookChineseAuthor = QStringLiteral("作者甲");
+        ZVRReactionModel model(0);
+        model.setLocalBook(local);
+        QSignalSpy arrived(&model, &ZVRReactionModel::bookArrived);
+        model.queryBookById();
+        QCOMPARE(arrived.count(), 1);
+        QVERIFY(!model.busy());
+        QCOMPARE(model.chineseTitle(), QStringLiteral("灯塔"));
+        QCOMPARE(model.englishTitle(), QStringLiteral("The Lighthouse"));
+        QCOMPARE(model.facts().first(), QStringLiteral("作   者： 作者甲"));
+        QCOMPARE(model.rowCount(), ZVRReactionModel::kFixedRows);
+        QCOMPARE(m_server->requestCount(), 0);
+        QVERIFY(p.alerts().isEmpty());
+    }
+
     void abstract_data() {
         QTest::addColumn<double>("full");
         QTest::addColumn<double>("collapsed");
@@ -519,9 +545,10 @@ private slots:
             QCOMPARE(cleared.count(), 0);
             return;
         }
-        // The text goes at once; the answer's alert comes later.
-        QCOMPARE(cleared.count(), 1);
+        // The text stays until the answer; an accepted review clears it.
+        QCOMPARE(cleared.count(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(alerts.count(), 1, 5000);
+        QCOMPARE(cleared.count(), uploaded ? 1 : 0);
         QCOMPARE(alerts.topAlert()->tag(), ZVRReviewModel::kUploadedTag);
         QCOMPARE(alerts.topAlert()->title(), QString());
         QCOMPARE(alerts.topAlert()->buttonTitles(), QStringList{QStringLiteral("确定")});
@@ -545,24 +572,142 @@ private slots:
             QCOMPARE(body.value("accountId").toString(), m_account);
             QVERIFY(!body.value("deviceToken").toString().isEmpty());
         }
-        // "确定" closes the screen, whatever the answer was.
+        // "确定" closes the screen once the review is accepted; a refused one stays to be sent
+        // again.
         QVERIFY(alerts.answer(0));
+        QCOMPARE(pop.count(), uploaded ? 1 : 0);
+    }
+
+    // A review whose upload fails stays on screen with its text, and goes when sent again; one
+    // written after signing in from the screen goes for the account signed in at sending.
+    void aReviewIsKeptUntilAccepted_data() {
+        QTest::addColumn<bool>("failFirst");
+        QTest::addColumn<bool>("signInFirst");
+        QTest::newRow("across a failed upload") << true << false;
+        QTest::newRow("across a sign-in") << false << true;
+        QTest::newRow("a sign-in, then a failed upload") << true << true;
+    }
+    void aReviewIsKeptUntilAccepted() {
+        QFETCH(bool, failFirst);
+        QFETCH(bool, signInFirst);
+        auto &d = platform::UserDefaults::standard();
+        if (signInFirst) {
+            d.setObject(QStringLiteral("accountID"), QStringLiteral("0"));
+            d.removeObjectForKey(QStringLiteral("sessionID"));
+        }
+        ZVRReviewModel model(kBook, QStringLiteral("0"));
+        model.load();
+        QTRY_VERIFY(!model.pager()->isQueryRunning());
+        QSignalSpy cleared(&model, &ZVRReviewModel::reviewTextCleared);
+        QSignalSpy pop(&model, &ZVRReviewModel::popRequested);
+        QSignalSpy login(&model, &ZVRReviewModel::loginRequested);
+        auto &alerts = platform::ui::AlertCenter::shared();
+        const QString text = QStringLiteral("Worth every page.");
+        if (signInFirst) {
+            model.buttonPressed1(text);
+            QCOMPARE(alerts.count(), 1);
+            QVERIFY(alerts.answer(QStringLiteral("登录")));
+            QCOMPARE(login.count(), 1);
+            // The login screen signs in while the review screen waits below it.
+            d.setObject(QStringLiteral("accountID"), m_account);
+            d.setObject(QStringLiteral("sessionID"), m_session);
+        }
+        if (failFirst) {
+            // Qt resends once on a dropped connection: both attempts fail.
+            m_server->inject("/BookReview.svc/UploadBookReview", Fault::dropConnection(), 2);
+            model.buttonPressed1(text);
+            QTRY_COMPARE_WITH_TIMEOUT(alerts.count(), 1, 10000);
+            QCOMPARE(alerts.topAlert()->tag(), ZVRReviewModel::kUploadedTag);
+            QCOMPARE(alerts.topAlert()->message(), QStringLiteral("请求服务器失败"));
+            QVERIFY(alerts.answer(QStringLiteral("确定")));
+            QCOMPARE(pop.count(), 0);
+            QCOMPARE(cleared.count(), 0);
+            QVERIFY(!model.isUploading());
+            QVERIFY(m_server->reviewUploads().isEmpty());
+        }
+        model.buttonPressed1(text);
+        QTRY_COMPARE_WITH_TIMEOUT(alerts.count(), 1, 10000);
+        QCOMPARE(alerts.topAlert()->message(), QStringLiteral("评论成功"));
+        const auto uploads = m_server->reviewUploads();
+        QCOMPARE(uploads.size(), 1);
+        QCOMPARE(uploads.first().value("accountId").toString(), m_account);
+        QCOMPARE(uploads.first().value("bookReview").toObject().value("comment").toString(), text);
+        QCOMPARE(cleared.count(), 1);
+        QVERIFY(alerts.answer(QStringLiteral("确定")));
         QCOMPARE(pop.count(), 1);
     }
 
-    void failedUploadShowsTheMessage() {
-        m_server->inject("/BookReview.svc/UploadBookReview", Fault::dropConnection(),
-                         LoopbackServer::Always);
+    // The session refused while publishing: the silent re-login renews it and the review goes
+    // up; when it cannot (no password kept, or the kept one refused), the reader is signed out,
+    // told once, offered the login screen, and finds the text back in its field.
+    void aLapsedSignInKeepsTheTypedReview_data() {
+        QTest::addColumn<QString>("kept"); // the keychain's re-login password
+        QTest::addColumn<int>("logins");
+        QTest::addColumn<bool>("renewed");
+        QTest::newRow("password kept") << "secret" << 1 << true;
+        QTest::newRow("no password kept") << "" << 0 << false;
+        QTest::newRow("the kept password refused") << "not the password" << 1 << false;
+    }
+    void aLapsedSignInKeepsTheTypedReview() {
+        QFETCH(QString, kept);
+        QFETCH(int, logins);
+        QFETCH(bool, renewed);
+        auto &d = platform::UserDefaults::standard();
+        d.setObject(QStringLiteral("email"), QStringLiteral("r@zevrin.test"));
+        if (!kept.isEmpty()) // the keychain answers in order: the re-login reads it
+            platform::Keychain::shared().writeText(ZVRAccountKeeper::ReloginPasswordKey, kept);
+        m_server->expireSession(m_session);
         ZVRReviewModel model(kBook, QStringLiteral("0"));
         model.load();
+        QTRY_VERIFY(!model.pager()->isQueryRunning());
+        QSignalSpy cleared(&model, &ZVRReviewModel::reviewTextCleared);
         QSignalSpy pop(&model, &ZVRReviewModel::popRequested);
-        model.buttonPressed1(QStringLiteral("lost"));
+        QList<platform::Notification> loginScreens;
+        QObject observer;
+        platform::NotificationCenter::defaultCenter().addObserver(
+            &observer, QStringLiteral("ShowLoginViewEvent"),
+            [&](const platform::Notification &n) { loginScreens.append(n); });
+        const QString text = QStringLiteral("写了很久的一段书评。");
+        model.reviewTextChanged(text);
+        model.buttonPressed1(text);
+
         auto &alerts = platform::ui::AlertCenter::shared();
         QTRY_COMPARE_WITH_TIMEOUT(alerts.count(), 1, 10000);
-        QCOMPARE(alerts.topAlert()->tag(), ZVRReviewModel::kUploadedTag);
-        QCOMPARE(alerts.topAlert()->message(), QStringLiteral("请求服务器失败"));
-        QVERIFY(alerts.answer(QStringLiteral("确定")));
-        QCOMPARE(pop.count(), 1);
+        QTRY_VERIFY(!model.isUploading());
+        QCOMPARE(m_server->requestCount(QStringLiteral("/AccountService.svc/Login")), logins);
+        const QString session = d.stringForKey(QStringLiteral("sessionID"));
+        if (renewed) {
+            // Sent again with the new session; the person sees the upload's own answer.
+            QVERIFY(m_server->isSessionLive(session));
+            QCOMPARE(m_server->reviewUploads().size(), 1);
+            QCOMPARE(alerts.topAlert()->message(), QStringLiteral("评论成功"));
+            QCOMPARE(cleared.count(), 1);
+            return;
+        }
+        // Signed out, said once, the login offered; nothing of the review is lost.
+        QVERIFY(session.isEmpty());
+        QCOMPARE(d.stringForKey(QStringLiteral("accountID")), QStringLiteral("0"));
+        QVERIFY(!ZVRCommon::isAccountLogin());
+        QCOMPARE(m_server->reviewUploads().size(), 0);
+        QCOMPARE(alerts.topAlert()->message(), QStringLiteral("登录已过期，请重新登录"));
+        QCOMPARE(alerts.topAlert()->buttonTitles(),
+                 (QStringList{QStringLiteral("取消"), QStringLiteral("登录")}));
+        QCOMPARE(cleared.count(), 0); // the review stays in its field
+        QTest::qWait(100);            // nothing else follows
+        QCOMPARE(alerts.count(), 1);
+        QCOMPARE(pop.count(), 0);
+        QVERIFY(alerts.answer(QStringLiteral("登录")));
+        QCOMPARE(loginScreens.size(), 1);
+        // The keychain's password went with the sign-in.
+        bool read = false;
+        std::optional<QString> password;
+        platform::Keychain::shared().readText(ZVRAccountKeeper::ReloginPasswordKey, &observer,
+                                              [&](std::optional<QString> p) {
+                                                  password = p;
+                                                  read = true;
+                                              });
+        QTRY_VERIFY(read);
+        QVERIFY(!password);
     }
 
     void titleLimit_data() {

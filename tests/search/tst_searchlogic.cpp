@@ -25,6 +25,20 @@ QString plain(const QString &markup) {
     d.setHtml(markup);
     return d.toPlainText();
 }
+// Searches "here" in `ed`, whose chapter c.1001 answers one hit at `offset`, to its end.
+bool searchOneHit(ZVRSearchResultsModel &model, Engines &engines,
+                  const std::shared_ptr<ZVRBookEdition> &ed, int offset) {
+    engines.answer = [offset](const ZVRSearchEngine::Request &r) {
+        return r.pagePath.endsWith(QLatin1String("c.1001.html"))
+                   ? hitsAt({offset})
+                   : ZVRSearchEngine::Outcome{true, 0, {}, {}};
+    };
+    model.setEngineFactory(engines.factory());
+    model.setEdition(ed);
+    QSignalSpy finished(&model, &ZVRSearchResultsModel::searchFinished);
+    model.searchString(QStringLiteral("here"));
+    return finished.wait(5000);
+}
 } // namespace
 
 class TestSearchLogic : public QObject {
@@ -219,7 +233,7 @@ private slots:
         // One engine served the whole search, with the page size of the platform.
         QCOMPARE(engines.made.size(), 1);
         QCOMPARE(engines.sizes.first(), QSizeF(320, platform::Screen::pageHeight()));
-        QCOMPARE(engines.last(), nullptr); // released when the search ended
+        QTRY_COMPARE(engines.last(), nullptr); // released once the search has ended
         QList<int> pages, chapters;
         for (const auto &r : model.results()) {
             pages << r->pageIndex;
@@ -241,22 +255,42 @@ private slots:
         QCOMPARE(platform::Screen::pageHeight(), 380);
         auto ed = edition({"x", "x here"}, {3, 4}, 380, kFolder);
         Engines engines;
-        engines.answer = [](const ZVRSearchEngine::Request &r) {
-            return r.pagePath.endsWith(QLatin1String("c.1001.html"))
-                       ? hitsAt({760})
-                       : ZVRSearchEngine::Outcome{true, 0, {}, {}};
-        };
         ZVRSearchResultsModel model;
-        model.setEngineFactory(engines.factory());
-        model.setEdition(ed);
-        QSignalSpy finished(&model, &ZVRSearchResultsModel::searchFinished);
-        model.searchString(QStringLiteral("here"));
-        QVERIFY(finished.wait(5000));
+        QVERIFY(searchOneHit(model, engines, ed, 760));
         QCOMPARE(engines.sizes.first(), QSizeF(320, 380));
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.results().first()->pageIndex, 3 + 2);
         QCOMPARE(model.results().first()->pageInChapter, 2);
         QCOMPARE(ZVRSearchResultsModel::jumpTarget(*ed, *model.results().first()), 5);
+    }
+
+    // After an edition switch laid a chapter out again with a spacer at its top, that chapter's
+    // hits lie the spacer's height further down; the other chapters' do not move.
+    void spacedChapterMovesItsHitsDown_data() {
+        QTest::addColumn<int>("spacedChapter");
+        QTest::addColumn<float>("spacer");
+        QTest::addColumn<int>("pageIndex");
+        QTest::addColumn<int>("pageInChapter");
+        // A hit at 700 of chapter 1 (pages 468 high, three pages before it).
+        QTest::newRow("no spacer") << -1 << 0.0f << 3 + 1 << 1;
+        QTest::newRow("spacer moves it to the next page") << 1 << 300.0f << 3 + 2 << 2;
+        QTest::newRow("spacer within the page") << 1 << 100.0f << 3 + 1 << 1;
+        QTest::newRow("spacer in another chapter") << 0 << 300.0f << 3 + 1 << 1;
+    }
+    void spacedChapterMovesItsHitsDown() {
+        QFETCH(int, spacedChapter);
+        QFETCH(float, spacer);
+        QFETCH(int, pageIndex);
+        QFETCH(int, pageInChapter);
+        auto ed = edition({"x", "x here"}, {3, 4}, 468, kFolder);
+        ed->spacedChapterIndex = spacedChapter;
+        ed->chapterSpacer = spacer;
+        Engines engines;
+        ZVRSearchResultsModel model;
+        QVERIFY(searchOneHit(model, engines, ed, 700));
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.results().first()->pageIndex, pageIndex);
+        QCOMPARE(model.results().first()->pageInChapter, pageInChapter);
     }
 
     void hitLimitIsCheckedAfterEachChapter_data() {

@@ -147,6 +147,25 @@ private slots:
         QVERIFY(model.rowMarkup(0).contains(QStringLiteral("color:red\"></span>")));
     }
 
+    // A search started as soon as the last one has ended, before the event loop turns again:
+    // the last one's view goes before the next is made, so one view is alive at most.
+    void oneViewAcrossSearches() {
+        ZVRSearchResultsModel model;
+        m_enginesMade = 0;
+        m_mostEngines = 0;
+        model.setEngineFactory(countingFactory());
+        model.setEdition(m_en);
+        for (const char *query : {"ZeBrA", "crossing"}) {
+            QEventLoop loop;
+            connect(&model, &ZVRSearchResultsModel::searchFinished, &loop, &QEventLoop::quit);
+            model.searchString(QString::fromLatin1(query));
+            loop.exec();
+        }
+        QCOMPARE(m_enginesMade, 2);
+        QCOMPARE(m_mostEngines, 1);
+        QTRY_COMPARE(ZVRSearchEngine::liveCount(), 0);
+    }
+
     void literalQueries_data() {
         QTest::addColumn<QString>("query");
         QTest::addColumn<int>("hits");
@@ -197,6 +216,17 @@ private slots:
                  qPrintable(text));
         // The text of the next paragraph is set apart, not run into this one.
         QVERIFY2(text.contains(QStringLiteral("crossing. ")), qPrintable(text));
+    }
+
+    // The text around a hit starts and ends with whole words ("back\\slash <b>bold</b> …"
+    // cut 12 characters before "bold" would start inside "back").
+    void neighbouringTextKeepsWholeWords() {
+        ZVRSearchResultsModel model;
+        QVERIFY(search(model, m_en, QStringLiteral("bold")));
+        QCOMPARE(model.rowCount(), 1);
+        const QString text = model.results().first()->neighboringText;
+        QVERIFY2(text.startsWith(QStringLiteral("\\slash <b>bold")), qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("then")), qPrintable(text));
     }
 
     void hitsNeverRunAcrossParagraphs() {

@@ -2,8 +2,10 @@
 
 #include "support/LoopbackServer.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -128,8 +130,11 @@ private slots:
     void aTransactionPaysOneOrder();
     void storeCatalogueOfPaidBooks();
     void tlsWithPinnedCertificate();
+    void memoryAcrossStarts();
+    void aStateThatDoesNotReadIsLeftAlone();
 
 private:
+    static QString setUp(LoopbackServer &server);
     QString signIn();
     std::unique_ptr<LoopbackServer> m_server;
     std::unique_ptr<Client> m_client;
@@ -140,27 +145,33 @@ void TestLoopbackServer::init() {
     m_server = std::make_unique<LoopbackServer>();
     QVERIFY(m_server->start());
     m_client = std::make_unique<Client>(m_server->baseUrl());
-    m_account = m_server->addAccount("reader@example.com", "secret", "Reader");
+    m_account = setUp(*m_server);
+}
+
+// The accounts, books and catalogue every case starts from; the reader's account id.
+QString TestLoopbackServer::setUp(LoopbackServer &server) {
+    const QString account = server.addAccount("reader@example.com", "secret", "Reader");
     ServerBook free;
     free.id = 1001;
     free.title = QStringLiteral("小王子");
     free.englishTitle = "The Little Prince";
     free.catalogIds = {11};
-    m_server->addBook(free);
+    server.addBook(free);
     ServerBook paid;
     paid.id = 1002;
     paid.title = QStringLiteral("老人与海");
     paid.englishTitle = "The Old Man and the Sea";
     paid.priceUSD = 1.99;
     paid.catalogIds = {11};
-    m_server->addBook(paid);
-    m_server->setBookArchive(1001, archiveOf(100000, 1));
-    m_server->setBookArchive(1002, archiveOf(5000, 2));
-    m_server->setBookArchive(1002, archiveOf(700, 3), 2);
-    m_server->addCatalog(1, QStringLiteral("文学"));
-    m_server->addCatalog(11, QStringLiteral("小说"), 1);
-    m_server->setNode(7, {1001, 1002});
-    m_server->setHomeSections(QStringLiteral("推荐"), 7, QStringLiteral("新书"), 7);
+    server.addBook(paid);
+    server.setBookArchive(1001, archiveOf(100000, 1));
+    server.setBookArchive(1002, archiveOf(5000, 2));
+    server.setBookArchive(1002, archiveOf(700, 3), 2);
+    server.addCatalog(1, QStringLiteral("文学"));
+    server.addCatalog(11, QStringLiteral("小说"), 1);
+    server.setNode(7, {1001, 1002});
+    server.setHomeSections(QStringLiteral("推荐"), 7, QStringLiteral("新书"), 7);
+    return account;
 }
 
 void TestLoopbackServer::cleanup() {
@@ -744,6 +755,151 @@ void TestLoopbackServer::tlsWithPinnedCertificate() {
     QCOMPARE(a.error, QNetworkReply::NoError);
     QCOMPARE(a.code(), 0);
     QVERIFY(tls.lastRequest().tls);
+}
+
+// With a state folder the service keeps what its calls changed: a service started anew on the
+// folder (the first one gone) answers as the first would have.
+void TestLoopbackServer::memoryAcrossStarts() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("state");
+    m_server->setReceiptKey("sandbox-key");
+    QVERIFY(m_server->setStateFolder(folder));
+    QCOMPARE(m_server->stateFolder(), folder);
+
+    const QString md5 =
+        QString::fromLatin1(QCryptographicHash::hash("pw2", QCryptographicHash::Md5).toHex());
+    const Answer registered = m_client->post(
+        "/AccountService.svc/Register",
+        device({{"email", "new@example.com"}, {"nickname", "New"}, {"password", md5}}));
+    const QString account = registered.json().value("accountId").toString();
+    QVERIFY(account.toLongLong() > m_account.toLongLong());
+    const QByteArray sid = m_client
+                               ->post("/AccountService.svc/Login",
+                                      device({{"email", "new@example.com"}, {"password", md5}}))
+                               .json()
+                               .value("sessionId")
+                               .toString()
+                               .toLatin1();
+    QVERIFY(!sid.isEmpty());
+    const QJsonObject state{{"bookId", 1001}, {"chapterNo", 2}, {"readSchedule", "0.3300"}};
+    QCOMPARE(m_client
+                 ->post("/Congradient.svc/UplodadUserInfo",
+                        device({{"bookList", QJsonArray{state}}}), sid)
+                 .code(),
+             0);
+    const QJsonObject note{{"bookId", 1001}, {"segmentId", 3},    {"startOffset", 1},
+                           {"endOffset", 9}, {"languageType", 1}, {"content", "笔记"}};
+    const qint64 noteId =
+        m_client
+            ->post("/SaveService.svc/SaveBookMinutes", device({{"minutes", QJsonArray{note}}}), sid)
+            .json()["minutes"][0]["id"]
+            .toInteger();
+    QVERIFY(noteId > 0);
+    QCOMPARE(m_client
+                 ->post("/ExperienceService.svc/SendExperienceList",
+                        device({{"experiences",
+                                 QJsonArray{QJsonObject{{"bookId", 1001}, {"readingLong", 60}}}}}),
+                        sid)
+                 .code(),
+             0);
+    QCOMPARE(m_client
+                 ->post("/BookReview.svc/UploadBookReview",
+                        device({{"bookId", 1001},
+                                {"bookReview",
+                                 QJsonObject{{"title", "图书评论"}, {"comment", "留下的书评"}}}}),
+                        sid)
+                 .code(),
+             0);
+    const QString orderId =
+        m_client
+            ->post("/PayService.svc/order",
+                   device({{"items", QJsonArray{QJsonObject{{"book_id", 1002}}}}}), sid)
+            .json()
+            .value("order_id")
+            .toString();
+    const QByteArray receipt = LoopbackServer::makeReceipt("sandbox-key", "zevrin.book.1002", "T1");
+    QCOMPARE(m_client
+                 ->post("/PayService.svc/IosPayResult",
+                        device({{"order_id", orderId}, {"receipt_data", QString(receipt)}}), sid)
+                 .code(),
+             0);
+
+    // Kept in a folder and a file only the owner reads, a whole state at every moment.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QVERIFY(!(QFile::permissions(folder) & others));
+    QVERIFY(!(QFile::permissions(folder + "/state.json") & others));
+    QFile file(folder + "/state.json");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(QJsonDocument::fromJson(file.readAll()).isObject());
+
+    // A second service cannot take the folder while the first one has it.
+    LoopbackServer second;
+    QVERIFY(second.start());
+    setUp(second);
+    second.setReceiptKey("sandbox-key");
+    QString why;
+    QVERIFY(!second.setStateFolder(folder, &why));
+    QVERIFY(why.contains("another service"));
+
+    // The first one ends; a new one on the folder remembers.
+    m_client.reset();
+    m_server.reset();
+    QVERIFY(second.setStateFolder(folder));
+    Client client(second.baseUrl());
+    QVERIFY(second.isSessionLive(QString::fromLatin1(sid)));
+    QCOMPARE(client.post("/Congradient.svc/GetBookBuy", device({{"bookId", 1002}}), sid)
+                 .json()
+                 .value("isBuy")
+                 .toBool(),
+             true);
+    QCOMPARE(second.accountIdForEmail("new@example.com"), account);
+    QCOMPARE(second.readingStates(account).size(), 1);
+    QCOMPARE(second.readingStates(account)[0]["chapterNo"].toInt(), 2);
+    QCOMPARE(second.notes(account).size(), 1);
+    QCOMPARE(second.experiences(account).size(), 1);
+    QCOMPARE(second.reviews(1001).first()["comment"].toString(), QString("留下的书评"));
+    QCOMPARE(second.orders().size(), 1);
+    // The receipt that paid one order pays no other.
+    const QString account2 = second.addAccount("third@example.com", "pw3", "Third");
+    QVERIFY(account2.toLongLong() > account.toLongLong());
+    const QByteArray sid2 = second.createSession(account2).toLatin1();
+    const QString order2 =
+        client
+            .post("/PayService.svc/order",
+                  device({{"items", QJsonArray{QJsonObject{{"book_id", 1002}}}}}), sid2)
+            .json()
+            .value("order_id")
+            .toString();
+    QVERIFY(!order2.isEmpty() && order2 != orderId);
+    QCOMPARE(client
+                 .post("/PayService.svc/IosPayResult",
+                       device({{"order_id", order2}, {"receipt_data", QString(receipt)}}), sid2)
+                 .code(),
+             4);
+    // Ids go on from where they were.
+    const qint64 nextNote =
+        client
+            .post("/SaveService.svc/SaveBookMinutes", device({{"minutes", QJsonArray{note}}}), sid2)
+            .json()["minutes"][0]["id"]
+            .toInteger();
+    QVERIFY(nextNote > noteId);
+}
+
+// A state file that does not read is never written over: the service refuses the folder.
+void TestLoopbackServer::aStateThatDoesNotReadIsLeftAlone() {
+    QTemporaryDir dir;
+    QFile file(dir.filePath("state.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{\"version\": 1, \"accounts\": [");
+    file.close();
+    QString why;
+    QVERIFY(!m_server->setStateFolder(dir.path(), &why));
+    QVERIFY(why.contains("state.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("{\"version\": 1, \"accounts\": ["));
+    QVERIFY(m_server->stateFolder().isEmpty());
 }
 
 QTEST_MAIN(TestLoopbackServer)

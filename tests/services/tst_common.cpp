@@ -21,10 +21,10 @@
 #include "Utils/ZVRDataBase.h"
 #include "Utils/ZVRFileManager.h"
 #include "Utils/ZVRURLUtil.h"
+#include "support/EpubBuilder.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -46,11 +46,7 @@ void writeFile(const QString &path, const QByteArray &data) {
 QByteArray png(Qt::GlobalColor colour) {
     QImage image(8, 8, QImage::Format_RGB32);
     image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return zvrtest::EpubBuilder::pngBytes(image);
 }
 } // namespace
 

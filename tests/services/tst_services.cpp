@@ -788,8 +788,59 @@ private slots:
         platform::PushNotifications::reset();
     }
 
+    // The log (standard error) while `run` runs.
+    static QByteArray logOf(const std::function<void()> &run) {
+        QTemporaryFile capture;
+        if (!capture.open())
+            return {};
+        fflush(stderr);
+        const int saved = dup(fileno(stderr));
+        dup2(capture.handle(), fileno(stderr));
+        run();
+        fflush(stderr);
+        dup2(saved, fileno(stderr));
+        ::close(saved);
+        capture.seek(0);
+        return capture.readAll();
+    }
+
+    // By default the log keeps one line per failed request and no bodies; the debug level
+    // (ZEVRIN_DEBUG) writes every request and reply.
+    void theLogIsQuietUnlessDebugging_data() {
+        QTest::addColumn<bool>("debug");
+        QTest::newRow("default") << false;
+        QTest::newRow("debug level") << true;
+    }
+    void theLogIsQuietUnlessDebugging() {
+        QFETCH(bool, debug);
+        platform::setDebugLogging(debug);
+        Owner owner;
+        const QByteArray log = logOf([&] {
+            auto *ok = new ZVRUploadApnsService(&owner);
+            ok->setDelegate(&owner);
+            ok->uploadApnsToken("0123abcd");
+            QTRY_COMPARE_WITH_TIMEOUT(owner.calls(), 1, 5000);
+            m_server->inject("/APNSService.svc/UploadApnsToken", Fault::errorCode(5));
+            auto *refused = new ZVRUploadApnsService(&owner);
+            refused->setDelegate(&owner);
+            refused->uploadApnsToken("4567cdef");
+            QTRY_COMPARE_WITH_TIMEOUT(owner.calls(), 2, 5000);
+        });
+        platform::setDebugLogging(false);
+        const QList<QByteArray> lines = log.trimmed().split('\n');
+        QList<QByteArray> failures;
+        for (const QByteArray &line : lines)
+            if (line.contains("failed"))
+                failures.append(line);
+        QCOMPARE(failures.size(), 1);
+        QVERIFY(failures[0].contains("/APNSService.svc/UploadApnsToken failed: error code 5"));
+        QCOMPARE(log.contains("apnsToken"), debug);       // a request body
+        QCOMPARE(log.contains("\"errorCode\":0"), debug); // a reply body
+    }
+
     void loggedRequestsAndAnswersAreRedacted() {
-        // Capture the log (standard error) while a login and a sync run.
+        // Capture the log (standard error) at the debug level while a login and a sync run.
+        platform::setDebugLogging(true);
         QTemporaryFile capture;
         QVERIFY(capture.open());
         fflush(stderr);
@@ -807,6 +858,7 @@ private slots:
         fflush(stderr);
         dup2(saved, fileno(stderr));
         ::close(saved);
+        platform::setDebugLogging(false);
         capture.seek(0);
         const QByteArray log = capture.readAll();
         QVERIFY2(log.contains("/AccountService.svc/Login"), log.constData());

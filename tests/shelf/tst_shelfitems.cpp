@@ -303,6 +303,8 @@ private slots:
                  caption);
         QCOMPARE(shown(item.readProcess()) ? item.readProcess()->text() : QStringLiteral("-"),
                  reading);
+        // The bar goes with the caption, but a failed download has no progress to show.
+        QCOMPARE(shown(item.downloadProcess()), caption != QLatin1String("-") && state != 7);
         QCOMPARE(shown(item.readLabel()), reading != QLatin1String("-"));
         QCOMPARE(item.readLabel()->text(), QStringLiteral("已读.............."));
         QCOMPARE(item.readLabel()->frame(), QRectF(1, 121, 50, 9));

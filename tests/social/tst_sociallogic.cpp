@@ -278,7 +278,8 @@ private slots:
             QVERIFY(!r.header("Authorization").contains("old-token"));
     }
 
-    void refusedTokenUnbindsWithoutMessage() {
+    // A refused token unbinds the account; the post that did not go out says so.
+    void refusedTokenUnbindsTheAccount() {
         ScreenProbe p;
         auto s = session(p);
         QTRY_VERIFY(s->accounts()->isReady());
@@ -291,19 +292,22 @@ private slots:
         s->sinaWeiboButtonClicked("一二");
         QTRY_VERIFY(!keychain().contains("SinaWeiboAuthData"));
         QTRY_VERIFY(!p.progressShown());
-        QVERIFY2(p.alerts().isEmpty(), qPrintable(p.lastAlert().join('|')));
+        QTRY_COMPARE(p.alerts().size(), 1);
+        QCOMPARE(p.lastAlert().value(0), QStringLiteral("分享失败"));
+        QVERIFY(!p.lastAlert().value(1).isEmpty());
         QCOMPARE(s->sinaButtonTitle(), QStringLiteral("新浪微博 (未关联)"));
         QVERIFY(s->isSinaButtonEnabled());
         QCOMPARE(provider().posts(Network::Sina).size(), 1);
     }
 
-    void refusedPostShowsNothing_data() {
+    void refusedPostSaysSo_data() {
         QTest::addColumn<Fault>("fault");
         QTest::newRow("500") << Fault::status(500);
         QTest::newRow("not JSON") << Fault::nonJson();
         QTest::newRow("time-out") << Fault::delay(3000);
     }
-    void refusedPostShowsNothing() {
+    // A post that did not go out is never passed over in silence.
+    void refusedPostSaysSo() {
         QFETCH(Fault, fault);
         ScreenProbe p;
         auto s = session(p);
@@ -313,7 +317,9 @@ private slots:
         s->sinaWeiboButtonClicked("");
         QTRY_VERIFY(provider().requestCount(provider().path(Network::Sina, Endpoint::Post)) == 1);
         QTRY_VERIFY_WITH_TIMEOUT(!p.progressShown(), 5000);
-        QVERIFY(p.alerts().isEmpty());
+        QTRY_COMPARE(p.alerts().size(), 1);
+        QCOMPARE(p.lastAlert().value(0), QStringLiteral("分享失败"));
+        QVERIFY(!p.lastAlert().value(1).isEmpty());
         QVERIFY(s->isSinaButtonEnabled());
         QVERIFY(s->accounts()->isSinaBound()); // the account stays
     }
@@ -372,7 +378,7 @@ private slots:
         QCOMPARE(p.lastAlert().value(2), QStringLiteral("确定"));
         QVERIFY(!p.lastAlert().value(1).isEmpty());
         QVERIFY(!p.progressShown());
-        // A failed post removes the overlay and leaves the button enabled.
+        // A failed post removes the overlay, says so and leaves the button enabled.
         HeadlessSignInPage::setAction(Action::Approve);
         provider().inject(provider().path(Network::Tencent, Endpoint::Post),
                           Fault::replyWith({{"ret", 4}, {"msg", "busy"}}));
@@ -381,7 +387,8 @@ private slots:
         QTRY_VERIFY(provider().requestCount(provider().path(Network::Tencent, Endpoint::Post)) ==
                     1);
         QTRY_VERIFY(!p.progressShown());
-        QVERIFY(p.alerts().isEmpty());
+        QTRY_COMPARE(p.alerts().size(), 1);
+        QCOMPARE(p.lastAlert().value(0), QStringLiteral("分享失败"));
         QVERIFY(s->isTencentButtonEnabled());
     }
 

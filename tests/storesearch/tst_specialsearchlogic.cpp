@@ -284,6 +284,34 @@ private slots:
         for (const Piece &p : model.pieces())
             QVERIFY(p.section != 2);
         QCOMPARE(model.pieces().isEmpty(), firstFails);
+
+        // Shown again, the page asks what failed again and is finished.
+        QSignalSpy waiting(&model, &ZVRSpecialModel::waitingForTopics);
+        QVERIFY(model.reloadIfIncomplete());
+        QCOMPARE(waiting.count(), firstFails ? 1 : 0);
+        QTRY_VERIFY(model.contentHeight() > 0);
+        QCOMPARE(server().requestCount(kList), 3);
+        QCOMPARE(withoutDevice(server().lastRequest(kList).json()).value("type"), QJsonValue(4));
+        QCOMPARE(model.array().size(), 2);
+        QVERIFY(!model.reloadIfIncomplete());
+    }
+
+    // A wait that gave up starts over when the screen shows again, and asks for the home page.
+    void specialWaitStartsOverWhenShownAgain() {
+        ZVRSpecialModel model;
+        QSignalSpy waiting(&model, &ZVRSpecialModel::waitingForTopics);
+        model.start();
+        QVERIFY(!model.reloadIfIncomplete()); // still waiting
+        m_clock->advance(ZVRSpecialModel::kGiveUpMs);
+        QVERIFY(model.gaveUp());
+        QVERIFY(model.reloadIfIncomplete());
+        QCOMPARE(waiting.count(), 1);
+        QVERIFY(!model.gaveUp());
+        QVERIFY(model.isPolling());
+        leaveTopics(2);
+        m_clock->advance(ZVRSpecialModel::kPollMs);
+        QTRY_VERIFY(model.contentHeight() > 0);
+        QCOMPARE(server().requestCount(kList), 2);
     }
 
     // ---- A topic's books ----
@@ -429,6 +457,13 @@ private slots:
         QCOMPARE(noResult.count(), 1);
         QCOMPARE(model.rowCount(), 0);
         QVERIFY(!model.hasMore());
+        // Cancel goes back to the keywords without the notice, also once they are in.
+        model.cancel();
+        QVERIFY(!model.showsNoResult());
+        QCOMPARE(noResult.count(), 2);
+        QTRY_VERIFY(!model.isLoading());
+        QVERIFY(!model.showsNoResult());
+        QCOMPARE(model.rowCount(), 1);
         // A search that finds something takes the notice away.
         searchFor(model, QStringLiteral("书城"));
         QVERIFY(!model.showsNoResult());
@@ -510,6 +545,27 @@ private slots:
         QVERIFY(!model.showsNoResult());
         QVERIFY(!model.isLoadingMore());
         QCOMPARE(model.rowCount(), 0);
+    }
+
+    // Hot keywords that never came are asked again when the screen shows again, and only then.
+    void keywordsFailedThenAskedAgain() {
+        server().setKeywords({QStringLiteral("小王子")});
+        server().inject(kKeywords, Fault::dropConnection(), 2);
+        ZVRSearchModel model;
+        model.start();
+        QTRY_VERIFY(!model.isLoading());
+        QCOMPARE(alerts().history().size(), 1);
+        QCOMPARE(alerts().history().first().message, QStringLiteral("请求服务器失败"));
+        QCOMPARE(model.rowCount(), 0);
+        server().clearFaults();
+        QVERIFY(model.reloadKeywordsIfMissing());
+        QVERIFY(!model.reloadKeywordsIfMissing()); // one on its way
+        QTRY_VERIFY(!model.isLoading());
+        QCOMPARE(model.rowCount(), 1);
+        QVERIFY(!model.reloadKeywordsIfMissing());
+        // Results on screen are no missing keywords either.
+        searchFor(model, QStringLiteral("书城"));
+        QVERIFY(!model.reloadKeywordsIfMissing());
     }
 
     // Cancel after a search: the hot keywords are asked again and show again.

@@ -225,10 +225,14 @@ QByteArray EpubBuilder::pngPicture(int width, int height) {
         QPainter p(&img);
         p.fillRect(QRect(width / 4, height / 4, width / 2, height / 2), QColor(240, 200, 80));
     }
+    return pngBytes(img);
+}
+
+QByteArray EpubBuilder::pngBytes(const QImage &image) {
     QByteArray bytes;
     QBuffer buf(&bytes);
     buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
+    image.save(&buf, "PNG");
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -88,6 +89,8 @@ public:
     static EpubBuilder bigChapterBook();
     // A small PNG picture.
     static QByteArray pngPicture(int width, int height);
+    // An image as the bytes of a PNG file.
+    static QByteArray pngBytes(const QImage &image);
 };
 
 } // namespace zvrtest

@@ -1,9 +1,9 @@
 // The small bilingual catalogue that zvr-testserver serves, for trying the program by hand.
 
+#include "support/EpubBuilder.h"
 #include "support/LoopbackServer.h"
 #include "support/LoopbackStoreCatalogue.h"
 
-#include <QBuffer>
 #include <QImage>
 
 namespace zvrtest {
@@ -20,11 +20,7 @@ QByteArray coverPng(int hue) {
         for (int x = 0; x < image.width(); ++x)
             image.setPixel(x, y, (y > 40 && y < 70) ? qRgb(250, 246, 235) : c.rgb());
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return EpubBuilder::pngBytes(image);
 }
 
 struct DemoBook {

@@ -26,6 +26,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
+#include <unistd.h>
 
 namespace zvrtest {
 
@@ -161,6 +163,8 @@ LoopbackServer::LoopbackServer(Tls tls) : m_tls(tls), m_state(std::make_unique<S
 
 LoopbackServer::~LoopbackServer() {
     stop();
+    if (m_stateLock >= 0)
+        ::close(m_stateLock);
 }
 
 bool LoopbackServer::start(quint16 port) {
@@ -554,6 +558,12 @@ void LoopbackServer::handle(const httplib::Request &req, httplib::Response &res)
     } else {
         std::lock_guard lock(m_mutex);
         reply = m_state->answer(path, rec.body, QString::fromUtf8(rec.sessionCookie()), known);
+        // What the call changed is kept before it is answered.
+        if (!saveStateLocked()) {
+            std::fprintf(stderr, "the state cannot be written: %s answered 5\n",
+                         rec.path.constData());
+            reply = QJsonObject{{"errorCode", 5}};
+        }
     }
     res.status = known ? 200 : 404;
     sendBody(res, jsonBytes(reply), JsonType, fault);

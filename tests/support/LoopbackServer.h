@@ -296,6 +296,22 @@ public:
     // "paid" (bool)}.
     QList<QJsonObject> orders() const;
 
+    // ---- a memory across starts (zvr-testserver --state-dir; LoopbackServerMemory.cpp) ----
+    // Keeps what the calls change in `folder` (made 0700, locked against a second service):
+    // accounts, sessions, owned books, orders and the receipts that paid them, reviews, notes,
+    // reading states, reading records and the id counters, in one file (0600) replaced through
+    // a new file and a rename after every call that changed it, before the call is answered
+    // (a call whose change cannot be written answers 5). A state kept there before replaces
+    // those parts of what was set up so far (ids go on from where they were); otherwise the
+    // current state is written. False, with `error`, when the folder cannot be made or locked
+    // or its state does not read (then it is left untouched). A folder another service holds
+    // is waited for up to `lockWaitMs` (one that is ending lets go soon).
+    bool setStateFolder(const QString &folder, QString *error = nullptr, int lockWaitMs = 0);
+    // The folder given to setStateFolder; empty without one.
+    QString stateFolder() const;
+    // Writes the state now (after set-up such as addAccount); true without a state folder.
+    bool saveState();
+
     // Fills a small bilingual demo catalogue (books 1001..., categories, home page, banners).
     // Archives are made by `archiveFor(bookId, type)` when given.
     void addDemoCatalogue(
@@ -327,6 +343,7 @@ private:
     void sendSource(httplib::Response &res, std::shared_ptr<BodySource> source,
                     const QByteArray &contentType, const Fault &fault, std::function<void()> onEnd);
     void dropConnection(const httplib::Request &req);
+    bool saveStateLocked();
 
     Tls m_tls;
     std::unique_ptr<httplib::Server> m_server;
@@ -349,6 +366,9 @@ private:
     };
     QMap<QString, QList<QueuedFault>> m_faults;
     std::unique_ptr<State> m_state;
+    QString m_stateFile;     // empty: no memory across starts
+    QByteArray m_savedState; // what the file holds
+    int m_stateLock = -1;    // the state folder's lock, held while the server lives
 };
 
 } // namespace zvrtest

@@ -5,8 +5,9 @@
 #include "support/LoopbackServer.h"
 #include "support/LoopbackServerState.h"
 
+#include "Platform/Folders.h"
+
 #include <QCryptographicHash>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
@@ -203,11 +204,9 @@ QJsonObject LoopbackServer::storeProductsCatalogue() const {
 }
 
 bool LoopbackServer::writeStoreProductsCatalogue(const QString &path) const {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray text = QJsonDocument(storeProductsCatalogue()).toJson();
-    return file.write(text) == text.size();
+    // Replaced whole: a program reading it meanwhile sees the old catalogue or the new one.
+    return platform::Folders::writeFileAtomically(
+        path, QJsonDocument(storeProductsCatalogue()).toJson(), true);
 }
 
 } // namespace zvrtest

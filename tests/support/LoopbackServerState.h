@@ -111,6 +111,12 @@ struct LoopbackServer::State {
     QJsonObject storeReview(const QString &reviewer, const QString &title, const QString &comment,
                             const QString &commentTime);
 
+    // What a restart keeps (accounts, sessions, ownership, orders, receipts, reviews, notes,
+    // reading states and records, id counters) as the text of the state file, and back
+    // (LoopbackServerMemory.cpp).
+    QByteArray memoryText() const;
+    bool restoreMemory(const QByteArray &text, QString *error);
+
 private:
     QJsonObject answerJson(const QString &path, const QJsonObject &body, const QString &account,
                            bool sessionLive, bool &known);

@@ -2,10 +2,10 @@
 // banners and a store web page, all drawn here. The pictures carry no text, so no fonts are
 // needed and the server runs without a display.
 
+#include "support/EpubBuilder.h"
 #include "support/LoopbackServer.h"
 #include "support/LoopbackStoreCatalogue.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -17,14 +17,6 @@
 namespace zvrtest {
 
 namespace {
-
-QByteArray png(const QImage &image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // One of eight motifs in the colours of `hue`, over the whole of `r`.
 void drawMotif(QPainter &p, const QRectF &r, int motif, int hue) {
@@ -137,7 +129,7 @@ QByteArray coverPicture(int index) {
     p.fillRect(QRectF(40, 30, 70, 3), QColor::fromHsv(hue, 80, 150));
     p.fillRect(QRectF(0, 0, 8, 200), QColor(0, 0, 0, 60));
     p.end();
-    return png(image);
+    return EpubBuilder::pngBytes(image);
 }
 
 // A banner 640 x 200 (shown at 320 x 100): a wide gradient with a row of book shapes.
@@ -166,7 +158,7 @@ QByteArray bannerPicture(int index) {
     p.fillRect(QRectF(40, 98, 150, 10), QColor(255, 250, 240, 170));
     p.fillRect(QRectF(40, 120, 170, 10), QColor(255, 250, 240, 170));
     p.end();
-    return png(image);
+    return EpubBuilder::pngBytes(image);
 }
 
 // A topic picture 300 x 180 (shown at 150 x 90).
@@ -183,7 +175,7 @@ QByteArray topicPicture(int index) {
     p.fillRect(QRectF(20, 110, 120, 16), QColor(255, 250, 240, 230));
     p.fillRect(QRectF(20, 136, 90, 10), QColor(255, 250, 240, 170));
     p.end();
-    return png(image);
+    return EpubBuilder::pngBytes(image);
 }
 
 // Every picture of the shop window, drawn once per process (the catalogue is filled again for

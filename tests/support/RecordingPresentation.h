@@ -35,6 +35,8 @@ public:
 
     QList<platform::AlertRequest> alerts;
     QList<QUrl> opened;
+    // The texts of the overlays that hide themselves (the network message among them).
+    QStringList texts;
     int progressShown = 0;
     int progressHidden = 0;
     // Whether the desktop takes an address.
@@ -61,7 +63,7 @@ public:
     }
 
     void show(QObject *, const QString &) override { ++progressShown; }
-    void showText(QObject *, const QString &, double) override {}
+    void showText(QObject *, const QString &text, double) override { texts.append(text); }
     void hide(QObject *) override { ++progressHidden; }
 
     bool open(const QUrl &url) override {

@@ -1,71 +1,67 @@
 #include "support/TestEnvironment.h"
 
-#include "Platform/Analytics.h"
+#include "Logic/Setting/ZVRSilentLogin.h"
 #include "Platform/Folders.h"
 #include "Platform/Keychain.h"
 #include "Platform/Log.h"
-#include "Platform/NotificationCenter.h"
-#include "Platform/PushNotifications.h"
 #include "Platform/Reachability.h"
-#include "Platform/SandboxStore.h"
-#include "Platform/UserDefaults.h"
-#include "Platform/net/HttpClient.h"
-#include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/Animation.h"
-#include "Platform/ui/Toast.h"
-#include "Services/ZVRDownloadManager.h"
-#include "Services/ZVRIAPManager.h"
-#include "Services/ZVRReadingStateUpload.h"
-#include "Utils/ZVRCommon.h"
-#include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRDataBase.h"
-#include "Utils/ZVRSharedValues.h"
 #include "Utils/ZVRZipArchive.h"
 #include "ZVRAppDelegate.h"
+#include "ZVRShutdown.h"
+
+#include <QDir>
 
 namespace zvrtest {
 
+namespace {
+void restore(const char *name, const QByteArray &previous) {
+    if (previous.isEmpty())
+        qunsetenv(name);
+    else
+        qputenv(name, previous);
+}
+} // namespace
+
 TestEnvironment::TestEnvironment() : m_dir(std::make_unique<QTemporaryDir>()) {
     m_previousHome = qgetenv("ZEVRIN_HOME");
-    qputenv("ZEVRIN_HOME", m_dir->path().toLocal8Bit());
+    m_previousDataHome = qgetenv("XDG_DATA_HOME");
+    // The program's root and, beside it, the user's data home (the sandbox store keeps the
+    // user's purchases there, outside the program's folder), for this process and the programs
+    // it starts.
+    QDir(m_dir->path()).mkdir(QStringLiteral("program"));
+    qputenv("ZEVRIN_HOME", root().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", dataHome().toLocal8Bit());
     resetSingletons();
 }
 
 TestEnvironment::~TestEnvironment() {
     resetSingletons();
-    if (m_previousHome.isEmpty())
-        qunsetenv("ZEVRIN_HOME");
-    else
-        qputenv("ZEVRIN_HOME", m_previousHome);
+    restore("ZEVRIN_HOME", m_previousHome);
+    restore("XDG_DATA_HOME", m_previousDataHome);
     platform::Folders::reset();
+}
+
+QString TestEnvironment::dataHome() const {
+    return m_dir->filePath(QStringLiteral("user-data"));
 }
 
 QString TestEnvironment::root() const {
-    return m_dir->path();
+    return m_dir->filePath(QStringLiteral("program"));
 }
 
 void TestEnvironment::resetSingletons() {
-    ZVRDownloadManager::reset(); // first: it cancels its download and may still post
-    platform::NotificationCenter::defaultCenter().reset();
-    ZVRIAPManager::reset();          // before the store: it stops observing the queue
-    platform::SandboxStore::reset(); // the store's queue goes; its file stays under the root
-    platform::UserDefaults::reset();
-    platform::Folders::reset();
-    ZVRDBAction::reset();
+    // Everything goes in the order the program goes down in when it quits.
+    ZVRShutdown::releaseSharedInstances();
     ZVRDataBase::reset();
-    // User interface: no alert or toast left over, animations end at once.
-    platform::ui::AlertCenter::shared().reset();
-    platform::ui::Toast::reset();
+    platform::Folders::reset();
+    // User interface: animations end at once.
     platform::ui::Animation::setInstant(true);
     ZVRZipArchive::resetDefaultLimits();
-    platform::Keychain::resetForTests(); // in-memory secrets
-    platform::HttpClient::reset();       // time-out override, pinned certificates, live replies
+    platform::Keychain::resetForTests();                                     // in-memory secrets
     platform::Reachability::reset(platform::Reachability::ReachableViaWiFi); // fake network
-    platform::Analytics::reset();
-    ZVRSharedValues::reset();
-    platform::PushNotifications::reset();
-    ZVRCommon::reset();
-    ZVRReadingStateUpload::reset();
+    ZVRSilentLogin::install(); // the road of lapsed sign-ins, fresh
     // What core asks of the user interface goes to the real widgets (alerts through the alert
     // centre), and layouts to the web engine unless a test installs its own.
     ZVRAppDelegate::installUserInterface();

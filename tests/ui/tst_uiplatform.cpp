@@ -150,6 +150,22 @@ private slots:
         Animation::setInstant(true);
     }
 
+    void windowGoneDuringATransition() {
+        // The window (and with it the stack) goes while a push still slides: the slide ends
+        // without touching what is gone.
+        Animation::setInstant(false);
+        {
+            Window window;
+            auto *nav = new NavigationController(new Screen("A"));
+            window.setRootViewController(nav);
+            window.show();
+            nav->pushViewController(new Screen("B"), true);
+            QCOMPARE(Transition::running(), 1);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(Transition::running(), 0, 3000);
+        Animation::setInstant(true);
+    }
+
     void presentAndDismiss() {
         Window window;
         auto *a = new Screen("A");

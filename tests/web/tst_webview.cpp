@@ -300,7 +300,9 @@ private slots:
             "<p id='1'>Plain text before <span class='ZVRNote' id='17'>an underlined note</span> "
             "and after.</p><p id='2'>Another paragraph with <a id='link' "
             "href='http://example.invalid/'>a link</a> in it.</p>"
-            "<p id='3'><a id='filelink' href='c.8.html'>next</a></p></body></html>");
+            "<p id='3'><a id='filelink' href='c.8.html'>next</a></p>"
+            "<p id='4'>The book's own <span id='5' class='emphasis'>marked words</span>.</p>"
+            "</body></html>");
         QVERIFY(loadHtmlAndWait(*m_view, html, base()));
         QSignalSpy messages(m_view.get(), &WebView::bridgeMessage);
         QSignalSpy started(m_view.get(), &WebView::pageLoadStarted);
@@ -320,6 +322,12 @@ private slots:
                      .arg(span.value("x").toInt())
                      .arg(span.value("y").toInt())
                      .arg(span.value("h").toInt()));
+        messages.clear();
+
+        // A span of the book's own mark-up is text like any other: no note.
+        click(*m_view, elementCenter(*m_view, "#\\35 "));
+        QTRY_COMPARE(messages.size(), 2);
+        QCOMPARE(messages.at(1).at(0).toString(), QString("tapother://tapother"));
         messages.clear();
 
         // The long-press time runs on the interface's clock: the test moves it.

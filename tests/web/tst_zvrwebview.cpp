@@ -533,8 +533,10 @@ private slots:
         QCOMPARE(titles, (QStringList{"分享", "搜索", "删除"}));
         QVERIFY(platform::ui::EditMenu::shared().isMenuVisible());
         QCOMPARE(platform::ui::EditMenu::shared().titles(), titles);
-        QCOMPARE(m_view->menuTargetRect(),
-                 QRectF(s.value("x").toInt(), s.value("y").toInt(), 80, 80));
+        // The menu points at the underline as the page shows it.
+        const QRectF target = m_view->menuTargetRect();
+        QCOMPARE(target.topLeft().toPoint(), QPoint(s.value("x").toInt(), s.value("y").toInt()));
+        QVERIFY(target.width() > 0 && target.height() > 0 && target.height() < 80);
         // The release was no tap: the next click's tap is the only one that comes.
         const int reverts = int(m_delegate.reverts.size());
         // The next touch closes the note menu.
@@ -599,8 +601,12 @@ private slots:
         page->chapterId = 4;
         m_view->setPage(page);
         m_view->setLangType(2);
-        QVERIFY(loadAndWaitReady("<html><body id='1024'><p id='3'>Hello <em>brave</em> new world,"
-                                 " said the reader.</p></body></html>"));
+        // The page's own body id does not name the chapter: its file does.
+        QVERIFY(loadAndWaitReady("<html><body id='chapter-2'><p id='3'>Hello <em>brave</em> new "
+                                 "world, said the reader.</p></body></html>"));
+        const auto chapter =
+            ZVRChapter::initWithPath(QStringLiteral("/book/OEBPS/c.1024.html"), QString(), 4, 5);
+        m_view->setNChapter(chapter);
         // From "rave" (inside <em>) to "new w".
         QVERIFY(runScript(*m_view, "var p=document.getElementById('3'), r=document.createRange();"
                                    "r.setStart(p.getElementsByTagName('em')[0].firstChild, 1);"
@@ -624,6 +630,7 @@ private slots:
         QCOMPARE(n->accountID, 42);
         QCOMPARE(n->chapterIndex, 4);
         QCOMPARE(n->language, 2);
+        m_view->setNChapter(nullptr);
     }
 
     void sharingNeedsEnoughTextAndTakesTheSentence() {

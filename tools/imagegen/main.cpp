@@ -659,6 +659,7 @@ int main(int argc, char *argv[]) {
     save("tabbar_search.png", tab(53, 49, QStringLiteral("⌕"), QStringLiteral("搜索"), false));
     save("tabbar_bought.png", tab(53, 49, QStringLiteral("✓"), QStringLiteral("已购"), false));
     save("tabbar_special.png", tab(53, 49, QStringLiteral("$"), QStringLiteral("特价"), false));
+    save("tabbar_shelf.png", tab(53, 49, QStringLiteral("▥"), QStringLiteral("书架"), false));
     save("allrecommendbtn.png", button(100, 30, kBrown, QStringLiteral("全部推荐")));
     save("allnewbookbtn.png", button(100, 30, kBrown, QStringLiteral("全部新书")));
     save("allspecialpricebtn.png", button(100, 30, kBrown, QStringLiteral("全部特价")));
@@ -669,7 +670,8 @@ int main(int argc, char *argv[]) {
     save("bookDetailBtn.png", button(132, 32, kBrown, QString(), 6));
     save("already-buy.png", tick(15, 15, kRed));
     save("moreBtn.png", button(220, 45, QColor(150, 104, 56), QString(), 8));
-    save("shareButton.png", button(50, 30, QColor(60, 120, 190), QStringLiteral("分享")));
+    // No words on it: the note editor stretches it under its own title.
+    save("shareButton.png", button(50, 30, QColor(226, 206, 160)));
     save("comment_1.png", bubble(280, 20, 0));
     save("comment_2.png", bubble(280, 30, 1));
     save("comment_3.png", bubble(280, 17, 2));

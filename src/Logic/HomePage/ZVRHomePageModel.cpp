@@ -1,15 +1,28 @@
 #include "Logic/HomePage/ZVRHomePageModel.h"
 
 #include "Platform/NotificationCenter.h"
+#include "Utils/Database/ZVRReadingStateStore.h"
 #include "Utils/ZVRDBAction.h"
+
+#include <optional>
 
 ZVRHomePageModel::ZVRHomePageModel(const QString &accountid, qint64 bookid)
     : m_accountid(accountid.isEmpty() ? QStringLiteral("0") : accountid), m_bookid(bookid) {}
 
+namespace {
+std::optional<qint64> lastReadBookOf(const QString &accountid) {
+    const QString account = accountid.isEmpty() ? QStringLiteral("0") : accountid;
+    return ZVRDBAction::sharedDBAction().readingStates().lastReadBookId(
+        {account, QStringLiteral("0")});
+}
+} // namespace
+
+qint64 ZVRHomePageModel::lastReadBook(const QString &accountid) {
+    return lastReadBookOf(accountid).value_or(0);
+}
+
 bool ZVRHomePageModel::canContinueReading() const {
-    auto &db = ZVRDBAction::sharedDBAction();
-    return !db.queryBookByAccountId(m_accountid).isEmpty() ||
-           !db.queryBookByAccountId(QStringLiteral("0")).isEmpty();
+    return lastReadBookOf(m_accountid).has_value();
 }
 
 void ZVRHomePageModel::buttonSelected(int tag) const {

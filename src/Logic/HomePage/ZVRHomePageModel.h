@@ -8,15 +8,19 @@ class ZVRHomePageModel {
 public:
     enum Tag { Store = 0, Search = 1, Bookshelf = 2, Settings = 3, ContinueReading = 4 };
 
-    // `accountid`: the signed-in account or "0"; `bookid`: the local id of the book opened
-    // last in this run (0, the sample book, when none was).
+    // `accountid`: the signed-in account or "0"; `bookid`: the local id of the book read last
+    // (lastReadBook; 0 when none was).
     ZVRHomePageModel(const QString &accountid, qint64 bookid);
+
+    // The book read last, in this run or an earlier one, by the account or the account "0":
+    // the one whose stored reading state was written last (0 when no book was read).
+    static qint64 lastReadBook(const QString &accountid);
 
     QString accountid() const { return m_accountid; }
     qint64 bookid() const { return m_bookid; }
 
     // True when the account, or the account "0", has a stored reading state of a book opened
-    // at least once.
+    // at least once and still on the device.
     bool canContinueReading() const;
     // The continue button's label: 1.0 when it is offered, else 0.6.
     qreal continueLabelAlpha() const { return canContinueReading() ? 1.0 : 0.6; }

@@ -42,3 +42,8 @@ QRectF ZVRWelcomeModel::startButtonFrame(qreal scrollHeight) {
 bool ZVRWelcomeModel::leavesAfterPaging(qreal offsetX, qreal scrollWidth) {
     return offsetX > scrollWidth * (kPageCount - 1);
 }
+
+bool ZVRWelcomeModel::leavesAfterDrag(qreal startOffsetX, qreal endOffsetX, qreal scrollWidth) {
+    const qreal lastPage = scrollWidth * (kPageCount - 1);
+    return startOffsetX >= lastPage - 0.5 && endOffsetX > lastPage;
+}

@@ -32,4 +32,8 @@ public:
     static QRectF startButtonFrame(qreal scrollHeight);
     // Whether paging that came to rest at `offsetX` went past the last page.
     static bool leavesAfterPaging(qreal offsetX, qreal scrollWidth);
+    // Whether a drag that began at `startOffsetX` and let go at `endOffsetX` pushed past the
+    // last page: begun at rest on it and let go beyond it. Any push does, slow or brisk; paging
+    // would otherwise bring a slow one back to the last page.
+    static bool leavesAfterDrag(qreal startOffsetX, qreal endOffsetX, qreal scrollWidth);
 };

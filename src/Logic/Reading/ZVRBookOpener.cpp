@@ -1,5 +1,7 @@
 #include "Logic/Reading/ZVRBookOpener.h"
 
+#include "Logic/Reading/ZVRNoteActions.h"
+
 #include "Logic/Reading/ZVRReadingMath.h"
 #include "Logic/Reading/ZVRReadingSession.h"
 #include "Models/Layout/ZVRChapter.h"
@@ -224,6 +226,7 @@ void ZVRBookOpener::startUnZipReadingBook() {
     const auto edition =
         started == 1 ? m_readingBook->chineseBookEdition : m_readingBook->englishBookEdition;
     edition->chapters = raw->loadedEpub()->spineArray;
+    ZVRNoteActions::findChaptersAgain(m_readingBook->bookServerId, started, edition->chapters);
 }
 
 void ZVRBookOpener::openBook(const QList<std::shared_ptr<ZVRPage>> &pages, int language) {
@@ -299,6 +302,18 @@ int ZVRBookOpener::startPageIn(const std::shared_ptr<ZVRBookEdition> &edition,
     for (const auto &p : chapter->paragraphArray())
         if (p && p->paragraphId == m_bookState->paragraphNo) {
             paragraphPage = p->paragraphStartPage;
+            // After a font change: the page that holds the point of the paragraph that was at
+            // the top of the page, not the page where the paragraph starts (which may be pages
+            // earlier).
+            if (afterFontChange && m_fontChangeShare &&
+                m_fontChangeParagraph == m_bookState->paragraphNo) {
+                QList<float> tops;
+                for (const auto &page : chapter->pageArray())
+                    tops.append(page ? page->pageOffsetH : 0.0f);
+                if (const auto held = RM::pageHoldingParagraphPoint(
+                        tops, p->paragraphStartOffset, p->paragraphEndOffset, *m_fontChangeShare))
+                    paragraphPage = held;
+            }
             break;
         }
     // After a font change the stored page number belongs to the old layout: the page where the
@@ -332,6 +347,26 @@ void ZVRBookOpener::fail(const QString &message) {
 
 void ZVRBookOpener::exitReadingBook() {
     m_isReading = false;
+    releaseBook();
+}
+
+void ZVRBookOpener::applicationWillTerminate() {
+    if (const auto session = m_session.lock())
+        session->applicationWillTerminate();
+    m_isReading = false;
+    releaseBook();
+}
+
+void ZVRBookOpener::releaseBook() {
+    // A reopening after a font change that has not begun yet is not begun any more.
+    m_isRefreshByFont = false;
+    releaseDrivers();
+    m_readingBook.reset();
+    m_bookState.reset();
+    m_updateBook.reset();
+    m_session.reset();
+    m_chEPath.clear();
+    m_enEPath.clear();
 }
 
 void ZVRBookOpener::releaseDrivers() {
@@ -350,6 +385,28 @@ void ZVRBookOpener::stopPaging() {
         m_dataEnglish->stopPaging();
 }
 
+void ZVRBookOpener::rememberTopOfPage(const ZVRReadingSession &session) {
+    // Where the page top lies in its top paragraph (the first one ending on the page, the one
+    // the saved position names).
+    m_fontChangeShare.reset();
+    m_fontChangeParagraph = 0;
+    const auto page = session.page();
+    const auto &edition = session.currentBookEdition();
+    const auto chapter = page && edition ? edition->chapters.value(page->chapterId) : nullptr;
+    if (!chapter)
+        return;
+    const auto id = RM::firstParagraphOnPage(chapter->paragraphEndDict(), page->pageId);
+    if (!id)
+        return;
+    for (const auto &p : chapter->paragraphArray())
+        if (p && p->paragraphId == *id) {
+            m_fontChangeParagraph = *id;
+            m_fontChangeShare = RM::paragraphSchedule(page->pageOffsetH, p->paragraphStartOffset,
+                                                      p->paragraphEndOffset);
+            return;
+        }
+}
+
 void ZVRBookOpener::fontSizeChanged(int fontSize) {
     auto &db = ZVRDBAction::sharedDBAction();
     auto account = db.queryAccountByAccountID(accountIdOrZero());
@@ -364,6 +421,9 @@ void ZVRBookOpener::fontSizeChanged(int fontSize) {
     if (!m_isReading || !session || session->isBack())
         return; // no open book to lay out again
     m_isRefreshByFont = true;
+    rememberTopOfPage(*session);
+    // The reading-time span ends with the layout it was read in; the new reader starts its own.
+    session->StopTime();
     session->saveReadingProgress();
     session->refreshViews();
     stopPaging();

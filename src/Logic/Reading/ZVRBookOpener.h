@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class ZVRAccount;
 class ZVRBook;
@@ -54,9 +55,14 @@ public:
                                  const QString &location) override;
     // The page of the start chapter to show first.
     int shouldJumpToPage() const;
+    // The reader closed: the book, its drivers (with their off-screen pages) and its records are
+    // let go; a later opening starts afresh.
     void exitReadingBook();
     void stopPaging();
     void fontSizeChanged(int fontSize);
+    // The program quits: the open book's reader ends its reading-time span and writes its place
+    // (ZVRReadingSession::applicationWillTerminate), then the book is let go as on leaving.
+    void applicationWillTerminate();
 
     // ---- State ----
     bool isReading() const { return m_isReading; }
@@ -86,9 +92,11 @@ public:
 
 private:
     int startPageIn(const std::shared_ptr<ZVRBookEdition> &edition, bool afterFontChange) const;
+    void rememberTopOfPage(const ZVRReadingSession &session);
     void fail(const QString &message);
     void showAlertPage(const QString &message);
     void releaseDrivers();
+    void releaseBook();
     void onNotification(const platform::Notification &n);
 
     ZVRBookOpenerDelegate *m_delegate = nullptr;
@@ -105,5 +113,9 @@ private:
     std::unique_ptr<ZVRData> m_dataEnglish;
     std::weak_ptr<ZVRReadingSession> m_session;
     bool m_isRefreshByFont = false;
+    // The share of the top paragraph above the page top when the font changed (the reopening
+    // lands on the page holding that point of the paragraph) and that paragraph's id.
+    std::optional<float> m_fontChangeShare;
+    int m_fontChangeParagraph = 0;
     QStringList m_messages;
 };

@@ -1,10 +1,14 @@
 #include "Logic/Reading/ZVRNoteActions.h"
 
 #include "Logic/Reading/ZVRNoteRules.h"
+#include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRNote.h"
 #include "Platform/UserDefaults.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRDataBase.h"
+
+#include <QHash>
+#include <QRegularExpression>
 
 qint64 ZVRNoteActions::accountId() {
     return platform::UserDefaults::standard().integerForKey(QStringLiteral("accountID"));
@@ -61,14 +65,14 @@ bool ZVRNoteActions::finishEdit(ZVRNote &note, const QString &text, const QStrin
     return editNote(note, text, now);
 }
 
-bool ZVRNoteActions::deleteNote(int localId) {
+bool ZVRNoteActions::deleteNote(int localId, qint64 bookServerId) {
     if (localId < 0)
         return false;
     ZVRDBAction &db = ZVRDBAction::sharedDBAction();
     bool deleted = false;
     ZVRDataBase::share().runAsUnit([&] {
         const auto note = db.selectHaveNoteServerIdNoteById(localId);
-        if (!note)
+        if (!note || note->bookID != bookServerId)
             return true;
         if (note->noteServerID != 0) {
             note->noteStatus = 2;
@@ -80,4 +84,59 @@ bool ZVRNoteActions::deleteNote(int localId) {
         return deleted;
     });
     return deleted;
+}
+
+int ZVRNoteActions::chapterIndexOf(const QList<std::shared_ptr<ZVRChapter>> &chapters,
+                                   qint64 chapterId) {
+    for (int i = 0; i < chapters.size(); ++i)
+        if (chapters.at(i) && chapters.at(i)->serverChapterId() == chapterId)
+            return i;
+    return -1;
+}
+
+int ZVRNoteActions::findChaptersAgain(qint64 bookServerId, int language,
+                                      const QList<std::shared_ptr<ZVRChapter>> &chapters) {
+    ZVRDBAction &db = ZVRDBAction::sharedDBAction();
+    const auto notes = db.selectNotesByBookID(bookServerId, accountId(), -1, language);
+    if (notes.isEmpty() || chapters.isEmpty())
+        return 0;
+    // Each chapter file is read once, and only when a note needs it.
+    QHash<int, QByteArray> pages;
+    auto holds = [&](int index, qint64 paragraph) {
+        const auto &chapter = chapters.at(index);
+        if (!chapter)
+            return false;
+        auto it = pages.find(index);
+        if (it == pages.end())
+            it = pages.insert(index, chapter->readPage());
+        const QRegularExpression id(QStringLiteral("\\bid\\s*=\\s*[\"']%1[\"']").arg(paragraph));
+        return id.match(QString::fromUtf8(*it)).hasMatch();
+    };
+    int moved = 0;
+    for (const auto &note : notes) {
+        const int at = chapterIndexOf(chapters, note->chapterID);
+        if (at >= 0 && holds(at, note->startParagraphId))
+            continue;
+        int found = -1;
+        if (note->chapterIndex >= 0 && note->chapterIndex < chapters.size() &&
+            holds(note->chapterIndex, note->startParagraphId)) {
+            found = note->chapterIndex;
+        } else {
+            for (int i = 0; i < chapters.size(); ++i) {
+                if (!holds(i, note->startParagraphId))
+                    continue;
+                if (found >= 0) {
+                    found = -1; // in several chapters: not known which
+                    break;
+                }
+                found = i;
+            }
+        }
+        if (found < 0 || chapters.at(found)->serverChapterId() == note->chapterID)
+            continue;
+        if (db.notes().updateNoteChapter(note->noteID, chapters.at(found)->serverChapterId(),
+                                         found))
+            ++moved;
+    }
+    return moved;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <memory>
 
+class ZVRChapter;
 class ZVRNote;
 
 // What the note operations of the reader write to the store (the note editor, the popup, the
@@ -32,7 +34,19 @@ public:
     // stored one. True when the note was written.
     static bool finishEdit(ZVRNote &note, const QString &text, const QString &now);
 
-    // "删除" on a note: a note the server knows is recorded for the deletion upload (with its
-    // server id, sync state 2), then the row goes. False when there was no such note.
-    static bool deleteNote(int localId);
+    // "删除" on a note of the open book (server id `bookServerId`): a note the server knows is
+    // recorded for the deletion upload (with its server id, sync state 2), then the row goes.
+    // False when there was no such note or it belongs to another book.
+    static bool deleteNote(int localId, qint64 bookServerId);
+
+    // The chapter a note is in is the chapter whose server id (from its file name) is the note's
+    // chapter id. Notes of the book's edition `language` whose chapter does not hold their
+    // paragraph (stored with a wrong chapter) are found again by their paragraph in the edition's
+    // chapter files, the chapter they were made in first, and moved there; a note whose paragraph
+    // is nowhere or in several chapters stays as it is. Harmless when repeated. Returns how many
+    // notes moved.
+    static int findChaptersAgain(qint64 bookServerId, int language,
+                                 const QList<std::shared_ptr<ZVRChapter>> &chapters);
+    // The index in `chapters` of the chapter with server id `chapterId`, -1 when none.
+    static int chapterIndexOf(const QList<std::shared_ptr<ZVRChapter>> &chapters, qint64 chapterId);
 };

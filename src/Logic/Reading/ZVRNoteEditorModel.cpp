@@ -36,12 +36,17 @@ bool ZVRNoteEditorModel::checkText(const QString &text) {
 bool ZVRNoteEditorModel::saveNoteToDataBase(const QString &text) {
     if (!checkText(text))
         return false;
+    bool stored = false;
     if (m_note) {
         const QString now = ZVRNoteRules::timeText(QDateTime::currentDateTime());
-        if (m_isCreate)
-            ZVRNoteActions::createNote(*m_note, text, now);
-        else
-            ZVRNoteActions::editNote(*m_note, text, now);
+        stored = m_isCreate ? ZVRNoteActions::createNote(*m_note, text, now)
+                            : ZVRNoteActions::editNote(*m_note, text, now);
+    }
+    if (!stored) {
+        // The editor stays with the text as typed, so nothing is lost.
+        ZVRScreenHost::inform(QStringLiteral("提示"), QStringLiteral("笔记未能保存，请再试一次。"),
+                              QStringLiteral("好的"));
+        return false;
     }
     platform::NotificationCenter::defaultCenter().post(QStringLiteral("REFRESHWEBVIEW"));
     return true;
@@ -53,10 +58,9 @@ void ZVRNoteEditorModel::saveNote(const QString &text) {
 }
 
 void ZVRNoteEditorModel::saveAndShare(const QString &text) {
-    if (!checkText(text))
-        return;
     const QString passage = m_note ? m_note->selectString : QString();
-    saveNoteToDataBase(text);
+    if (!saveNoteToDataBase(text))
+        return;
     emit closeRequested(false);
     platform::NotificationCenter::defaultCenter().post(
         QStringLiteral("gotoShareView"), QStringLiteral("%1————%2").arg(passage, text));

@@ -33,12 +33,13 @@ public:
     // The text check: not empty after trimming blanks and tabs; otherwise the alert
     // "提示" / "请输入笔记内容。" / "好的". True when the text passed.
     bool checkText(const QString &text);
-    // Stores the note (after the text check); "REFRESHWEBVIEW" follows. True when the text
-    // passed (a store that refused the write is not reported).
+    // Stores the note (after the text check); "REFRESHWEBVIEW" follows. True when the note was
+    // stored; a store that refused the write gives the alert "提示" / "笔记未能保存，请再试一次。"
+    // / "好的" and false, and the editor stays open with the text.
     bool saveNoteToDataBase(const QString &text);
-    // "完成": saves and, when the text passed, asks to close (animated).
+    // "完成": saves and, when the note was stored, asks to close (animated).
     void saveNote(const QString &text);
-    // "保存并分享": saves and, when the text passed, asks to close (not animated) and posts
+    // "保存并分享": saves and, when the note was stored, asks to close (not animated) and posts
     // "gotoShareView" with the passage as selected and the text as typed.
     void saveAndShare(const QString &text);
     // "返回": asks to close (animated); nothing is saved.

@@ -152,7 +152,7 @@ QString listTime(const QString &modifyTime) {
 }
 
 QString chapterLabel(qint64 chapterID, qint64 firstChapterId) {
-    return QStringLiteral("Chapter %1").arg(chapterID - firstChapterId);
+    return QStringLiteral("第%1章").arg(chapterID - firstChapterId);
 }
 
 Moves splitMoves(double offset, double height, double gap) {

@@ -25,6 +25,8 @@ namespace {
 
 using NotePtr = std::shared_ptr<ZVRNote>;
 
+const QString kNoteSyncAccountKey = QStringLiteral("accountID");
+
 // The place of a note in its book, which a save's reply keeps.
 bool samePlace(const ZVRNote &a, const ZVRNote &b) {
     return a.bookID == b.bookID && a.chapterID == b.chapterID &&
@@ -35,9 +37,9 @@ bool samePlace(const ZVRNote &a, const ZVRNote &b) {
 // The account value the requests carry: what "accountID" holds, if anything.
 std::optional<qint64> requestAccount() {
     auto &defaults = platform::UserDefaults::standard();
-    if (!defaults.hasKey(QStringLiteral("accountID")))
+    if (!defaults.hasKey(kNoteSyncAccountKey))
         return std::nullopt;
-    return defaults.integerForKey(QStringLiteral("accountID"));
+    return defaults.integerForKey(kNoteSyncAccountKey);
 }
 
 } // namespace
@@ -119,10 +121,6 @@ void ZVRNoteSync::sendDeletions(const NoteList &pending) {
         m_isDeleteNote = false;
         getNotes();
     };
-    call->onFailure = [this, session = zvrCurrentSession()](const auto &reply) {
-        if (zvrLoginExpired(*reply))
-            emit loginExpired(session);
-    };
     call->onEnd = [this, opening, answered] {
         if (!*answered && opening == m_opening) {
             m_isDeleteNote = false;
@@ -137,7 +135,7 @@ void ZVRNoteSync::getNotes() {
     setPhase(Phase::Downloading);
     const int opening = m_opening;
     auto record = std::make_shared<ZVRGetNoteReq>();
-    record->acountId = platform::UserDefaults::standard().stringForKey(QStringLiteral("accountID"));
+    record->acountId = platform::UserDefaults::standard().stringForKey(kNoteSyncAccountKey);
     record->bookId = m_book;
 
     auto *call = new ZVRServiceCall<ZVRNoteService, ZVRGetNoteResp>(this);
@@ -148,10 +146,6 @@ void ZVRNoteSync::getNotes() {
             return;
         mergeNotes(*reply);
         setPhase(Phase::Merged);
-    };
-    call->onFailure = [this, session = zvrCurrentSession()](const auto &reply) {
-        if (zvrLoginExpired(*reply))
-            emit loginExpired(session);
     };
     call->onEnd = [this, opening, answered] {
         if (!*answered && opening == m_opening)
@@ -185,6 +179,9 @@ void ZVRNoteSync::mergeNotes(const ZVRGetNoteResp &reply) {
         std::stable_sort(order.begin(), order.end(), byReturnedId);
 
     ZVRDataBase::share().runAsUnit([&] {
+        // A note sent from here whose answer never came is the server's note: it takes the
+        // server's id rather than coming down again as a copy.
+        adoptServerNotes(reply);
         // The book's notes with a server id, and the server ids of notes deleted here whose
         // deletion has not reached the server yet (those stay deleted), both by server id.
         NoteList local;
@@ -261,43 +258,198 @@ void ZVRNoteSync::mergeNotes(const ZVRGetNoteResp &reply) {
 
 // ---------------------------------------------------------------- uploads at span ends
 
-void ZVRNoteSync::uploadNote() {
+QVariantMap ZVRNoteSync::refusals() {
+    return platform::UserDefaults::standard().dictionaryForKey(RefusalsKey);
+}
+
+int ZVRNoteSync::refusalsOf(const ZVRNote &note) {
+    // Counted per text: an edited note has its attempts again.
+    const QStringList entry = refusals().value(QString::number(note.noteID)).toString().split(u'|');
+    if (entry.size() != 2 || entry.at(1) != note.modifyTime)
+        return 0;
+    return entry.at(0).toInt();
+}
+
+void ZVRNoteSync::countRefusal(const NoteList &notes) {
+    QVariantMap all = refusals();
+    for (const auto &n : notes)
+        all.insert(QString::number(n->noteID),
+                   QStringLiteral("%1|%2").arg(refusalsOf(*n) + 1).arg(n->modifyTime));
+    auto &defaults = platform::UserDefaults::standard();
+    defaults.setObject(RefusalsKey, all);
+    defaults.synchronize();
+}
+
+void ZVRNoteSync::forgetRefusals(const NoteList &notes) {
+    QVariantMap all = refusals();
+    bool changed = false;
+    for (const auto &n : notes)
+        changed = all.remove(QString::number(n->noteID)) > 0 || changed;
+    if (!changed)
+        return;
+    auto &defaults = platform::UserDefaults::standard();
+    if (all.isEmpty())
+        defaults.removeObjectForKey(RefusalsKey);
+    else
+        defaults.setObject(RefusalsKey, all);
+    defaults.synchronize();
+}
+
+ZVRNoteSync::NoteList ZVRNoteSync::notesToSend() const {
     NoteList notes;
     for (const auto &n :
          ZVRDBAction::sharedDBAction().selectNotesByBookIDNoteStatus(m_book, account(), -1, 3))
-        if (!m_onTheWay.contains(n->noteID))
+        if (!m_onTheWay.contains(n->noteID) && refusalsOf(*n) < kMaxRefusals)
             notes.append(n);
+    return notes;
+}
+
+ZVRNoteSync::NoteList ZVRNoteSync::givenUpNotes() const {
+    NoteList notes;
+    for (const auto &n :
+         ZVRDBAction::sharedDBAction().selectNotesByBookIDNoteStatus(m_book, account(), -1, 3))
+        if (refusalsOf(*n) >= kMaxRefusals)
+            notes.append(n);
+    return notes;
+}
+
+void ZVRNoteSync::uploadNote() {
+    const NoteList notes = notesToSend();
     if (notes.isEmpty())
         return;
     QList<int> ids;
+    bool unknownToServer = false;
+    for (const auto &n : notes) {
+        ids.append(n->noteID);
+        m_onTheWay.insert(n->noteID);
+        unknownToServer = unknownToServer || n->noteStatus == 0;
+    }
+    ++m_uploads;
+    if (!unknownToServer) {
+        sendBatches(ids);
+        return;
+    }
+    // A note without a server id may have reached the server in an upload whose answer never
+    // came: the server's notes of the book are read first, and a note the server has already
+    // takes its id instead of being sent again as a copy.
+    auto record = std::make_shared<ZVRGetNoteReq>();
+    record->acountId = platform::UserDefaults::standard().stringForKey(kNoteSyncAccountKey);
+    record->bookId = m_book;
+    auto *call = new ZVRServiceCall<ZVRNoteService, ZVRGetNoteResp>(this);
+    auto answered = std::make_shared<bool>(false);
+    call->onSuccess = [this, ids, answered](const std::shared_ptr<ZVRGetNoteResp> &reply) {
+        *answered = true;
+        ZVRDataBase::share().runAsUnit([&] {
+            adoptServerNotes(*reply);
+            return true;
+        });
+        sendBatches(ids);
+    };
+    call->onEnd = [this, ids, answered] {
+        if (*answered)
+            return;
+        // Not known whether the server has them: they wait for the next span end.
+        finishUpload(ids, false);
+    };
+    call->service()->getNote(record, call);
+    call->watchEnd();
+}
+
+void ZVRNoteSync::finishUpload(const QList<int> &ids, bool accepted) {
+    for (int id : ids)
+        m_onTheWay.remove(id);
+    --m_uploads;
+    emit uploadEnded(accepted);
+}
+
+void ZVRNoteSync::sendBatches(const QList<int> &ids) {
+    // The notes still to send, as the store holds them now (one may have taken a server id and
+    // be in step, been edited or been deleted meanwhile).
+    NoteList fresh;
+    QList<NoteList> alone;
+    QList<int> done = ids;
+    for (const auto &n :
+         ZVRDBAction::sharedDBAction().selectNotesByBookIDNoteStatus(m_book, account(), -1, 3)) {
+        if (!done.removeOne(n->noteID))
+            continue;
+        // A note the server refused before goes on its own, so it cannot hold back the others.
+        if (refusalsOf(*n) > 0)
+            alone.append(NoteList{n});
+        else
+            fresh.append(n);
+    }
+    for (int id : std::as_const(done))
+        m_onTheWay.remove(id);
+    if (!fresh.isEmpty())
+        alone.prepend(fresh);
+    if (alone.isEmpty()) {
+        --m_uploads;
+        emit uploadEnded(true);
+        return;
+    }
+    m_uploads += int(alone.size()) - 1;
+    for (const NoteList &batch : std::as_const(alone))
+        sendBatch(batch);
+}
+
+void ZVRNoteSync::sendBatch(const NoteList &notes) {
+    QList<int> ids;
     for (const auto &n : notes)
         ids.append(n->noteID);
-    for (int id : std::as_const(ids))
-        m_onTheWay.insert(id);
-    ++m_uploads;
-
     auto record = std::make_shared<ZVRSaveNoteReq>();
     record->acountId = requestAccount();
     record->minutes = readyForUpload(notes, false, now());
 
     auto *call = new ZVRServiceCall<ZVRNoteService, ZVRSaveNoteResp>(this);
     auto answered = std::make_shared<bool>(false);
+    auto failed = std::make_shared<bool>(false);
     call->onSuccess = [this, notes, answered](const std::shared_ptr<ZVRSaveNoteResp> &reply) {
         *answered = true;
         acceptSavedNotes(notes, reply->minuteList);
+        forgetRefusals(notes);
     };
-    call->onFailure = [this, session = zvrCurrentSession()](const auto &reply) {
-        if (zvrLoginExpired(*reply))
-            emit loginExpired(session);
-    };
-    call->onEnd = [this, ids, answered] {
-        for (int id : ids)
-            m_onTheWay.remove(id);
-        --m_uploads;
-        emit uploadEnded(*answered);
+    // A transport failure, or a lapsed session that could not be renewed.
+    call->onFailure = [failed](const auto &) { *failed = true; };
+    call->onEnd = [this, notes, ids, answered, failed] {
+        // Answered with another code: the server refused the batch. Each of its notes counts
+        // an attempt; after kMaxRefusals it stays on the device only.
+        if (!*answered && !*failed)
+            countRefusal(notes);
+        finishUpload(ids, *answered);
     };
     call->service()->sendNote(record, call);
     call->watchEnd();
+}
+
+void ZVRNoteSync::adoptServerNotes(const ZVRGetNoteResp &reply) {
+    ZVRDBAction &db = ZVRDBAction::sharedDBAction();
+    auto &store = db.notes();
+    QList<NotePtr> unsent = db.selectNotesByBookIDNoteStatus(m_book, account(), -1, 0);
+    if (unsent.isEmpty())
+        return;
+    QSet<int> known;
+    for (const auto &n : db.selectNotesByBookIDNoteStatus(m_book, account(), -1, 4))
+        if (n->noteServerID != 0)
+            known.insert(n->noteServerID);
+    for (const auto &r : reply.minutes) {
+        if (r->noteID <= 0 || known.contains(r->noteID))
+            continue;
+        ZVRNote place = *r;
+        if (place.bookID <= 0)
+            place.bookID = m_book;
+        for (auto it = unsent.begin(); it != unsent.end(); ++it) {
+            const ZVRNote &mine = **it;
+            if (!samePlace(mine, place) || mine.selectString != place.selectString)
+                continue;
+            // The server has this note: it keeps its id; a text changed here goes up by it.
+            const bool sameText = mine.noteContent == place.noteContent;
+            store.updateNoteRow(mine.noteID, sameText ? 1 : 2, r->noteID, mine.noteContent,
+                                mine.modifyTime);
+            known.insert(r->noteID);
+            unsent.erase(it);
+            break;
+        }
+    }
 }
 
 void ZVRNoteSync::acceptSavedNotes(const NoteList &sent, const NoteList &returned) {

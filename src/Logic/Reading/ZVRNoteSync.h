@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -18,18 +19,27 @@ class ZVRNote;
 //    server has not received are sent first; once the server has them, exactly those pending
 //    deletions go, and the server's notes of the book are fetched and merged into the store;
 //  - at the end of each reading span (uploadNote): the notes not in step (new or changed) are
-//    sent; each note the server returns is marked in step with its server id.
+//    sent; each note the server returns is marked in step with its server id. When a note
+//    without a server id is among them, the server's notes of the book are read first: a note
+//    the server already has (same chapter, paragraph, offsets, language and passage: an upload
+//    whose answer never came) takes the server's id instead of being sent again (adoptServerNotes;
+//    the opening's merge does the same before it adds the server's notes).
+//  - A batch the server refuses (it answers with a code other than 0 or 3) counts one attempt for
+//    each of its notes, kept under the user default "noteUploadRefusals" by local id and
+//    modification time; a note refused before goes in a batch of its own, and after kMaxRefusals
+//    it is no longer sent (it stays on the device and in the notes list; an edit gives it its
+//    attempts again). A transport failure counts nothing.
 // The merge (mergeNotes): a note in step that the server no longer has is deleted (only when the
 // reply really listed the server's notes); a server note matching a local one by server id wins
 // when its modification time is later, and the local one is marked changed when it is later
 // (times in any of the three forms; a time that cannot be read changes nothing); a server note
 // without a local counterpart is stored as in step. The merge runs as one unit of the store.
 //
-// A call refused because the session has expired reports loginExpired (the owner signs in again
-// silently); a failed call ends this opening's sync, and the notes go at the next span end or
-// opening. Notes on their way to the server are not sent again by an upload that overlaps. A
-// note edited while its upload runs stays "changed"; one deleted meanwhile is queued for
-// deletion under the id the server gave it. Main thread only.
+// A call refused because the session has expired goes again after the silent re-login of the
+// service layer (ZVRSilentLogin); a failed call ends this opening's sync, and the notes go at
+// the next span end or opening. Notes on their way to the server are not sent again by an upload
+// that overlaps. A note edited while its upload runs stays "changed"; one deleted meanwhile is
+// queued for deletion under the id the server gave it. Main thread only.
 class ZVRNoteSync : public QObject {
     Q_OBJECT
 public:
@@ -60,6 +70,16 @@ public:
     // Marks the notes of a save's reply in step (`sent`: the notes the upload carried).
     void acceptSavedNotes(const NoteList &sent, const NoteList &returned);
 
+    // The notes of the book not in step that are no longer sent (refused kMaxRefusals times).
+    NoteList givenUpNotes() const;
+    // A note the server already has takes its id (see above); runs inside a unit of the store.
+    void adoptServerNotes(const ZVRGetNoteResp &reply);
+
+    static inline const QString RefusalsKey = QStringLiteral("noteUploadRefusals");
+    static constexpr int kMaxRefusals = 3;
+    // How often the server refused the note as it is now.
+    static int refusalsOf(const ZVRNote &note);
+
     Phase phase() const { return m_phase; }
     // The pending deletions are being sent.
     bool isDeleteNote() const { return m_isDeleteNote; }
@@ -67,9 +87,6 @@ public:
 
 signals:
     void phaseChanged(ZVRNoteSync::Phase phase);
-    // A call that carried the session `refusedSession` was refused because the session has
-    // expired (code 3).
-    void loginExpired(const QString &refusedSession);
     // An upload is over: `accepted` when the server answered it.
     void uploadEnded(bool accepted);
 
@@ -78,6 +95,13 @@ private:
     void sendDeletions(const NoteList &pending);
     void getNotes();
     qint64 account() const;
+    NoteList notesToSend() const;
+    void sendBatches(const QList<int> &ids);
+    void sendBatch(const NoteList &notes);
+    void finishUpload(const QList<int> &ids, bool accepted);
+    static QVariantMap refusals();
+    static void countRefusal(const NoteList &notes);
+    static void forgetRefusals(const NoteList &notes);
     QString now() const;
 
     qint64 m_book;

@@ -19,7 +19,7 @@ void ZVRNotesListModel::refreshWithBook(qint64 bookServerId, int language) {
         row.chapter = ZVRNoteRules::chapterLabel(note->chapterID, first);
         row.time = ZVRNoteRules::listTime(note->modifyTime);
         row.passage = note->selectString;
-        row.label = QStringLiteral("Note: ");
+        row.label = NoteLabel;
         row.text = note->noteContent;
         m_rows.append(row);
     }

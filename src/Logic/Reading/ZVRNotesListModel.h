@@ -14,12 +14,14 @@ class ZVRNote;
 // turns to its page.
 class ZVRNotesListModel {
 public:
+    static inline const QString NoteLabel = QStringLiteral("笔记：");
+
     struct Row {
         std::shared_ptr<ZVRNote> note;
-        QString chapter; // "Chapter %ld"
+        QString chapter; // "第%ld章"
         QString time;    // "yyyy-MM-dd HH:mm:ss"
         QString passage; // the marked passage
-        QString label;   // "Note: " before the note's text
+        QString label;   // NoteLabel before the note's text
         QString text;    // the note's text, as typed
     };
 

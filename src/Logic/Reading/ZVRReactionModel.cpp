@@ -38,6 +38,14 @@ bool ZVRReactionModel::checkNetwork() {
 }
 
 void ZVRReactionModel::queryBookById() {
+    if (!isKnownToTheService()) {
+        // Nothing to ask: the book's own facts, no reviews and no error.
+        m_book = m_localBook;
+        if (m_book)
+            Q_EMIT bookArrived();
+        Q_EMIT changed();
+        return;
+    }
     auto query = std::make_shared<ZVRBookByIdRequest>();
     query->bookId = m_bookId;
     m_bookService = std::make_unique<ZVRBookByIdService>();

@@ -33,6 +33,11 @@ public:
     // and no panel may be made.
     static bool checkNetwork();
 
+    // The book's record on this device. A book the web service does not know (server id 0, the
+    // bundled sample book) shows these facts and asks the service nothing.
+    void setLocalBook(const std::shared_ptr<ZVRBook> &book) { m_localBook = book; }
+    bool isKnownToTheService() const { return m_bookId > 0; }
+
     // Starts the single-book query (the review query follows its answer).
     void queryBookById();
     // Starts the review list's first page.
@@ -83,6 +88,7 @@ private:
 
     qint64 m_bookId = 0;
     std::shared_ptr<ZVRBook> m_book;
+    std::shared_ptr<ZVRBook> m_localBook;
     std::unique_ptr<ZVRBookByIdService> m_bookService;
     ZVRReviewPager *m_pager = nullptr;
     double m_abstractFull = 0;

@@ -1,5 +1,6 @@
 #include "Logic/Reading/ZVRReadingMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -116,6 +117,22 @@ float paragraphSchedule(double pageOffsetH, double paragraphStart, double paragr
         return 0.0f;
     const double v = (pageOffsetH - paragraphStart) / height;
     return finite(v) ? float(v) : 0.0f;
+}
+
+std::optional<int> pageHoldingParagraphPoint(const QList<float> &pageTops, double paragraphStart,
+                                             double paragraphEnd, double share) {
+    if (pageTops.isEmpty() || !finite(paragraphStart) || !finite(paragraphEnd) || !finite(share))
+        return std::nullopt;
+    const double point =
+        paragraphStart + qBound(0.0, share, 1.0) * qMax(0.0, paragraphEnd - paragraphStart);
+    // The first page whose top lies below the point, less one.
+    const auto below = std::upper_bound(pageTops.cbegin(), pageTops.cend(), point,
+                                        [](double p, float top) { return p < double(top); });
+    return qMax(0, int(below - pageTops.cbegin()) - 1);
+}
+
+QString pageOfPagesLabel(int index, int count) {
+    return QStringLiteral("第%1页/共%2页").arg(index + 1).arg(count);
 }
 
 float readSchedule(qint64 progressCharacters, qint64 totalCharacters, int currentIndex,

@@ -69,6 +69,16 @@ std::optional<LineInfo> lineInfo(double pageOffsetH, double paragraphStart, doub
 // (pageOffsetH - start) / (end - start); 0 when the paragraph has no height.
 float paragraphSchedule(double pageOffsetH, double paragraphStart, double paragraphEnd);
 
+// The page of a chapter that holds the point `share` (0 .. 1) of the way into a paragraph laid
+// out from `paragraphStart` to `paragraphEnd`: the last page whose top (flow points, ascending
+// in `pageTops`) lies at or above it. Nothing when the chapter has no pages or a value is not a
+// finite number.
+std::optional<int> pageHoldingParagraphPoint(const QList<float> &pageTops, double paragraphStart,
+                                             double paragraphEnd, double share);
+
+// The bar's page label, in the interface's language: "第<index + 1>页/共<count>页".
+QString pageOfPagesLabel(int index, int count);
+
 // The share of the book read: 1.0 on the last page, else progress / total characters, 0 when the
 // edition has no characters. Never NaN or infinite.
 float readSchedule(qint64 progressCharacters, qint64 totalCharacters, int currentIndex,

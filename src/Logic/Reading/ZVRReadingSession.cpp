@@ -2,7 +2,10 @@
 
 #include "Logic/Reading/ZVRBookmarkLogic.h"
 #include "Logic/Reading/ZVRNoteActions.h"
+#include "Logic/Reading/ZVRPositionSaver.h"
 #include "Logic/Reading/ZVRReadingMath.h"
+#include "Logic/Reading/ZVRReadingPlace.h"
+#include "Logic/Reading/ZVRReadingSpans.h"
 #include "Logic/Reading/ZVRReadingSync.h"
 #include "Models/Layout/ZVRChapter.h"
 #include "Models/Requests/ZVRUpdateBook.h"
@@ -41,16 +44,6 @@ QString nowText() {
 
 double pageHeight() {
     return double(platform::Screen::pageHeight());
-}
-
-std::shared_ptr<ZVRParagraph> paragraphWithId(const std::shared_ptr<ZVRChapter> &chapter,
-                                              qint64 id) {
-    if (!chapter)
-        return nullptr;
-    for (const auto &p : chapter->paragraphArray())
-        if (p && p->paragraphId == id)
-            return p;
-    return nullptr;
 }
 
 int firstIndexOfChapter(const std::shared_ptr<ZVRBookEdition> &edition, int chapter) {
@@ -94,6 +87,21 @@ ZVRReadingSession::ZVRReadingSession(const Setup &setup, QObject *parent)
     // The number shows from the first page on; chapters laid out before it renumber it.
     m_pageState.pageLabel = page ? QString::number(m_currentIndex + 1) : QString();
     m_pageState.langType = m_currentLang;
+    m_place = new ZVRReadingPlace(*this, this);
+    if (m_readingBook) {
+        m_spans = new ZVRReadingSpans(
+            m_readingBook->bookServerId, [this] { return m_currentLang; }, this);
+        // While reading goes on (the background, an edition switch, a font change), the place
+        // goes on disk and this book's goes to the web service at each span end; leaving saves
+        // and uploads its own way.
+        m_spans->spanEnded = [this] {
+            if (!m_isBack)
+                saveReadingProgressByOne();
+        };
+        // The open reading-time span goes on disk with the place, so a kill loses neither.
+        connect(m_place->saver(), &ZVRPositionSaver::written, m_spans,
+                &ZVRReadingSpans::keepOpenSpan);
+    }
 }
 
 ZVRReadingSession::~ZVRReadingSession() {
@@ -116,7 +124,8 @@ void ZVRReadingSession::start() {
     if (m_started)
         return;
     m_started = true;
-    StartTime();
+    if (m_spans)
+        m_spans->start();
     m_isDeleteNote = false;
     startNoteSync();
     m_experiences.clear();
@@ -124,18 +133,11 @@ void ZVRReadingSession::start() {
     setBookMarkStatus(m_readingBook ? m_readingBook->bookId : 0);
 }
 
-void ZVRReadingSession::screenWillDisappear() {
-    auto &nc = platform::NotificationCenter::defaultCenter();
-    nc.removeObserver(this, QStringLiteral("Enterbackground"));
-    nc.removeObserver(this, QStringLiteral("EnterForeground"));
-}
-
 void ZVRReadingSession::registerObservers() {
     auto &nc = platform::NotificationCenter::defaultCenter();
-    for (const char *name :
-         {"changeLanguage", "findExplanation", "pushWebViewToRight", "jumpToContent",
-          "gotoBookMark", "gotoSearchView", "gotoShareView", "hangUp", "gotoNoteView", "turnToNote",
-          "Enterbackground", "EnterForeground"})
+    for (const char *name : {"changeLanguage", "findExplanation", "pushWebViewToRight",
+                             "jumpToContent", "gotoBookMark", "gotoSearchView", "gotoShareView",
+                             "hangUp", "gotoNoteView", "turnToNote"})
         nc.addObserver(this, QString::fromLatin1(name),
                        [this](const platform::Notification &n) { onNotification(n); });
 }
@@ -166,10 +168,6 @@ void ZVRReadingSession::onNotification(const platform::Notification &n) {
                        n.userInfo.value(QStringLiteral("IsCreate")).toBool());
     } else if (name == QLatin1String("turnToNote")) {
         turnToNote(n.userInfo.value(QStringLiteral("note")).value<std::shared_ptr<ZVRNote>>());
-    } else if (name == QLatin1String("Enterbackground")) {
-        StopTime();
-    } else if (name == QLatin1String("EnterForeground")) {
-        StartTime();
     }
 }
 
@@ -226,7 +224,7 @@ int ZVRReadingSession::pageCount() const {
 }
 
 QString ZVRReadingSession::pageLabel() const {
-    return QStringLiteral("Page %1/%2").arg(m_currentIndex + 1).arg(pageCount());
+    return RM::pageOfPagesLabel(m_currentIndex, pageCount());
 }
 
 void ZVRReadingSession::setPage(const std::shared_ptr<ZVRPage> &page, int index) {
@@ -234,6 +232,7 @@ void ZVRReadingSession::setPage(const std::shared_ptr<ZVRPage> &page, int index)
     m_pageState.page = page;
     m_pageState.pageNum = index;
     m_pageState.pageLabel = QString::number(index + 1);
+    m_place->saver()->pageChanged();
 }
 
 void ZVRReadingSession::exchangeAnimate(int direction, const std::function<void()> &change) {
@@ -496,15 +495,24 @@ void ZVRReadingSession::turnToNote(const std::shared_ptr<ZVRNote> &note) {
         return;
     cancelRelayout();
     hideTopAndBottomMenu();
-    const qint64 first = ZVRSharedValues::shared().noteFirstIndex;
-    const int chapter = first < note->chapterID ? int(note->chapterID - first) : 0;
-    const int index = firstIndexOfChapter(m_edition, chapter);
+    const int index = firstIndexOfChapter(m_edition, noteChapterIndex(*note));
     if (index < 0) {
         showAlertPage(QStringLiteral("加载中..."));
         return;
     }
     m_noteToSwitch = note;
     showPage(m_edition->pageArray.at(index), index);
+}
+
+int ZVRReadingSession::noteChapterIndex(const ZVRNote &note) const {
+    // The chapter whose server id is the note's; failing that, its distance from the first.
+    if (m_edition) {
+        const int index = ZVRNoteActions::chapterIndexOf(m_edition->chapters, note.chapterID);
+        if (index >= 0)
+            return index;
+    }
+    const qint64 first = ZVRSharedValues::shared().noteFirstIndex;
+    return first < note.chapterID ? int(note.chapterID - first) : 0;
 }
 
 void ZVRReadingSession::loadSpine(int chapterIndex, int pageIndex) {
@@ -547,17 +555,17 @@ void ZVRReadingSession::switchToPageInChapter() {
     int chapterIndex = 0;
     double offset = 0;
     if (m_noteToSwitch) {
-        const qint64 first = ZVRSharedValues::shared().noteFirstIndex;
-        chapterIndex =
-            first < m_noteToSwitch->chapterID ? int(m_noteToSwitch->chapterID - first) : 0;
+        chapterIndex = noteChapterIndex(*m_noteToSwitch);
         const auto chapter = m_edition ? m_edition->chapters.value(chapterIndex) : nullptr;
-        if (const auto p = paragraphWithId(chapter, m_noteToSwitch->startParagraphId))
+        if (const auto p =
+                ZVRReadingPlace::paragraphWithId(chapter, m_noteToSwitch->startParagraphId))
             offset = RM::noteOffset(p->paragraphStartOffset, p->paragraphEndOffset,
                                     m_noteToSwitch->startOffset, int(p->paragString.size()));
     } else {
         chapterIndex = m_bookMarkToSwitch->chapterId;
         const auto chapter = m_edition ? m_edition->chapters.value(chapterIndex) : nullptr;
-        if (const auto p = paragraphWithId(chapter, m_bookMarkToSwitch->paragraphId))
+        if (const auto p =
+                ZVRReadingPlace::paragraphWithId(chapter, m_bookMarkToSwitch->paragraphId))
             offset = RM::bookmarkOffset(p->paragraphStartOffset, p->paragraphEndOffset,
                                         m_bookMarkToSwitch->paragraphOffset);
     }
@@ -602,9 +610,9 @@ void ZVRReadingSession::setBookMarkStatus(qint64 bookId) {
         return; // the marks keep their state
     makeSureTopParagraph();
     const auto chapter = chapterOfPage(m_edition, page);
-    setBookmarked(chapter && m_topParagraph &&
+    setBookmarked(chapter && m_place->topParagraph() &&
                   ZVRBookmarkLogic::pageHasBookmark(
-                      chapter->paragraphArray(), int(m_topParagraph->paragraphId),
+                      chapter->paragraphArray(), int(m_place->topParagraph()->paragraphId),
                       page->pageOffsetH, pageHeight(), bookId, account, m_currentLang));
 }
 
@@ -625,7 +633,8 @@ void ZVRReadingSession::doFavorite(bool favorite) {
     if (favorite) {
         // Also determines the top paragraph, its line and the excerpt.
         const qint64 progress = calculateParaProgress();
-        if (!m_topParagraph || !paragraphWithId(chapter, m_topParagraph->paragraphId)) {
+        if (!m_place->topParagraph() ||
+            !ZVRReadingPlace::paragraphWithId(chapter, m_place->topParagraph()->paragraphId)) {
             // The chapter's paragraphs are not measured yet: a bookmark stored now could never
             // be found again. Nothing is stored and the marks show that.
             ZVRLOG(QStringLiteral("no paragraph map for chapter %1: bookmark not added")
@@ -634,131 +643,58 @@ void ZVRReadingSession::doFavorite(bool favorite) {
             return;
         }
         const auto mark = ZVRBookmarkLogic::makeBookmark(
-            bookId, account, m_currentLang, page->chapterId, *m_topParagraph, page->pageOffsetH,
-            m_lineInParagraph, float(progress), m_bookMarkString);
+            bookId, account, m_currentLang, page->chapterId, *m_place->topParagraph(),
+            page->pageOffsetH, m_place->lineInParagraph(), float(progress),
+            m_place->bookMarkString());
         if (!ZVRBookmarkLogic::addBookmark(mark))
             ZVRLOG(QStringLiteral("the bookmark was not stored"));
         return;
     }
     makeSureTopParagraph();
     if (!ZVRBookmarkLogic::removeBookmarkOfPage(
-            chapter->paragraphArray(), m_topParagraph ? int(m_topParagraph->paragraphId) : 0,
+            chapter->paragraphArray(),
+            m_place->topParagraph() ? int(m_place->topParagraph()->paragraphId) : 0,
             page->pageOffsetH, pageHeight(), bookId, account, m_currentLang))
         ZVRLOG(QStringLiteral("the bookmark was not removed"));
 }
 
 // ---------------------------------------------------------------------------------------------
-// Position
+// Position (ZVRReadingPlace)
 
 void ZVRReadingSession::makeSureTopParagraph() {
-    const auto page = m_pageState.page;
-    const auto chapter = chapterOfPage(m_edition, page);
-    if (chapter && page) {
-        if (const auto id = RM::firstParagraphOnPage(chapter->paragraphEndDict(), page->pageId)) {
-            if (const auto p = paragraphWithId(chapter, *id)) {
-                m_topParagraph = p;
-                return;
-            }
-        }
-    }
-    if (!m_topParagraph) {
-        // Nothing measured for this page: the page top itself, paragraph 0.
-        auto p = std::make_shared<ZVRParagraph>();
-        p->paragraphId = 0;
-        p->paragraphStartOffset = page ? page->pageOffsetH : 0;
-        p->paragraphEndOffset = float(p->paragraphStartOffset);
-        m_topParagraph = p;
-    }
+    m_place->makeSureTopParagraph();
 }
 
 qint64 ZVRReadingSession::calculateParaProgress() {
-    const auto page = m_pageState.page;
-    qint64 sum = 0;
-    if (!m_edition || !page)
-        return 0;
-    for (int i = 0; i < page->chapterId && i < m_edition->chapters.size(); ++i)
-        if (const auto &c = m_edition->chapters[i])
-            sum += c->totalWordsInChapter();
-    makeSureTopParagraph();
-    const auto chapter = chapterOfPage(m_edition, page);
-    if (chapter)
-        for (const auto &p : chapter->paragraphArray()) {
-            if (p->paragraphId >= m_topParagraph->paragraphId)
-                break;
-            sum += p->stringCount;
-        }
-    const RM::LineInfo info = RM::lineInfo(page->pageOffsetH, m_topParagraph->paragraphStartOffset,
-                                           m_topParagraph->paragraphEndOffset)
-                                  .value_or(RM::LineInfo{});
-    m_lineInParagraph = info.lineInParagraph;
-    const int t = RM::characterAtRatio(info.ratio, int(m_topParagraph->paragString.size()));
-    m_bookMarkString = RM::textFrom(m_topParagraph->paragString, t);
-    return sum + t;
+    return m_place->calculateParaProgress();
+}
+
+std::shared_ptr<ZVRParagraph> ZVRReadingSession::topParagraph() const {
+    return m_place->topParagraph();
+}
+
+int ZVRReadingSession::lineInParagraph() const {
+    return m_place->lineInParagraph();
+}
+
+QString ZVRReadingSession::bookMarkString() const {
+    return m_place->bookMarkString();
 }
 
 std::shared_ptr<ZVRCurrentBookState> ZVRReadingSession::currentState() {
-    const auto page = m_pageState.page;
-    auto state = std::make_shared<ZVRCurrentBookState>();
-    if (!m_readingBook || !m_edition || !page)
-        return state;
-    const qint64 progress = calculateParaProgress();
-    state->bookId = m_readingBook->bookId;
-    state->serverBookId = m_readingBook->bookServerId;
-    state->accountId =
-        m_readingBook->bookAccount ? m_readingBook->bookAccount->accountID : QStringLiteral("0");
-    state->lastReadTime = nowText();
-    state->languageType = m_edition->languageType;
-    state->readSchedule = RM::readSchedule(progress, m_edition->getTotalWordsInBook(),
-                                           m_currentIndex, int(m_edition->pageArray.size()));
-    const auto chapter = chapterOfPage(m_edition, page);
-    state->chapterNo = chapter ? chapter->serverChapterId() : 0;
-    state->paragraphNo = m_topParagraph ? m_topParagraph->paragraphId : 0;
-    state->lineNo = m_lineInParagraph;
-    state->pageNumber = page->pageId;
-    state->changeTimes = m_changeEditionTimes;
-    state->lastOprationTime = state->lastReadTime;
-    state->paragraphSchedule =
-        m_topParagraph
-            ? RM::paragraphSchedule(page->pageOffsetH, m_topParagraph->paragraphStartOffset,
-                                    m_topParagraph->paragraphEndOffset)
-            : 0.0f;
-    return state;
-}
-
-bool ZVRReadingSession::bookStillStored() const {
-    // The full copy of a trial replaces the trial's row: a position of a book that is gone would
-    // be an orphan, stored and uploaded for nothing.
-    if (m_readingBook && ZVRDBAction::sharedDBAction().queryBookByID(m_readingBook->bookId))
-        return true;
-    ZVRLOG(QStringLiteral("the book is no longer stored: its position is not saved"));
-    return false;
+    return m_place->currentState();
 }
 
 void ZVRReadingSession::saveReadingProgress() {
-    const auto state = currentState();
-    if (!state || !m_readingBook || !m_pageState.page || !bookStillStored())
-        return;
-    if (!ZVRDBAction::sharedDBAction().saveCurrentState(*state))
-        ZVRLOG(QStringLiteral("the reading position was not saved"));
-    // Only for a signed-in account.
-    ZVRReadingStateUpload::shared().updateUserInfoFromServer();
+    m_place->saveReadingProgress();
 }
 
 void ZVRReadingSession::saveReadingProgressByOne() {
-    const auto state = currentState();
-    if (!state || !m_readingBook || !m_pageState.page || !bookStillStored())
-        return;
-    if (!ZVRDBAction::sharedDBAction().saveCurrentState(*state))
-        ZVRLOG(QStringLiteral("the reading position was not saved"));
-    auto one = ZVRUpdateBook::init();
-    one->bookId = m_readingBook->bookServerId;
-    one->paragraphNo = state->paragraphNo;
-    one->chapterNo = state->chapterNo;
-    one->timestamp = nowText();
-    one->readShedule = state->readSchedule;
-    one->languageType = state->languageType;
-    // Only for a signed-in account.
-    ZVRReadingStateUpload::shared().updateUserInfoFromServerByOne(one);
+    m_place->saveReadingProgressByOne();
+}
+
+ZVRPositionSaver *ZVRReadingSession::positionSaver() const {
+    return m_place->saver();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -784,11 +720,38 @@ void ZVRReadingSession::leave(bool animated, bool save) {
         return;
     m_isBack = true;
     StopTime();
+    if (m_spans)
+        m_spans->finish();
     // The position first: its progress counts the characters of chapter files that may not
     // have been read yet, and they go with the unpacked folder.
     if (save)
         saveReadingProgress();
-    // The unpacked folder goes; the book's folder is not made again for a book that is gone.
+    m_place->saver()->stop();
+    removeUnpackedBook();
+    detachDrivers();
+    postExit();
+    if (auto *v = view())
+        v->close(animated);
+}
+
+void ZVRReadingSession::applicationWillTerminate() {
+    if (m_isBack)
+        return;
+    // Left as when leaving, but nothing goes to the web service: a call started now could not
+    // finish. The span and the place wait on disk for the next run's uploads.
+    m_isBack = true;
+    if (m_spans) {
+        m_spans->recordSpan();
+        m_spans->finish();
+    }
+    m_place->saver()->write();
+    m_place->saver()->stop();
+    removeUnpackedBook();
+    detachDrivers();
+}
+
+void ZVRReadingSession::removeUnpackedBook() {
+    // The book's folder is not made again for a book that is gone.
     if (m_readingBook && QDir(ZVRFileManager::getCachesDir() +
                               QStringLiteral("/books/%1").arg(m_readingBook->bookId))
                              .exists()) {
@@ -796,10 +759,6 @@ void ZVRReadingSession::leave(bool animated, bool save) {
                                  QString::number(m_readingBook->bookId);
         QDir(unpacked).removeRecursively();
     }
-    detachDrivers();
-    postExit();
-    if (auto *v = view())
-        v->close(animated);
 }
 
 void ZVRReadingSession::postExit() {
@@ -811,6 +770,13 @@ void ZVRReadingSession::postExit() {
 }
 
 void ZVRReadingSession::refreshByFont() {
+    // The span ends with the layout it was read in (once: the font change may have ended it);
+    // the new reader starts its own. The position was saved when the font changed; the new
+    // reader writes its own.
+    StopTime();
+    if (m_spans)
+        m_spans->finish();
+    m_place->saver()->stop();
     detachDrivers();
     platform::NotificationCenter::defaultCenter().removeObserver(this, QStringLiteral("hangUp"));
     m_isBack = true;
@@ -844,27 +810,27 @@ void ZVRReadingSession::showAlertPage(const QString &message) {
 // ---------------------------------------------------------------------------------------------
 // Hooks of the other parts of the reader
 
-ZVRReadingSync *ZVRReadingSession::readingSync() {
-    if (!m_readingSync && m_readingBook)
-        m_readingSync = new ZVRReadingSync(m_readingBook->bookServerId, this);
-    return m_readingSync;
-}
-
 void ZVRReadingSession::StartTime() {
-    m_startTime = nowText();
-    if (ZVRReadingSync *sync = readingSync())
-        sync->StartTime();
+    if (m_spans)
+        m_spans->StartTime();
 }
 
 void ZVRReadingSession::StopTime() {
-    m_endTime = nowText();
-    if (ZVRReadingSync *sync = readingSync())
-        sync->StopTime(m_currentLang);
+    if (m_spans)
+        m_spans->StopTime();
 }
 
 void ZVRReadingSession::startNoteSync() {
-    if (ZVRReadingSync *sync = readingSync())
-        sync->startNoteSync();
+    if (m_readingBook)
+        ZVRReadingSync::shared().startNoteSync(m_readingBook->bookServerId);
+}
+
+QString ZVRReadingSession::startTime() const {
+    return m_spans ? m_spans->startTime() : QString();
+}
+
+QString ZVRReadingSession::endTime() const {
+    return m_spans ? m_spans->endTime() : QString();
 }
 
 void ZVRReadingSession::searchView(const QString &text) {
@@ -891,7 +857,8 @@ void ZVRReadingSession::turnToNoteView(const std::shared_ptr<ZVRNote> &note, boo
 void ZVRReadingSession::tapSpan(int noteId, int offsetToLeft, int offsetToTop, double pageViewTop) {
     auto &db = ZVRDBAction::sharedDBAction();
     auto note = db.selectNoteById(noteId);
-    if (!note)
+    // Only a note of the open book (the id comes from the page).
+    if (!note || !m_readingBook || note->bookID != m_readingBook->bookServerId)
         return;
     if (note->noteStatus == 1)
         if (auto synced = db.selectHaveNoteServerIdNoteById(noteId))
@@ -957,6 +924,7 @@ void ZVRReadingSession::analyzeAnotherEdition(int language) {
     }
     driver->setDelegate(this);
     target->chapters = driver->loadedEpub()->spineArray;
+    ZVRNoteActions::findChaptersAgain(m_readingBook->bookServerId, language, target->chapters);
     (language == 1 ? m_dataChinese : m_dataEnglish) = std::move(driver);
 }
 
@@ -1111,7 +1079,7 @@ void ZVRReadingSession::locateAndLand(int language) {
         firstPageChange(language, 0);
         return;
     }
-    const auto para = paragraphWithId(newChapter, *p);
+    const auto para = ZVRReadingPlace::paragraphWithId(newChapter, *p);
     if (!para) {
         firstPageChange(language, 0);
         return;
@@ -1197,6 +1165,8 @@ void ZVRReadingSession::firstPageChange(int language, int inChapterPage) {
         v->hideWaiting();
     loadShownPage();
     m_changeEditionTimes = 0;
+    // The edition switched to is the place from now on.
+    m_place->saver()->write();
 }
 
 void ZVRReadingSession::chapterDidFinishLoad(const std::shared_ptr<ZVRChapter> &chapter) {
@@ -1212,6 +1182,8 @@ void ZVRReadingSession::chapterDidFinishLoad(const std::shared_ptr<ZVRChapter> &
     const auto edition = editionOf(m_readingChangeBook, language);
     if (chapter->chapterIndex() < edition->chapters.size())
         edition->chapters[chapter->chapterIndex()] = chapter;
+    edition->spacedChapterIndex = chapter->chapterIndex();
+    edition->chapterSpacer = m_changeChapterOffset;
     edition->pageArray.clear();
     for (const auto &c : edition->chapters)
         if (c)
@@ -1227,6 +1199,7 @@ void ZVRReadingSession::chapterDidFinishLoad(const std::shared_ptr<ZVRChapter> &
         m_pageState.changeChapterIndex = m_changeChapterIndex;
         m_pageState.changeChapterOffset = m_changeChapterOffset;
         loadShownPage();
+        m_place->saver()->write();
     }
     if (auto *v = view())
         v->hideWaiting();

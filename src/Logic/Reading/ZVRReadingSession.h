@@ -24,7 +24,9 @@ class ZVRData;
 class ZVRNote;
 class ZVRPage;
 class ZVRParagraph;
-class ZVRReadingSync;
+class ZVRPositionSaver;
+class ZVRReadingPlace;
+class ZVRReadingSpans;
 
 // The open book and the rules of the reading screen, without widgets: which page of which
 // edition is on screen, page turning by the tap zones, swipes and keys, the bars, jumps to a
@@ -37,7 +39,9 @@ class ZVRReadingSync;
 // redraws from its state when the session says so (ZVRReadingSessionView). The session observes
 // the reader's notifications ("changeLanguage", "findExplanation", "pushWebViewToRight",
 // "jumpToContent", "gotoBookMark", "gotoSearchView", "gotoShareView", "hangUp", "gotoNoteView",
-// "turnToNote", "Enterbackground", "EnterForeground") from start() on. Main thread only.
+// "turnToNote") from start() on; its reading-time spans (ZVRReadingSpans) observe the background
+// and the foreground until the book is left. The note sync and the uploads belong to
+// ZVRReadingSync, which outlives the screen. Main thread only.
 //
 // The duties of other parts of the reader are named hooks below (reading time and note sync,
 // search, notes, sharing, the end-of-book overlay): each part fills its hook here and, where it
@@ -76,8 +80,6 @@ public:
     // The screen loaded: the reading-time span and the note sync start, the notifications are
     // observed, the first page is shown and its bookmark mark decided.
     void start();
-    // The screen is about to go: "Enterbackground" and "EnterForeground" are no longer observed.
-    void screenWillDisappear();
 
     // ---- The book and the page on screen ----
     // The account the book is read with ("0": nobody signed in).
@@ -158,15 +160,18 @@ public:
     // ---- Position ----
     void makeSureTopParagraph();
     qint64 calculateParaProgress();
-    std::shared_ptr<ZVRParagraph> topParagraph() const { return m_topParagraph; }
-    int lineInParagraph() const { return m_lineInParagraph; }
-    QString bookMarkString() const { return m_bookMarkString; }
+    std::shared_ptr<ZVRParagraph> topParagraph() const;
+    int lineInParagraph() const;
+    QString bookMarkString() const;
     // The position record as it would be saved now.
     std::shared_ptr<ZVRCurrentBookState> currentState();
     // Saves the position and uploads the account's reading states (signed in only).
     void saveReadingProgress();
     // Saves the position and uploads this book's (signed in only), at the end of a span.
     void saveReadingProgressByOne();
+    // Writes the position on disk: soon after every page change (coalesced), at once on an
+    // edition switch, at the end of a span, on leaving and when the program quits.
+    ZVRPositionSaver *positionSaver() const;
 
     // ---- Editions ----
     bool allParsed() const { return m_allParsed; }
@@ -198,6 +203,10 @@ public:
     // The opener could not reopen the book (font change): the screen goes without saving again,
     // the hub is told the reader is closed.
     void abandon();
+    // The program quits with the book open: the open reading-time span ends and is stored, the
+    // position is written, the unpacked book goes; nothing is posted or uploaded, and the screen
+    // goes with the window.
+    void applicationWillTerminate();
     bool isBack() const { return m_isBack; }
     // The trial bar: asks whether to take the whole book.
     void buyOrDownload();
@@ -211,8 +220,9 @@ public:
     void StartTime();
     void StopTime();
     void startNoteSync();
-    QString startTime() const { return m_startTime; }
-    QString endTime() const { return m_endTime; }
+    QString startTime() const;
+    QString endTime() const;
+    ZVRReadingSpans *spans() const { return m_spans; }
     QVariantList experiences() const { return m_experiences; }
     // In-book search from a selection ("gotoSearchView") with its text.
     void searchView(const QString &text);
@@ -258,6 +268,8 @@ private:
     int pagesBeforeChapter(const std::shared_ptr<ZVRBookEdition> &edition, int chapter) const;
     std::shared_ptr<ZVRBookEdition> editionOf(const std::shared_ptr<ZVRBook> &book, int lang) const;
     void setSegmentLanguage(int lang);
+    // The index in the edition on screen of a note's chapter.
+    int noteChapterIndex(const ZVRNote &note) const;
     void countChapterOf(int language);
     void finishPaginationOf(int language);
     void locateAndLand(int language);
@@ -267,9 +279,8 @@ private:
     // A jump while a chapter is laid out again for a switch: the switch is given up.
     void cancelRelayout();
     void leave(bool animated, bool save);
+    void removeUnpackedBook();
     void detachDrivers();
-    // Whether the open book's row is still stored (a position is saved only then).
-    bool bookStillStored() const;
     void setBookmarked(bool marked);
     void postExit();
 
@@ -291,8 +302,6 @@ private:
     bool m_isBack = false;
     bool m_started = false;
     int m_changeEditionTimes = 0;
-    QString m_bookMarkString;
-    QString m_startTime, m_endTime;
     QVariantList m_experiences;
 
     std::unique_ptr<ZVRData> m_dataChinese;
@@ -312,8 +321,6 @@ private:
     int m_barEdition = 1;
     int m_barLanguage = 1;
     bool m_canClicked = false;
-    std::shared_ptr<ZVRParagraph> m_topParagraph;
-    int m_lineInParagraph = 1;
     bool m_menuHidden = true;
     bool m_recognizersActive = true;
     int m_oldSegmentTag = 1;
@@ -323,9 +330,10 @@ private:
     bool m_isDeleteNote = false;
     int m_readingLong = 0;
     QString m_sharedExcerpt;
-    // Reading time and note sync of the open book, made on first use.
-    ZVRReadingSync *readingSync();
-    ZVRReadingSync *m_readingSync = nullptr;
+    // The reading-time spans of the open book.
+    ZVRReadingSpans *m_spans = nullptr;
+    // The position and its saving.
+    ZVRReadingPlace *m_place = nullptr;
     QStringList m_messages;
     int m_transitions = 0;
 };

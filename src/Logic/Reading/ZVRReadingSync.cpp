@@ -2,26 +2,66 @@
 
 #include "Logic/Reading/ZVRNoteSync.h"
 #include "Logic/Reading/ZVRReadingTime.h"
-#include "Logic/Reading/ZVRSilentLogin.h"
 
-ZVRReadingSync::ZVRReadingSync(qint64 bookServerId, QObject *parent)
-    : QObject(parent), m_book(bookServerId), m_time(new ZVRReadingTime(this)),
-      m_notes(new ZVRNoteSync(bookServerId, this)), m_login(new ZVRSilentLogin(this)) {
-    connect(m_time, &ZVRReadingTime::loginExpired, m_login, &ZVRSilentLogin::loginExpired);
-    connect(m_notes, &ZVRNoteSync::loginExpired, m_login, &ZVRSilentLogin::loginExpired);
+#include <memory>
+
+namespace {
+
+std::unique_ptr<ZVRReadingSync> &instance() {
+    static std::unique_ptr<ZVRReadingSync> s;
+    return s;
 }
 
+} // namespace
+
+ZVRReadingSync &ZVRReadingSync::shared() {
+    auto &s = instance();
+    if (!s)
+        s = std::make_unique<ZVRReadingSync>();
+    return *s;
+}
+
+bool ZVRReadingSync::exists() {
+    return instance() != nullptr;
+}
+
+void ZVRReadingSync::reset() {
+    instance().reset();
+}
+
+ZVRReadingSync::ZVRReadingSync(QObject *parent)
+    : QObject(parent), m_time(new ZVRReadingTime(this)) {}
+
 ZVRReadingSync::~ZVRReadingSync() = default;
+
+ZVRNoteSync &ZVRReadingSync::noteSync(qint64 bookServerId) {
+    ZVRNoteSync *&notes = m_notes[bookServerId];
+    if (!notes)
+        notes = new ZVRNoteSync(bookServerId, this);
+    return *notes;
+}
 
 void ZVRReadingSync::StartTime() {
     m_time->StartTime();
 }
 
-void ZVRReadingSync::StopTime(int language) {
-    m_time->StopTime(language, m_book);
-    m_notes->uploadNote();
+void ZVRReadingSync::keepOpenSpan(int language, qint64 bookServerId) {
+    m_time->keepOpenSpan(language, bookServerId);
 }
 
-void ZVRReadingSync::startNoteSync() {
-    m_notes->startNoteSync();
+void ZVRReadingSync::StopTime(int language, qint64 bookServerId) {
+    m_time->StopTime(language, bookServerId);
+    uploadNotes(bookServerId);
+}
+
+void ZVRReadingSync::recordSpan(int language, qint64 bookServerId) {
+    m_time->recordSpan(language, bookServerId);
+}
+
+void ZVRReadingSync::startNoteSync(qint64 bookServerId) {
+    noteSync(bookServerId).startNoteSync();
+}
+
+void ZVRReadingSync::uploadNotes(qint64 bookServerId) {
+    noteSync(bookServerId).uploadNote();
 }

@@ -36,7 +36,11 @@ void storeSpans(const QVariantList &spans) {
 } // namespace
 
 ZVRReadingTime::ZVRReadingTime(QObject *parent)
-    : QObject(parent), m_now([] { return QDateTime::currentDateTime(); }) {}
+    : QObject(parent), m_now([] { return QDateTime::currentDateTime(); }) {
+    m_refresh.setInterval(kOpenSpanRefreshMs);
+    connect(&m_refresh, &platform::Timer::timeout, this,
+            [this] { keepOpenSpan(m_openLanguage, m_openBook); });
+}
 
 ZVRReadingTime::~ZVRReadingTime() = default;
 
@@ -52,30 +56,84 @@ QVariantList ZVRReadingTime::storedSpans() {
     return platform::UserDefaults::standard().arrayForKey(ExperiencesKey);
 }
 
-void ZVRReadingTime::StartTime() {
-    m_startTime = now();
+void ZVRReadingTime::recoverOpenSpan() {
+    auto &defaults = platform::UserDefaults::standard();
+    const QVariant open = defaults.objectForKey(OpenExperienceKey);
+    if (!open.isValid())
+        return;
+    QVariantList stored = storedSpans();
+    if (isSpan(open))
+        stored.append(open.toMap());
+    defaults.removeObjectForKey(OpenExperienceKey);
+    storeSpans(stored);
 }
 
-void ZVRReadingTime::StopTime(int language, qint64 bookServerId) {
+void ZVRReadingTime::StartTime() {
+    recoverOpenSpan();
+    m_startTime = now();
+    m_open = true;
+    m_refresh.stop();
+}
+
+void ZVRReadingTime::measureToNow() {
     m_endTime = now();
     const auto start = ZVRNoteRules::parseTime(m_startTime);
     const auto end = ZVRNoteRules::parseTime(m_endTime);
     // A clock set back gives no negative reading time.
     m_readingLong = start && end ? int(std::max<qint64>(0, start->secsTo(*end))) : 0;
-    UploadExperience(language, bookServerId);
+}
+
+QVariantMap ZVRReadingTime::spanRecord(int language, qint64 bookServerId) const {
+    QVariantMap span;
+    span.insert(QStringLiteral("startTime"), m_startTime);
+    span.insert(QStringLiteral("endTime"), m_endTime);
+    span.insert(QStringLiteral("readingLong"), m_readingLong);
+    span.insert(QStringLiteral("language"), language);
+    span.insert(QStringLiteral("bookId"), bookServerId);
+    return span;
+}
+
+void ZVRReadingTime::keepOpenSpan(int language, qint64 bookServerId) {
+    if (!m_open)
+        return;
+    m_openLanguage = language;
+    m_openBook = bookServerId;
+    measureToNow();
+    auto &defaults = platform::UserDefaults::standard();
+    defaults.setObject(OpenExperienceKey, spanRecord(language, bookServerId));
+    defaults.synchronize();
+    m_refresh.start();
+}
+
+bool ZVRReadingTime::closeSpan() {
+    if (!m_open)
+        return false;
+    m_open = false;
+    m_refresh.stop();
+    measureToNow();
+    // The span is no longer open: it is written with the finished ones, in one write.
+    platform::UserDefaults::standard().removeObjectForKey(OpenExperienceKey);
+    return true;
+}
+
+void ZVRReadingTime::StopTime(int language, qint64 bookServerId) {
+    if (closeSpan())
+        UploadExperience(language, bookServerId);
+}
+
+void ZVRReadingTime::recordSpan(int language, qint64 bookServerId) {
+    if (!closeSpan())
+        return;
+    QVariantList stored = storedSpans();
+    stored.append(spanRecord(language, bookServerId));
+    storeSpans(stored);
 }
 
 void ZVRReadingTime::UploadExperience(int language, qint64 bookServerId) {
     m_experiences.clear();
     QVariantList stored = storedSpans();
     if (!m_startTime.isEmpty()) {
-        QVariantMap span;
-        span.insert(QStringLiteral("startTime"), m_startTime);
-        span.insert(QStringLiteral("endTime"), m_endTime);
-        span.insert(QStringLiteral("readingLong"), m_readingLong);
-        span.insert(QStringLiteral("language"), language);
-        span.insert(QStringLiteral("bookId"), bookServerId);
-        stored.append(span);
+        stored.append(spanRecord(language, bookServerId));
         // On disk before anything is sent: a program killed now loses no span.
         storeSpans(stored);
     }
@@ -110,10 +168,6 @@ void ZVRReadingTime::send(const QVariantList &spans) {
     call->onSuccess = [this, keys, confirmed](const std::shared_ptr<ZVRExperienceResp> &) {
         *confirmed = true;
         confirm(keys);
-    };
-    call->onFailure = [this, session = zvrCurrentSession()](const auto &reply) {
-        if (zvrLoginExpired(*reply))
-            emit loginExpired(session);
     };
     call->onEnd = [this, keys, confirmed] {
         for (const QString &k : keys)

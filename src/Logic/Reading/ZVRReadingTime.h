@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Clock.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -19,11 +21,19 @@
 // record (ZVRExperienceResp) confirms the upload that carried it; the reply removes exactly the
 // spans it confirmed, so spans added meanwhile stay. An upload that fails, is refused or gets no
 // reply leaves its spans for the next span end (or the next run of the program). Spans already
-// on their way are not sent again by an upload that overlaps. Main thread only.
+// on their way are not sent again by an upload that overlaps.
+//
+// The open span is on disk too: `keepOpenSpan` writes it, as it would end now, under
+// "openExperience", and refreshes it every kOpenSpanRefreshMs while it stays open. A program
+// killed while reading so loses at most the time since the last refresh: the next span start
+// (`StartTime`, even in a later run) records the span left open as finished at its last refresh.
+// A span that is not open is not ended again. Main thread only.
 class ZVRReadingTime : public QObject {
     Q_OBJECT
 public:
     static inline const QString ExperiencesKey = QStringLiteral("experiences");
+    static inline const QString OpenExperienceKey = QStringLiteral("openExperience");
+    static constexpr int kOpenSpanRefreshMs = 30000;
 
     explicit ZVRReadingTime(QObject *parent = nullptr);
     ~ZVRReadingTime() override;
@@ -31,11 +41,18 @@ public:
     // The wall clock (tests set their own).
     void setClock(std::function<QDateTime()> now);
 
-    // A span starts now.
+    // A span starts now (a span left open by an earlier run is recorded first).
     void StartTime();
-    // The span ends now; it is recorded for the edition `language` (1 or 2) of the book with
-    // server id `bookServerId` and sent (UploadExperience).
+    // The open span, read in edition `language` of the book with server id `bookServerId`, is
+    // written as it would end now (nothing while no span is open).
+    void keepOpenSpan(int language, qint64 bookServerId);
+    // The open span ends now; it is recorded for the edition `language` (1 or 2) of the book with
+    // server id `bookServerId` and sent (UploadExperience). Nothing when no span is open.
     void StopTime(int language, qint64 bookServerId);
+    // The open span ends now and is only written with the spans not yet accepted, for the next
+    // upload (the program quits: an upload started now could not finish).
+    void recordSpan(int language, qint64 bookServerId);
+    bool isSpanOpen() const { return m_open; }
     // Records the finished span and sends every stored span that is not on its way already.
     void UploadExperience(int language, qint64 bookServerId);
 
@@ -48,16 +65,19 @@ public:
 
     // The spans under "experiences".
     static QVariantList storedSpans();
+    // Records the span an earlier run left open (killed while reading) as a finished span, at the
+    // end of its last refresh.
+    static void recoverOpenSpan();
 
 signals:
-    // An upload that carried the session `refusedSession` was refused because the session has
-    // expired (code 3).
-    void loginExpired(const QString &refusedSession);
     // An upload is over: `confirmed` when the reading record accepted its spans.
     void uploadEnded(bool confirmed);
 
 private:
     QString now() const;
+    QVariantMap spanRecord(int language, qint64 bookServerId) const;
+    void measureToNow();
+    bool closeSpan();
     void send(const QVariantList &spans);
     void confirm(const QStringList &keys);
 
@@ -65,6 +85,10 @@ private:
     QString m_startTime;
     QString m_endTime;
     int m_readingLong = 0;
+    bool m_open = false;
+    int m_openLanguage = 0;
+    qint64 m_openBook = 0;
+    platform::Timer m_refresh;
     QVariantList m_experiences;
     QStringList m_onTheWay; // identity of each span an upload carries now (one per copy)
     int m_running = 0;

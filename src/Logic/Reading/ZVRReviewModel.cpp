@@ -57,6 +57,8 @@ QString ZVRReviewModel::countText() const {
 }
 
 void ZVRReviewModel::buttonPressed1(const QString &reviewText) {
+    if (m_uploading)
+        return; // one review on its way at a time
     if (!ZVRCommon::isAccountLogin()) {
         ZVRAlertUtil::showAlertView(
             QStringLiteral("请登录后使用"), QString(), this,
@@ -80,11 +82,15 @@ void ZVRReviewModel::buttonPressed1(const QString &reviewText) {
     review->commentTime =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     m_upload->bookReview = review;
+    // The account as it is now: the reader may have signed in from this screen.
+    m_upload->accountId =
+        platform::UserDefaults::standard().stringForKey(QStringLiteral("accountID"));
     m_uploading = true;
+    m_reviewText = reviewText;
     m_uploadService->uploadBookReview(m_upload);
-    m_reviewText.clear();
-    Q_EMIT reviewTextCleared();
+    // The title and text stay on screen until the server has accepted the review.
     Q_EMIT keyboardDismissed();
+    Q_EMIT changed();
 }
 
 ZVRReviewModel::Edit ZVRReviewModel::titleShouldChange(const QString &current, int position,
@@ -173,17 +179,24 @@ void ZVRReviewModel::buttonPressed3(const QString &reviewText) {
 }
 
 void ZVRReviewModel::requestDidSuccess(const std::shared_ptr<ZVRBookReviewByIdRequest> &) {
-    uploaded(QStringLiteral("评论成功"));
+    m_uploading = false;
+    m_reviewText.clear();
+    Q_EMIT reviewTextCleared();
+    ZVRAlertUtil::showAlertView(
+        QString(), QStringLiteral("评论成功"), this, [this](int) { Q_EMIT popRequested(); },
+        QStringLiteral("确定"), QString(), kUploadedTag);
+    Q_EMIT changed();
 }
 
 void ZVRReviewModel::requestDidFailed(const std::shared_ptr<ZVRBookReviewByIdRequest> &reply) {
-    uploaded(reply ? reply->errorMessage : QString());
-}
-
-void ZVRReviewModel::uploaded(const QString &message) {
     m_uploading = false;
-    ZVRAlertUtil::showAlertView(
-        QString(), message, this, [this](int) { Q_EMIT popRequested(); }, QStringLiteral("确定"),
-        QString(), kUploadedTag);
+    // The review stays on screen to be sent again; the screen stays. A lapsed sign-in that could
+    // not be renewed has been told by the service layer, with the login offered.
+    if (reply && reply->errorCode == ZVRErrorCode::LoginExpired) {
+        Q_EMIT changed();
+        return;
+    }
+    ZVRAlertUtil::showAlertView(QString(), reply ? reply->errorMessage : QString(), this, {},
+                                QStringLiteral("确定"), QString(), kUploadedTag);
     Q_EMIT changed();
 }

@@ -46,7 +46,10 @@ public:
 
     // ---- Publishing (the publish button) ----
     // Nobody signed in: the sign-in question. An empty text: "正文不能为空". Otherwise the
-    // review (title "图书评论", the text, now) is uploaded and the text field is cleared.
+    // review (title "图书评论", the text, now) is uploaded for the account signed in now. The
+    // title and text stay on screen until the server accepts the review: then the text field
+    // is cleared and "评论成功" closes the screen; a failure shows its message and the screen
+    // stays with the review, to be sent again.
     void buttonPressed1(const QString &reviewText);
     bool isUploading() const { return m_uploading; }
 
@@ -87,13 +90,12 @@ Q_SIGNALS:
     void reviewTextCleared();
     // The keyboard of both fields goes away.
     void keyboardDismissed();
-    // The screen goes (after the upload's alert).
+    // The screen goes (after the alert of an accepted review).
     void popRequested();
     // "登录" in the sign-in question: the login screen.
     void loginRequested();
 
 private:
-    void uploaded(const QString &message);
     // The Sina Weibo post of the review text as it stands when the post starts.
     void postToSina();
     // "正文不能为空" with `button`; a progress overlay left by a sign-in comes down.

@@ -5,6 +5,7 @@
 #include "Models/ZVRBookEdition.h"
 #include "Models/ZVRPage.h"
 #include "Models/ZVRSearchResult.h"
+#include "Platform/Clock.h"
 #include "Platform/Log.h"
 #include "Platform/Screen.h"
 
@@ -59,9 +60,11 @@ void ZVRSearchResultsModel::searchStringInChapterAtIndex(int index) {
         m_currentChapterIndex = c;
         const std::shared_ptr<ZVRChapter> chapter = m_edition->chapters.at(c);
         if (chapter && chapter->text().contains(m_currentQuery, Qt::CaseInsensitive)) {
-            if (!m_engine && m_factory)
+            if (!m_engine && m_factory) {
+                m_retired.reset();
                 m_engine =
                     m_factory(QSizeF(platform::Screen::width(), platform::Screen::pageHeight()));
+            }
             if (!m_engine) {
                 ZVRLOG(QStringLiteral("no search engine: the search ends at chapter %1").arg(c));
                 finish();
@@ -110,11 +113,17 @@ void ZVRSearchResultsModel::searchLoaded(quint64 run, int chapter,
     const double height = m_engine ? m_engine->viewSize().height() : platform::Screen::pageHeight();
     const int pages = m_edition ? pagesBefore(*m_edition, chapter) : 0;
     const QList<ZVRSearchText::Hit> hits = ZVRSearchText::parseResults(outcome.results);
+    // The chapter is searched as the book lays it out; a chapter the reader laid out again
+    // with a spacer at its top (an edition switch) has every line that much further down.
+    const double spacer = m_edition && m_edition->spacedChapterIndex == chapter
+                              ? double(m_edition->chapterSpacer)
+                              : 0.0;
     for (const ZVRSearchText::Hit &hit : hits) {
-        const int pageIndex = height > 0 ? int(pages + double(hit.offset) / height) : pages;
+        const double offset = double(hit.offset) + spacer;
+        const int pageIndex = height > 0 ? int(pages + offset / height) : pages;
         auto result = ZVRSearchResult::initWithChapterIndex(chapter, pageIndex, 0, hit.escapedText,
                                                             m_currentQuery);
-        result->pageInChapter = ZVRSearchText::pageInChapter(hit.offset, height);
+        result->pageInChapter = ZVRSearchText::pageInChapter(int(offset), height);
         m_results.append(result);
     }
     Q_EMIT resultsChanged();
@@ -136,7 +145,9 @@ void ZVRSearchResultsModel::finish() {
         return;
     m_searching = false;
     ++m_run;
-    m_engine.reset();
+    // Usually reached from inside the engine's own report: it goes once that is over.
+    m_retired = std::move(m_engine);
+    platform::Timer::singleShot(0, this, [this] { m_retired.reset(); });
     Q_EMIT searchFinished(int(m_results.size()));
 }
 

@@ -17,7 +17,8 @@ class ZVRSearchResult;
 //
 // A chapter is rendered only when its plain text holds the query (ignoring case); such chapters
 // are loaded one after another in one off-screen search engine made for the search (never one
-// per chapter) and released when the search ends. The search stops after the first chapter that
+// per chapter) and released when the search ends; a search never makes its engine while the last
+// one is alive. The search stops after the first chapter that
 // brings the hit count to 200 or more. It ends with searchFinished(count), also when a chapter
 // fails to load (with the hits found so far). Starting a search abandons the one still running:
 // its late hits never reach the new list. Main thread only.
@@ -83,6 +84,9 @@ private:
     ZVRSearchEngine::Factory m_factory;
     std::shared_ptr<ZVRBookEdition> m_edition;
     std::shared_ptr<ZVRSearchEngine> m_engine;
+    // The engine of a search that ended inside its report: let go on the next turn of the event
+    // loop, or before the next engine is made, so that one off-screen view is alive at most.
+    std::shared_ptr<ZVRSearchEngine> m_retired;
     QList<std::shared_ptr<ZVRSearchResult>> m_results;
     QString m_currentQuery;
     int m_currentChapterIndex = 0;

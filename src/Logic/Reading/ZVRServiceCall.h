@@ -2,6 +2,7 @@
 
 #include "Models/Requests/ZVRRequest.h"
 #include "Platform/net/HttpCall.h"
+#include "Services/ZVRService.h"
 #include "Services/ZVRServiceDelegate.h"
 
 #include <QObject>
@@ -41,8 +42,8 @@ public:
             end();
             return;
         }
-        // Connected after the service's own handler: runs once the reply was dispatched.
-        QObject::connect(request, &platform::HttpCall::finished, this, [this] { end(); });
+        // Once the reply was dispatched (a call sent again after a renewed session included).
+        QObject::connect(m_service, &ZVRService::callEnded, this, [this] { end(); });
     }
 
     void requestDidSuccess(const std::shared_ptr<Reply> &reply) override {
@@ -67,10 +68,3 @@ private:
     Service *m_service;
     bool m_ended = false;
 };
-
-// Whether a reply says that the session has expired (code 3, "登录已过期，请重新登录").
-inline bool zvrLoginExpired(const ZVRRequest &reply) {
-    return reply.errorCode == ZVRErrorCode::LoginExpired;
-}
-// The session id a call carries now (the stored "sessionID").
-QString zvrCurrentSession();

@@ -104,6 +104,16 @@ double ZVRExperienceModel::lineMaximum() const {
     return most + 2;
 }
 
+double ZVRExperienceModel::lineTickInterval(double maximum) {
+    constexpr double kMostSteps = 6;
+    if (!(maximum > kMostSteps) || !std::isfinite(maximum))
+        return 1;
+    for (double power = 1;; power *= 10)
+        for (double m : {1.0, 2.0, 5.0})
+            if (maximum / (m * power) <= kMostSteps)
+                return m * power;
+}
+
 QString ZVRExperienceModel::noRecordText() const {
     return m_ishave ? QStringLiteral("您还没有读书哟！快去选书吧!")
                     : QStringLiteral("当前网络状况不好，无法获取阅历数据!");
@@ -130,6 +140,10 @@ void ZVRExperienceModel::shareFinished(bool success) {
     ZVRScreenHost::inform(
         QString(), success ? QStringLiteral("分享成功") : QStringLiteral("分享失败,请稍后再试"),
         QStringLiteral("确定"));
+}
+
+void ZVRExperienceModel::shareNotConfigured() {
+    ZVRScreenHost::inform(QString(), NotConfiguredMessage, QStringLiteral("确定"));
 }
 
 void ZVRExperienceModel::requestDidSuccess(const std::shared_ptr<ZVRExperienceResp> &reply) {
@@ -166,12 +180,10 @@ void ZVRExperienceModel::requestDidFailed(const std::shared_ptr<ZVRExperienceRes
     m_ishave = false;
     m_page = Page::NoRecord;
     emit changed();
-    if (reply && reply->errorCode == ZVRErrorCode::LoginExpired) {
-        ZVRScreenHost::inform(QString(), QStringLiteral("当前用户已经失效，请重新登录"),
-                              QStringLiteral("确定"));
-        emit showLogin();
+    // A lapsed sign-in: the service layer's silent re-login could not renew it and has said so
+    // once, with the login screen offered.
+    if (reply && reply->errorCode == ZVRErrorCode::LoginExpired)
         return;
-    }
     ZVRScreenHost::inform(QString(), QStringLiteral("当前网络连接失败！请检查你的网络状态"),
                           QStringLiteral("确定"));
 }

@@ -76,6 +76,10 @@ public:
     QList<LinePoint> linePoints() const;
     // The Y axis runs from 0 to the largest bin + 2.
     double lineMaximum() const;
+    // The step between the Y axis's labelled lines for an axis from 0 to `maximum`: a whole
+    // number (1, 2 or 5 times a power of ten), the smallest that keeps to at most six steps,
+    // so every label names the line it stands on.
+    static double lineTickInterval(double maximum);
 
     // The text of the no-record view.
     QString noRecordText() const;
@@ -92,6 +96,10 @@ public:
     static ShareContent shareContent();
     // The sharing kit's report.
     void shareFinished(bool success);
+    // No social network is configured: the share says so instead of failing.
+    void shareNotConfigured();
+    static inline const QString NotConfiguredMessage =
+        QStringLiteral("未配置社交网络，暂时无法分享。");
 
     void requestDidSuccess(const std::shared_ptr<ZVRExperienceResp> &reply) override;
     void requestDidFailed(const std::shared_ptr<ZVRExperienceResp> &reply) override;
@@ -101,8 +109,6 @@ signals:
     void changed();
     // Before a refresh's query: the charts and the no-record view go.
     void cleared();
-    // The login lapsed: a new login screen is pushed.
-    void showLogin();
 
 private:
     ZVRScreenHost m_screen;

@@ -219,9 +219,13 @@ void ZVRSettingModel::openRating() {
     const QUrl url = ratingUrl();
     if (url.isEmpty()) {
         ZVRLOG(QStringLiteral("the rating address is not an http(s) address"));
+        ZVRScreenHost::inform(QStringLiteral("提示"), RatingNotConfiguredMessage,
+                              QStringLiteral("确定"));
         return;
     }
-    ZVRScreenHost::openExternalUrl(url);
+    if (!ZVRScreenHost::openExternalUrl(url))
+        ZVRScreenHost::inform(QStringLiteral("提示"), RatingNotOpenedMessage,
+                              QStringLiteral("确定"));
 }
 
 void ZVRSettingModel::alertAnswered(int tag, int buttonIndex) {

@@ -72,7 +72,12 @@ public:
     // program. The address is the configuration's "FeedbackEmail".
     void sendEmail();
     static QUrl feedbackUrl();
-    // "软件评价": the configuration's "App URL" in the desktop's browser, http(s) only.
+    // "软件评价": the configuration's "App URL" in the desktop's browser, http(s) only. Without
+    // such an address, or when the desktop has nothing to open it with, an alert says so.
+    static inline const QString RatingNotConfiguredMessage =
+        QStringLiteral("软件评价尚未配置，暂时无法使用。");
+    static inline const QString RatingNotOpenedMessage =
+        QStringLiteral("无法打开软件评价页面，请确认本机已安装浏览器。");
     void openRating();
     static QUrl ratingUrl(); // empty when not an http(s) address
 

@@ -145,8 +145,9 @@ void ZVRSocialAccounts::postToTencent(const QString &text) {
                                QStringLiteral("确定"));
             emit tencentPosted();
         },
-        [this](const platform::SocialError &) {
+        [this](const platform::SocialError &error) {
             m_screen.hideProgress();
+            showPostFailure(error);
             emit changed(); // a refused token leaves the account unbound
         });
 }
@@ -204,9 +205,25 @@ void ZVRSocialAccounts::requestDidFinishLoadingWithResult(platform::SinaWeiboReq
 }
 
 void ZVRSocialAccounts::requestDidFailWithError(platform::SinaWeiboRequest *request,
-                                                const platform::SocialError &) {
-    if (request->url().path().endsWith(UserShowPath))
+                                                const platform::SocialError &error) {
+    const QString path = request->url().path();
+    if (path.endsWith(UserShowPath))
         m_userInfo = QJsonObject();
     if (isPosting())
         m_screen.hideProgress();
+    if (path.endsWith(UpdatePath))
+        showPostFailure(error);
+}
+
+QString ZVRSocialAccounts::postFailureMessage(const platform::SocialError &error) {
+    // The network's own words when it gave any; a post that never arrived says so.
+    if (!error.description.isEmpty())
+        return error.description;
+    return QStringLiteral("请检查网络后再试。");
+}
+
+void ZVRSocialAccounts::showPostFailure(const platform::SocialError &error) {
+    // A post that did not go out is never passed over in silence.
+    m_screen.showAlert(QStringLiteral("分享失败"), postFailureMessage(error),
+                       QStringLiteral("确定"));
 }

@@ -51,6 +51,8 @@ public:
     QString tencentButtonTitle() const;
     // The message of a network that is not configured.
     static QString notConfiguredMessage(const QString &network);
+    // The message of a post that did not go out ("分享失败" is its title).
+    static QString postFailureMessage(const platform::SocialError &error);
 
     // The Sina Weibo user record of the last lookup (empty when dropped).
     QJsonObject userInfo() const { return m_userInfo; }
@@ -93,6 +95,7 @@ signals:
 private:
     bool isPosting() const { return m_role == Role::Posting; }
     void explainNotConfigured(const QString &network);
+    void showPostFailure(const platform::SocialError &error);
 
     Role m_role;
     ZVRSocialHost m_screen;

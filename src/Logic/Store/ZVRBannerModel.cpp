@@ -32,6 +32,13 @@ void ZVRBannerModel::start() {
     m_bannerService->getBanner();
 }
 
+bool ZVRBannerModel::reloadIfMissing() {
+    if (m_loaded || m_bannerService)
+        return false;
+    start();
+    return true;
+}
+
 void ZVRBannerModel::openBannerTargetView(const ZVRBanner &banner) {
     if (m_isGoing)
         return;
@@ -50,6 +57,7 @@ void ZVRBannerModel::openBannerTargetView(const ZVRBanner &banner) {
 
 void ZVRBannerModel::requestDidSuccess(const std::shared_ptr<ZVRBannerListRequest> &reply) {
     m_banners += reply->bannerList.value_or(QList<ZVRBanner>());
+    m_loaded = true;
     release(m_bannerService);
     emit bannersArrived();
 }

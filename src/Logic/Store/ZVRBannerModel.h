@@ -19,7 +19,8 @@ class ZVRBookByIdService;
 //
 // A banner of type 1 names a book of the store: its record is fetched with the single-book
 // query and then opened; further taps are ignored while that query runs. Type 0 opens its web
-// page; any other type opens nothing. Failures show their message; nothing retries.
+// page; any other type opens nothing. Failures show their message; a banner list that never
+// came is asked again by `reloadIfMissing`.
 class ZVRBannerModel : public QObject,
                        public ZVRServiceDelegate<ZVRBannerListRequest>,
                        public ZVRServiceDelegate<ZVRBookByIdRequest> {
@@ -30,6 +31,9 @@ public:
 
     // Starts the banner query.
     void start();
+    // Starts it again when no banner list has come yet (a failed or offline first load) and
+    // none is on its way. True when it asked.
+    bool reloadIfMissing();
     const QList<ZVRBanner> &banners() const { return m_banners; }
     // A book query for a tapped banner is running.
     bool isGoing() const { return m_isGoing; }
@@ -55,4 +59,5 @@ private:
     ZVRBookByIdService *m_bookByIdService = nullptr;
     QList<ZVRBanner> m_banners;
     bool m_isGoing = false;
+    bool m_loaded = false;
 };

@@ -125,6 +125,13 @@ void ZVRCatalogModel::updateUIWithNetWorkState() {
     queryCatalog();
 }
 
+bool ZVRCatalogModel::reloadIfMissing() {
+    if (!m_started || m_loaded || m_service)
+        return false;
+    updateUIWithNetWorkState();
+    return true;
+}
+
 void ZVRCatalogModel::queryCatalog() {
     endQuery(); // a query still running is replaced; its answer goes nowhere
     m_service = new ZVRCatalogService(this);
@@ -144,6 +151,7 @@ void ZVRCatalogModel::endQuery() {
 void ZVRCatalogModel::requestDidSuccess(const std::shared_ptr<ZVRCatalogRequest> &reply) {
     endQuery();
     m_catalogs = reply->catalogs.value_or(CatalogList());
+    m_loaded = true;
     emit loadingChanged(false);
     emit catalogsChanged();
 }

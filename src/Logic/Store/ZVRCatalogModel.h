@@ -64,6 +64,9 @@ public:
     // the notice and asks nothing.
     void updateUIWithNetWorkState();
     void queryCatalog();
+    // The screen is shown again: a tree that never came (a failed or offline first load) is
+    // asked again through the network check. True when it checked.
+    bool reloadIfMissing();
 
     bool isOffline() const { return m_offline; }
     bool isLoading() const { return m_service != nullptr; }
@@ -94,4 +97,5 @@ private:
     CatalogList m_catalogs;
     bool m_offline = false;
     bool m_started = false;
+    bool m_loaded = false;
 };

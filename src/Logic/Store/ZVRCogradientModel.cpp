@@ -200,7 +200,10 @@ void ZVRCogradientModel::requestDidSuccess(const std::shared_ptr<ZVRUserInfo> &r
 }
 
 void ZVRCogradientModel::requestDidFailed(const std::shared_ptr<ZVRUserInfo> &) {
+    // The list cannot come without the sign-in: say so, as a failed query does; the refresh
+    // button and the next showing ask again.
     m_host.hideProgress();
+    ZVRStoreAlerts::show(QStringLiteral("对不起，同步失败"), QString(), {QStringLiteral("确定")});
 }
 
 void ZVRCogradientModel::getbook() {

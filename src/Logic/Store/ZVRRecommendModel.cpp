@@ -3,7 +3,9 @@
 #include "Models/Requests/ZVRBookListRequest.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRJSONValue.h"
+#include "Platform/NotificationCenter.h"
 #include "Services/ZVRBookListService.h"
+#include "Utils/ZVRCheckNetwork.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRSharedValues.h"
 
@@ -29,10 +31,19 @@ QList<qreal> ZVRRecommendModel::separatorLines() {
 ZVRRecommendModel::ZVRRecommendModel(QObject *parent) : QObject(parent) {}
 
 ZVRRecommendModel::~ZVRRecommendModel() {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
     endQuery();
 }
 
 void ZVRRecommendModel::start() {
+    if (!m_observing) {
+        m_observing = true;
+        platform::NotificationCenter::defaultCenter().addObserver(
+            this, QStringLiteral("updateStore"), [this](const platform::Notification &) {
+                if (ZVRCheckNetwork::curNetworkStatus() != 0)
+                    start();
+            });
+    }
     if (m_loaded || m_service)
         return;
     if (!m_request)

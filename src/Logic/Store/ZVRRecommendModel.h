@@ -50,7 +50,10 @@ public:
     explicit ZVRRecommendModel(QObject *parent = nullptr);
     ~ZVRRecommendModel() override;
 
-    // Starts the home-page query (once a reply has arrived, nothing is asked again).
+    // Starts the home-page query (once a reply has arrived, nothing is asked again). A first
+    // load that failed or went out without a network is asked again by the next call: the
+    // screen calls it whenever it is about to appear, and the model itself when the network
+    // comes back ("updateStore" with a network).
     void start();
     bool isLoading() const { return m_service != nullptr; }
     bool hasLoaded() const { return m_loaded; }
@@ -105,4 +108,5 @@ private:
     QString m_name0, m_name1;
     qint64 m_sid1 = 0, m_sid2 = 0;
     bool m_loaded = false;
+    bool m_observing = false;
 };

@@ -48,6 +48,8 @@ void ZVRSearchModel::search(const QString &text) {
 
 void ZVRSearchModel::cancel() {
     m_n = kKeywords;
+    // The notice speaks of the search that was cancelled; the keywords take its place.
+    setNoResult(false);
     if (!m_loadingMore) {
         m_isMoreData = true;
         m_loadingMore = true;
@@ -58,6 +60,13 @@ void ZVRSearchModel::cancel() {
         ask(true);
     }
     emit reloaded();
+}
+
+bool ZVRSearchModel::reloadKeywordsIfMissing() {
+    if (m_n != kKeywords || !m_keywords.isEmpty() || m_service)
+        return false;
+    start();
+    return true;
 }
 
 void ZVRSearchModel::ask(bool keywords) {

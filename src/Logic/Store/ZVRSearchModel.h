@@ -50,6 +50,9 @@ public:
     void search(const QString &text);
     // The cancel button: mode 1 and the hot keywords asked again (unless a page is loading).
     void cancel();
+    // The screen is shown again: hot keywords that never came (a failed or offline first
+    // load) are asked again. True when it asked.
+    bool reloadKeywordsIfMissing();
     // A drag ended with the table's offset, content height and own height (mode 0): asks for the
     // next page when the offset is past the end, no page is loading and fewer results are shown
     // than the total. True when it asked.

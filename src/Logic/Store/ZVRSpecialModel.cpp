@@ -37,6 +37,25 @@ void ZVRSpecialModel::start() {
     m_time->start();
 }
 
+bool ZVRSpecialModel::reloadIfIncomplete() {
+    if (m_time->isActive() || m_service || m_contentHeight > 0)
+        return false;
+    if (!m_pieces.isEmpty()) {
+        // The special-price section and the topic strip are there: only the free list failed.
+        m_m = 2;
+        send(4);
+        emit loadingChanged(true);
+        return true;
+    }
+    m_m = 0;
+    m_gaveUp = false;
+    m_pollStartMs = platform::Clock::current().nowMs();
+    m_time->start();
+    emit waitingForTopics();
+    initdata();
+    return true;
+}
+
 bool ZVRSpecialModel::isPolling() const {
     return m_time->isActive();
 }

@@ -27,7 +27,7 @@ class Timer;
 //
 // The wait polls every 0.5 s on platform::Clock. It ends when topics are there, when the model
 // goes, or after kGiveUpMs without any topic: then `gaveUp()` is set and the screen shows the
-// network notice instead of an empty page that would wait for ever.
+// network notice instead of an empty page that would wait for ever, until it is shown again.
 //
 // Geometry (points of the 320-wide page): the special-price section's strip at the top, its tiles
 // three to a row at y = 25 + 175·r, a line at y = 203 + 178·r after each row and the button below
@@ -66,6 +66,11 @@ public:
 
     // Starts the 0.5 s poll (once).
     void start();
+    // The screen is shown again: a page left unfinished by a failure is asked again. After a
+    // wait that gave up, or a failed special-price list, the wait for the topics starts over
+    // (`waitingForTopics`); after a failed free list, the free list is asked again. True when
+    // it asked.
+    bool reloadIfIncomplete();
     // One poll (`initdata`): takes the shared topic list; when it holds a topic, the poll stops
     // and the special-price list is asked.
     void initdata();
@@ -109,6 +114,9 @@ signals:
     void piecesAdded(int from);
     // The wait ended without topics.
     void waitGaveUp();
+    // The wait for the topics starts over: the network notice goes, and the home page, which
+    // leaves the topics, may be asked again.
+    void waitingForTopics();
 
 private:
     void send(int type);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTimer>
 
 namespace platform::ui {
 
@@ -38,15 +39,22 @@ void EditMenu::setMenuVisible(bool visible) {
     for (const Item &item : m_items) {
         QAction *a = menu->addAction(item.title);
         auto action = item.action;
-        QObject::connect(a, &QAction::triggered, menu, [this, action]() {
+        QObject::connect(a, &QAction::triggered, menu, [this, menu, action]() {
+            menu->setProperty("zvrChosen", true);
             m_visible = false;
             if (action)
                 action();
         });
     }
     QObject::connect(menu, &QMenu::aboutToHide, menu, [this, menu]() {
-        if (m_menu == menu)
-            m_visible = false;
+        if (m_menu != menu)
+            return; // hidden or replaced by the program
+        m_visible = false;
+        // An item chosen is reported after the menu hides: look once that has happened.
+        QTimer::singleShot(0, menu, [menu, dismissed = m_dismissed]() {
+            if (!menu->property("zvrChosen").toBool() && dismissed)
+                dismissed();
+        });
     });
     m_menu = menu;
     menu->popup(placeBeside(menu->sizeHint()));
@@ -89,6 +97,7 @@ bool EditMenu::trigger(const QString &title) {
 void EditMenu::reset() {
     setMenuVisible(false);
     m_items.clear();
+    m_dismissed = nullptr;
     m_view = nullptr;
 }
 

@@ -27,6 +27,9 @@ public:
     static EditMenu &shared();
 
     void setMenuItems(const QList<Item> &items) { m_items = items; }
+    // What runs when the person closes the menu without choosing an item (Escape, a click
+    // beside it); not when the program hides or replaces it.
+    void setDismissAction(std::function<void()> action) { m_dismissed = std::move(action); }
     QList<Item> menuItems() const { return m_items; }
     QStringList titles() const;
     // The rectangle (in `view`'s coordinates) the menu points at.
@@ -44,6 +47,7 @@ public:
 private:
     EditMenu() = default;
     QList<Item> m_items;
+    std::function<void()> m_dismissed;
     QRectF m_rect;
     QPointer<QWidget> m_view;
     QPointer<QMenu> m_menu;

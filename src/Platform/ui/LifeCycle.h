@@ -35,6 +35,9 @@ public:
     bool isActive() const { return m_state == State::Active; }
     // Reports a pending change now instead of after the settling time.
     void settleNow();
+    // The application quits (also reported when it is about to quit): a pending change is
+    // dropped, willTerminate is reported once and nothing after it.
+    void terminate();
 
 signals:
     void didBecomeActive();
@@ -50,7 +53,6 @@ private:
     enum class State { NotStarted, Active, Background };
     bool windowOnScreen() const;
     void settle();
-    void terminate();
 
     QPointer<QWidget> m_window;
     Timer m_timer;

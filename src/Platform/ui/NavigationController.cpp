@@ -207,8 +207,11 @@ void NavigationController::transitionTo(const QList<ViewController *> &newStack,
     for (ViewController *vc : oldStack)
         if (!newStack.contains(vc))
             removed.append(vc);
-    auto change = [this, from, to]() {
-        if (!isViewLoaded())
+    // A transition's steps may run after the stack has gone (its animation belongs to the
+    // application): they then have nothing left to do.
+    QPointer<NavigationController> self = this;
+    auto change = [this, self, from, to]() {
+        if (!self || !isViewLoaded())
             return;
         if (to) {
             QWidget *tv = to->view();
@@ -224,7 +227,9 @@ void NavigationController::transitionTo(const QList<ViewController *> &newStack,
             m_bar->raise();
         updateBar();
     };
-    auto finish = [this, from, to, removed, showing, animated]() {
+    auto finish = [this, self, from, to, removed, showing, animated]() {
+        if (!self)
+            return;
         if (showing && from)
             from->endAppearanceTransition();
         if (showing && to)

@@ -58,7 +58,7 @@ void ReferenceLibraryViewController::loadView() {
     const std::optional<QString> entry = m_dictionary->lookUp(m_term);
     m_found = entry.has_value();
     if (m_found) {
-        m_text->setPlainText(*entry);
+        m_text->setPlainText(reflowedEntry(*entry));
     } else if (!m_dictionary->isAvailable()) {
         m_text->setPlainText(QStringLiteral("词典不可用。"));
     } else {

@@ -4,6 +4,8 @@
 
 #include <QUrlQuery>
 
+#include <utility>
+
 namespace platform {
 
 namespace {
@@ -66,6 +68,7 @@ void TouchBridge::reset() {
     m_tap = false;
     m_hasSpan = false;
     m_span.clear();
+    m_downOnText = false;
 }
 
 void TouchBridge::pointer(const QString &kind, const QVariantMap &info) {
@@ -77,6 +80,9 @@ void TouchBridge::pointer(const QString &kind, const QVariantMap &info) {
         m_tap = true;
         m_hasSpan = info.value(QStringLiteral("span")).toBool();
         m_span = m_hasSpan ? info : QVariantMap();
+        m_downOnText = info.value(QStringLiteral("onText")).toBool();
+        m_downAt = QPointF(finiteNumber(info.value(QStringLiteral("cx"))),
+                           finiteNumber(info.value(QStringLiteral("cy"))));
         Q_EMIT message(QStringLiteral("touchstart://touchstart?"));
         m_longPress->start();
     } else if (kind == QLatin1String("up")) {
@@ -126,8 +132,11 @@ void TouchBridge::fireTap() {
 
 void TouchBridge::fireLongPress() {
     m_tap = false;
-    if (!m_hasSpan)
+    if (!m_hasSpan) {
+        if (std::exchange(m_downOnText, false))
+            Q_EMIT longPressedOnText(m_downAt);
         return;
+    }
     const QVariantMap s = m_span;
     m_hasSpan = false;
     m_span.clear();

@@ -3,6 +3,7 @@
 #include "Platform/ui/LayerGuard.h"
 
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QUrl>
 #include <QVariantMap>
@@ -15,8 +16,9 @@ class Timer;
 // relays pointer events over QWebChannel to `pointer()`; this object turns them into the reader's
 // private URL texts:
 //   "touchstart://touchstart?"                            every press
-//   "selectspan://selectSpan?id=…&x=…&y=…"                a press held `longPressMs` on a SPAN
-//   "tapspan://selectSpan?id=…&x=…&y=…&height=…"          a shorter press on a SPAN
+//   "selectspan://selectSpan?id=…&x=…&y=…"                a press held `longPressMs` on a note
+//                                                        underline (a SPAN of class "ZVRNote")
+//   "tapspan://selectSpan?id=…&x=…&y=…&height=…"          a shorter press on one
 //   "tapother://tapother"                                 a shorter press elsewhere
 // x, y and height are the span's offsetLeft, offsetTop and offsetHeight. A press that moves, is
 // cancelled or is held for the long-press time is no tap. With a mouse a tap is told only once
@@ -46,7 +48,8 @@ public:
     void reset();
 
     // Called from the page: kind is "down", "move", "up" or "cancel"; for "down", `info` holds
-    // {"span": bool, "id": text, "x", "y", "height": numbers}; for "up" {"selection": bool
+    // {"span": bool, "id": text, "x", "y", "height": numbers, "onText": bool, "cx", "cy": the
+    // press in view coordinates}; for "up" {"selection": bool
     // (the press made a selection), "onText": bool (it started on text), "dx", "dy": the move
     // since the press in points}.
     Q_INVOKABLE void pointer(const QString &kind, const QVariantMap &info);
@@ -56,6 +59,9 @@ Q_SIGNALS:
     void message(const QString &urlText);
     // A long press fired: the view clears the page's text selection.
     void longPressed();
+    // A long press on text that is no note, at `at` (view coordinates): the word there is
+    // selected.
+    void longPressedOnText(const QPointF &at);
     // A press ended with text selected.
     void selectionFinished();
     // A press moved by (dx, dy) points and selected nothing.
@@ -71,6 +77,8 @@ private:
     bool m_tap = false;
     bool m_hasSpan = false;
     QVariantMap m_span;
+    bool m_downOnText = false;
+    QPointF m_downAt;
     QString m_pendingTap;
 };
 

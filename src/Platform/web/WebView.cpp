@@ -44,10 +44,12 @@ const char kRelayScript[] = R"JS(
     for (var i = 0; i < queue.length; ++i) bridge.pointer(queue[i][0], queue[i][1]);
     queue = [];
   });
+  // Only the underlines the program draws (class "ZVRNote") are spans; a book's own spans are
+  // text like any other.
   function spanOf(node) {
     while (node && node.nodeType !== 1) node = node.parentNode;
     for (var e = node; e && e !== document.body && e !== document.documentElement; e = e.parentElement)
-      if (e.tagName === 'SPAN') return e;
+      if (e.tagName === 'SPAN' && e.classList.contains('ZVRNote')) return e;
     return null;
   }
   function allowSelection() { if (document.documentElement) document.documentElement.style.webkitUserSelect = ''; }
@@ -69,6 +71,7 @@ const char kRelayScript[] = R"JS(
       document.documentElement.style.webkitUserSelect = 'none';
       info = { span: true, id: s.id || '', x: s.offsetLeft, y: s.offsetTop, height: s.offsetHeight };
     }
+    info.onText = onText; info.cx = e.clientX; info.cy = e.clientY;
     send('down', info);
   }, true);
   document.addEventListener('pointermove', function (e) {

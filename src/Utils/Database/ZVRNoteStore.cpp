@@ -183,6 +183,14 @@ bool ZVRNoteStore::updateNoteRows(const QList<RowUpdate> &rows) {
                              values);
 }
 
+bool ZVRNoteStore::updateNoteChapter(int noteId, qint64 chapterId, int chapterIndex) {
+    return db().updateDB(
+        QStringLiteral("UPDATE ZVRNote SET ChapterID = ?, ChapterIndex = ?, NoteStatus = "
+                       "CASE WHEN IFNULL(NoteServerId, 0) <> 0 AND NoteStatus = 1 THEN 2 "
+                       "ELSE NoteStatus END WHERE NoteID = ?"),
+        {chapterId, chapterIndex, noteId});
+}
+
 bool ZVRNoteStore::deleteZVRDeleteNoteById(int noteId) {
     return db().updateDB(QStringLiteral("DELETE FROM ZVRDeleteNote WHERE NoteID = ?"), {noteId});
 }

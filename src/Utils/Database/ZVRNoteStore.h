@@ -50,6 +50,9 @@ public:
         QString modifyTime;
     };
     bool updateNoteRows(const QList<RowUpdate> &rows);
+    // Puts one row, found by its local id, in another chapter (server chapter id and index); a
+    // note the server knows becomes changed (2) so that the correction goes up.
+    bool updateNoteChapter(int noteId, qint64 chapterId, int chapterIndex);
     // Removes one pending deletion, found by its row id (NoteID of ZVRDeleteNote).
     bool deleteZVRDeleteNoteById(int noteId);
     bool deleteNoteById(int noteId);

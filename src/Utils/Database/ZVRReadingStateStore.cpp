@@ -92,6 +92,25 @@ ZVRReadingStateStore::queryBookByAccountId(const QString &accountId) {
                      });
 }
 
+std::optional<qint64> ZVRReadingStateStore::lastReadBookId(const QStringList &accountIds) {
+    if (accountIds.isEmpty())
+        return std::nullopt;
+    QStringList marks;
+    QVariantList values;
+    for (const QString &id : accountIds) {
+        marks << QStringLiteral("?");
+        values << orEmpty(id);
+    }
+    // Times are "yyyy-MM-dd HH:mm:ss": their text order is their time order.
+    return queryFirst(
+        QStringLiteral("SELECT s.bookID AS bookID FROM ZVRBookState s WHERE s.accountID IN (%1) "
+                       "AND s.lastReadEdition > 0 AND EXISTS (SELECT 1 FROM ZVRBook b WHERE "
+                       "b.bookID = s.bookID) ORDER BY s.lastOprationTime DESC, "
+                       "s.lastReadTime DESC LIMIT 1")
+            .arg(marks.join(u',')),
+        values, [](const Row &r) { return std::optional<qint64>(r.integer("bookID")); });
+}
+
 bool ZVRReadingStateStore::deleteBookStateByBookId(qint64 bookId) {
     return db().updateDB(QStringLiteral("DELETE FROM ZVRBookState WHERE bookID = ?"), {bookId});
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class ZVRBookState;
 class ZVRCurrentBookState;
@@ -31,6 +32,9 @@ public:
     // The account's positions in books opened at least once, for upload (bookId = SERVER id).
     QList<std::shared_ptr<ZVRUpdateBook>> queryBookByAccountId(const QString &accountId);
     bool deleteBookStateByBookId(qint64 bookId);
+    // The local id of the book read last (latest operation time) by any of the accounts among
+    // the books still stored and opened at least once; none when no such book is there.
+    std::optional<qint64> lastReadBookId(const QStringList &accountIds);
     // Records what the server reported for the signed-in account (user default "accountID").
     bool saveServerBookState(const ZVRBookState &state);
     // The server's position of a local book for the account (bookId = the LOCAL id), or none

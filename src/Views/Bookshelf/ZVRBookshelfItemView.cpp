@@ -199,7 +199,8 @@ void ZVRBookshelfItemView::updateDownloadViewByDownloadState(int state) {
         return;
     }
     platform::ui::setHidden(m_downloadButton, false);
-    platform::ui::setHidden(m_downloadProcess, false);
+    // A failed download has no progress to show: its caption says it all.
+    platform::ui::setHidden(m_downloadProcess, state == 7);
     platform::ui::setHidden(m_bookName, true);
     m_readProcess->setText(QString());
     platform::ui::setHidden(m_readProcess, true);

@@ -147,6 +147,11 @@ void ZVRBookshelfViewController::buildTitleBar() {
     m_storeLabel = smallLabel(QRectF(4, 29, 36, 13), QStringLiteral("书城"));
     m_backButton = navButton(QRectF(44, 8, 46, 28), QStringLiteral("backButton"),
                              QStringLiteral("backtobookshelf.png"), QString());
+    // The tag says where it goes, as the title bars' back buttons do (its point is left blank).
+    m_backButton->setTitle(QStringLiteral("返回"));
+    m_backButton->setTitleFont(Font::boldSystemFont(12));
+    m_backButton->setTitleColor(rgb(26, 26, 26));
+    m_backButton->setTitleEdgeInsets(QMarginsF(6, 0, 0, 0));
     m_titleLabel = new Label(QRectF(90, 0, 140, 44), m_navView);
     m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
     m_titleLabel->setFont(Font::boldSystemFont(18));

@@ -37,7 +37,9 @@ void ZVRBookmarkView::layoutSubviews() {
 
 void ZVRBookmarkView::getBookmark() {
     bookmark = ZVRDBAction::sharedDBAction().queryBookmark(bookId, accountId, edition);
+    // No bookmark: the panel says so (the empty table would cover the words).
     bookmarkImage->setHidden(!bookmark.isEmpty());
+    bookmarkTable->setHidden(bookmark.isEmpty());
     bookmarkTable->reloadData();
 }
 
@@ -65,7 +67,8 @@ TableViewCell *ZVRBookmarkView::cellForRowAtIndexPath(TableView *tv, const Index
     if (!v || !mark)
         return cell;
     const bool night = platform::UserDefaults::standard().boolForKey(QStringLiteral("nightMode"));
-    v->contentLabel->setText(mark->log);
+    // The excerpt is the page's text as laid out: its line breaks are spaces on one line.
+    v->contentLabel->setText(mark->log.simplified());
     v->dateLabel->setText(mark->markTime);
     v->pageNumber->setText(QString());
     v->pageNumber->setTextColor(night ? QColor(109, 109, 109) : QColor(56, 56, 56));

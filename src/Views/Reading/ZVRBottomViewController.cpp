@@ -1,5 +1,6 @@
 #include "Views/Reading/ZVRBottomViewController.h"
 
+#include "Logic/Reading/ZVRReadingMath.h"
 #include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
@@ -71,7 +72,8 @@ void ZVRBottomViewController::buildStrip() {
     }
     bookMarkImageView = new ImageView(Image::named(QStringLiteral("bookmark.png")), view());
     bookMarkImageView->setObjectName(QStringLiteral("bookMarkImageView"));
-    bookMarkImageView->setFrame(QRectF(280, 0, 20, 30));
+    // Hung in the page's right margin, below the top bar: never over the text.
+    bookMarkImageView->setFrame(QRectF(302, 0, 14, 22));
     bookMarkImageView->setHidden(!isShowBookMark);
 }
 
@@ -234,6 +236,14 @@ void ZVRBottomViewController::sendHidden() {
     closePanels();
 }
 
+void ZVRBottomViewController::closeDrawer() {
+    if (!m_pushedAside)
+        return;
+    m_pushedAside = false;
+    if (isViewLoaded())
+        sendHidden();
+}
+
 void ZVRBottomViewController::openPanel(QWidget *panel) {
     moveTo(panel, screenHeight - m_stripHeight - frame(panel).height());
     setUserInteractionEnabled(panel, canClicked);
@@ -280,6 +290,10 @@ void ZVRBottomViewController::menuSelected(int tag) {
     case 2:
         setStrip(QStringLiteral("readingMenu33.png"));
         closePanels();
+        // The reader turned pages since the slider last chose one: "back" returns to the page
+        // the slider is opened from.
+        if (int(slider->value()) != m_saveValue)
+            m_prevValue = m_saveValue = int(slider->value());
         openPanel(percentView);
         postMenu(QStringLiteral("2"));
         break;
@@ -409,7 +423,7 @@ void ZVRBottomViewController::showPage(int index, int pageCount) {
 }
 
 void ZVRBottomViewController::updatePageLabel(int index) {
-    pageLabel->setText(QStringLiteral("Page %1/%2").arg(index + 1).arg(m_pageCount));
+    pageLabel->setText(ZVRReadingMath::pageOfPagesLabel(index, m_pageCount));
 }
 
 void ZVRBottomViewController::sliderChanged(float value) {

@@ -83,6 +83,9 @@ public:
 
     // ---- Actions ----
     void sendHidden();
+    // The reader put the page back in place (a jump from the drawer, a redraw): the drawer is
+    // closed and the bar's buttons and taps work as with no panel open.
+    void closeDrawer();
     void menuSelected(int tag);
     void contentMenuSelected(int tag);
     void fontSizeChanged(int tag);

@@ -84,7 +84,9 @@ void ZVRNoteViewController::viewDidLoad() {
 
     m_shareButton = new Button(QRectF(10, 268, w - 20, 45), root);
     m_shareButton->setObjectName(QStringLiteral("shareButton"));
-    m_shareButton->setBackgroundImage(Image::named(QStringLiteral("shareButton.png")));
+    // Stretched between its rounded ends, never scaled as a whole.
+    m_shareButton->setBackgroundImage(
+        Image::named(QStringLiteral("shareButton.png")).stretchable(10, 15));
     m_shareButton->setTitle(QStringLiteral("保存并分享"));
     m_shareButton->setTitleColor(QColor(48, 39, 25));
     connect(m_shareButton, &Button::touchUpInside, this, [this] { saveAndShare(); });

@@ -29,6 +29,11 @@ ZVRNotesView::ZVRNotesView(const QRectF &frame, qint64 book, int language, QWidg
     m_table->setBackgroundColor(Qt::transparent);
     m_table->setDataSource(this);
     m_table->setDelegate(this);
+    m_empty = new Label(QRectF(0, 60, frame.width(), 30), this);
+    m_empty->setObjectName(QStringLiteral("noNotesLabel"));
+    m_empty->setTextAlignment(Qt::AlignHCenter);
+    m_empty->setTextColor(QColor(153, 153, 153));
+    m_empty->setText(QStringLiteral("暂无笔记"));
     layoutSubviews();
     refreshViewWithBook(book, language);
 }
@@ -40,6 +45,9 @@ void ZVRNotesView::layoutSubviews() {
 
 void ZVRNotesView::refreshViewWithBook(qint64 book, int language) {
     m_model.refreshWithBook(book, language);
+    // No note: the panel says so.
+    m_empty->setHidden(!m_model.rows().isEmpty());
+    m_table->setHidden(m_model.rows().isEmpty());
     m_table->reloadData();
 }
 
@@ -49,7 +57,7 @@ QString ZVRNotesView::translateTimeStr(const QString &time) {
 
 qreal ZVRNotesView::getNoteContentLabelHight(const QString &text, qreal width) {
     return std::ceil(
-        ZVRRichTextLabel::heightForWidth(noteRuns(QStringLiteral("Note: "), text), width));
+        ZVRRichTextLabel::heightForWidth(noteRuns(ZVRNotesListModel::NoteLabel, text), width));
 }
 
 int ZVRNotesView::numberOfRowsInSection(TableView *, int) {

@@ -6,6 +6,10 @@
 
 #include <QPointer>
 
+namespace platform::ui {
+class Label;
+}
+
 // The notes list of the bottom bar's drawer: every note of the open book and edition for the
 // signed-in account, with its chapter, time, passage and text. A tap on a row posts
 // "turnToNote" and the reading screen turns to the note's page. Its rules live in
@@ -42,4 +46,5 @@ protected:
 private:
     ZVRNotesListModel m_model;
     QPointer<platform::ui::TableView> m_table;
+    QPointer<platform::ui::Label> m_empty;
 };

@@ -24,15 +24,19 @@ Label *reactionLabel(const QRectF &frame, QWidget *parent, qreal points, const Q
 }
 } // namespace
 
-ZVRReactionToBook *ZVRReactionToBook::initWithBookId(qint64 bookId, const QRectF &frame,
-                                                     QWidget *parent) {
-    if (!ZVRReactionModel::checkNetwork())
+ZVRReactionToBook *ZVRReactionToBook::initWithBookId(qint64 bookId,
+                                                     const std::shared_ptr<ZVRBook> &localBook,
+                                                     const QRectF &frame, QWidget *parent) {
+    // A book the service does not know needs no network.
+    if (bookId > 0 && !ZVRReactionModel::checkNetwork())
         return nullptr;
-    return new ZVRReactionToBook(bookId, frame, parent);
+    return new ZVRReactionToBook(bookId, localBook, frame, parent);
 }
 
-ZVRReactionToBook::ZVRReactionToBook(qint64 bookId, const QRectF &frame, QWidget *parent)
+ZVRReactionToBook::ZVRReactionToBook(qint64 bookId, const std::shared_ptr<ZVRBook> &localBook,
+                                     const QRectF &frame, QWidget *parent)
     : View(frame, parent), m_model(new ZVRReactionModel(bookId, this)) {
+    m_model->setLocalBook(localBook);
     setObjectName(QStringLiteral("reactionToBook"));
     const qreal w = frame.width(), h = frame.height();
     m_bar = new ZVRNavigationBar(QRectF(0, 0, w, 44), this);

@@ -6,6 +6,9 @@
 
 #include <QPointer>
 
+#include <memory>
+
+class ZVRBook;
 class ZVRReactionModel;
 
 // The end-of-book reaction panel "读后感", laid over the reading screen: the book's titles,
@@ -19,8 +22,10 @@ class ZVRReactionToBook : public platform::ui::View,
 public:
     // The panel for the book with server id `bookId`, framed at `frame` in `parent`, with its
     // book query started; none (after the alert) when the network is down.
-    static ZVRReactionToBook *initWithBookId(qint64 bookId, const QRectF &frame,
-                                             QWidget *parent = nullptr);
+    // `localBook`: the book's record on this device (what a book unknown to the service shows).
+    static ZVRReactionToBook *initWithBookId(qint64 bookId,
+                                             const std::shared_ptr<ZVRBook> &localBook,
+                                             const QRectF &frame, QWidget *parent = nullptr);
 
     ZVRReactionModel *model() const { return m_model; }
     platform::ui::TableView *tableView() const { return m_table; }
@@ -39,7 +44,8 @@ public:
     void scrollViewDidEndDragging(platform::ui::ScrollView *sv, bool willDecelerate) override;
 
 private:
-    ZVRReactionToBook(qint64 bookId, const QRectF &frame, QWidget *parent);
+    ZVRReactionToBook(qint64 bookId, const std::shared_ptr<ZVRBook> &localBook, const QRectF &frame,
+                      QWidget *parent);
     void reload();
     void bookArrived();
     qreal titleHeight(const QString &text, qreal points) const;

@@ -1,5 +1,6 @@
 #include "Views/Reading/ZVRReadingOverlays.h"
 
+#include "Models/ZVRBook.h"
 #include "Platform/Screen.h"
 #include "Platform/ui/ViewController.h"
 #include "Platform/ui/ViewHelpers.h"
@@ -41,11 +42,11 @@ void ZVRReadingOverlays::loadSpine(int chapterIndex, int pageIndex,
         m_hooks.loadSpine(chapterIndex, pageIndex);
 }
 
-void ZVRReadingOverlays::presentLastView(qint64 bookServerId) {
+void ZVRReadingOverlays::presentLastView(const std::shared_ptr<ZVRBook> &book) {
     // One overlay at a time: another turn past the end while it shows changes nothing.
     if (!m_host || (m_lastView && m_lastView->isVisible()))
         return;
-    m_bookServerId = bookServerId;
+    m_book = book;
     QWidget *root = m_host->view();
     m_lastView = new ZVRLastView(QRectF(QPointF(0, 0), root->size()), root);
     m_lastView->setDelegate(this);
@@ -59,7 +60,7 @@ void ZVRReadingOverlays::reactionAfterReading() {
     if (!m_host)
         return;
     QWidget *root = m_host->view();
-    m_reaction = ZVRReactionToBook::initWithBookId(m_bookServerId,
+    m_reaction = ZVRReactionToBook::initWithBookId(m_book ? m_book->bookServerId : 0, m_book,
                                                    QRectF(QPointF(0, 0), root->size()), root);
     if (m_reaction) {
         m_reaction->show();

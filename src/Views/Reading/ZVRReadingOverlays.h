@@ -41,8 +41,8 @@ public:
     // the results); a non-empty `text` is searched at once.
     void presentSearch(const std::shared_ptr<ZVRBookEdition> &edition, int lang,
                        const QString &bookTitle, const QString &text);
-    // The end-of-book overlay for the book with server id `bookServerId`.
-    void presentLastView(qint64 bookServerId);
+    // The end-of-book overlay for the open book.
+    void presentLastView(const std::shared_ptr<ZVRBook> &book);
 
     ZVRSearchReadingViewController *searchReadingViewController() const { return m_search; }
     ZVRLastView *lastView() const { return m_lastView; }
@@ -62,5 +62,5 @@ private:
     QPointer<ZVRSearchReadingViewController> m_search;
     QPointer<ZVRLastView> m_lastView;
     QPointer<ZVRReactionToBook> m_reaction;
-    qint64 m_bookServerId = 0;
+    std::shared_ptr<ZVRBook> m_book;
 };

@@ -23,6 +23,7 @@
 #include "Views/Reading/ZVRReadingOverlays.h"
 #include "Views/Reading/ZVRSlider.h"
 #include "Views/Reading/ZVRSwitchView.h"
+#include "Views/Setting/ZVRWeiboViewController.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -169,7 +170,8 @@ void ZVRReadingViewController::applyBackground() {
 void ZVRReadingViewController::buildTopBar() {
     m_topView = new View(QRectF(0, -44, 320, 44), view());
     m_topView->setObjectName(QStringLiteral("topView"));
-    m_topView->setBackgroundColor(QColor(40, 30, 20, 235));
+    // Opaque: the book's title under it must not show through.
+    m_topView->setBackgroundColor(QColor(40, 30, 20));
     auto *back = new Button(QRectF(5, 7, 50, 30), m_topView);
     back->setObjectName(QStringLiteral("backButton"));
     back->setTitle(QStringLiteral("返回"));
@@ -290,11 +292,6 @@ void ZVRReadingViewController::buildFirstReadGuide() {
     m_btnRead->setImage(Image::named(h > 481 ? QStringLiteral("firstRead-568.png")
                                              : QStringLiteral("firstRead.png")));
     connect(m_btnRead, &Button::clicked, this, [this] { m_session->removeRead(); });
-}
-
-void ZVRReadingViewController::viewWillDisappear(bool animated) {
-    Q_UNUSED(animated);
-    m_session->screenWillDisappear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -501,6 +498,8 @@ void ZVRReadingViewController::refreshViews() {
     QWidget *v = view(); // loads the screen the first time
     setFrame(v, QRectF(0, 0, 320, platform::Screen::height()));
     applyBackground();
+    if (m_bottomViewController)
+        m_bottomViewController->closeDrawer();
     barsChanged(false);
 }
 
@@ -561,9 +560,20 @@ void ZVRReadingViewController::presentSearch(const QString &text) {
                               book ? book->bookChineseTitle : QString(), text);
 }
 
+void ZVRReadingViewController::presentShare(const QString &excerpt) {
+    if (excerpt.isEmpty())
+        return;
+    // One sharing screen at a time: a second share replaces the passage of the one shown.
+    if (auto *shown = qobject_cast<ZVRWeiboViewController *>(presentedViewController())) {
+        shown->setSelectedStr(ZVRWeiboViewController::excerpt(excerpt));
+        return;
+    }
+    ZVRWeiboViewController::presentForPassage(this, excerpt);
+}
+
 void ZVRReadingViewController::presentLastView() {
     const auto &book = m_session->readingBook();
-    m_overlays->presentLastView(book ? book->bookServerId : 0);
+    m_overlays->presentLastView(book);
 }
 
 void ZVRReadingViewController::presentNoteEditor(const std::shared_ptr<ZVRNote> &note,

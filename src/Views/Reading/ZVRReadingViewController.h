@@ -76,6 +76,7 @@ public:
     void close(bool animated) override;
     void presentDictionary(const QString &word) override;
     void presentSearch(const QString &text) override;
+    void presentShare(const QString &excerpt) override;
     void presentLastView() override;
     void presentNoteEditor(const std::shared_ptr<ZVRNote> &note, bool isCreate) override;
     void presentNotePopup(const std::shared_ptr<ZVRNote> &note, double offset,
@@ -97,7 +98,6 @@ public:
 
 protected:
     void viewDidLoad() override;
-    void viewWillDisappear(bool animated) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -98,8 +98,7 @@ window.zvr = {
       end = el.contains(r.endContainer) ? zvr.textOffset(el, r.endContainer, r.endOffset)
                                          : el.textContent.length;
     }
-    return { text: s.toString(), paragraph: pid, start: start, end: end,
-             chapter: document.body ? document.body.id : '' };
+    return { text: s.toString(), paragraph: pid, start: start, end: end };
   },
   wrap: function (el, segs) {
     var w = document.createTreeWalker(el, NodeFilter.SHOW_TEXT), nodes = [], n;
@@ -138,6 +137,31 @@ window.zvr = {
       if (e.tagName === 'SPAN' && e.classList.contains('ZVRNote'))
         return { id: e.id, x: e.offsetLeft, y: e.offsetTop };
     return null;
+  },
+  // The rectangle of note `id` on the page shown (its first line there), in the view.
+  noteRect: function (id) {
+    var spans = document.querySelectorAll('span.ZVRNote');
+    for (var i = 0; i < spans.length; ++i) {
+      if (spans[i].id !== String(id)) continue;
+      var rs = spans[i].getClientRects();
+      for (var j = 0; j < rs.length; ++j) {
+        var r = rs[j];
+        if (r.right > 0 && r.left < innerWidth && r.bottom > 0 && r.top < innerHeight)
+          return { x: r.left, y: r.top, w: r.width, h: r.height };
+      }
+    }
+    return null;
+  },
+  // Selects the word at a point of the view, as a double click does; its rectangle, or null.
+  selectWordAt: function (x, y) {
+    var r = document.caretRangeFromPoint(x, y);
+    if (!r) return null;
+    var s = window.getSelection();
+    s.removeAllRanges();
+    s.addRange(r);
+    s.modify('move', 'backward', 'word');
+    s.modify('extend', 'forward', 'word');
+    return zvr.selectionRect();
   },
   selectionRect: function () {
     var s = window.getSelection();
@@ -182,6 +206,14 @@ ZVRWebView::ZVRWebView(QWidget *parent) : platform::WebView(parent) {
                 }
                 auto &menu = platform::ui::EditMenu::shared();
                 menu.setMenuItems(entries);
+                // Closed without a choice, the menu takes the selection with it.
+                menu.setDismissAction([self] {
+                    if (!self)
+                        return;
+                    self->evaluateScript(
+                        QStringLiteral("window.getSelection().removeAllRanges();"));
+                    self->menuWillDismiss();
+                });
                 menu.setTargetRect(rect, this);
                 menu.setMenuVisible(true);
             });
@@ -197,6 +229,9 @@ ZVRWebView::ZVRWebView(QWidget *parent) : platform::WebView(parent) {
     bridge->setTapDelay(QGuiApplication::styleHints()->mouseDoubleClickInterval());
     connect(bridge, &platform::TouchBridge::selectionFinished, this,
             [this] { showMenuForSelection(); });
+    // A long press on text selects the word under it, as a double click does.
+    connect(bridge, &platform::TouchBridge::longPressedOnText, this,
+            [this](const QPointF &at) { selectWordAndShowMenu(at); });
     connect(bridge, &platform::TouchBridge::swiped, this, [this](qreal dx, qreal dy) {
         if (ZVRWebRefreshDelegate *d = m_delegate.get())
             d->swipeOnPage(dx, dy);
@@ -521,7 +556,32 @@ void ZVRWebView::showMenuBarForSpan(const QMap<QString, QString> &parameters) {
     const double y = double(ZVRLayoutMath::integerValue(parameters.value(QStringLiteral("y"))));
     const int pageId = m_page ? m_page->pageId : 0;
     m_menuRect = QRectF(x, double(qint64(y - double(pageHeightPoints()) * pageId)), 80, 80);
-    showSelectionMenuAt(m_menuRect);
+    // The menu points at the note's underline as the page shows it; the arithmetic above only
+    // when the page cannot say.
+    evaluateJson(QStringLiteral("return window.zvr ? zvr.noteRect(%1) : null;")
+                     .arg(platform::jsStringLiteral(QString::number(m_selectedNoteId))),
+                 this, [this](bool ok, const QJsonValue &v) {
+                     if (ok && v.isObject()) {
+                         const QJsonObject o = v.toObject();
+                         m_menuRect = QRectF(o.value("x").toDouble(), o.value("y").toDouble(),
+                                             o.value("w").toDouble(), o.value("h").toDouble());
+                     }
+                     showSelectionMenuAt(m_menuRect);
+                 });
+}
+
+void ZVRWebView::selectWordAndShowMenu(const QPointF &at) {
+    evaluateJson(QStringLiteral("return window.zvr ? zvr.selectWordAt(%1, %2) : null;")
+                     .arg(at.x())
+                     .arg(at.y()),
+                 this, [this](bool ok, const QJsonValue &v) {
+                     if (!ok || !v.isObject())
+                         return;
+                     const QJsonObject o = v.toObject();
+                     m_menuRect = QRectF(o.value("x").toDouble(), o.value("y").toDouble(),
+                                         o.value("w").toDouble(), o.value("h").toDouble());
+                     showSelectionMenuAt(m_menuRect);
+                 });
 }
 
 void ZVRWebView::contextMenuEvent(QContextMenuEvent *event) {
@@ -543,6 +603,8 @@ void ZVRWebView::contextMenuEvent(QContextMenuEvent *event) {
             }
             if (!selectedText().isEmpty() || m_isSelectNote)
                 showMenuForSelection(QRectF(QPointF(at), QSizeF(1, 1)));
+            else
+                selectWordAndShowMenu(QPointF(at)); // the word under the pointer
         });
 }
 
@@ -722,8 +784,10 @@ void ZVRWebView::createNote() {
                      const QJsonObject o = v.toObject();
                      auto note = std::make_shared<ZVRNote>();
                      note->selectString = o.value(QStringLiteral("text")).toString();
-                     note->chapterID =
-                         ZVRLayoutMath::integerValue(o.value(QStringLiteral("chapter")).toString());
+                     // The chapter's number is its file's (the page's own mark-up does not
+                     // name it reliably).
+                     const auto chapter = m_chapter.lock();
+                     note->chapterID = chapter ? chapter->serverChapterId() : -1;
                      const qint64 paragraph = ZVRLayoutMath::integerValue(
                          o.value(QStringLiteral("paragraph")).toString());
                      note->startParagraphId = paragraph;
@@ -745,7 +809,7 @@ void ZVRWebView::deleteSelectNote() {
     if (m_selectedNoteId == -1)
         return;
     // A note the server knows is queued for deletion there before its row goes.
-    ZVRNoteActions::deleteNote(m_selectedNoteId);
+    ZVRNoteActions::deleteNote(m_selectedNoteId, m_book ? m_book->bookServerId : -1);
     refreshView();
 }
 

@@ -92,6 +92,8 @@ public:
     // The selection menu beside the page's selection (at `fallback` when the page has no
     // selection rectangle).
     void showMenuForSelection(std::optional<QRectF> fallback = std::nullopt);
+    // Selects the word at `at` (view coordinates) and opens the menu beside it.
+    void selectWordAndShowMenu(const QPointF &at);
     // The note menu of a long press on a note span ("id", "x", "y" of the bridge message).
     void showMenuBarForSpan(const QMap<QString, QString> &parameters);
     // Where the note menu points, in view coordinates (valid after showMenuBarForSpan).

@@ -155,6 +155,11 @@ void ZVRSearchViewController::viewWillAppear(bool animated) {
     if (auto *store = qobject_cast<ALTabBarController *>(tabBarController()))
         store->setTabBarHidden(false);
     layOut(m_keyboardShown);
+    loadWhatIsMissing();
+}
+
+void ZVRSearchViewController::loadWhatIsMissing() {
+    m_model->reloadKeywordsIfMissing();
 }
 
 void ZVRSearchViewController::layOut(bool keyboardShown) {

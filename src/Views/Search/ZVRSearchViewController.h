@@ -5,6 +5,7 @@
 #include "Platform/ui/SearchBar.h"
 #include "Platform/ui/TableView.h"
 #include "Platform/ui/ViewController.h"
+#include "Views/Store/Tabbar/ALTabScreen.h"
 
 #include <QPointer>
 
@@ -14,7 +15,8 @@
 class ZVRSearchViewController : public platform::ui::ViewController,
                                 public platform::ui::SearchBarDelegate,
                                 public platform::ui::TableViewDataSource,
-                                public platform::ui::TableViewDelegate {
+                                public platform::ui::TableViewDelegate,
+                                public ALTabScreen {
     Q_OBJECT
 public:
     explicit ZVRSearchViewController(QObject *parent = nullptr);
@@ -54,6 +56,7 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void loadWhatIsMissing() override;
 
 private:
     void buildTitleBar();

@@ -6,7 +6,6 @@
 #include "Platform/ui/Font.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/NavigationController.h"
-#include "Views/Setting/ZVRLogInViewController.h"
 
 #include <QAreaSeries>
 #include <QBuffer>
@@ -74,7 +73,6 @@ ZVRExperienceViewController::ZVRExperienceViewController(QObject *parent)
     : ViewController(parent), m_model(std::make_unique<ZVRExperienceModel>()) {
     connect(m_model.get(), &ZVRExperienceModel::changed, this, [this]() { redraw(); });
     connect(m_model.get(), &ZVRExperienceModel::cleared, this, [this]() { clearPage(); });
-    connect(m_model.get(), &ZVRExperienceModel::showLogin, this, [this]() { showLogin(); });
 }
 
 ZVRExperienceViewController::~ZVRExperienceViewController() = default;
@@ -195,15 +193,27 @@ void ZVRExperienceViewController::createPieChart() {
     series->setObjectName(QStringLiteral("pieSeries"));
     // Diameter: half the width, of a plot as high as the chart.
     series->setPieSize(std::trunc(width) / 2 / height);
-    for (const auto &s : m_model->pieSlices()) {
+    const auto slices = m_model->pieSlices();
+    double total = 0;
+    for (const auto &s : slices)
+        total += s.value;
+    for (const auto &s : slices) {
         auto *slice = series->append(s.title, s.value);
         slice->setColor(s.color);
-        slice->setBorderColor(Qt::white);
+        // The white edge parts two slices: a slice of nothing, or one that is the whole pie,
+        // has no seam to show.
+        QColor border = Qt::white;
+        if (s.value <= 0)
+            border = Qt::transparent;
+        else if (s.value >= total)
+            border = s.color;
+        slice->setBorderColor(border);
         slice->setLabelColor(s.color);
         slice->setLabelFont(Font::boldSystemFont(12));
         slice->setLabelArmLengthFactor(0.08);
         slice->setLabelPosition(QPieSlice::LabelOutside);
-        slice->setLabelVisible(true);
+        // A slice of nothing has no place on the pie to point at.
+        slice->setLabelVisible(s.value > 0);
     }
     // Labels: the title and the share of the whole.
     for (QPieSlice *slice : series->slices())
@@ -263,6 +273,10 @@ void ZVRExperienceViewController::createSHLineView() {
     auto *y = new QValueAxis();
     y->setObjectName(QStringLiteral("yAxis"));
     y->setRange(0, m_model->lineMaximum());
+    // Whole-number lines from 0, so a label never names a line between two whole values.
+    y->setTickType(QValueAxis::TicksDynamic);
+    y->setTickAnchor(0);
+    y->setTickInterval(ZVRExperienceModel::lineTickInterval(m_model->lineMaximum()));
     y->setLabelFormat(QStringLiteral("%d"));
     for (QValueAxis *axis : {x, y}) {
         axis->setLabelsFont(chartFont(8));
@@ -299,11 +313,6 @@ void ZVRExperienceViewController::createNOExperience() {
         child->raise();
 }
 
-void ZVRExperienceViewController::showLogin() {
-    if (auto *nav = navigationController())
-        nav->pushViewController(new ZVRLogInViewController(), true);
-}
-
 QImage ZVRExperienceViewController::captureScrollView() {
     if (!m_scrollview)
         return {};
@@ -338,9 +347,13 @@ void ZVRExperienceViewController::simpleShareAllButtonClickHandler() {
     // Success and failure are told; a cancelled sheet and the start of the post are not.
     platform::SharingKit::shared().showShareActionSheet(
         share, platform::ShareOptions{true}, this,
-        [this](platform::ShareType, platform::ShareState state, const platform::SocialError &) {
+        [this](platform::ShareType, platform::ShareState state,
+               const platform::SocialError &error) {
             if (state == platform::ShareState::Success)
                 m_model->shareFinished(true);
+            else if (state == platform::ShareState::Fail &&
+                     error.kind == platform::SocialError::Kind::NotConfigured)
+                m_model->shareNotConfigured();
             else if (state == platform::ShareState::Fail)
                 m_model->shareFinished(false);
         });

@@ -64,7 +64,6 @@ private:
     void createPieChart();
     void createSHLineView();
     void createNOExperience();
-    void showLogin();
     bool tallScreen() const;
     std::unique_ptr<ZVRExperienceModel> m_model;
     QPointer<platform::ui::ScrollView> m_scrollview;

@@ -63,7 +63,7 @@ void ZVRRegisterViewController::viewDidLoad() {
     };
     m_emailText = makeField(64, QStringLiteral("邮箱"), QStringLiteral("emailText"), false);
     m_nickNameText = makeField(114, QStringLiteral("昵称"), QStringLiteral("nickNameText"), false);
-    m_passwordText = makeField(164, QStringLiteral("密码（6位以上字母、数字、下划线）"),
+    m_passwordText = makeField(164, QStringLiteral("密码（6位以上字母数字下划线）"),
                                QStringLiteral("passwordText"), true);
     m_rePasswordText =
         makeField(214, QStringLiteral("确认密码"), QStringLiteral("rePasswordText"), true);

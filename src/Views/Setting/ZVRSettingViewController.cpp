@@ -1,9 +1,11 @@
 #include "Views/Setting/ZVRSettingViewController.h"
 
+#include "Platform/NotificationCenter.h"
 #include "Platform/Screen.h"
 #include "Platform/ui/Font.h"
 #include "Platform/ui/GestureRecognizer.h"
 #include "Platform/ui/NavigationController.h"
+#include "Platform/ui/TabBarController.h"
 #include "Views/Setting/ZVRAboutViewController.h"
 #include "Views/Setting/ZVREffectViewController.h"
 #include "Views/Setting/ZVRExperienceViewController.h"
@@ -23,6 +25,12 @@ ZVRSettingViewController::ZVRSettingViewController(QObject *parent)
             m_tableView->reloadData();
     });
     connect(m_model.get(), &ZVRSettingModel::closed, this, [this]() {
+        if (m_toStore) {
+            // The hub takes the screens above the store off, this one included.
+            m_toStore = false;
+            platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookStoreView"));
+            return;
+        }
         if (auto *nav = navigationController(); nav && nav->viewControllers().contains(this))
             nav->popViewController(true);
     });
@@ -85,7 +93,7 @@ void ZVRSettingViewController::viewDidLoad() {
     m_storeButton->setTitle(QStringLiteral("书城"));
     m_storeButton->setTitleFont(Font::boldSystemFont(12));
     m_storeButton->setTitleColor(Qt::black);
-    connect(m_storeButton, &Button::touchUpInside, this, [this]() { Hide(); });
+    connect(m_storeButton, &Button::touchUpInside, this, [this]() { storeButtonPressed(); });
 
     new SwipeGestureRecognizer(
         root, [this](GestureRecognizer *) { Hide(); }, SwipeGestureRecognizer::Left);
@@ -124,6 +132,19 @@ void ZVRSettingViewController::rightButtonPressed() {
 
 void ZVRSettingViewController::Hide() {
     m_model->Hide();
+}
+
+void ZVRSettingViewController::storeButtonPressed() {
+    if (auto *nav = navigationController()) {
+        // The store lies further down the stack: the screens above it go with this one.
+        const auto stack = nav->viewControllers();
+        const int i = int(stack.indexOf(this));
+        bool storeFurtherDown = false;
+        for (int j = 0; j + 1 < i; ++j)
+            storeFurtherDown = storeFurtherDown || qobject_cast<TabBarController *>(stack.at(j));
+        m_toStore = i > 0 && !qobject_cast<TabBarController *>(stack.at(i - 1)) && storeFurtherDown;
+    }
+    Hide();
 }
 
 int ZVRSettingViewController::numberOfSectionsInTableView(TableView *) {

@@ -32,6 +32,9 @@ public:
     void updateView();
     void rightButtonPressed();
     void Hide();
+    // "书城": closes the settings (Hide) and goes to the store also when they were opened from
+    // a screen above it (the start menu, a pushed search screen).
+    void storeButtonPressed();
 
     platform::ui::TableView *tableView() const { return m_tableView; }
     platform::ui::Label *loginState() const { return m_loginState; }
@@ -71,4 +74,5 @@ private:
     QPointer<platform::ui::ImageView> m_loginLogoImage, m_logoutLogoImage, m_logoutArrowImage;
     QPointer<platform::ui::Button> m_rightButton, m_storeButton;
     QPointer<platform::ui::ViewController> m_lastPushed;
+    bool m_toStore = false;
 };

@@ -45,6 +45,8 @@ void ZVRSettingWeiBoViewController::viewDidLoad() {
 
     m_table = new TableView(QRectF(0, 44, v->width(), v->height() - 44), v);
     m_table->setObjectName(QStringLiteral("table"));
+    // The screen's paper shows through, as on the other settings screens.
+    m_table->setBackgroundColor(Qt::transparent);
     m_table->setSeparatorStyle(SeparatorStyle::SingleLine);
     m_table->setDataSource(this);
     m_table->setDelegate(this);

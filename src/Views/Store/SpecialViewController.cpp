@@ -33,6 +33,11 @@ SpecialViewController::SpecialViewController(QObject *parent)
     });
     connect(m_model, &ZVRSpecialModel::piecesAdded, this, &SpecialViewController::addPieces);
     connect(m_model, &ZVRSpecialModel::waitGaveUp, this, &SpecialViewController::showNotice);
+    connect(m_model, &ZVRSpecialModel::waitingForTopics, this, [this] {
+        if (m_notice)
+            m_notice->deleteLater();
+        m_notice = nullptr;
+    });
 }
 
 SpecialViewController::~SpecialViewController() {
@@ -206,6 +211,12 @@ void SpecialViewController::viewWillAppear(bool animated) {
     }
     if (auto *store = qobject_cast<ALTabBarController *>(tabBarController()))
         store->setTabBarHidden(false);
+    loadWhatIsMissing();
+}
+
+void SpecialViewController::loadWhatIsMissing() {
+    // A page a failure left unfinished is tried again.
+    m_model->reloadIfIncomplete();
 }
 
 void SpecialViewController::viewWillDisappear(bool animated) {

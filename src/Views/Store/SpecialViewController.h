@@ -4,6 +4,7 @@
 #include "Platform/ui/Label.h"
 #include "Platform/ui/ScrollView.h"
 #include "Platform/ui/ViewController.h"
+#include "Views/Store/Tabbar/ALTabScreen.h"
 #include "Views/Store/ZVRSubRecommendImageview.h"
 #include "Views/Store/ZVRSubSpecialtitleview.h"
 
@@ -15,7 +16,8 @@
 // book list, "全部>>" and the buttons below the grids the whole list.
 class SpecialViewController : public platform::ui::ViewController,
                               public recommendbookDelegate,
-                              public SubSpecialtitleviewDelegate {
+                              public SubSpecialtitleviewDelegate,
+                              public ALTabScreen {
     Q_OBJECT
 public:
     explicit SpecialViewController(QObject *parent = nullptr);
@@ -38,6 +40,7 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void loadWhatIsMissing() override;
     void viewWillDisappear(bool animated) override;
 
 private:

@@ -182,6 +182,12 @@ void ZVRCatalogViewController::viewWillAppear(bool animated) {
         nav->setNavigationBarHidden(true);
     if (auto *store = qobject_cast<ALTabBarController *>(tabBarController()))
         store->setTabBarHidden(false);
+    loadWhatIsMissing();
+}
+
+void ZVRCatalogViewController::loadWhatIsMissing() {
+    // A tree that never came is asked again.
+    m_model->reloadIfMissing();
 }
 
 void ZVRCatalogViewController::showLeftView() {

@@ -5,6 +5,7 @@
 #include "Platform/ui/GestureRecognizer.h"
 #include "Platform/ui/ScrollView.h"
 #include "Platform/ui/ViewController.h"
+#include "Views/Store/Tabbar/ALTabScreen.h"
 
 #include <QList>
 #include <QPointer>
@@ -17,7 +18,7 @@ class ZVRCatalog;
 // children of the first two top-level categories as two groups of buttons in a scrolling page.
 // A button opens the category's books (ZVRSubCatalogViewController); no network shows the
 // notice "无法连接网络" with "返回", which goes to the bookshelf.
-class ZVRCatalogViewController : public platform::ui::ViewController {
+class ZVRCatalogViewController : public platform::ui::ViewController, public ALTabScreen {
     Q_OBJECT
 public:
     explicit ZVRCatalogViewController(QObject *parent = nullptr);
@@ -47,6 +48,7 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void loadWhatIsMissing() override;
 
 private:
     void initNoNetWorkView();

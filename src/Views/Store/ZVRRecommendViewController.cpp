@@ -1,5 +1,6 @@
 #include "Views/Store/ZVRRecommendViewController.h"
 
+#include "Logic/Store/ZVRBannerModel.h"
 #include "Models/ZVRBook.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/ui/Font.h"
@@ -32,6 +33,10 @@ ZVRRecommendViewController::ZVRRecommendViewController(QObject *parent)
             ProgressHUD::showHUDAddedTo(view());
         else
             ProgressHUD::hideAllHUDsForView(view());
+        // The page is asked again (shown again, or the network came back): so are the banners
+        // when they never came.
+        if (loading && m_bannerViewController)
+            m_bannerViewController->model()->reloadIfMissing();
     });
     connect(m_model, &ZVRRecommendModel::sectionsReady, this,
             &ZVRRecommendViewController::buildSections);
@@ -227,6 +232,15 @@ void ZVRRecommendViewController::viewWillAppear(bool animated) {
         store->setTabBarHidden(false);
     if (m_bannerViewController)
         m_bannerViewController->startPageAction();
+    loadWhatIsMissing();
+}
+
+void ZVRRecommendViewController::loadWhatIsMissing() {
+    // A first load that failed or went out without a network is tried again, and so are
+    // banners that never came.
+    m_model->start();
+    if (m_bannerViewController)
+        m_bannerViewController->model()->reloadIfMissing();
 }
 
 void ZVRRecommendViewController::viewWillDisappear(bool animated) {

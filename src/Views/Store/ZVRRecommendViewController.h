@@ -4,6 +4,7 @@
 #include "Platform/ui/Button.h"
 #include "Platform/ui/ScrollView.h"
 #include "Platform/ui/ViewController.h"
+#include "Views/Store/Tabbar/ALTabScreen.h"
 #include "Views/Store/ZVRBannerViewController.h"
 #include "Views/Store/ZVRSubRecommendImageview.h"
 #include "Views/Store/ZVRSubSpecialtitleview.h"
@@ -21,7 +22,8 @@ class ZVRBook;
 class ZVRRecommendViewController : public platform::ui::ViewController,
                                    public ZVRBannerViewControllerDelegate,
                                    public recommendbookDelegate,
-                                   public SubSpecialtitleviewDelegate {
+                                   public SubSpecialtitleviewDelegate,
+                                   public ALTabScreen {
     Q_OBJECT
 public:
     explicit ZVRRecommendViewController(QObject *parent = nullptr);
@@ -46,6 +48,7 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void loadWhatIsMissing() override;
     void viewWillDisappear(bool animated) override;
 
 private:

@@ -1,12 +1,17 @@
 // zvr-testserver: the loopback web service on its own, with a small demo catalogue, so the
 // program can be tried by hand. Point the configuration key "ServerHost" at the printed address.
+// With --state-dir it remembers its accounts, sessions, purchases, reviews, notes and reading
+// records across starts (the program's demo service runs so).
 
+#include "Platform/Folders.h"
 #include "support/EpubBuilder.h"
 #include "support/LoopbackServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTextStream>
 #include <QTimer>
 
@@ -41,6 +46,19 @@ QByteArray demoArchive(const zvrtest::ServerBook &book, int type) {
                            QStringLiteral("第%1章").arg(c), QStringLiteral("Chapter %1").arg(c));
     }
     return builder.toBookZip(QString::number(book.id));
+}
+
+// The receipt key kept in the state folder: made (32 random bytes as hex, 0600) at the first
+// start, read at every later one. Empty when it can be neither read nor made.
+QByteArray stateReceiptKey(const QString &path) {
+    QFile f(path);
+    if (f.exists())
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+    QByteArray key(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()),
+                                          key.size() / int(sizeof(quint32)));
+    const QByteArray text = key.toHex();
+    return platform::Folders::writeFileAtomically(path, text, true) ? text : QByteArray();
 }
 
 } // namespace
@@ -87,8 +105,14 @@ int main(int argc, char **argv) {
         QStringLiteral("bought-page-size"),
         QStringLiteral("Entries per page of the purchased-books query (default: all)."),
         QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption stateOption(
+        QStringLiteral("state-dir"),
+        QStringLiteral("Keep the service's accounts, sessions, purchases, reviews, notes, reading "
+                       "states and records in this folder (made 0700) across starts, with its "
+                       "receipt key (made there when missing) and the products catalogue."),
+        QStringLiteral("folder"));
     parser.addOptions({portOption, tlsOption, certOption, keyOption, zipOption, accountOption,
-                       productsOption, grantOption, boughtPageOption});
+                       productsOption, grantOption, boughtPageOption, stateOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -110,6 +134,16 @@ int main(int argc, char **argv) {
     if (parser.isSet(zipOption))
         server.setDownloadContentType("application/zip;charset=utf-8");
 
+    const QString stateDir = parser.value(stateOption);
+    if (!stateDir.isEmpty()) {
+        QString why;
+        if (!server.setStateFolder(stateDir, &why, 5000)) {
+            err << why << Qt::endl;
+            return 1;
+        }
+        out << "state kept in " << QDir(stateDir).absolutePath() << Qt::endl;
+    }
+
     QByteArray key = qgetenv("ZVR_RECEIPT_KEY");
     if (parser.isSet(keyOption)) {
         QFile f(parser.value(keyOption));
@@ -118,6 +152,12 @@ int main(int argc, char **argv) {
             return 2;
         }
         key = f.readAll().trimmed();
+    } else if (key.isEmpty() && !stateDir.isEmpty()) {
+        key = stateReceiptKey(QDir(stateDir).filePath(QStringLiteral("receipt-key")));
+        if (key.isEmpty()) {
+            err << "cannot keep a receipt key in the state folder" << Qt::endl;
+            return 1;
+        }
     }
     server.setReceiptKey(key);
 
@@ -127,7 +167,10 @@ int main(int argc, char **argv) {
             err << "an account is email:password:nickname" << Qt::endl;
             return 2;
         }
-        const QString id = server.addAccount(parts[0], parts[1], parts[2]);
+        // A kept account stays as it is.
+        QString id = server.accountIdForEmail(parts[0]);
+        if (id.isEmpty())
+            id = server.addAccount(parts[0], parts[1], parts[2]);
         out << "account " << parts[0] << " (id " << id << ")" << Qt::endl;
     }
 
@@ -152,12 +195,21 @@ int main(int argc, char **argv) {
         }
         out << "certificate written to " << parser.value(certOption) << Qt::endl;
     }
-    if (parser.isSet(productsOption)) {
-        if (!server.writeStoreProductsCatalogue(parser.value(productsOption))) {
+    if (!server.saveState()) {
+        err << "cannot write the state" << Qt::endl;
+        return 1;
+    }
+    const QString products =
+        parser.isSet(productsOption)
+            ? parser.value(productsOption)
+            : (stateDir.isEmpty() ? QString()
+                                  : QDir(stateDir).filePath(QStringLiteral("products.json")));
+    if (!products.isEmpty()) {
+        if (!server.writeStoreProductsCatalogue(products)) {
             err << "cannot write the products catalogue" << Qt::endl;
             return 2;
         }
-        out << "products catalogue written to " << parser.value(productsOption) << Qt::endl;
+        out << "products catalogue written to " << products << Qt::endl;
     }
     out << "books: " << server.bookIds().size()
         << (key.isEmpty() ? ", receipts refused (no key)" : ", receipts checked") << Qt::endl;

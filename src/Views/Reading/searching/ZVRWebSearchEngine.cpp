@@ -40,8 +40,13 @@ ZVRWebSearchEngine::~ZVRWebSearchEngine() {
 ZVRSearchEngine::Factory ZVRWebSearchEngine::factory() {
     return [](const QSizeF &size) {
         return std::shared_ptr<ZVRSearchEngine>(
-            new ZVRWebSearchEngine(size),
-            [](ZVRSearchEngine *e) { static_cast<ZVRWebSearchEngine *>(e)->deleteLater(); });
+            new ZVRWebSearchEngine(size), [](ZVRSearchEngine *e) {
+                auto *engine = static_cast<ZVRWebSearchEngine *>(e);
+                if (engine->isReporting())
+                    engine->deleteLater();
+                else
+                    delete engine;
+            });
     };
 }
 
@@ -125,8 +130,12 @@ void ZVRWebSearchEngine::finish(const Outcome &outcome) {
     m_busy = false;
     m_searching = false;
     QPointer<ZVRWebSearchEngine> self(this);
+    ++m_reporting;
     if (job.done)
         job.done(outcome);
+    if (!self)
+        return;
+    --m_reporting;
     // The next load starts from the event loop, not from inside the engine's script callback.
     if (self && !m_busy && !m_queue.empty())
         QTimer::singleShot(0, this, &ZVRWebSearchEngine::startNext);

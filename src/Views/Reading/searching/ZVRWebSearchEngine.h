@@ -22,9 +22,11 @@ public:
     explicit ZVRWebSearchEngine(const QSizeF &size);
     ~ZVRWebSearchEngine() override;
 
-    // A factory for ZVRSearchResultsModel: engines that go with the event loop's next turn (an
-    // engine may be released from inside its own callback).
+    // A factory for ZVRSearchResultsModel: an engine released from inside its own report goes
+    // with the event loop's next turn, one released anywhere else at once (with its view).
     static Factory factory();
+    // Whether a search's outcome is being reported now.
+    bool isReporting() const { return m_reporting > 0; }
 
     QSizeF viewSize() const override { return m_size; }
     void search(const Request &request, Done done) override;
@@ -48,5 +50,6 @@ private:
     std::deque<Job> m_queue;
     bool m_busy = false;
     bool m_searching = false;
+    int m_reporting = 0;
     quint64 m_loadId = 0;
 };

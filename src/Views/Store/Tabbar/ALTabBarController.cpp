@@ -4,6 +4,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/ui/Font.h"
 #include "Platform/ui/Image.h"
+#include "Views/Store/Tabbar/ALTabScreen.h"
 
 #include <QEvent>
 
@@ -21,8 +22,8 @@ void ALTabBarController::viewDidLoad() {
     m_customTabBarView->setDelegate(this);
     // The tab set-up: the four tab buttons, then "书架", which carries the index that stands for
     // the bookshelf and so leaves the store for it.
-    m_customTabBarView->addButton(QStringLiteral("bookshelfButton"), QStringLiteral("书架"),
-                                  ZVRHubRules::kBookshelfIndex);
+    m_customTabBarView->addButton(QStringLiteral("bookshelfButton"),
+                                  QStringLiteral("tabbar_shelf.png"), ZVRHubRules::kBookshelfIndex);
     m_customTabBarView->setGoSelectedAction(0);
     m_customTabBarView->selectButtonIndex(0);
     addSubview(v, m_customTabBarView);
@@ -93,7 +94,15 @@ void ALTabBarController::tabWillSelect(qint64 index) {
     m_customTabBarView->setGoSelectedAction(allowed ? 0 : 1);
 }
 
+void ALTabBarController::tabUnavailable(qint64 index) {
+    emit unavailableTabTouched(int(index));
+}
+
 void ALTabBarController::tabWasSelected(qint64 index) {
+    // The tab already shown, touched again: what a failure left missing is asked again.
+    if (index == selectedIndex())
+        if (auto *screen = dynamic_cast<ALTabScreen *>(selectedViewController()))
+            screen->loadWhatIsMissing();
     setSelectedIndex(int(index));
     if (auto *d = delegate())
         d->tabBarControllerDidSelectViewController(this, nullptr);

@@ -26,6 +26,11 @@ public:
 
     void tabWillSelect(qint64 index) override;
     void tabWasSelected(qint64 index) override;
+    void tabUnavailable(qint64 index) override;
+
+signals:
+    // A touch on a tab the network keeps closed (the hub answers it).
+    void unavailableTabTouched(int index);
 
     // A button of the tabs' title bars ("个人中心", "书架"): the picture "logout.png" behind a
     // bold black 12-point title.

@@ -3,6 +3,9 @@
 #include "Platform/Log.h"
 #include "Platform/ui/Font.h"
 
+#include <QMouseEvent>
+#include <QPainter>
+
 using namespace platform::ui;
 
 ALTabBarView::ALTabBarView(const QRectF &frame, QWidget *parent) : View(parent) {
@@ -28,10 +31,11 @@ ALTabBarView::ALTabBarView(const QRectF &frame, QWidget *parent) : View(parent) 
     for (int i = 0; i < 5; ++i) {
         auto *b = new Button(QRectF(i * w, 0, w, frame.height()), this);
         b->setObjectName(QString::fromLatin1(tabs[i].name));
-        b->setImage(Image::named(QString::fromLatin1(tabs[i].image)));
+        setPicture(b, QString::fromLatin1(tabs[i].image));
         b->setTag(tabs[i].tag);
         connect(b, &Button::touchDown, this, [this, b]() { shouldTouchButton(b); });
         connect(b, &Button::touchUpInside, this, [this, b]() { touchButton(b); });
+        b->installEventFilter(this);
         *targets[i] = b;
     }
 }
@@ -40,21 +44,54 @@ QList<Button *> ALTabBarView::buttons() const {
     return QList<Button *>{m_first, m_second, m_third, m_special, m_search} + m_extra;
 }
 
-Button *ALTabBarView::addButton(const QString &name, const QString &title, int tag) {
+Button *ALTabBarView::addButton(const QString &name, const QString &image, int tag) {
     auto *b = new Button(QRectF(), this);
     b->setObjectName(name);
-    b->setTitle(title);
-    b->setTitleColor(rgb(220, 220, 220));
-    // The label sits on the line of the tab pictures' labels.
-    b->setTitleFont(Font::systemFont(10));
-    b->setTitleEdgeInsets(QMarginsF(0, 22, 0, 0));
+    setPicture(b, image);
     b->setTag(tag);
     connect(b, &Button::touchDown, this, [this, b]() { shouldTouchButton(b); });
     connect(b, &Button::touchUpInside, this, [this, b]() { touchButton(b); });
+    b->installEventFilter(this);
     m_extra.append(b);
     layoutButtons();
     b->show();
     return b;
+}
+
+void ALTabBarView::setPicture(Button *button, const QString &image) {
+    const Image picture = Image::named(image);
+    button->setImage(picture);
+    if (picture.isNull())
+        return;
+    // Closed: the picture faded, as the platform draws a disabled button's picture.
+    QImage faded(picture.image().size(), QImage::Format_ARGB32_Premultiplied);
+    faded.setDevicePixelRatio(picture.image().devicePixelRatio());
+    faded.fill(Qt::transparent);
+    QPainter p(&faded);
+    p.setOpacity(0.35);
+    p.drawImage(0, 0, picture.image());
+    p.end();
+    button->setImage(Image(faded), StateDisabled);
+}
+
+bool ALTabBarView::eventFilter(QObject *watched, QEvent *event) {
+    // A disabled button keeps its touches to itself (they reach neither its handlers nor the
+    // bar), but they come through here.
+    auto *button = qobject_cast<Button *>(watched);
+    if (!button || button->isEnabled())
+        return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+        m_pressedClosed = button;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        const bool inside =
+            button->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint());
+        const bool same = m_pressedClosed == button;
+        m_pressedClosed = nullptr;
+        if (same && inside)
+            if (auto *d = m_delegate.get())
+                d->tabUnavailable(button->tag());
+    }
+    return false;
 }
 
 Button *ALTabBarView::buttonWithTag(int tag) const {

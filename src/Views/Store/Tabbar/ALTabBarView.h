@@ -13,11 +13,14 @@ public:
     virtual void tabWillSelect(qint64 index) = 0;
     // At touch-up inside a button.
     virtual void tabWasSelected(qint64 index) = 0;
+    // At touch-up on a button the network keeps closed (see setTabBarEnable).
+    virtual void tabUnavailable(qint64 index) { Q_UNUSED(index); }
 };
 
 // The store's own tab bar: four picture buttons whose tags are the tab indexes they select (and
 // whatever further buttons its controller adds); the selected one carries the background
-// "tabbarSelect.png".
+// "tabbarSelect.png". A button the network keeps closed shows its picture faded, and a touch on
+// it is not lost: the delegate hears `tabUnavailable`.
 class ALTabBarView : public platform::ui::View {
     Q_OBJECT
 public:
@@ -37,9 +40,9 @@ public:
     int goSelectedAction() const { return m_goSelectedAction; }
     void setGoSelectedAction(int value) { m_goSelectedAction = value; }
 
-    // A further button after the five tab buttons, with a title instead of a picture; the
-    // buttons share the bar's width equally. It stays usable without a network.
-    platform::ui::Button *addButton(const QString &name, const QString &title, int tag);
+    // A further button after the five tab buttons, with its own picture; the buttons share the
+    // bar's width equally. It stays usable without a network.
+    platform::ui::Button *addButton(const QString &name, const QString &image, int tag);
     platform::ui::Button *buttonWithTag(int tag) const;
 
     void shouldTouchButton(platform::ui::Button *button);
@@ -47,9 +50,13 @@ public:
     void selectButtonIndex(int index);
     void setTabBarEnable(int enable);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QList<platform::ui::Button *> buttons() const;
     void layoutButtons();
+    void setPicture(platform::ui::Button *button, const QString &image);
     platform::WeakDelegate<ALTabBarDelegate> m_delegate;
     platform::ui::Button *m_first = nullptr;
     platform::ui::Button *m_second = nullptr;
@@ -58,5 +65,6 @@ private:
     platform::ui::Button *m_search = nullptr;
     QList<platform::ui::Button *> m_extra;
     QPointer<platform::ui::Button> m_selected;
+    QPointer<platform::ui::Button> m_pressedClosed;
     int m_goSelectedAction = 0;
 };

@@ -1,0 +1,148 @@
+#include "Logic/Reading/ZVRReadingPlace.h"
+
+#include "Logic/Reading/ZVRPositionSaver.h"
+#include "Logic/Reading/ZVRReadingMath.h"
+#include "Logic/Reading/ZVRReadingSession.h"
+#include "Models/Layout/ZVRChapter.h"
+#include "Models/Requests/ZVRUpdateBook.h"
+#include "Models/ZVRAccount.h"
+#include "Models/ZVRBook.h"
+#include "Models/ZVRBookEdition.h"
+#include "Models/ZVRCurrentBookState.h"
+#include "Models/ZVRPage.h"
+#include "Models/ZVRParagraph.h"
+#include "Services/ZVRReadingStateUpload.h"
+
+#include <QDateTime>
+
+namespace RM = ZVRReadingMath;
+
+namespace {
+
+QString nowText() {
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+std::shared_ptr<ZVRChapter> chapterOf(const std::shared_ptr<ZVRBookEdition> &edition,
+                                      const std::shared_ptr<ZVRPage> &page) {
+    if (!edition || !page)
+        return nullptr;
+    return edition->chapters.value(page->chapterId);
+}
+
+} // namespace
+
+std::shared_ptr<ZVRParagraph>
+ZVRReadingPlace::paragraphWithId(const std::shared_ptr<ZVRChapter> &chapter, qint64 id) {
+    if (!chapter)
+        return nullptr;
+    for (const auto &p : chapter->paragraphArray())
+        if (p && p->paragraphId == id)
+            return p;
+    return nullptr;
+}
+
+ZVRReadingPlace::ZVRReadingPlace(const ZVRReadingSession &session, QObject *parent)
+    : QObject(parent), m_session(session),
+      m_saver(new ZVRPositionSaver([this] { return currentState(); }, this)) {}
+
+ZVRReadingPlace::~ZVRReadingPlace() = default;
+
+void ZVRReadingPlace::makeSureTopParagraph() {
+    const auto page = m_session.page();
+    const auto chapter = chapterOf(m_session.currentBookEdition(), page);
+    if (chapter && page) {
+        if (const auto id = RM::firstParagraphOnPage(chapter->paragraphEndDict(), page->pageId)) {
+            if (const auto p = paragraphWithId(chapter, *id)) {
+                m_topParagraph = p;
+                return;
+            }
+        }
+    }
+    if (!m_topParagraph) {
+        // Nothing measured for this page: the page top itself, paragraph 0.
+        auto p = std::make_shared<ZVRParagraph>();
+        p->paragraphId = 0;
+        p->paragraphStartOffset = page ? page->pageOffsetH : 0;
+        p->paragraphEndOffset = float(p->paragraphStartOffset);
+        m_topParagraph = p;
+    }
+}
+
+qint64 ZVRReadingPlace::calculateParaProgress() {
+    const auto page = m_session.page();
+    qint64 sum = 0;
+    if (!m_session.currentBookEdition() || !page)
+        return 0;
+    for (int i = 0; i < page->chapterId && i < m_session.currentBookEdition()->chapters.size(); ++i)
+        if (const auto &c = m_session.currentBookEdition()->chapters[i])
+            sum += c->totalWordsInChapter();
+    makeSureTopParagraph();
+    const auto chapter = chapterOf(m_session.currentBookEdition(), page);
+    if (chapter)
+        for (const auto &p : chapter->paragraphArray()) {
+            if (p->paragraphId >= m_topParagraph->paragraphId)
+                break;
+            sum += p->stringCount;
+        }
+    const RM::LineInfo info = RM::lineInfo(page->pageOffsetH, m_topParagraph->paragraphStartOffset,
+                                           m_topParagraph->paragraphEndOffset)
+                                  .value_or(RM::LineInfo{});
+    m_lineInParagraph = info.lineInParagraph;
+    const int t = RM::characterAtRatio(info.ratio, int(m_topParagraph->paragString.size()));
+    m_bookMarkString = RM::textFrom(m_topParagraph->paragString, t);
+    return sum + t;
+}
+
+std::shared_ptr<ZVRCurrentBookState> ZVRReadingPlace::currentState() {
+    const auto page = m_session.page();
+    auto state = std::make_shared<ZVRCurrentBookState>();
+    if (!m_session.readingBook() || !m_session.currentBookEdition() || !page)
+        return state;
+    const qint64 progress = calculateParaProgress();
+    state->bookId = m_session.readingBook()->bookId;
+    state->serverBookId = m_session.readingBook()->bookServerId;
+    state->accountId = m_session.readingBook()->bookAccount
+                           ? m_session.readingBook()->bookAccount->accountID
+                           : QStringLiteral("0");
+    state->lastReadTime = nowText();
+    state->languageType = m_session.currentBookEdition()->languageType;
+    state->readSchedule = RM::readSchedule(
+        progress, m_session.currentBookEdition()->getTotalWordsInBook(), m_session.currentIndex(),
+        int(m_session.currentBookEdition()->pageArray.size()));
+    const auto chapter = chapterOf(m_session.currentBookEdition(), page);
+    state->chapterNo = chapter ? chapter->serverChapterId() : 0;
+    state->paragraphNo = m_topParagraph ? m_topParagraph->paragraphId : 0;
+    state->lineNo = m_lineInParagraph;
+    state->pageNumber = page->pageId;
+    state->changeTimes = m_session.changeEditionTimes();
+    state->lastOprationTime = state->lastReadTime;
+    state->paragraphSchedule =
+        m_topParagraph
+            ? RM::paragraphSchedule(page->pageOffsetH, m_topParagraph->paragraphStartOffset,
+                                    m_topParagraph->paragraphEndOffset)
+            : 0.0f;
+    return state;
+}
+
+void ZVRReadingPlace::saveReadingProgress() {
+    if (!m_saver->write())
+        return;
+    // Only for a signed-in account.
+    ZVRReadingStateUpload::shared().updateUserInfoFromServer();
+}
+
+void ZVRReadingPlace::saveReadingProgressByOne() {
+    if (!m_saver->write())
+        return;
+    const auto state = currentState();
+    auto one = ZVRUpdateBook::init();
+    one->bookId = m_session.readingBook()->bookServerId;
+    one->paragraphNo = state->paragraphNo;
+    one->chapterNo = state->chapterNo;
+    one->timestamp = nowText();
+    one->readShedule = state->readSchedule;
+    one->languageType = state->languageType;
+    // Only for a signed-in account.
+    ZVRReadingStateUpload::shared().updateUserInfoFromServerByOne(one);
+}

@@ -1,0 +1,616 @@
+// The program itself (build/src/zevrin, a child process of this test) closed as a person closes
+// it, on a virtual X display: the window manager's close message (WM_PROTOCOLS/WM_DELETE_WINDOW)
+// at different moments of reading (a page turn, a layout, the search screen up, turning fast),
+// the keyboard's quit shortcut, SIGTERM, and a kill -9. Every close must end the program with
+// exit code 0 and nothing from the allocator or a sanitizer on its output; after each, started
+// again on the same data folder, the book opens at the page the screen showed (after the kill,
+// at that page or the one before it), the reading time up to the kill is kept, and the start
+// menu's "继续阅读" opens the book read last. What the screen shows is read from captures of the
+// display; "display-captures/" keeps them for people to look at.
+
+#include "DisplaySupport.h"
+
+#include "Logic/HomePage/ZVRWelcomeModel.h"
+#include "Models/ZVRBook.h"
+#include "Models/ZVRBookDownload.h"
+#include "Platform/UserDefaults.h"
+#include "Utils/ZVRDBAction.h"
+#include "Utils/ZVRFileManager.h"
+#include "Utils/ZVRPlistUtil.h"
+
+#include "support/EpubBuilder.h"
+#include "support/LoopbackServer.h"
+#include "support/TestEnvironment.h"
+#include "support/WebTestUtil.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+using namespace zvrdisplay;
+
+constexpr qint64 kFirstBook = 1;
+constexpr qint64 kSecondBook = 2;
+constexpr int kScreenHeight = 568;
+// What identifies a page on the screen: its title, text and marks, not the page number under
+// it, which chapters laid out before the page renumber.
+const QRect kPageArea(0, 0, 320, kScreenHeight - 40);
+const QRect kPageText(0, 50, 320, kScreenHeight - 100);
+const QString kWord = QStringLiteral("zebra");
+
+// The covers of the two books: colours no other picture on the shelf has.
+bool isMagenta(QRgb c) {
+    return qRed(c) > 225 && qGreen(c) < 40 && qBlue(c) > 225;
+}
+bool isGreen(QRgb c) {
+    return qRed(c) < 40 && qGreen(c) > 180 && qBlue(c) < 40;
+}
+
+QByteArray solidPicture(const QColor &colour) {
+    QImage img(90, 120, QImage::Format_RGB32);
+    img.fill(colour);
+    return zvrtest::EpubBuilder::pngBytes(img);
+}
+
+// A bilingual book of six chapters of several pages each; the English edition holds the word
+// searched for.
+zvrtest::EpubBuilder closeBook(int seed) {
+    zvrtest::EpubBuilder b;
+    for (int c = 1; c <= 6; ++c)
+        b.addChapter(
+            1000 + c,
+            QStringLiteral("<p id=\"1\">第%1章</p>").arg(c) +
+                zvrtest::EpubBuilder::paragraphs(2, 10, true, 150, seed + c),
+            QStringLiteral("<p id=\"1\">Chapter %1: the %2 by the sea</p>").arg(c).arg(kWord) +
+                zvrtest::EpubBuilder::paragraphs(2, 10, false, 300, seed + c),
+            QStringLiteral("第%1章").arg(c), QStringLiteral("Chapter %1").arg(c));
+    return b;
+}
+
+// The centre of the largest patch of pixels that pass `test` (4-connected), if it has at least
+// `least` pixels.
+QPoint patchCentre(const QImage &img, const std::function<bool(QRgb)> &test, int least = 400) {
+    const int w = img.width(), h = img.height();
+    QVector<int> seen(w * h, 0);
+    int bestCount = 0;
+    QPoint best(-1, -1);
+    for (int y0 = 0; y0 < h; ++y0)
+        for (int x0 = 0; x0 < w; ++x0) {
+            if (seen[y0 * w + x0] || !test(img.pixel(x0, y0)))
+                continue;
+            QList<QPoint> stack{{x0, y0}};
+            seen[y0 * w + x0] = 1;
+            qint64 sx = 0, sy = 0;
+            int count = 0;
+            while (!stack.isEmpty()) {
+                const QPoint p = stack.takeLast();
+                sx += p.x();
+                sy += p.y();
+                ++count;
+                for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    const QPoint q = p + d;
+                    if (q.x() < 0 || q.y() < 0 || q.x() >= w || q.y() >= h ||
+                        seen[q.y() * w + q.x()] || !test(img.pixel(q)))
+                        continue;
+                    seen[q.y() * w + q.x()] = 1;
+                    stack.append(q);
+                }
+            }
+            if (count > bestCount) {
+                bestCount = count;
+                best = QPoint(int(sx / count), int(sy / count));
+            }
+        }
+    return bestCount >= least ? best : QPoint(-1, -1);
+}
+
+bool samePage(const QImage &a, const QImage &b) {
+    return !a.isNull() && !b.isNull() && differingPixels(a, b, kPageArea) < 150;
+}
+
+QString timeText(const QDateTime &t) {
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace
+
+class TestSafeClose : public QObject {
+    Q_OBJECT
+public:
+    explicit TestSafeClose(bool haveDisplay) : m_haveDisplay(haveDisplay) {}
+
+private:
+    bool m_haveDisplay;
+    std::unique_ptr<zvrtest::TestEnvironment> m_env;
+    std::unique_ptr<zvrtest::LoopbackServer> m_server;
+    std::unique_ptr<QProcess> m_program;
+    QByteArray m_output;
+    QDir m_captures;
+    int m_step = 0;
+    int m_windowCloses = 0;
+    QString m_account; // signed in: the reading record takes its spans
+    // The page the first book must open at next, and the pages it may open at after a kill.
+    QImage m_expected;
+    QList<QImage> m_accepted;
+    QImage m_secondBookPage;
+    // When the killed run opened its book, and when it turned the page before the last one.
+    QDateTime m_killedRunOpened, m_turnedBeforeKill;
+
+    QString spansText() const {
+        QStringList out;
+        for (const QJsonObject &span : m_server->experiences(m_account))
+            out << span.value("startTime").toString() + u'~' + span.value("endTime").toString();
+        return out.join(u' ');
+    }
+
+    QImage shot(const QString &name) {
+        const QImage img = captureScreen();
+        img.save(m_captures.filePath(
+            QStringLiteral("close-%1-%2.png").arg(++m_step, 2, 10, QChar(u'0')).arg(name)));
+        return img;
+    }
+
+    // ---- the program ----
+
+    bool startProgram() {
+        m_output.clear();
+        m_program = std::make_unique<QProcess>();
+        m_program->setProcessChannelMode(QProcess::MergedChannels);
+        connect(m_program.get(), &QProcess::readyRead, this,
+                [this] { m_output += m_program->readAll(); });
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("ZEVRIN_HOME"), m_env->root());
+        m_program->setProcessEnvironment(env);
+        m_program->start(QStringLiteral(ZVR_PROGRAM_PATH), {});
+        return m_program->waitForStarted(10000);
+    }
+    bool running() const { return m_program && m_program->state() == QProcess::Running; }
+    // The program's visible top-level window.
+    unsigned long programWindow() {
+        const QByteArray ids =
+            run(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                 QString::number(m_program->processId())});
+        const QList<QByteArray> lines = ids.trimmed().split('\n');
+        return lines.isEmpty() ? 0 : lines.first().trimmed().toULong();
+    }
+    // The close button of a window manager: WM_DELETE_WINDOW to the program's window.
+    bool closeWindow() {
+        const unsigned long window = programWindow();
+        if (!window)
+            return false;
+        ++m_windowCloses;
+        return sendDeleteWindow(window);
+    }
+    // Waits for the program to end; it must end by itself with code 0 and nothing from the
+    // allocator, a sanitizer or the web engine's profile on its output.
+    void expectCleanExit() {
+        QVERIFY2(zvrtest::waitUntil([this] { return !running(); }, 60000),
+                 "the program did not end");
+        m_output += m_program->readAll();
+        const QString output = QString::fromLocal8Bit(m_output);
+        for (const char *bad :
+             {"AddressSanitizer", "LeakSanitizer", "runtime error", "corrupted", "double free",
+              "free(): ", "malloc(): ", "Segmentation", "Release of profile requested"})
+            QVERIFY2(!output.contains(QLatin1String(bad)), qPrintable(output.right(3000)));
+        QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_program->exitCode(), 0);
+    }
+
+    // ---- the screen ----
+
+    // The screen once it has stopped moving: three captures in a row alike over `area`.
+    QImage settled(const QRect &area = kPageArea) {
+        QImage last, now;
+        int alike = 0;
+        zvrtest::waitUntil(
+            [&] {
+                now = captureScreen();
+                alike = !last.isNull() && differingPixels(last, now, area) == 0 ? alike + 1 : 0;
+                last = now;
+                return alike >= 2;
+            },
+            20000);
+        return now;
+    }
+    // A page of the book on the screen, settled.
+    QImage settledPage() {
+        QImage page;
+        zvrtest::waitUntil(
+            [&] {
+                page = settled();
+                return countPixels(page, kPageText, isText) > 1500;
+            },
+            30000);
+        return page;
+    }
+    bool waitForCover(const std::function<bool(QRgb)> &cover, QPoint *at) {
+        return zvrtest::waitUntil(
+            [&] {
+                *at = patchCentre(captureScreen(), cover);
+                return at->x() >= 0;
+            },
+            60000);
+    }
+    bool clickAt(QPoint p) {
+        return xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+                    QStringLiteral("click"), QStringLiteral("1")});
+    }
+    // Turns pages with the wheel over the page: a notch down the next page, up the previous.
+    bool wheel(int notches, int delayMs = 0) {
+        const QString button = notches > 0 ? QStringLiteral("5") : QStringLiteral("4");
+        return xdo({QStringLiteral("mousemove"), QStringLiteral("160"), QStringLiteral("300"),
+                    QStringLiteral("click"), QStringLiteral("--repeat"),
+                    QString::number(qAbs(notches)), QStringLiteral("--delay"),
+                    QString::number(delayMs), button});
+    }
+    // Turns a page and waits until it shows; the page.
+    QImage turn(int notches) {
+        const QImage before = settledPage();
+        if (!wheel(notches))
+            return {};
+        QImage after;
+        zvrtest::waitUntil(
+            [&] {
+                after = settledPage();
+                return !samePage(before, after);
+            },
+            20000);
+        return after;
+    }
+    // Opens the book of the cover from the shelf; the first page it shows, settled.
+    QImage openFromShelf(const std::function<bool(QRgb)> &cover) {
+        QPoint at;
+        if (!waitForCover(cover, &at))
+            return {};
+        // The cover is tapped once the shelf has come to rest (a tap while it still moves in
+        // is not one), and again should the shelf stay.
+        for (int tap = 0; tap < 3; ++tap) {
+            at = patchCentre(settled(QRect(0, 0, 320, kScreenHeight)), cover);
+            if (at.x() < 0) // the shelf is gone: the book opens
+                return tap > 0 ? settledPage() : QImage();
+            if (!clickAt(at))
+                return {};
+            if (zvrtest::waitUntil([&] { return patchCentre(settled(), cover).x() < 0; }, 10000))
+                return settledPage();
+        }
+        return {};
+    }
+    // The bars over the page (a tap in its middle), waited for.
+    bool showBars() {
+        return clickAt({160, 300}) &&
+               zvrtest::waitUntil([&] { return barsShown(settled()); }, 10000);
+    }
+    // Waits until the screen shows `page`; the capture is kept either way.
+    bool showsPage(const QImage &page, const QString &name) {
+        QImage now;
+        const bool shown = zvrtest::waitUntil(
+            [&] {
+                now = settledPage();
+                return samePage(now, page);
+            },
+            30000);
+        shot(name);
+        return shown;
+    }
+    // A language button of the top bar, tapped until the other edition shows (the switch
+    // waits for both editions to be laid out; until then the bars stay and nothing changes).
+    bool switchEdition(QPoint button) {
+        const QImage before = settledPage();
+        return zvrtest::waitUntil(
+            [&] {
+                if (!showBarsIfHidden() || !clickAt(button))
+                    return false;
+                const QImage now = settledPage();
+                return !samePage(now, before) && !barsShown(now);
+            },
+            60000);
+    }
+    // The top bar is dark; the page's title area is light.
+    static bool barsShown(const QImage &screen) {
+        return countPixels(screen, QRect(0, 0, 320, 44), isText) > 5000;
+    }
+    bool showBarsIfHidden() { return barsShown(settledPage()) || showBars(); }
+    // Starts the program and opens the first book; it must show the page expected.
+    void startAndOpenFirstBook(const QString &name) {
+        QVERIFY(startProgram());
+        const QImage page = openFromShelf(isMagenta);
+        shot(name);
+        QVERIFY2(!page.isNull(), "the book did not open");
+        bool found = samePage(page, m_expected);
+        for (const QImage &accepted : std::as_const(m_accepted))
+            found = found || samePage(page, accepted);
+        QVERIFY2(found, qPrintable(QStringLiteral("reopened at another page: %1 pixels differ")
+                                       .arg(differingPixels(page, m_expected, kPageArea))));
+        m_accepted.clear();
+        m_expected = page;
+    }
+
+private slots:
+    void initTestCase() {
+        if (!m_haveDisplay)
+            QSKIP("no virtual X display (Xvfb) here");
+        for (const char *tool : {"xdotool", "xwd"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("%1 is missing").arg(QString::fromLatin1(tool))));
+        QVERIFY(QFileInfo::exists(QStringLiteral(ZVR_PROGRAM_PATH)));
+        QDir here(QDir::currentPath());
+        here.mkpath(QStringLiteral("display-captures"));
+        m_captures = QDir(here.filePath(QStringLiteral("display-captures")));
+        for (const QString &old : m_captures.entryList({QStringLiteral("close-*.png")}))
+            m_captures.remove(old);
+
+        // The data folder the program runs on: two downloaded books with covers of their own
+        // colours, a reader who has seen the guides, the loopback web service as the server.
+        m_env = std::make_unique<zvrtest::TestEnvironment>();
+        m_server = std::make_unique<zvrtest::LoopbackServer>();
+        QVERIFY(m_server->start());
+        m_server->setVersionInfo(QStringLiteral("1.0"), QStringLiteral("1.0"), QString());
+        QFile config(ZVRPlistUtil::userPlistPath(QStringLiteral("Info")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                     "<key>ServerHost</key><string>" +
+                     m_server->baseUrl().toUtf8() + "</string></dict></plist>\n");
+        config.close();
+        auto &db = ZVRDBAction::sharedDBAction();
+        db.startMergeData();
+        for (qint64 id : {kFirstBook, kSecondBook}) {
+            ZVRBook book;
+            book.bookId = id;
+            book.bookServerId = 900 + id;
+            book.bookType = 1;
+            book.bookChineseTitle = QStringLiteral("灯塔%1").arg(id);
+            book.bookEnglishTitle = QStringLiteral("Lighthouse %1").arg(id);
+            QVERIFY(db.saveBook(book));
+            QVERIFY(db.updateBookDownloadState(id, 4));
+            QVERIFY(closeBook(int(id) * 10)
+                        .writeBook(ZVRFileManager::getBookSavePath(id) +
+                                       QStringLiteral("/%1.zip").arg(id),
+                                   QString::number(id)));
+            QFile cover(
+                ZVRFileManager::getBookCoverFilePath(id, QStringLiteral("%1Image").arg(id)));
+            QVERIFY(cover.open(QIODevice::WriteOnly));
+            cover.write(solidPicture(id == kFirstBook ? QColor(255, 0, 255) : QColor(0, 210, 0)));
+        }
+        ZVRWelcomeModel::noteGuideShown();
+        auto &defaults = platform::UserDefaults::standard();
+        defaults.setObject(QStringLiteral("firstRead"), QStringLiteral("Yes"));
+        m_account = m_server->addAccount(QStringLiteral("reader@zevrin.test"),
+                                         QStringLiteral("secret_1"), QStringLiteral("读者"));
+        defaults.setObject(QStringLiteral("accountID"), m_account);
+        defaults.setObject(QStringLiteral("sessionID"), m_server->createSession(m_account));
+        defaults.setObject(QStringLiteral("email"), QStringLiteral("reader@zevrin.test"));
+        // From here on only the program writes in the folder.
+        zvrtest::TestEnvironment::resetSingletons();
+    }
+    void cleanupTestCase() {
+        if (running()) {
+            m_program->kill();
+            m_program->waitForFinished(10000);
+        }
+        m_program.reset();
+        m_server.reset();
+        m_env.reset();
+    }
+
+    // First run: the book from the shelf, three pages on, closed on a page at rest.
+    void closedOnAPageAtRest() {
+        QVERIFY(startProgram());
+        QImage page = openFromShelf(isMagenta);
+        QVERIFY(!page.isNull());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!turn(1).isNull());
+        m_expected = settledPage();
+        shot(QStringLiteral("at-rest"));
+        QVERIFY(closeWindow());
+        expectCleanExit();
+    }
+
+    // Closed while a page turns: the book opens at the page the turn went to.
+    void closedDuringATurn() {
+        startAndOpenFirstBook(QStringLiteral("reopened-at-rest"));
+        if (QTest::currentTestFailed())
+            return;
+        const QImage next = turn(1);
+        QVERIFY(!next.isNull());
+        QVERIFY(samePage(turn(-1), m_expected));
+        QVERIFY(wheel(1));
+        QVERIFY(closeWindow());
+        expectCleanExit();
+        m_expected = next;
+    }
+
+    // Closed right after the book opened, while the rest of it is still being laid out.
+    void closedDuringALayout() {
+        startAndOpenFirstBook(QStringLiteral("reopened-after-a-turn"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(closeWindow());
+        expectCleanExit();
+    }
+
+    // Closed while the search screen is up and searching the edition.
+    void closedWithTheSearchScreenUp() {
+        startAndOpenFirstBook(QStringLiteral("reopened-after-a-layout"));
+        if (QTest::currentTestFailed())
+            return;
+        // The edition switch first: the search looks for an English word.
+        QVERIFY(switchEdition({190, 22}));
+        m_expected = settledPage();
+        shot(QStringLiteral("english"));
+        QVERIFY(showBars());
+        QVERIFY(clickAt({290, 22})); // the search button
+        QVERIFY(zvrtest::waitUntil([&] { return !samePage(settled(), m_expected); }, 10000));
+        QVERIFY(clickAt({160, 42})); // the search bar
+        QVERIFY(xdo({QStringLiteral("type"), kWord}));
+        QVERIFY(xdo({QStringLiteral("key"), QStringLiteral("Return")}));
+        shot(QStringLiteral("searching"));
+        QVERIFY(closeWindow());
+        expectCleanExit();
+    }
+
+    // Closed just after four fast turns: the book opens at the last of them.
+    void closedAfterFastTurns() {
+        startAndOpenFirstBook(QStringLiteral("reopened-after-the-search"));
+        if (QTest::currentTestFailed())
+            return;
+        QImage target;
+        for (int i = 0; i < 4; ++i)
+            target = turn(1);
+        QVERIFY(!target.isNull());
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(!turn(-1).isNull());
+        QVERIFY(samePage(settledPage(), m_expected));
+        QVERIFY(wheel(4, 60));
+        QVERIFY(closeWindow());
+        expectCleanExit();
+        m_expected = target;
+    }
+
+    // Closed with the bars shown over the page.
+    void closedWithTheBarsShown() {
+        startAndOpenFirstBook(QStringLiteral("reopened-after-fast-turns"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(showBars());
+        shot(QStringLiteral("bars"));
+        QVERIFY(closeWindow());
+        expectCleanExit();
+    }
+
+    // The keyboard's quit shortcut takes the same road.
+    void quitShortcut() {
+        startAndOpenFirstBook(QStringLiteral("reopened-after-the-bars"));
+        if (QTest::currentTestFailed())
+            return;
+        m_expected = turn(1);
+        QVERIFY(!m_expected.isNull());
+        // The window has the keyboard, as a window manager gives it to the window clicked.
+        QVERIFY(xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                     QString::number(programWindow())}));
+        QVERIFY(xdo({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+        expectCleanExit();
+    }
+
+    // So does SIGTERM.
+    void terminationSignal() {
+        startAndOpenFirstBook(QStringLiteral("reopened-after-the-shortcut"));
+        if (QTest::currentTestFailed())
+            return;
+        m_expected = turn(-1);
+        QVERIFY(!m_expected.isNull());
+        m_program->terminate();
+        expectCleanExit();
+    }
+
+    // A kill -9 after turning pages: the book opens at the page shown before the kill or the
+    // one before it, and the reading time up to the kill is kept.
+    void killedAfterTurningPages() {
+        startAndOpenFirstBook(QStringLiteral("reopened-after-sigterm"));
+        if (QTest::currentTestFailed())
+            return;
+        m_killedRunOpened = QDateTime::currentDateTime();
+        m_turnedBeforeKill = QDateTime::currentDateTime();
+        const QImage before = turn(1);
+        const QImage shown = turn(1);
+        QVERIFY(!before.isNull() && !shown.isNull());
+        shot(QStringLiteral("before-the-kill"));
+        QCOMPARE(::kill(pid_t(m_program->processId()), SIGKILL), 0);
+        QVERIFY(zvrtest::waitUntil([this] { return !running(); }, 10000));
+        QCOMPARE(m_program->exitStatus(), QProcess::CrashExit);
+        m_expected = shown;
+        m_accepted = {before};
+    }
+
+    // Started after the kill: the place and the time are there; then back to the shelf, the
+    // second book read and the window closed on it.
+    void restartedAfterTheKill() {
+        startAndOpenFirstBook(QStringLiteral("reopened-after-the-kill"));
+        if (QTest::currentTestFailed())
+            return;
+        // The span the kill left open goes up with the next one (an edition switch ends it):
+        // from the opening of the killed run to at least the page turned before the last.
+        QVERIFY(switchEdition({130, 22})); // 中文
+        QVERIFY2(zvrtest::waitUntil(
+                     [&] {
+                         for (const QJsonObject &span : m_server->experiences(m_account))
+                             if (span.value("startTime").toString() <=
+                                     timeText(m_killedRunOpened) &&
+                                 span.value("endTime").toString() >= timeText(m_turnedBeforeKill))
+                                 return true;
+                         return false;
+                     },
+                     30000),
+                 qPrintable(QStringLiteral("the reading time up to the kill was not kept: %1 to %2 "
+                                           "not in %3")
+                                .arg(timeText(m_killedRunOpened), timeText(m_turnedBeforeKill),
+                                     spansText())));
+        // To the shelf by "返回", the second book opened and left open.
+        QVERIFY(showBars());
+        QVERIFY(clickAt({28, 22}));
+        m_secondBookPage = openFromShelf(isGreen);
+        QVERIFY(!m_secondBookPage.isNull());
+        m_secondBookPage = turn(1);
+        QVERIFY(!m_secondBookPage.isNull());
+        shot(QStringLiteral("second-book"));
+        QVERIFY(closeWindow());
+        expectCleanExit();
+    }
+
+    // After a restart "继续阅读" on the start menu opens the book read last: the second one.
+    void continueReadingAfterARestart() {
+        QVERIFY(startProgram());
+        QPoint at;
+        QVERIFY(waitForCover(isGreen, &at));
+        settled();
+        QVERIFY(clickAt({298, 16})); // the shelf's home button
+        QVERIFY(zvrtest::waitUntil([&] { return patchCentre(settled(), isGreen).x() < 0; }, 10000));
+        shot(QStringLiteral("start-menu"));
+        QVERIFY(clickAt({160, 405})); // 继续阅读
+        QVERIFY(showsPage(m_secondBookPage, QStringLiteral("continued")));
+        QVERIFY(closeWindow());
+        expectCleanExit();
+    }
+
+    // Closed while a book opens (unpacking and laying out its first chapter), and closed on
+    // the shelf: both end cleanly, and the book opens where it was.
+    void closedWhileABookOpens() {
+        QVERIFY(startProgram());
+        QPoint at;
+        QVERIFY(waitForCover(isGreen, &at));
+        settled();
+        QVERIFY(clickAt(at));
+        QVERIFY(closeWindow());
+        expectCleanExit();
+    }
+    void closedOnTheShelf() {
+        QVERIFY(startProgram());
+        QPoint at;
+        QVERIFY(waitForCover(isGreen, &at));
+        settled();
+        QVERIFY(closeWindow());
+        expectCleanExit();
+        QVERIFY(startProgram());
+        QVERIFY(waitForCover(isGreen, &at));
+        QVERIFY(clickAt(at));
+        QVERIFY(showsPage(m_secondBookPage, QStringLiteral("reopened-after-the-shelf")));
+        QVERIFY(closeWindow());
+        expectCleanExit();
+        QVERIFY(m_windowCloses >= 10);
+    }
+};
+
+int runSafeCloseTests(bool haveDisplay, int argc, char *argv[]) {
+    TestSafeClose test(haveDisplay);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_safeclose.moc"
