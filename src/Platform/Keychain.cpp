@@ -122,7 +122,7 @@ void Keychain::resetForTests() {
 }
 
 void Keychain::release() {
-    g_instance.reset();
+    g_keychain.reset();
 }
 
 void Keychain::resetToDesktop() {

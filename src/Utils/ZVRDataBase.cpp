@@ -195,9 +195,9 @@ void ZVRDataBase::reset() {
 }
 
 void ZVRDataBase::closeShared() {
-    QMutexLocker lock(&g_instanceMutex);
-    if (g_instance)
-        g_instance->close();
+    QMutexLocker lock(&g_dataBaseMutex);
+    if (g_dataBase)
+        g_dataBase->close();
 }
 
 QString ZVRDataBase::databasePath() {

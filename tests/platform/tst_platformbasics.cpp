@@ -6,6 +6,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <csignal>

@@ -34,6 +34,10 @@ QString timeText(const QDateTime &time) {
     return time.toString(kTimeForm);
 }
 
+QString nowText() {
+    return timeText(QDateTime::currentDateTime());
+}
+
 bool touches(const ZVRNote &a, const ZVRNote &b) {
     return a.startParagraphId == b.startParagraphId && a.endOffset >= b.startOffset &&
            b.endOffset >= a.startOffset;

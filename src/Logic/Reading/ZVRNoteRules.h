@@ -18,6 +18,8 @@ using NoteList = QList<std::shared_ptr<ZVRNote>>;
 
 // The time form notes are written with ("yyyy-MM-dd HH:mm:ss", local time).
 QString timeText(const QDateTime &time);
+// The present moment in that form.
+QString nowText();
 
 // Two notes touch when they start in the same paragraph and each one's end is not before the
 // other's start (ranges that only meet at one offset touch).

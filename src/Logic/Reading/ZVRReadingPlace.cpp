@@ -1,5 +1,6 @@
 #include "Logic/Reading/ZVRReadingPlace.h"
 
+#include "Logic/Reading/ZVRNoteRules.h"
 #include "Logic/Reading/ZVRPositionSaver.h"
 #include "Logic/Reading/ZVRReadingMath.h"
 #include "Logic/Reading/ZVRReadingSession.h"
@@ -18,10 +19,6 @@
 namespace RM = ZVRReadingMath;
 
 namespace {
-
-QString nowText() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
 
 std::shared_ptr<ZVRChapter> chapterOf(const std::shared_ptr<ZVRBookEdition> &edition,
                                       const std::shared_ptr<ZVRPage> &page) {
@@ -105,7 +102,7 @@ std::shared_ptr<ZVRCurrentBookState> ZVRReadingPlace::currentState() {
     state->accountId = m_session.readingBook()->bookAccount
                            ? m_session.readingBook()->bookAccount->accountID
                            : QStringLiteral("0");
-    state->lastReadTime = nowText();
+    state->lastReadTime = ZVRNoteRules::nowText();
     state->languageType = m_session.currentBookEdition()->languageType;
     state->readSchedule = RM::readSchedule(
         progress, m_session.currentBookEdition()->getTotalWordsInBook(), m_session.currentIndex(),
@@ -140,7 +137,7 @@ void ZVRReadingPlace::saveReadingProgressByOne() {
     one->bookId = m_session.readingBook()->bookServerId;
     one->paragraphNo = state->paragraphNo;
     one->chapterNo = state->chapterNo;
-    one->timestamp = nowText();
+    one->timestamp = ZVRNoteRules::nowText();
     one->readShedule = state->readSchedule;
     one->languageType = state->languageType;
     // Only for a signed-in account.

@@ -2,6 +2,7 @@
 
 #include "Logic/Reading/ZVRBookmarkLogic.h"
 #include "Logic/Reading/ZVRNoteActions.h"
+#include "Logic/Reading/ZVRNoteRules.h"
 #include "Logic/Reading/ZVRPositionSaver.h"
 #include "Logic/Reading/ZVRReadingMath.h"
 #include "Logic/Reading/ZVRReadingPlace.h"
@@ -37,10 +38,6 @@
 namespace RM = ZVRReadingMath;
 
 namespace {
-
-QString nowText() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
 
 double pageHeight() {
     return double(platform::Screen::pageHeight());
@@ -869,7 +866,7 @@ void ZVRReadingSession::tapSpan(int noteId, int offsetToLeft, int offsetToTop, d
 
 void ZVRReadingSession::note(const std::shared_ptr<ZVRNote> &note, const QString &text) {
     if (note)
-        ZVRNoteActions::finishEdit(*note, text, nowText());
+        ZVRNoteActions::finishEdit(*note, text, ZVRNoteRules::nowText());
 }
 
 void ZVRReadingSession::showLastView() {

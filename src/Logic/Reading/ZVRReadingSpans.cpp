@@ -5,14 +5,6 @@
 
 #include <QDateTime>
 
-namespace {
-
-QString nowText() {
-    return ZVRNoteRules::timeText(QDateTime::currentDateTime());
-}
-
-} // namespace
-
 ZVRReadingSpans::ZVRReadingSpans(qint64 bookServerId, std::function<int()> language,
                                  QObject *parent)
     : QObject(parent), m_book(bookServerId), m_language(std::move(language)) {}
@@ -52,7 +44,7 @@ void ZVRReadingSpans::StartTime() {
     if (m_open)
         return;
     m_open = true;
-    m_startTime = nowText();
+    m_startTime = ZVRNoteRules::nowText();
     auto &sync = ZVRReadingSync::shared();
     sync.StartTime();
     sync.keepOpenSpan(m_language(), m_book);
@@ -62,7 +54,7 @@ void ZVRReadingSpans::StopTime() {
     if (!m_open)
         return;
     m_open = false;
-    m_endTime = nowText();
+    m_endTime = ZVRNoteRules::nowText();
     ZVRReadingSync::shared().StopTime(m_language(), m_book);
     if (spanEnded)
         spanEnded();
@@ -72,7 +64,7 @@ void ZVRReadingSpans::recordSpan() {
     if (!m_open)
         return;
     m_open = false;
-    m_endTime = nowText();
+    m_endTime = ZVRNoteRules::nowText();
     ZVRReadingSync::shared().recordSpan(m_language(), m_book);
 }
 

@@ -28,14 +28,14 @@ public:
     void tabWasSelected(qint64 index) override;
     void tabUnavailable(qint64 index) override;
 
-signals:
-    // A touch on a tab the network keeps closed (the hub answers it).
-    void unavailableTabTouched(int index);
-
     // A button of the tabs' title bars ("个人中心", "书架"): the picture "logout.png" behind a
     // bold black 12-point title.
     static platform::ui::Button *titleBarButton(const QRectF &frame, const QString &title,
                                                 const QString &name, QWidget *parent);
+
+signals:
+    // A touch on a tab the network keeps closed (the hub answers it).
+    void unavailableTabTouched(int index);
 
 protected:
     void viewDidLoad() override;
