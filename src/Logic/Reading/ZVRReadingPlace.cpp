@@ -14,8 +14,6 @@
 #include "Models/ZVRParagraph.h"
 #include "Services/ZVRReadingStateUpload.h"
 
-#include <QDateTime>
-
 namespace RM = ZVRReadingMath;
 
 namespace {

@@ -29,7 +29,6 @@
 #include "Utils/ZVRFileManager.h"
 #include "Utils/ZVRSharedValues.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QUrl>
 

@@ -3,8 +3,6 @@
 #include "Logic/Reading/ZVRNoteRules.h"
 #include "Logic/Reading/ZVRReadingSync.h"
 
-#include <QDateTime>
-
 ZVRReadingSpans::ZVRReadingSpans(qint64 bookServerId, std::function<int()> language,
                                  QObject *parent)
     : QObject(parent), m_book(bookServerId), m_language(std::move(language)) {}
