@@ -532,6 +532,47 @@ private slots:
         QCOMPARE(capped.height(), one.height() * 2);
     }
 
+    // Chinese comes from a fallback face whose glyphs fill the whole em: its lines, and a Latin
+    // line under one of them, keep a gap of clear rows between their inks.
+    void labelLinesOfChineseKeepApart_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("pixels");
+        QTest::addRow("mixed at 10") << "百读不厌。\nEvery reading finds something new." << 10;
+        QTest::addRow("mixed at 12") << "图书评论\nEvery reading finds something new." << 12;
+        QTest::addRow("Chinese at 14") << "一位来自小行星的王子\n讲述他的旅行。" << 14;
+    }
+
+    void labelLinesOfChineseKeepApart() {
+        QFETCH(QString, text);
+        QFETCH(int, pixels);
+        const QFont font = Font::systemFont(pixels);
+        const QSizeF size = Label::sizeWithFont(text, font, QSizeF(280, 0));
+        Label label(QRectF(QPointF(0, 0), size));
+        label.setFont(font);
+        label.setNumberOfLines(0);
+        label.setBackgroundColor(Qt::white);
+        label.setTextColor(Qt::black);
+        label.setText(text);
+        QCOMPARE(label.displayedLines().size(), 2);
+        const QImage image = label.grab().toImage();
+        // Runs of rows with ink, and the clear rows between the first two.
+        QList<int> inkRows;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 160) {
+                    inkRows.append(y);
+                    break;
+                }
+        QVERIFY(!inkRows.isEmpty());
+        int widestGap = 0;
+        for (qsizetype i = 1; i < inkRows.size(); ++i)
+            widestGap = std::max(widestGap, inkRows.at(i) - inkRows.at(i - 1) - 1);
+        QVERIFY2(widestGap >= 2,
+                 qPrintable(QString("clear rows between the lines: %1").arg(widestGap)));
+        // Latin text alone keeps its face's own spacing.
+        QCOMPARE(Label::lineHeight("Every reading", font), QFontMetricsF(font).lineSpacing());
+    }
+
     void buttonStatesAndEvents() {
         Button b(QRectF(0, 0, 80, 30));
         b.setTitle("N");

@@ -2,6 +2,7 @@
 
 #include "Platform/ui/Font.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -25,6 +26,20 @@ Qt::TextElideMode elideMode(LineBreakMode m) {
         break;
     }
     return Qt::ElideRight;
+}
+
+// Chinese, Japanese and Korean characters and their punctuation: glyphs as tall as the em.
+bool isFullEm(uint c) {
+    switch (QChar::script(c)) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Hangul:
+    case QChar::Script_Bopomofo:
+        return true;
+    default:
+        return (c >= 0x3000 && c <= 0x303f) || (c >= 0xff00 && c <= 0xffef);
+    }
 }
 
 // Never cut inside a surrogate pair.
@@ -178,10 +193,20 @@ QStringList Label::layoutLines(const QString &rawText, const QFont &font, qreal 
     return out;
 }
 
+qreal Label::lineHeight(const QString &text, const QFont &font) {
+    const qreal spacing = QFontMetricsF(font).lineSpacing();
+    const QList<uint> characters = text.toUcs4();
+    for (const uint c : characters) {
+        if (isFullEm(c))
+            return std::max(spacing, QFontInfo(font).pixelSize() * 1.25);
+    }
+    return spacing;
+}
+
 QSizeF Label::sizeWithFont(const QString &text, const QFont &font, const QSizeF &constraint,
                            LineBreakMode mode, int maxLines) {
     const QFontMetricsF fm(font);
-    const qreal lineHeight = fm.lineSpacing();
+    const qreal lineHeight = Label::lineHeight(text, font);
     const qreal width = constraint.width() > 0 ? constraint.width() : 1e6;
     int lines = maxLines;
     if (constraint.height() > 0) {
@@ -225,7 +250,7 @@ QFont Label::effectiveFont() const {
 
 QStringList Label::displayedLines() const {
     const QFont f = effectiveFont();
-    const qreal lineHeight = QFontMetricsF(f).lineSpacing();
+    const qreal lineHeight = Label::lineHeight(m_text, f);
     int lines = m_lines;
     if (lines != 1) {
         const int fit = qMax(1, int(std::floor(height() / lineHeight + 1e-6)));
@@ -240,9 +265,8 @@ void Label::paintEvent(QPaintEvent *) {
     if (m_text.isEmpty())
         return;
     const QFont f = effectiveFont();
-    const QFontMetricsF fm(f);
     const QStringList lines = displayedLines();
-    const qreal lineHeight = fm.lineSpacing();
+    const qreal lineHeight = Label::lineHeight(m_text, f);
     qreal y = (height() - lines.size() * lineHeight) / 2;
     p.setFont(f);
     p.setRenderHint(QPainter::TextAntialiasing);

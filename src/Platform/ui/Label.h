@@ -54,6 +54,10 @@ public:
     // one truncated by `mode` when text is left over.
     static QStringList layoutLines(const QString &text, const QFont &font, qreal width,
                                    int maxLines, LineBreakMode mode);
+    // The distance from one line of `text` to the next in `font`: the font's line spacing, but
+    // at least 1.25 em when the text holds Chinese (or Japanese or Korean), whose glyphs fill the
+    // whole em where a Latin face's line spacing leaves room only for Latin letters.
+    static qreal lineHeight(const QString &text, const QFont &font);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
