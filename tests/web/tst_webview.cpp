@@ -355,6 +355,16 @@ private slots:
         QVERIFY(messages.at(1).at(0).toString().startsWith("tapspan://selectSpan?id=17&"));
         messages.clear();
 
+        // The page hears of the release only after the long-press time (a busy machine): the
+        // button was up by then, so the press is a tap all the same.
+        mousePress(*m_view, spanPoint);
+        QTRY_COMPARE(messages.size(), 1);
+        mouseRelease(*m_view, spanPoint);
+        clock.advance(platform::TouchBridge::kLongPressMs);
+        QTRY_COMPARE(messages.size(), 2);
+        QVERIFY(messages.at(1).at(0).toString().startsWith("tapspan://selectSpan?id=17&"));
+        messages.clear();
+
         // A press held 600 ms: selectspan, and no tap at the release.
         hold(spanPoint, platform::TouchBridge::kLongPressMs);
         QCOMPARE(messages.size(), 2);

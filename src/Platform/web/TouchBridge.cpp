@@ -131,6 +131,8 @@ void TouchBridge::fireTap() {
 }
 
 void TouchBridge::fireLongPress() {
+    if (m_buttonUp)
+        return;
     m_tap = false;
     if (!m_hasSpan) {
         if (std::exchange(m_downOnText, false))

@@ -53,6 +53,11 @@ public:
     // (the press made a selection), "onText": bool (it started on text), "dx", "dy": the move
     // since the press in points}.
     Q_INVOKABLE void pointer(const QString &kind, const QVariantMap &info);
+    // The button as the view's input widget saw it, before the page heard of it. The page's
+    // report of a press can come late on a busy machine: a press whose button is already up
+    // when the long-press time runs out was a tap, told when the page reports its end.
+    void buttonPressed() { m_buttonUp = false; }
+    void buttonReleased() { m_buttonUp = true; }
 
 Q_SIGNALS:
     // The URL text, exactly as above (QUrl would lower-case "selectSpan").
@@ -78,6 +83,7 @@ private:
     bool m_hasSpan = false;
     QVariantMap m_span;
     bool m_downOnText = false;
+    bool m_buttonUp = false;
     QPointF m_downAt;
     QString m_pendingTap;
 };

@@ -6,6 +6,7 @@
 #include "Platform/web/TouchBridge.h"
 #include "Platform/web/WebPage.h"
 
+#include <QChildEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -191,6 +192,23 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent), m_alive(std::make_sh
 WebView::~WebView() {
     *m_alive = false;
     removeTemporaryFile();
+}
+
+bool WebView::event(QEvent *event) {
+    // The engine's input widget is a child made when the page first renders.
+    if (event->type() == QEvent::ChildAdded) {
+        if (QObject *child = static_cast<QChildEvent *>(event)->child())
+            child->installEventFilter(this);
+    }
+    return QWebEngineView::event(event);
+}
+
+bool WebView::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::MouseButtonPress)
+        m_bridge->buttonPressed();
+    else if (event->type() == QEvent::MouseButtonRelease)
+        m_bridge->buttonReleased();
+    return QWebEngineView::eventFilter(watched, event);
 }
 
 void WebView::setAllowedFolders(const QStringList &folders) {

@@ -124,6 +124,11 @@ Q_SIGNALS:
     void navigationRefused(const QUrl &url);
     void requestBlocked(const QUrl &url);
 
+protected:
+    // The mouse button as the view's input widget sees it, told to the touch bridge.
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     quint64 beginLoad(const QUrl &baseUrl, const QString &ownFile);
     QUrl markedUrl(const QUrl &url) const;
