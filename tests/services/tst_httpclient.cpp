@@ -209,6 +209,23 @@ private slots:
         QCOMPARE(r.body, QByteArray("<html>oops</html>"));
     }
 
+    // The connection closes after part of the announced body: the call fails and no half
+    // answer is handed on, whether the network layer reports the close or ends the reply
+    // without an error (as it was seen to on a busy machine).
+    void anAnswerCutShortIsAFailure() {
+        m_server->on("/cut", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content_provider(100, "application/json",
+                                     [](size_t, size_t, httplib::DataSink &sink) {
+                                         sink.write("{\"minutes\":[", 12);
+                                         return false; // closes the connection
+                                     });
+        });
+        HttpCall c(m_server->url("/cut"), "{}");
+        const HttpResponse r = call(c);
+        QCOMPARE(r.error, HttpError::Connection);
+        QVERIFY(r.body.isEmpty());
+    }
+
     void timeOutIsToldApartFromAbort() {
         m_server->on("/slow", [](const httplib::Request &, httplib::Response &res) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));

@@ -80,6 +80,20 @@ void HttpCall::onFinished() {
         response.headers = reply->rawHeaderPairs();
         if (reply->isOpen())
             response.body = reply->readAll();
+        // A connection closed mid-body can end the reply without an error: an answer shorter
+        // than the length it announced is a dropped connection, not an answer. (A compressed
+        // answer announces the length of what was sent, not of what it unpacks to.)
+        bool known = false;
+        const qint64 announced = reply->rawHeader("Content-Length").trimmed().toLongLong(&known);
+        if (known && reply->rawHeader("Content-Encoding").isEmpty() &&
+            response.body.size() < announced) {
+            const qint64 got = response.body.size();
+            response = HttpResponse();
+            response.url = url();
+            response.error = HttpError::Connection;
+            response.errorString =
+                QStringLiteral("answer cut short: %1 of %2 bytes").arg(got).arg(announced);
+        }
     }
     finishWith(response);
 }
