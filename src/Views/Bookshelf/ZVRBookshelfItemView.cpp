@@ -6,6 +6,7 @@
 #include "Platform/ui/Font.h"
 #include "Platform/ui/GestureRecognizer.h"
 #include "Services/ZVRDownloadManager.h"
+#include "Services/ZVRDownloadService.h"
 #include "Utils/ZVRAlertUtil.h"
 #include "Utils/ZVREventManager.h"
 #include "Utils/ZVRFileManager.h"
@@ -19,7 +20,6 @@
 using namespace platform::ui;
 
 namespace {
-constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
 const QString kStartReadingEvent = QStringLiteral("StartReadingEvent");
 
 bool nearOne(double v) {
@@ -232,7 +232,7 @@ std::optional<double> ZVRBookshelfItemView::downloadedFraction() const {
         if (m_report.expected > 0)
             return double(m_report.received) / double(m_report.expected);
         if (sizeKnown)
-            return double(m_report.received) / kBytesPerMegabyte / s;
+            return double(m_report.received) / ZVRDownloadService::kBytesPerMegabyte / s;
         return std::nullopt;
     }
     if (!sizeKnown)
