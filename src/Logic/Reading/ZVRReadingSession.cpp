@@ -1,36 +1,27 @@
 #include "Logic/Reading/ZVRReadingSession.h"
 
-#include "Logic/Reading/ZVRBookmarkLogic.h"
 #include "Logic/Reading/ZVRNoteActions.h"
 #include "Logic/Reading/ZVRNoteRules.h"
 #include "Logic/Reading/ZVRPositionSaver.h"
+#include "Logic/Reading/ZVRReadingBookmarks.h"
 #include "Logic/Reading/ZVRReadingMath.h"
-#include "Logic/Reading/ZVRReadingPlace.h"
-#include "Logic/Reading/ZVRReadingSpans.h"
 #include "Logic/Reading/ZVRReadingSync.h"
 #include "Models/Layout/ZVRChapter.h"
-#include "Models/Requests/ZVRUpdateBook.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookEdition.h"
 #include "Models/ZVRBookMark.h"
-#include "Models/ZVRCurrentBookState.h"
 #include "Models/ZVRNote.h"
 #include "Models/ZVRPage.h"
 #include "Models/ZVRParagraph.h"
 #include "Platform/Log.h"
 #include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
-#include "Services/ZVRReadingStateUpload.h"
-#include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
-#include "Utils/ZVRData.h"
-#include "Utils/ZVREPub.h"
 #include "Utils/ZVRFileManager.h"
 #include "Utils/ZVRSharedValues.h"
 
 #include <QDir>
-#include <QUrl>
 
 #include <cmath>
 
@@ -55,16 +46,6 @@ int gestureTypeDefault() {
     return int(platform::UserDefaults::standard().integerForKey(QStringLiteral("gestureType")));
 }
 
-QString spacerScript(int chapterIndex, float height) {
-    // The spacer's height carries its unit: a bare number is ignored by standards-mode pages.
-    return QStringLiteral(
-               "var div = document.createElement(\"div\");div.setAttribute(\"id\", \"%1\");"
-               "div.style.height = \"%2px\";var firstchild=document.body.firstElementChild; "
-               "document.body.insertBefore(div,firstchild);")
-        .arg(chapterIndex)
-        .arg(QString::number(double(height), 'f', 6));
-}
-
 } // namespace
 
 ZVRReadingSession::ZVRReadingSession(const Setup &setup, QObject *parent)
@@ -73,7 +54,7 @@ ZVRReadingSession::ZVRReadingSession(const Setup &setup, QObject *parent)
       m_canChange(setup.canChange), m_chineseEpubPath(setup.chineseEpubPath),
       m_englishEpubPath(setup.englishEpubPath) {
     m_swipeGestureType = gestureTypeDefault();
-    m_oldSegmentTag = m_segmentLanguage = m_currentLang;
+    m_segmentLanguage = m_currentLang;
     m_barEdition = m_barLanguage = m_currentLang;
     const auto page = m_edition ? m_edition->pageArray.value(m_currentIndex) : nullptr;
     if (page)
@@ -84,6 +65,8 @@ ZVRReadingSession::ZVRReadingSession(const Setup &setup, QObject *parent)
     m_pageState.pageLabel = page ? QString::number(m_currentIndex + 1) : QString();
     m_pageState.langType = m_currentLang;
     m_place = new ZVRReadingPlace(*this, this);
+    m_bookmarks = new ZVRReadingBookmarks(*this, *m_place, this);
+    m_editions = new ZVRReadingEditions(*this, this);
     if (m_readingBook) {
         m_spans = new ZVRReadingSpans(
             m_readingBook->bookServerId, [this] { return m_currentLang; }, this);
@@ -102,9 +85,7 @@ ZVRReadingSession::ZVRReadingSession(const Setup &setup, QObject *parent)
 
 ZVRReadingSession::~ZVRReadingSession() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
-    detachDrivers();
-    if (m_relayoutChapter)
-        m_relayoutChapter->setDelegate(nullptr);
+    m_editions->detach();
 }
 
 void ZVRReadingSession::setView(ZVRReadingSessionView *view, QObject *viewObject) {
@@ -190,31 +171,6 @@ int ZVRReadingSession::indexOfPage(const std::shared_ptr<ZVRPage> &page) const {
     return -1;
 }
 
-std::shared_ptr<ZVRBookEdition> ZVRReadingSession::editionOf(const std::shared_ptr<ZVRBook> &book,
-                                                             int lang) const {
-    if (!book)
-        return nullptr;
-    return lang == 1 ? book->chineseBookEdition : book->englishBookEdition;
-}
-
-std::shared_ptr<ZVRChapter>
-ZVRReadingSession::chapterOfPage(const std::shared_ptr<ZVRBookEdition> &edition,
-                                 const std::shared_ptr<ZVRPage> &page) const {
-    if (!edition || !page)
-        return nullptr;
-    return edition->chapters.value(page->chapterId);
-}
-
-int ZVRReadingSession::pagesBeforeChapter(const std::shared_ptr<ZVRBookEdition> &edition,
-                                          int chapter) const {
-    if (!edition)
-        return 0;
-    QList<int> counts;
-    for (const auto &c : edition->chapters)
-        counts << (c ? int(c->pageArray().size()) : 0);
-    return RM::pagesBefore(counts, chapter);
-}
-
 int ZVRReadingSession::pageCount() const {
     return m_edition ? int(m_edition->pageArray.size()) : 0;
 }
@@ -223,11 +179,16 @@ QString ZVRReadingSession::pageLabel() const {
     return RM::pageOfPagesLabel(m_currentIndex, pageCount());
 }
 
+QString ZVRReadingSession::pageNumberLabel(const std::shared_ptr<ZVRPage> &page, int index) const {
+    Q_UNUSED(page);
+    return QString::number(index + 1);
+}
+
 void ZVRReadingSession::setPage(const std::shared_ptr<ZVRPage> &page, int index) {
     m_currentIndex = index;
     m_pageState.page = page;
     m_pageState.pageNum = index;
-    m_pageState.pageLabel = QString::number(index + 1);
+    m_pageState.pageLabel = pageNumberLabel(page, index);
     m_place->saver()->pageChanged();
 }
 
@@ -250,7 +211,7 @@ void ZVRReadingSession::settingOthers(const std::shared_ptr<ZVRBookEdition> &edi
     if (!edition)
         return;
     m_pageState.pageNum = m_currentIndex;
-    m_pageState.pageLabel = QString::number(m_currentIndex + 1);
+    m_pageState.pageLabel = pageNumberLabel(m_pageState.page, m_currentIndex);
     m_pageState.langType = edition->languageType;
 }
 
@@ -268,7 +229,7 @@ void ZVRReadingSession::removeRead() {
 bool ZVRReadingSession::readyToTurn() {
     // While a chapter is laid out again for an edition switch the wait overlay covers the page.
     if (!firstReadDone() || !m_edition || !m_pageState.page || m_edition->pageArray.isEmpty() ||
-        m_relayoutChapter)
+        m_editions->relayingOut())
         return false;
     m_currentIndex = qMax(0, indexOfPage(m_pageState.page));
     return true;
@@ -332,7 +293,7 @@ void ZVRReadingSession::showTurnedPage(const std::shared_ptr<ZVRBookEdition> &ed
 }
 
 void ZVRReadingSession::loadShownPage() {
-    m_pageState.allParsed = m_allParsed;
+    m_pageState.allParsed = m_editions->allParsed();
     if (auto *v = view())
         v->pageChanged(ZVRReadingSessionView::PageChange::Load);
 }
@@ -448,20 +409,17 @@ void ZVRReadingSession::pushWebViewToRight(bool open) {
 // Jumps
 
 void ZVRReadingSession::cancelRelayout() {
-    if (!m_relayoutChapter)
-        return;
-    m_relayoutChapter->setDelegate(nullptr);
-    m_relayoutChapter.reset();
-    if (auto *v = view())
-        v->hideWaiting();
+    if (m_editions->cancelRelayout())
+        if (auto *v = view())
+            v->hideWaiting();
 }
 
 void ZVRReadingSession::jumpToContent(int row) {
     cancelRelayout();
     hideTopAndBottomMenu();
-    m_edition = editionOf(m_readingBook, m_currentLang);
+    m_edition = ZVRReadingEditions::editionOf(m_readingBook, m_currentLang);
     // The book's own edition carries no spacer, and the next switch starts from it.
-    m_changeEditionTimes = 0;
+    m_editions->backToOwnEdition();
     m_pageState.changeChapterIndex = -1;
     m_pageState.changeChapterOffset = 0;
     const int index = firstIndexOfChapter(m_edition, row);
@@ -482,7 +440,7 @@ void ZVRReadingSession::gotoBookMark(const std::shared_ptr<ZVRBookMark> &mark) {
         showAlertPage(QStringLiteral("加载中..."));
         return;
     }
-    m_bookMarkToSwitch = mark;
+    m_bookmarks->choose(mark);
     showPage(m_edition->pageArray.at(index), index);
 }
 
@@ -546,33 +504,29 @@ void ZVRReadingSession::sliderValueChangeEnd(int index) {
 }
 
 void ZVRReadingSession::switchToPageInChapter() {
-    if (!m_noteToSwitch && !m_bookMarkToSwitch)
+    if (!m_noteToSwitch && !m_bookmarks->hasChosen())
         return;
-    int chapterIndex = 0;
-    double offset = 0;
+    // A pending note wins over a pending bookmark; both are done with.
+    std::optional<ZVRReadingBookmarks::Target> target;
     if (m_noteToSwitch) {
-        chapterIndex = noteChapterIndex(*m_noteToSwitch);
-        const auto chapter = m_edition ? m_edition->chapters.value(chapterIndex) : nullptr;
+        target = ZVRReadingBookmarks::Target{noteChapterIndex(*m_noteToSwitch), 0};
+        const auto chapter = m_edition ? m_edition->chapters.value(target->chapterIndex) : nullptr;
         if (const auto p =
                 ZVRReadingPlace::paragraphWithId(chapter, m_noteToSwitch->startParagraphId))
-            offset = RM::noteOffset(p->paragraphStartOffset, p->paragraphEndOffset,
-                                    m_noteToSwitch->startOffset, int(p->paragString.size()));
+            target->offset =
+                RM::noteOffset(p->paragraphStartOffset, p->paragraphEndOffset,
+                               m_noteToSwitch->startOffset, int(p->paragString.size()));
+        m_bookmarks->forgetChosen();
     } else {
-        chapterIndex = m_bookMarkToSwitch->chapterId;
-        const auto chapter = m_edition ? m_edition->chapters.value(chapterIndex) : nullptr;
-        if (const auto p =
-                ZVRReadingPlace::paragraphWithId(chapter, m_bookMarkToSwitch->paragraphId))
-            offset = RM::bookmarkOffset(p->paragraphStartOffset, p->paragraphEndOffset,
-                                        m_bookMarkToSwitch->paragraphOffset);
+        target = m_bookmarks->takeChosen();
     }
     m_noteToSwitch.reset();
-    m_bookMarkToSwitch.reset();
-    const int first = firstIndexOfChapter(m_edition, chapterIndex);
+    const int first = firstIndexOfChapter(m_edition, target->chapterIndex);
     if (first < 0)
         return;
-    const auto chapter = m_edition->chapters.value(chapterIndex);
+    const auto chapter = m_edition->chapters.value(target->chapterIndex);
     const int lastInChapter = first + qMax(0, int(chapter ? chapter->pageArray().size() : 1) - 1);
-    int index = RM::pageForOffset(first, offset, pageHeight()).value_or(first);
+    int index = RM::pageForOffset(first, target->offset, pageHeight()).value_or(first);
     index = qBound(first, index, qMin(lastInChapter, int(m_edition->pageArray.size()) - 1));
     setPage(m_edition->pageArray.at(index), index);
     settingOthers(m_edition);
@@ -598,18 +552,8 @@ void ZVRReadingSession::setBookmarked(bool marked) {
 }
 
 void ZVRReadingSession::setBookMarkStatus(qint64 bookId) {
-    const auto page = m_pageState.page;
-    if (!page || !m_edition)
-        return;
-    const QString account = bookAccountId();
-    if (!ZVRBookmarkLogic::accountCanHoldMarks(account))
-        return; // the marks keep their state
-    makeSureTopParagraph();
-    const auto chapter = chapterOfPage(m_edition, page);
-    setBookmarked(chapter && m_place->topParagraph() &&
-                  ZVRBookmarkLogic::pageHasBookmark(
-                      chapter->paragraphArray(), int(m_place->topParagraph()->paragraphId),
-                      page->pageOffsetH, pageHeight(), bookId, account, m_currentLang));
+    if (const auto marked = m_bookmarks->pageMarked(bookId))
+        setBookmarked(*marked);
 }
 
 void ZVRReadingSession::updateBookMarkState(bool state) {
@@ -620,88 +564,13 @@ void ZVRReadingSession::updateBookMarkState(bool state) {
 }
 
 void ZVRReadingSession::doFavorite(bool favorite) {
-    const auto page = m_pageState.page;
-    const auto chapter = chapterOfPage(m_edition, page);
-    if (!page || !chapter || !m_readingBook)
-        return;
-    const qint64 bookId = m_readingBook->bookId;
-    const QString account = bookAccountId();
-    if (favorite) {
-        // Also determines the top paragraph, its line and the excerpt.
-        const qint64 progress = calculateParaProgress();
-        if (!m_place->topParagraph() ||
-            !ZVRReadingPlace::paragraphWithId(chapter, m_place->topParagraph()->paragraphId)) {
-            // The chapter's paragraphs are not measured yet: a bookmark stored now could never
-            // be found again. Nothing is stored and the marks show that.
-            ZVRLOG(QStringLiteral("no paragraph map for chapter %1: bookmark not added")
-                       .arg(page->chapterId));
-            setBookMarkStatus(bookId);
-            return;
-        }
-        const auto mark = ZVRBookmarkLogic::makeBookmark(
-            bookId, account, m_currentLang, page->chapterId, *m_place->topParagraph(),
-            page->pageOffsetH, m_place->lineInParagraph(), float(progress),
-            m_place->bookMarkString());
-        if (!ZVRBookmarkLogic::addBookmark(mark))
-            ZVRLOG(QStringLiteral("the bookmark was not stored"));
-        return;
-    }
-    makeSureTopParagraph();
-    if (!ZVRBookmarkLogic::removeBookmarkOfPage(
-            chapter->paragraphArray(),
-            m_place->topParagraph() ? int(m_place->topParagraph()->paragraphId) : 0,
-            page->pageOffsetH, pageHeight(), bookId, account, m_currentLang))
-        ZVRLOG(QStringLiteral("the bookmark was not removed"));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Position (ZVRReadingPlace)
-
-void ZVRReadingSession::makeSureTopParagraph() {
-    m_place->makeSureTopParagraph();
-}
-
-qint64 ZVRReadingSession::calculateParaProgress() {
-    return m_place->calculateParaProgress();
-}
-
-std::shared_ptr<ZVRParagraph> ZVRReadingSession::topParagraph() const {
-    return m_place->topParagraph();
-}
-
-int ZVRReadingSession::lineInParagraph() const {
-    return m_place->lineInParagraph();
-}
-
-QString ZVRReadingSession::bookMarkString() const {
-    return m_place->bookMarkString();
-}
-
-std::shared_ptr<ZVRCurrentBookState> ZVRReadingSession::currentState() {
-    return m_place->currentState();
-}
-
-void ZVRReadingSession::saveReadingProgress() {
-    m_place->saveReadingProgress();
-}
-
-void ZVRReadingSession::saveReadingProgressByOne() {
-    m_place->saveReadingProgressByOne();
-}
-
-ZVRPositionSaver *ZVRReadingSession::positionSaver() const {
-    return m_place->saver();
+    // Nothing changed in the store (a chapter not measured yet, a refusal): the marks show it.
+    if (!m_bookmarks->markPage(favorite) && m_readingBook)
+        setBookMarkStatus(m_readingBook->bookId);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Leaving
-
-void ZVRReadingSession::detachDrivers() {
-    if (m_dataChinese)
-        m_dataChinese->setDelegate(nullptr);
-    if (m_dataEnglish)
-        m_dataEnglish->setDelegate(nullptr);
-}
 
 void ZVRReadingSession::backAction() {
     leave(true, true);
@@ -724,7 +593,7 @@ void ZVRReadingSession::leave(bool animated, bool save) {
         saveReadingProgress();
     m_place->saver()->stop();
     removeUnpackedBook();
-    detachDrivers();
+    m_editions->detach();
     postExit();
     if (auto *v = view())
         v->close(animated);
@@ -743,7 +612,7 @@ void ZVRReadingSession::applicationWillTerminate() {
     m_place->saver()->write();
     m_place->saver()->stop();
     removeUnpackedBook();
-    detachDrivers();
+    m_editions->detach();
 }
 
 void ZVRReadingSession::removeUnpackedBook() {
@@ -773,7 +642,7 @@ void ZVRReadingSession::refreshByFont() {
     if (m_spans)
         m_spans->finish();
     m_place->saver()->stop();
-    detachDrivers();
+    m_editions->detach();
     platform::NotificationCenter::defaultCenter().removeObserver(this, QStringLiteral("hangUp"));
     m_isBack = true;
     if (auto *v = view())
@@ -806,27 +675,9 @@ void ZVRReadingSession::showAlertPage(const QString &message) {
 // ---------------------------------------------------------------------------------------------
 // Hooks of the other parts of the reader
 
-void ZVRReadingSession::StartTime() {
-    if (m_spans)
-        m_spans->StartTime();
-}
-
-void ZVRReadingSession::StopTime() {
-    if (m_spans)
-        m_spans->StopTime();
-}
-
 void ZVRReadingSession::startNoteSync() {
     if (m_readingBook)
         ZVRReadingSync::shared().startNoteSync(m_readingBook->bookServerId);
-}
-
-QString ZVRReadingSession::startTime() const {
-    return m_spans ? m_spans->startTime() : QString();
-}
-
-QString ZVRReadingSession::endTime() const {
-    return m_spans ? m_spans->endTime() : QString();
 }
 
 void ZVRReadingSession::searchView(const QString &text) {
@@ -891,328 +742,56 @@ void ZVRReadingSession::findExplanation(const QString &word) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Edition switching: the other edition behind the first
+// What an edition switch asks of the page on screen (ZVRReadingEditions)
 
-void ZVRReadingSession::analyzeAnotherEdition(int language) {
-    if (!m_readingBook || (language != 1 && language != 2))
-        return;
-    const auto zh = m_readingBook->chineseBookEdition;
-    const auto en = m_readingBook->englishBookEdition;
-    const auto page = m_pageState.page
-                          ? m_pageState.page
-                          : (m_edition ? m_edition->pageArray.value(m_currentIndex) : nullptr);
-    const int chapterIndex = page ? page->chapterId : 0;
-    std::shared_ptr<ZVRChapter> reference;
-    if (zh && !zh->chapters.isEmpty())
-        reference = zh->chapters.value(chapterIndex);
-    else if (en)
-        reference = en->chapters.value(chapterIndex);
-    const auto target = editionOf(m_readingBook, language);
-    if (!target || !target->chapters.isEmpty())
-        return;
-    auto driver = std::make_unique<ZVRData>();
-    driver->setFChapterId(reference ? reference->serverChapterId() : 0);
-    driver->setBookId(int(m_readingBook->bookId));
-    const QString path = language == 1 ? m_chineseEpubPath : m_englishEpubPath;
-    if (!driver->loadEpub(QUrl::fromLocalFile(path), language, 100, -1)) {
-        showAlertPage(QStringLiteral("本书文件无效"));
-        return;
-    }
-    driver->setDelegate(this);
-    target->chapters = driver->loadedEpub()->spineArray;
-    ZVRNoteActions::findChaptersAgain(m_readingBook->bookServerId, language, target->chapters);
-    (language == 1 ? m_dataChinese : m_dataEnglish) = std::move(driver);
-}
-
-void ZVRReadingSession::openBook(const QList<std::shared_ptr<ZVRPage>> &pages, int language) {
-    const auto edition = editionOf(m_readingBook, language);
-    if (!edition)
-        return;
-    // A start chapter that could not be laid out brings no pages; the rest of the edition still
-    // comes, and a switch into that chapter lands on the next one laid out.
-    edition->pageArray.append(pages);
-    if (edition->chapters.size() == 1) {
-        edition->allFilesParsed = true;
-        if (auto &d = language == 1 ? m_dataChinese : m_dataEnglish)
-            d->setDelegate(nullptr);
-        showAlertPage(QStringLiteral("本书已加载完毕"));
-        m_allParsed = true;
-    }
-}
-
-void ZVRReadingSession::chapterPaginationFinished(const std::shared_ptr<ZVRChapter> &chapter,
-                                                  const QString &location) {
-    if (!chapter || !m_readingBook)
-        return;
-    const int language = chapter->lType();
-    const auto edition = editionOf(m_readingBook, language);
-    if (!edition)
-        return;
-    if (location == QLatin1String("before")) {
-        const auto pages = chapter->pageArray();
-        for (int i = int(pages.size()) - 1; i >= 0; --i)
-            edition->pageArray.prepend(pages[i]);
-        // The page on screen moved down the list: its number follows.
-        if (edition == m_edition && !pages.isEmpty() && m_pageState.page) {
-            const int index = indexOfPage(m_pageState.page);
-            if (index >= 0 && index != m_currentIndex) {
-                m_currentIndex = index;
-                m_pageState.pageNum = index;
-                m_pageState.pageLabel = QString::number(index + 1);
-                if (auto *v = view())
-                    v->pageChanged(ZVRReadingSessionView::PageChange::Fields);
-            }
-        }
-    } else {
-        edition->pageArray.append(chapter->pageArray());
-    }
-    countChapterOf(language);
-}
-
-void ZVRReadingSession::chapterPaginationFailed(const std::shared_ptr<ZVRChapter> &chapter,
-                                                const QString &location) {
-    if (!chapter || !m_readingBook)
-        return;
-    // The chapter is left out of the page list; the rest of the edition still reads.
-    if (location == QLatin1String("start"))
-        openBook({}, chapter->lType());
-    else
-        countChapterOf(chapter->lType());
-}
-
-void ZVRReadingSession::countChapterOf(int language) {
-    const auto edition = editionOf(m_readingBook, language);
-    if (!edition)
-        return;
-    int &counter = language == 1 ? m_iParsed : m_jParsed;
-    const int taken = counter++;
-    if (edition->chapters.size() == taken + 2)
-        finishPaginationOf(language);
-}
-
-void ZVRReadingSession::finishPaginationOf(int language) {
-    const auto edition = editionOf(m_readingBook, language);
-    edition->allFilesParsed = true;
-    if (auto &d = language == 1 ? m_dataChinese : m_dataEnglish)
-        d->setDelegate(nullptr);
-    if (m_canChange) {
-        const int other = language == 1 ? 2 : 1;
-        const int otherCounter = other == 1 ? m_iParsed : m_jParsed;
-        if (otherCounter == 0 && editionOf(m_readingBook, other)->chapters.isEmpty())
-            analyzeAnotherEdition(other);
-        else
-            m_allParsed = true;
-    } else {
-        m_allParsed = true;
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Edition switching: the switch
-
-void ZVRReadingSession::segmentAction(int tag) {
-    if (!m_canChange) {
-        showAlertPage(QStringLiteral("抱歉,本书没有对应译文版本"));
-        return;
-    }
-    if (!m_allParsed || m_relayoutChapter)
-        return;
-    setSegmentLanguage(tag == 1 ? 1 : 2);
-    if (tag == m_oldSegmentTag)
-        return;
-    const int lang = m_currentLang == 1 ? 2 : 1;
-    m_currentLang = lang;
-    m_pageState.langType = lang;
-    changeLanguageEdition(lang);
-    m_oldSegmentTag = tag;
-}
-
-void ZVRReadingSession::changeLanguageEdition(int language) {
-    StopTime();
-    StartTime();
-    refreshViews();
-    // While a chapter is laid out again for a switch, the wait overlay covers the screen and a
-    // second switch waits for it.
-    if (!m_allParsed || (language != 1 && language != 2) || m_relayoutChapter) {
-        m_pageState.langType = m_currentLang;
-        if (auto *v = view())
-            v->pageChanged(ZVRReadingSessionView::PageChange::Fields);
-        return;
-    }
+void ZVRReadingSession::beginEditionSwitch(int language) {
     if (auto *v = view())
         v->showWaiting(QStringLiteral("请稍等"));
     m_currentLang = language;
-    m_oldSegmentTag = language == 2 ? 2 : 1;
     m_barLanguage = language;
     if (auto *v = view())
         v->bottomBarChanged(true);
-    locateAndLand(language);
 }
 
-void ZVRReadingSession::locateAndLand(int language) {
-    const auto page = m_pageState.page;
-    const int chapterIndex = page ? page->chapterId : 0;
-    const int oldLang = language == 1 ? 2 : 1;
-    const auto oldEdition = editionOf(
-        m_changeEditionTimes != 0 && m_readingChangeBook ? m_readingChangeBook : m_readingBook,
-        oldLang);
-    const auto oldChapter = oldEdition ? oldEdition->chapters.value(chapterIndex) : nullptr;
-    std::optional<int> p;
-    if (oldChapter && page)
-        p = RM::firstParagraphOnPage(oldChapter->paragraphEndDict(), page->pageId);
-    const auto newEdition = editionOf(m_readingBook, language);
-    const auto newChapter = newEdition ? newEdition->chapters.value(chapterIndex) : nullptr;
-    // Without a paragraph to align, or one the new edition does not know, the same chapter's
-    // first page of the other edition is shown.
-    if (!p || !newChapter) {
-        firstPageChange(language, 0);
-        return;
-    }
-    // The paragraph is its chapter's first: the chapter's first page.
-    const auto bookOldChapter = editionOf(m_readingBook, oldLang)->chapters.value(chapterIndex);
-    if (bookOldChapter && !bookOldChapter->paragraphArray().isEmpty() &&
-        bookOldChapter->paragraphArray().first()->paragraphId == *p) {
-        firstPageChange(language, 0);
-        return;
-    }
-    const auto para = ZVRReadingPlace::paragraphWithId(newChapter, *p);
-    if (!para) {
-        firstPageChange(language, 0);
-        return;
-    }
-    m_changeChapterIndex = newChapter->chapterIndex();
-    m_topParagraphAfterChange = para;
-    const int s = para->paragraphStartPage;
-    const auto pageS = newChapter->pageArray().value(s);
-    if (!pageS) {
-        m_changeChapterOffset = 0;
-        firstPageChange(language, qBound(0, s, qMax(0, int(newChapter->pageArray().size()) - 1)));
-        return;
-    }
-    const RM::SwitchLanding landing =
-        RM::switchLanding(s, pageS->pageOffsetH, para->paragraphStartOffset, pageHeight());
-    m_changeChapterOffset = landing.spacer;
-    if (!landing.relayout) {
-        firstPageChange(language, landing.inChapterPage);
-        return;
-    }
-    m_jumpToPageID = s + pagesBeforeChapter(newEdition, chapterIndex) + 1;
-    // Should the chapter not lay out again, the page where the paragraph starts is shown.
-    m_relayoutFallbackPage = s;
-    startReadingAfterRepage(language);
-}
-
-void ZVRReadingSession::startReadingAfterRepage(int language) {
-    m_readingChangeBook = m_readingBook->copy();
-    // The copy shares chapters' page and paragraph lists (chapters are copied, lists shared).
-    auto copyEdition = [](const std::shared_ptr<ZVRBookEdition> &from) {
-        auto e = ZVRBookEdition::initWithLanguageType(from->languageType);
-        for (const auto &c : from->chapters)
-            e->chapters.append(c ? c->copy() : nullptr);
-        e->pageArray = from->pageArray;
-        e->bookMark = from->bookMark;
-        e->totalWordsInBook = from->totalWordsInBook;
-        return e;
-    };
-    m_readingChangeBook->chineseBookEdition = copyEdition(m_readingBook->chineseBookEdition);
-    m_readingChangeBook->englishBookEdition = copyEdition(m_readingBook->englishBookEdition);
-    m_readingChangeBook->bookAccount = m_readingBook->bookAccount;
-    const auto edition = editionOf(m_readingChangeBook, language);
-    edition->allFilesParsed = true;
-    const int chapterIndex = m_changeChapterIndex;
-    const auto chapter = edition->chapters.value(chapterIndex);
-    if (!chapter) {
-        firstPageChange(language, 0);
-        return;
-    }
-    m_relayoutChapter = chapter;
-    m_relayoutLanguage = language;
-    chapter->setIsParseParagraph(true);
-    chapter->setDelegate(this);
-    chapter->loadChapterWithWindowSize(
-        QRectF(0, 0, platform::Screen::width(), pageHeight()), 100, language,
-        chapter->chapterIndex(), spacerScript(chapter->chapterIndex(), m_changeChapterOffset));
-}
-
-void ZVRReadingSession::firstPageChange(int language, int inChapterPage) {
-    const auto page = m_pageState.page;
-    const int chapterIndex = page ? page->chapterId : 0;
-    const auto edition = editionOf(m_readingBook, language);
-    if (!edition || edition->pageArray.isEmpty()) {
-        // Nothing of the other edition could be laid out: the edition on screen stays.
-        m_currentLang = m_edition ? m_edition->languageType : m_currentLang;
-        m_oldSegmentTag = m_barLanguage = m_currentLang;
-        m_pageState.langType = m_currentLang;
-        if (auto *v = view()) {
-            v->hideWaiting();
-            v->pageChanged(ZVRReadingSessionView::PageChange::Fields);
-            v->bottomBarChanged(true);
-        }
-        return;
-    }
-    int index = inChapterPage + (chapterIndex > 0 ? pagesBeforeChapter(edition, chapterIndex) : 0);
-    index = qBound(0, index, int(edition->pageArray.size()) - 1);
+void ZVRReadingSession::landInEdition(const std::shared_ptr<ZVRBookEdition> &edition, int language,
+                                      int index, int spacedChapter, float spacer) {
     m_edition = edition;
+    m_currentLang = language;
     m_pageState.langType = language;
-    m_pageState.changeChapterIndex = -1;
-    m_pageState.changeChapterOffset = 0;
+    m_pageState.changeChapterIndex = spacedChapter;
+    m_pageState.changeChapterOffset = spacer;
     setPage(edition->pageArray.at(index), index);
     if (auto *v = view())
         v->hideWaiting();
     loadShownPage();
-    m_changeEditionTimes = 0;
     // The edition switched to is the place from now on.
     m_place->saver()->write();
 }
 
-void ZVRReadingSession::chapterDidFinishLoad(const std::shared_ptr<ZVRChapter> &chapter) {
-    if (!chapter || chapter != m_relayoutChapter || !m_readingChangeBook)
-        return;
-    if (chapter->pageArray().isEmpty()) {
-        relayoutFailed();
-        return;
-    }
-    m_relayoutChapter.reset();
-    const int language = m_relayoutLanguage;
-    m_changeEditionTimes += 1;
-    const auto edition = editionOf(m_readingChangeBook, language);
-    if (chapter->chapterIndex() < edition->chapters.size())
-        edition->chapters[chapter->chapterIndex()] = chapter;
-    edition->spacedChapterIndex = chapter->chapterIndex();
-    edition->chapterSpacer = m_changeChapterOffset;
-    edition->pageArray.clear();
-    for (const auto &c : edition->chapters)
-        if (c)
-            edition->pageArray.append(c->pageArray());
-    m_edition = edition;
-    int index = m_jumpToPageID;
-    if (!edition->pageArray.isEmpty())
-        index = qBound(0, index, int(edition->pageArray.size()) - 1);
-    m_jumpToPageID = index;
-    if (!edition->pageArray.isEmpty()) {
-        setPage(edition->pageArray.at(index), index);
-        m_pageState.langType = language;
-        m_pageState.changeChapterIndex = m_changeChapterIndex;
-        m_pageState.changeChapterOffset = m_changeChapterOffset;
-        loadShownPage();
-        m_place->saver()->write();
-    }
-    if (auto *v = view())
+void ZVRReadingSession::stayInEdition() {
+    m_currentLang = m_edition ? m_edition->languageType : m_currentLang;
+    m_barLanguage = m_currentLang;
+    m_pageState.langType = m_currentLang;
+    if (auto *v = view()) {
         v->hideWaiting();
+        v->pageChanged(ZVRReadingSessionView::PageChange::Fields);
+        v->bottomBarChanged(true);
+    }
 }
 
-void ZVRReadingSession::chapterDidFailLoad(const std::shared_ptr<ZVRChapter> &chapter) {
-    if (chapter && chapter == m_relayoutChapter)
-        relayoutFailed();
+void ZVRReadingSession::keepPageLanguage() {
+    m_pageState.langType = m_currentLang;
+    if (auto *v = view())
+        v->pageChanged(ZVRReadingSessionView::PageChange::Fields);
 }
 
-void ZVRReadingSession::relayoutFailed() {
-    // The chapter with the spacer could not be laid out: the switch lands, without a spacer, on
-    // the page of the book's own edition where the aligned paragraph starts.
-    ZVRLOG(QStringLiteral("the chapter could not be laid out again for the edition switch"));
-    if (m_relayoutChapter)
-        m_relayoutChapter->setDelegate(nullptr);
-    m_relayoutChapter.reset();
-    m_changeChapterOffset = 0;
-    firstPageChange(m_relayoutLanguage, m_relayoutFallbackPage);
+void ZVRReadingSession::followPageInList() {
+    const int index = indexOfPage(m_pageState.page);
+    if (index < 0 || index == m_currentIndex)
+        return;
+    m_currentIndex = index;
+    m_pageState.pageNum = index;
+    m_pageState.pageLabel = pageNumberLabel(m_pageState.page, index);
+    if (auto *v = view())
+        v->pageChanged(ZVRReadingSessionView::PageChange::Fields);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Logic/Reading/ZVRReadingEditions.h"
+#include "Logic/Reading/ZVRReadingPlace.h"
 #include "Logic/Reading/ZVRReadingSessionView.h"
-#include "Models/Layout/ZVRChapterDelegate.h"
+#include "Logic/Reading/ZVRReadingSpans.h"
 #include "Platform/NotificationCenter.h"
 #include "Utils/ZVRDataDelegate.h"
 
@@ -25,28 +27,35 @@ class ZVRNote;
 class ZVRPage;
 class ZVRParagraph;
 class ZVRPositionSaver;
+class ZVRReadingBookmarks;
+class ZVRReadingEditions;
 class ZVRReadingPlace;
 class ZVRReadingSpans;
 
-// The open book and the rules of the reading screen, without widgets: which page of which
-// edition is on screen, page turning by the tap zones, swipes and keys, the bars, jumps to a
-// chapter, a bookmark or a note, the bookmarks of the page (through ZVRBookmarkLogic), the
-// reading position and its saving, laying the other edition out behind the first and switching
-// between the editions at the same paragraph, the trial bar's purchase question and leaving.
+// The open book on screen and its turning, without widgets: which page of which edition is
+// shown, page turning by the tap zones, swipes and keys, the bars, jumps to a chapter, a bookmark
+// or a note, the trial bar's purchase question and leaving. Its parts do the rest, each a class
+// of its own that the session makes, owns and takes down in a written order:
+//  - ZVRReadingPlace: the paragraph at the top of the page, the progress, the position and its
+//    saving;
+//  - ZVRReadingBookmarks: the mark of the page, the bottom bar's toggle, a chosen bookmark;
+//  - ZVRReadingEditions: laying the other edition out, the language buttons and the switch at
+//    the same paragraph (with its page numbering);
+//  - ZVRReadingSpans: the reading-time spans (the uploads and the note sync belong to
+//    ZVRReadingSync, which outlives the screen).
 //
 // The book opener (ZVRBookOpener) makes a session from the first laid-out chapter; the reading
 // screen (ZVRReadingViewController) shows it: it gives its input to the session's operations and
 // redraws from its state when the session says so (ZVRReadingSessionView). The session observes
 // the reader's notifications ("changeLanguage", "findExplanation", "pushWebViewToRight",
 // "jumpToContent", "gotoBookMark", "gotoSearchView", "gotoShareView", "hangUp", "gotoNoteView",
-// "turnToNote") from start() on; its reading-time spans (ZVRReadingSpans) observe the background
-// and the foreground until the book is left. The note sync and the uploads belong to
-// ZVRReadingSync, which outlives the screen. Main thread only.
+// "turnToNote") from start() on; its spans observe the background and the foreground until the
+// book is left. Main thread only.
 //
 // The duties of other parts of the reader are named hooks below (reading time and note sync,
 // search, notes, sharing, the end-of-book overlay): each part fills its hook here and, where it
 // shows a screen, the matching present…() of the view.
-class ZVRReadingSession : public QObject, public ZVRDataDelegate, public ZVRChapterDelegate {
+class ZVRReadingSession : public QObject, public ZVRDataDelegate {
     Q_OBJECT
 public:
     // What the opener hands over.
@@ -85,7 +94,6 @@ public:
     // The account the book is read with ("0": nobody signed in).
     QString bookAccountId() const;
     const std::shared_ptr<ZVRBook> &readingBook() const { return m_readingBook; }
-    const std::shared_ptr<ZVRBook> &readingChangeBook() const { return m_readingChangeBook; }
     const std::shared_ptr<ZVRBookEdition> &currentBookEdition() const { return m_edition; }
     int currentLang() const { return m_currentLang; }
     int currentIndex() const { return m_currentIndex; }
@@ -117,7 +125,7 @@ public:
     void pushWebViewToRight(bool open);
     int swipeGestureType() const { return m_swipeGestureType; }
     QString segmentImageName() const;
-    int oldSegmentTag() const { return m_oldSegmentTag; }
+    int oldSegmentTag() const { return m_editions->segmentTag(); }
     bool trialBarVisible() const;
     // "Page %d/%d" for the bottom bar, and the slider's range.
     QString pageLabel() const;
@@ -149,51 +157,77 @@ public:
     // A tap on a note underline (its local id, left offset and top within the page).
     void tapSpan(int noteId, int offsetToLeft, int offsetToTop, double pageViewTop);
 
-    // ---- Bookmarks ----
+    // ---- Bookmarks (ZVRReadingBookmarks) ----
     // Decides the bookmark mark of the page on screen (book with local id `bookId`).
     void setBookMarkStatus(qint64 bookId);
-    // Adds (true) or removes (false) the bookmark of the page on screen.
+    // Adds (true) or removes (false) the bookmark of the page on screen; the mark then shows
+    // what the store holds.
     void doFavorite(bool favorite);
     // The bottom bar's bookmark button: the mark follows, then the bookmark is added or removed.
     void updateBookMarkState(bool state);
+    ZVRReadingBookmarks *bookmarks() const { return m_bookmarks; }
 
-    // ---- Position ----
-    void makeSureTopParagraph();
-    qint64 calculateParaProgress();
-    std::shared_ptr<ZVRParagraph> topParagraph() const;
-    int lineInParagraph() const;
-    QString bookMarkString() const;
+    // ---- Position (ZVRReadingPlace) ----
+    ZVRReadingPlace *place() const { return m_place; }
+    void makeSureTopParagraph() { m_place->makeSureTopParagraph(); }
+    qint64 calculateParaProgress() { return m_place->calculateParaProgress(); }
+    std::shared_ptr<ZVRParagraph> topParagraph() const { return m_place->topParagraph(); }
+    int lineInParagraph() const { return m_place->lineInParagraph(); }
+    QString bookMarkString() const { return m_place->bookMarkString(); }
     // The position record as it would be saved now.
-    std::shared_ptr<ZVRCurrentBookState> currentState();
+    std::shared_ptr<ZVRCurrentBookState> currentState() { return m_place->currentState(); }
     // Saves the position and uploads the account's reading states (signed in only).
-    void saveReadingProgress();
+    void saveReadingProgress() { m_place->saveReadingProgress(); }
     // Saves the position and uploads this book's (signed in only), at the end of a span.
-    void saveReadingProgressByOne();
+    void saveReadingProgressByOne() { m_place->saveReadingProgressByOne(); }
     // Writes the position on disk: soon after every page change (coalesced), at once on an
     // edition switch, at the end of a span, on leaving and when the program quits.
-    ZVRPositionSaver *positionSaver() const;
+    ZVRPositionSaver *positionSaver() const { return m_place->saver(); }
 
-    // ---- Editions ----
-    bool allParsed() const { return m_allParsed; }
-    int changeEditionTimes() const { return m_changeEditionTimes; }
-    int changeChapterIndex() const { return m_changeChapterIndex; }
-    float changeChapterOffset() const { return m_changeChapterOffset; }
-    int jumpToPageID() const { return m_jumpToPageID; }
-    ZVRData *dataChinese() const { return m_dataChinese.get(); }
-    ZVRData *dataEnglish() const { return m_dataEnglish.get(); }
-    void analyzeAnotherEdition(int language);
+    // ---- Editions (ZVRReadingEditions) ----
+    ZVRReadingEditions *editions() const { return m_editions; }
+    bool allParsed() const { return m_editions->allParsed(); }
+    int changeEditionTimes() const { return m_editions->changeEditionTimes(); }
+    int changeChapterIndex() const { return m_editions->changeChapterIndex(); }
+    float changeChapterOffset() const { return m_editions->changeChapterOffset(); }
+    int jumpToPageID() const { return m_editions->jumpToPageID(); }
+    const std::shared_ptr<ZVRBook> &readingChangeBook() const {
+        return m_editions->readingChangeBook();
+    }
+    ZVRData *dataChinese() const { return m_editions->dataChinese(); }
+    ZVRData *dataEnglish() const { return m_editions->dataEnglish(); }
+    void analyzeAnotherEdition(int language) { m_editions->analyzeAnotherEdition(language); }
     // The top bar's language buttons (tag 1 Chinese, 2 English).
-    void segmentAction(int tag);
-    void changeLanguageEdition(int language);
+    void segmentAction(int tag) { m_editions->segmentAction(tag); }
+    void changeLanguageEdition(int language) { m_editions->changeLanguageEdition(language); }
+    // The top bar's language picture shows `lang` as chosen.
+    void setSegmentLanguage(int lang);
+    // What the switch asks of the book on screen. A switch to `language` begins: the wait
+    // overlay, the language and the bottom bar's. It lands on page `index` of `edition` (a copy
+    // whose chapter `spacedChapter` carries a spacer of `spacer` points, or -1), written to disk
+    // at once. It stays in the edition on screen (nothing of the other could be laid out). The
+    // page's language flag follows the language on screen again (a switch that cannot start).
+    void beginEditionSwitch(int language);
+    void landInEdition(const std::shared_ptr<ZVRBookEdition> &edition, int language, int index,
+                       int spacedChapter, float spacer);
+    void stayInEdition();
+    void keepPageLanguage();
+    // Chapters laid out before the page on screen moved it down the edition's list: its index
+    // and number follow.
+    void followPageInList();
 
-    // ---- Pagination results (ZVRDataDelegate, ZVRChapterDelegate) ----
-    void openBook(const QList<std::shared_ptr<ZVRPage>> &pages, int languageType) override;
+    // ---- Pagination results of the opener's driver (ZVRDataDelegate) ----
+    void openBook(const QList<std::shared_ptr<ZVRPage>> &pages, int languageType) override {
+        m_editions->openBook(pages, languageType);
+    }
     void chapterPaginationFinished(const std::shared_ptr<ZVRChapter> &chapter,
-                                   const QString &location) override;
+                                   const QString &location) override {
+        m_editions->chapterPaginationFinished(chapter, location);
+    }
     void chapterPaginationFailed(const std::shared_ptr<ZVRChapter> &chapter,
-                                 const QString &location) override;
-    void chapterDidFinishLoad(const std::shared_ptr<ZVRChapter> &chapter) override;
-    void chapterDidFailLoad(const std::shared_ptr<ZVRChapter> &chapter) override;
+                                 const QString &location) override {
+        m_editions->chapterPaginationFailed(chapter, location);
+    }
 
     // ---- Leaving ----
     // The back button (also the trial bar's purchase and the end-of-book overlay's back).
@@ -217,11 +251,17 @@ public:
 
     // ---- Hooks of the other parts of the reader ----
     // Reading time and note sync: a span starts and ends (also on leaving the foreground).
-    void StartTime();
-    void StopTime();
+    void StartTime() {
+        if (m_spans)
+            m_spans->StartTime();
+    }
+    void StopTime() {
+        if (m_spans)
+            m_spans->StopTime();
+    }
     void startNoteSync();
-    QString startTime() const;
-    QString endTime() const;
+    QString startTime() const { return m_spans ? m_spans->startTime() : QString(); }
+    QString endTime() const { return m_spans ? m_spans->endTime() : QString(); }
     ZVRReadingSpans *spans() const { return m_spans; }
     QVariantList experiences() const { return m_experiences; }
     // In-book search from a selection ("gotoSearchView") with its text.
@@ -260,27 +300,17 @@ private:
     void setPage(const std::shared_ptr<ZVRPage> &page, int index);
     void showPage(const std::shared_ptr<ZVRPage> &page, int index);
     void loadShownPage();
+    // The number under the page at `index` of the edition on screen.
+    QString pageNumberLabel(const std::shared_ptr<ZVRPage> &page, int index) const;
     std::shared_ptr<ZVRPage> takeSliderPage(int index);
     void switchToPageInChapter();
     int indexOfPage(const std::shared_ptr<ZVRPage> &page) const;
-    std::shared_ptr<ZVRChapter> chapterOfPage(const std::shared_ptr<ZVRBookEdition> &edition,
-                                              const std::shared_ptr<ZVRPage> &page) const;
-    int pagesBeforeChapter(const std::shared_ptr<ZVRBookEdition> &edition, int chapter) const;
-    std::shared_ptr<ZVRBookEdition> editionOf(const std::shared_ptr<ZVRBook> &book, int lang) const;
-    void setSegmentLanguage(int lang);
     // The index in the edition on screen of a note's chapter.
     int noteChapterIndex(const ZVRNote &note) const;
-    void countChapterOf(int language);
-    void finishPaginationOf(int language);
-    void locateAndLand(int language);
-    void firstPageChange(int language, int inChapterPage);
-    void startReadingAfterRepage(int language);
-    void relayoutFailed();
     // A jump while a chapter is laid out again for a switch: the switch is given up.
     void cancelRelayout();
     void leave(bool animated, bool save);
     void removeUnpackedBook();
-    void detachDrivers();
     void setBookmarked(bool marked);
     void postExit();
 
@@ -288,7 +318,6 @@ private:
     ZVRReadingSessionView *m_view = nullptr;
 
     std::shared_ptr<ZVRBook> m_readingBook;
-    std::shared_ptr<ZVRBook> m_readingChangeBook;
     std::shared_ptr<ZVRBookEdition> m_edition;
     int m_currentLang = 1;
     int m_currentIndex = 0;
@@ -301,21 +330,7 @@ private:
     bool m_pushedToRight = false;
     bool m_isBack = false;
     bool m_started = false;
-    int m_changeEditionTimes = 0;
     QVariantList m_experiences;
-
-    std::unique_ptr<ZVRData> m_dataChinese;
-    std::unique_ptr<ZVRData> m_dataEnglish;
-    int m_iParsed = 0;
-    int m_jParsed = 0;
-    bool m_allParsed = false;
-    int m_changeChapterIndex = -1;
-    float m_changeChapterOffset = 0;
-    int m_jumpToPageID = 0;
-    std::shared_ptr<ZVRParagraph> m_topParagraphAfterChange;
-    std::shared_ptr<ZVRChapter> m_relayoutChapter;
-    int m_relayoutLanguage = 0;
-    int m_relayoutFallbackPage = 0;
 
     int m_oldChapterID = 0;
     int m_barEdition = 1;
@@ -323,17 +338,21 @@ private:
     bool m_canClicked = false;
     bool m_menuHidden = true;
     bool m_recognizersActive = true;
-    int m_oldSegmentTag = 1;
     int m_segmentLanguage = 1;
     std::shared_ptr<ZVRNote> m_noteToSwitch;
-    std::shared_ptr<ZVRBookMark> m_bookMarkToSwitch;
     bool m_isDeleteNote = false;
-    int m_readingLong = 0;
     QString m_sharedExcerpt;
-    // The reading-time spans of the open book.
-    ZVRReadingSpans *m_spans = nullptr;
-    // The position and its saving.
-    ZVRReadingPlace *m_place = nullptr;
     QStringList m_messages;
     int m_transitions = 0;
+
+    // The parts, made in this order and taken down in the reverse one by the destructor, before
+    // any member above goes (each may read the session while it goes).
+    // The position and its saving.
+    ZVRReadingPlace *m_place = nullptr;
+    // The bookmarks of the page on screen and a chosen one.
+    ZVRReadingBookmarks *m_bookmarks = nullptr;
+    // The editions, their layout and the switch.
+    ZVRReadingEditions *m_editions = nullptr;
+    // The reading-time spans of the open book (none without a book).
+    ZVRReadingSpans *m_spans = nullptr;
 };

@@ -1,0 +1,99 @@
+#include "Logic/Reading/ZVRReadingBookmarks.h"
+
+#include "Logic/Reading/ZVRBookmarkLogic.h"
+#include "Logic/Reading/ZVRReadingMath.h"
+#include "Logic/Reading/ZVRReadingPlace.h"
+#include "Logic/Reading/ZVRReadingSession.h"
+#include "Models/Layout/ZVRChapter.h"
+#include "Models/ZVRBook.h"
+#include "Models/ZVRBookEdition.h"
+#include "Models/ZVRBookMark.h"
+#include "Models/ZVRPage.h"
+#include "Models/ZVRParagraph.h"
+#include "Platform/Log.h"
+#include "Platform/Screen.h"
+
+namespace {
+
+double markPageHeight() {
+    return double(platform::Screen::pageHeight());
+}
+
+} // namespace
+
+ZVRReadingBookmarks::ZVRReadingBookmarks(const ZVRReadingSession &session, ZVRReadingPlace &place,
+                                         QObject *parent)
+    : QObject(parent), m_session(session), m_place(place) {}
+
+ZVRReadingBookmarks::~ZVRReadingBookmarks() = default;
+
+std::optional<bool> ZVRReadingBookmarks::pageMarked(qint64 bookId) {
+    const auto page = m_session.page();
+    const auto &edition = m_session.currentBookEdition();
+    if (!page || !edition)
+        return std::nullopt;
+    const QString account = m_session.bookAccountId();
+    if (!ZVRBookmarkLogic::accountCanHoldMarks(account))
+        return std::nullopt;
+    m_place.makeSureTopParagraph();
+    const auto chapter = edition->chapters.value(page->chapterId);
+    const auto top = m_place.topParagraph();
+    return chapter && top &&
+           ZVRBookmarkLogic::pageHasBookmark(chapter->paragraphArray(), int(top->paragraphId),
+                                             page->pageOffsetH, markPageHeight(), bookId, account,
+                                             m_session.currentLang());
+}
+
+bool ZVRReadingBookmarks::markPage(bool marked) {
+    const auto page = m_session.page();
+    const auto &edition = m_session.currentBookEdition();
+    const auto chapter = page && edition ? edition->chapters.value(page->chapterId) : nullptr;
+    const auto &book = m_session.readingBook();
+    if (!page || !chapter || !book)
+        return false;
+    const QString account = m_session.bookAccountId();
+    if (marked) {
+        // Also determines the top paragraph, its line and the excerpt.
+        const qint64 progress = m_place.calculateParaProgress();
+        const auto top = m_place.topParagraph();
+        if (!top || !ZVRReadingPlace::paragraphWithId(chapter, top->paragraphId)) {
+            ZVRLOG(QStringLiteral("no paragraph map for chapter %1: bookmark not added")
+                       .arg(page->chapterId));
+            return false;
+        }
+        const auto mark = ZVRBookmarkLogic::makeBookmark(
+            book->bookId, account, m_session.currentLang(), page->chapterId, *top,
+            page->pageOffsetH, m_place.lineInParagraph(), float(progress),
+            m_place.bookMarkString());
+        if (ZVRBookmarkLogic::addBookmark(mark))
+            return true;
+        ZVRLOG(QStringLiteral("the bookmark was not stored"));
+        return false;
+    }
+    m_place.makeSureTopParagraph();
+    const auto top = m_place.topParagraph();
+    if (ZVRBookmarkLogic::removeBookmarkOfPage(
+            chapter->paragraphArray(), top ? int(top->paragraphId) : 0, page->pageOffsetH,
+            markPageHeight(), book->bookId, account, m_session.currentLang()))
+        return true;
+    ZVRLOG(QStringLiteral("the bookmark was not removed"));
+    return false;
+}
+
+void ZVRReadingBookmarks::choose(const std::shared_ptr<ZVRBookMark> &mark) {
+    m_chosen = mark;
+}
+
+std::optional<ZVRReadingBookmarks::Target> ZVRReadingBookmarks::takeChosen() {
+    if (!m_chosen)
+        return std::nullopt;
+    const auto mark = std::exchange(m_chosen, nullptr);
+    Target target;
+    target.chapterIndex = mark->chapterId;
+    const auto &edition = m_session.currentBookEdition();
+    const auto chapter = edition ? edition->chapters.value(mark->chapterId) : nullptr;
+    if (const auto p = ZVRReadingPlace::paragraphWithId(chapter, mark->paragraphId))
+        target.offset = ZVRReadingMath::bookmarkOffset(
+            p->paragraphStartOffset, p->paragraphEndOffset, mark->paragraphOffset);
+    return target;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+class ZVRBookMark;
+class ZVRReadingPlace;
+class ZVRReadingSession;
+
+// The bookmarks of the open book, for its reading session: whether the page on screen carries
+// one, the bottom bar's toggle that adds or removes it, and a bookmark chosen in the panel,
+// waiting until its chapter is loaded to name its page. A bookmark belongs to its book (local
+// id), account, edition and chapter; its paragraph and the part of the paragraph above the page
+// top place it in the chapter (the rules and the store work are ZVRBookmarkLogic's). It reads the
+// page, edition and book on screen from the session and the top paragraph from the place. Main
+// thread only.
+class ZVRReadingBookmarks : public QObject {
+    Q_OBJECT
+public:
+    ZVRReadingBookmarks(const ZVRReadingSession &session, ZVRReadingPlace &place,
+                        QObject *parent = nullptr);
+    ~ZVRReadingBookmarks() override;
+
+    // Whether the page on screen carries a bookmark of the book `bookId` (local id); nothing when
+    // there is no page or the account's bookmarks cannot be looked up (the mark keeps its state).
+    std::optional<bool> pageMarked(qint64 bookId);
+    // Adds (true) or removes (false) the bookmark of the page on screen; false when the store
+    // holds nothing new: no page, a chapter whose paragraphs are not measured yet (a bookmark
+    // stored then could never be found again), or the store refused.
+    bool markPage(bool marked);
+
+    // Where a chosen bookmark leads: a chapter (index) and the offset in it.
+    struct Target {
+        int chapterIndex = 0;
+        double offset = 0;
+    };
+    // A bookmark chosen in the panel; its page is named once its chapter is loaded.
+    void choose(const std::shared_ptr<ZVRBookMark> &mark);
+    bool hasChosen() const { return bool(m_chosen); }
+    // The chosen bookmark's place in the edition on screen, once (a paragraph the chapter does
+    // not hold gives offset 0: the chapter's first page).
+    std::optional<Target> takeChosen();
+    void forgetChosen() { m_chosen.reset(); }
+
+private:
+    const ZVRReadingSession &m_session;
+    ZVRReadingPlace &m_place;
+    std::shared_ptr<ZVRBookMark> m_chosen;
+};

@@ -1,0 +1,314 @@
+// The parts of a reading session on their own: its bookmarks (ZVRReadingBookmarks) and its
+// editions (ZVRReadingEditions), on books opened by the real opener from real archives into the
+// real store, laid out by a scripted layout whose every offset is an exact number (page height
+// 380). No web engine and no widgets.
+
+#include "Logic/Reading/ZVRBookOpener.h"
+#include "Logic/Reading/ZVRReadingBookmarks.h"
+#include "Logic/Reading/ZVRReadingEditions.h"
+#include "Logic/Reading/ZVRReadingSession.h"
+#include "Models/Layout/ZVRChapter.h"
+#include "Models/ZVRAccount.h"
+#include "Models/ZVRBook.h"
+#include "Models/ZVRBookEdition.h"
+#include "Models/ZVRBookMark.h"
+#include "Models/ZVRPage.h"
+#include "Platform/Screen.h"
+#include "Platform/UserDefaults.h"
+#include "Utils/ZVRDBAction.h"
+#include "Utils/ZVRData.h"
+#include "Utils/ZVRFileManager.h"
+
+#include "ReadingFixtures.h"
+#include "RecordingReader.h"
+#include "ScriptedLayout.h"
+#include "support/EpubBuilder.h"
+#include "support/TestEnvironment.h"
+#include "support/ZipBuilder.h"
+
+#include <QPointer>
+#include <QTest>
+
+using namespace readingtest;
+
+class TestReadingParts : public QObject {
+    Q_OBJECT
+    std::unique_ptr<zvrtest::TestEnvironment> m_env;
+    std::unique_ptr<RecordingHub> m_hub;
+    std::unique_ptr<ZVRBookOpener> m_opener;
+
+    ZVRReadingSession *open(qint64 id) {
+        m_opener->startReadingBook(id);
+        if (!QTest::qWaitFor([this] { return m_hub->current() != nullptr; }, 5000))
+            return nullptr;
+        return m_hub->current();
+    }
+    RecordingScreen *screen(ZVRReadingSession *s) const { return m_hub->screenOf(s); }
+    ZVRReadingSession *openWhole(qint64 id) {
+        auto *s = open(id);
+        if (s && !QTest::qWaitFor([s] { return s->allParsed(); }, 5000))
+            return nullptr;
+        return s;
+    }
+    // A book of one edition (Chinese), chapters 1001 and 1002.
+    static void storeOneEditionBook(qint64 id) {
+        zvrtest::EpubBuilder b;
+        b.addChapter(1001, body({{1, 200}, {2, 200}}), body({{1, 200}, {2, 200}}));
+        b.addChapter(1002, body({{1, 200}}), body({{1, 200}}));
+        ZVRBook book;
+        book.bookId = id;
+        book.bookServerId = 700 + id;
+        QVERIFY(ZVRDBAction::sharedDBAction().saveBook(book));
+        zvrtest::ZipBuilder zip;
+        zip.addFile(QStringLiteral("%1zh.epub").arg(id), b.zh.toEpub());
+        QVERIFY(
+            zip.writeTo(ZVRFileManager::getBookSavePath(id) + QStringLiteral("/%1.zip").arg(id)));
+    }
+
+private slots:
+    void init() {
+        m_env = std::make_unique<zvrtest::TestEnvironment>();
+        ZVRDBAction::sharedDBAction().startMergeData();
+        platform::Screen::setHeight(480);
+        platform::UserDefaults::standard().setObject(QStringLiteral("firstRead"),
+                                                     QStringLiteral("Yes"));
+        ScriptedEngine::failing.clear();
+        ScriptedEngine::holding.clear();
+        ZVRLayoutEngine::setFactory(
+            [](const QSizeF &s) { return std::make_shared<ScriptedEngine>(s); });
+        m_hub = std::make_unique<RecordingHub>();
+        m_opener = std::make_unique<ZVRBookOpener>(m_hub.get());
+    }
+    void cleanup() {
+        m_opener.reset();
+        m_hub.reset();
+        ScriptedEngine::held.clear();
+        ZVRLayoutEngine::setFactory({});
+        platform::Screen::setHeight(568);
+        m_env.reset();
+    }
+
+    // ---- Editions ----
+
+    // When the editions count as laid out whole, whatever their chapters do.
+    void editionsLaidOutWhole_data() {
+        QTest::addColumn<QString>("book");
+        QTest::addColumn<QString>("failing"); // a chapter file whose layout fails
+        QTest::addColumn<QString>("message");
+        QTest::newRow("two editions") << "two" << QString() << QString();
+        QTest::newRow("a chapter of the other edition fails")
+            << "two" << QStringLiteral("c.1002.html") << QString();
+        QTest::newRow("one chapter")
+            << "one chapter" << QString() << QStringLiteral("本书已加载完毕");
+        QTest::newRow("one edition") << "one edition" << QString() << QString();
+    }
+    void editionsLaidOutWhole() {
+        QFETCH(QString, book);
+        QFETCH(QString, failing);
+        QFETCH(QString, message);
+        if (book == QLatin1String("one edition")) {
+            storeOneEditionBook(5);
+        } else if (book == QLatin1String("one chapter")) {
+            zvrtest::EpubBuilder b;
+            b.addChapter(1001, body({{1, 200}, {2, 200}}), body({{1, 200}, {2, 200}}));
+            storeBook(5, b);
+        } else {
+            storeBook(5, switchBook());
+        }
+        if (!failing.isEmpty())
+            ScriptedEngine::failing = {failing};
+        auto *s = open(5);
+        QVERIFY(s);
+        auto *editions = s->editions();
+        QTRY_VERIFY(editions->allParsed());
+        const auto &b = s->readingBook();
+        QVERIFY(b->chineseBookEdition->allFilesParsed);
+        if (book != QLatin1String("one edition"))
+            QVERIFY(b->englishBookEdition->allFilesParsed);
+        // The driver of the other edition reports nothing more once its edition is whole.
+        QVERIFY(!editions->dataEnglish() || !editions->dataEnglish()->delegate());
+        if (!message.isEmpty())
+            QVERIFY(s->messages().contains(message));
+    }
+
+    // The top bar's language buttons: what each press does in each state of the book.
+    void languageButtons_data() {
+        QTest::addColumn<QString>("book");
+        QTest::addColumn<bool>("whole");      // wait until both editions are laid out
+        QTest::addColumn<QList<int>>("tags"); // the buttons pressed, in order
+        QTest::addColumn<int>("language");    // the language on screen after them
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("message");
+        const QString zh = QStringLiteral("chinese-selected.png");
+        const QString en = QStringLiteral("english-selected.png");
+        QTest::newRow("one edition") << "one edition" << true << QList<int>{2} << 1 << zh
+                                     << QStringLiteral("抱歉,本书没有对应译文版本");
+        QTest::newRow("before the layout")
+            << "two" << false << QList<int>{2} << 1 << zh << QString();
+        QTest::newRow("the language on screen")
+            << "two" << true << QList<int>{1} << 1 << zh << QString();
+        QTest::newRow("the other language")
+            << "two" << true << QList<int>{2} << 2 << en << QString();
+        QTest::newRow("the same button twice")
+            << "two" << true << QList<int>{2, 2} << 2 << en << QString();
+        QTest::newRow("there and back")
+            << "two" << true << QList<int>{2, 1} << 1 << zh << QString();
+    }
+    void languageButtons() {
+        QFETCH(QString, book);
+        QFETCH(bool, whole);
+        QFETCH(QList<int>, tags);
+        QFETCH(int, language);
+        QFETCH(QString, image);
+        QFETCH(QString, message);
+        if (book == QLatin1String("one edition")) {
+            storeOneEditionBook(5);
+        } else {
+            storeBook(5, switchBook());
+            if (!whole) // the other edition is never laid out whole
+                ScriptedEngine::holding = {QStringLiteral("c.1002.html")};
+        }
+        auto *s = whole ? openWhole(5) : open(5);
+        QVERIFY(s);
+        auto *sc = screen(s);
+        for (int tag : tags)
+            s->editions()->segmentAction(tag);
+        QCOMPARE(s->currentLang(), language);
+        QCOMPARE(s->pageState().langType, language);
+        QCOMPARE(s->currentBookEdition()->languageType, language);
+        QCOMPARE(s->segmentImageName(), image);
+        QCOMPARE(s->editions()->segmentTag(), language);
+        QVERIFY(!sc->waiting);
+        if (message.isEmpty())
+            QVERIFY(sc->messages.isEmpty() ||
+                    !sc->messages.contains(QStringLiteral("抱歉,本书没有对应译文版本")));
+        else
+            QCOMPARE(sc->messages.last(), message);
+    }
+
+    // A switch waiting for its chapter to be laid out again is given up by a jump or by the
+    // session going; the layout's late answer then lands nowhere.
+    void aSwitchGivenUpLandsNowhere_data() {
+        QTest::addColumn<bool>("sessionGoes"); // else a jump to the contents
+        QTest::newRow("a jump") << false;
+        QTest::newRow("the session goes") << true;
+    }
+    void aSwitchGivenUpLandsNowhere() {
+        QFETCH(bool, sessionGoes);
+        storeBook(5, switchBook(390));
+        auto *s = openWhole(5);
+        QVERIFY(s);
+        QPointer<ZVRReadingSession> alive(s);
+        s->gotoNextPage();
+        ScriptedEngine::holding = {QStringLiteral("c.1001.html")};
+        s->editions()->segmentAction(2);
+        QVERIFY(s->editions()->relayingOut());
+        QCOMPARE(ScriptedEngine::held.size(), 1);
+        if (sessionGoes) {
+            s->backAction();
+            QTRY_VERIFY(!alive);
+        } else {
+            s->jumpToContent(1);
+            QVERIFY(!s->editions()->relayingOut());
+        }
+        // The layout answers after all.
+        const auto done = ScriptedEngine::held.takeFirst();
+        done(measure(switchBook(390).en.chapters.first().body, QString(), 320, 380, true));
+        QTest::qWait(0);
+        if (!sessionGoes) {
+            QCOMPARE(s->changeEditionTimes(), 0);
+            QCOMPARE(s->page()->chapterId, 1);
+            QCOMPARE(s->currentBookEdition(), s->readingBook()->englishBookEdition);
+        }
+    }
+
+    // ---- Bookmarks ----
+
+    // Whether the marks can be looked up for the book's account: an account that cannot hold
+    // marks leaves the mark as it was.
+    void markStateByAccount_data() {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<bool>("decided");
+        QTest::newRow("nobody signed in") << "0" << true;
+        QTest::newRow("an account") << "42" << true;
+        QTest::newRow("a negative id") << "-3" << false;
+        QTest::newRow("not a number") << "abc" << false;
+    }
+    void markStateByAccount() {
+        QFETCH(QString, account);
+        QFETCH(bool, decided);
+        storeBook(5, switchBook());
+        auto *s = open(5);
+        QVERIFY(s);
+        s->readingBook()->bookAccount->accountID = account;
+        auto *marks = s->bookmarks();
+        const auto state = marks->pageMarked(5);
+        QCOMPARE(state.has_value(), decided);
+        if (!decided)
+            return;
+        QVERIFY(!*state);
+        QVERIFY(marks->markPage(true));
+        QCOMPARE(marks->pageMarked(5), std::optional<bool>(true));
+        QCOMPARE(ZVRDBAction::sharedDBAction().queryBookmark(5, account, 1).size(), 1);
+        QVERIFY(marks->markPage(false));
+        QCOMPARE(marks->pageMarked(5), std::optional<bool>(false));
+        QVERIFY(ZVRDBAction::sharedDBAction().queryBookmark(5, account, 1).isEmpty());
+    }
+
+    // A page of a chapter whose paragraphs are not measured cannot be marked: nothing is stored
+    // and the mark stays off.
+    void noBookmarkWithoutAParagraphMap() {
+        storeBook(5, switchBook());
+        auto *s = openWhole(5);
+        QVERIFY(s);
+        s->jumpToContent(1); // chapter 1002: laid out behind the first, without its paragraphs
+        QTRY_COMPARE(s->page()->chapterId, 1);
+        QVERIFY(s->currentBookEdition()->chapters.at(1)->paragraphArray().isEmpty());
+        QVERIFY(!s->bookmarks()->markPage(true));
+        s->updateBookMarkState(true);
+        QVERIFY(!s->pageState().bookmarked);
+        QVERIFY(ZVRDBAction::sharedDBAction().queryBookmark(5, "0", 1).isEmpty());
+    }
+
+    // A chosen bookmark names its chapter and the offset of its page top, once.
+    void chosenBookmarkLeadsToItsPage_data() {
+        QTest::addColumn<int>("paragraph");
+        QTest::addColumn<float>("fraction");
+        QTest::addColumn<double>("offset");
+        QTest::addColumn<int>("index");
+        // Chinese chapter 1001: paragraphs of 200 points, pages of 380.
+        QTest::newRow("a paragraph's start") << 3 << 0.0f << 400.0 << 1;
+        QTest::newRow("inside a paragraph") << 4 << 0.5f << 700.0 << 1;
+        QTest::newRow("on the next page") << 4 << 0.875f << 775.0 << 2;
+        QTest::newRow("a paragraph the chapter lacks") << 99 << 0.5f << 0.0 << 0;
+    }
+    void chosenBookmarkLeadsToItsPage() {
+        QFETCH(int, paragraph);
+        QFETCH(float, fraction);
+        QFETCH(double, offset);
+        QFETCH(int, index);
+        storeBook(5, switchBook());
+        auto *s = open(5);
+        QVERIFY(s);
+        auto mark = std::make_shared<ZVRBookMark>();
+        mark->chapterId = 0;
+        mark->paragraphId = paragraph;
+        mark->paragraphOffset = fraction;
+        auto *marks = s->bookmarks();
+        marks->choose(mark);
+        QVERIFY(marks->hasChosen());
+        const auto target = marks->takeChosen();
+        QVERIFY(target);
+        QCOMPARE(target->chapterIndex, 0);
+        QCOMPARE(target->offset, offset);
+        QVERIFY(!marks->hasChosen());
+        QVERIFY(!marks->takeChosen());
+        // Through the session: the page once the chapter is loaded.
+        s->gotoBookMark(mark);
+        QTRY_VERIFY(!marks->hasChosen());
+        QCOMPARE(s->currentIndex(), index);
+    }
+};
+
+QTEST_MAIN(TestReadingParts)
+#include "tst_readingparts.moc"
