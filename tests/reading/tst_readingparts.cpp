@@ -7,6 +7,8 @@
 #include "Logic/Reading/ZVRReadingBookmarks.h"
 #include "Logic/Reading/ZVRReadingEditions.h"
 #include "Logic/Reading/ZVRReadingSession.h"
+#include "Logic/Reading/ZVRReadingSpans.h"
+#include "Logic/Reading/ZVRReadingTime.h"
 #include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
@@ -220,6 +222,61 @@ private slots:
             QCOMPARE(s->page()->chapterId, 1);
             QCOMPARE(s->currentBookEdition(), s->readingBook()->englishBookEdition);
         }
+    }
+
+    // ---- Spans ----
+
+    // A span still open when its owner goes is kept on disk in the language read, and the owner
+    // is never asked anything while its spans go.
+    void spansKeptAsTheirOwnerGoes_data() {
+        QTest::addColumn<bool>("closedFirst"); // the owner closes them before they go
+        QTest::newRow("closed by the owner") << true;
+        QTest::newRow("left open") << false;
+    }
+    void spansKeptAsTheirOwnerGoes() {
+        QFETCH(bool, closedFirst);
+        bool ownerGone = false;
+        int askedWhileGone = 0;
+        auto *spans = new ZVRReadingSpans(705, [&] {
+            askedWhileGone += ownerGone ? 1 : 0;
+            return 2;
+        });
+        spans->start();
+        QVERIFY(spans->isOpen());
+        if (closedFirst)
+            spans->close();
+        ownerGone = true;
+        delete spans;
+        QCOMPARE(askedWhileGone, 0);
+        const QVariantList stored = ZVRReadingTime::storedSpans();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().toMap().value("language").toInt(), 2);
+        QCOMPARE(stored.first().toMap().value("bookId").toLongLong(), 705);
+    }
+
+    // A session that goes with its span open (the program closing the window) keeps the span
+    // in the language read.
+    void sessionGoesWithItsSpanOpen_data() {
+        QTest::addColumn<int>("language");
+        QTest::newRow("in Chinese") << 1;
+        QTest::newRow("after a switch to English") << 2;
+    }
+    void sessionGoesWithItsSpanOpen() {
+        QFETCH(int, language);
+        storeBook(5, switchBook());
+        auto *s = openWhole(5);
+        QVERIFY(s);
+        QPointer<ZVRReadingSession> alive(s);
+        if (language == 2)
+            s->segmentAction(2);
+        QCOMPARE(s->currentLang(), language);
+        const int before = int(ZVRReadingTime::storedSpans().size());
+        QVERIFY(s->spans()->isOpen());
+        m_hub->live.clear();
+        QVERIFY(!alive);
+        const QVariantList stored = ZVRReadingTime::storedSpans();
+        QCOMPARE(stored.size(), before + 1);
+        QCOMPARE(stored.last().toMap().value("language").toInt(), language);
     }
 
     // ---- Bookmarks ----

@@ -24,6 +24,7 @@
 #include <QDir>
 
 #include <cmath>
+#include <utility>
 
 namespace RM = ZVRReadingMath;
 
@@ -84,8 +85,16 @@ ZVRReadingSession::ZVRReadingSession(const Setup &setup, QObject *parent)
 }
 
 ZVRReadingSession::~ZVRReadingSession() {
+    // Down in a written order while every member is still there, before QObject lets children
+    // go: nothing is observed; the open span ends, kept on disk in the language read; then the
+    // parts go, the last made first, none of them calling back while it goes.
     platform::NotificationCenter::defaultCenter().removeObserver(this);
-    m_editions->detach();
+    if (m_spans)
+        m_spans->close();
+    delete std::exchange(m_spans, nullptr);
+    delete std::exchange(m_editions, nullptr);
+    delete std::exchange(m_bookmarks, nullptr);
+    delete std::exchange(m_place, nullptr);
 }
 
 void ZVRReadingSession::setView(ZVRReadingSessionView *view, QObject *viewObject) {

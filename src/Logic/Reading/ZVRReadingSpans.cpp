@@ -8,9 +8,23 @@ ZVRReadingSpans::ZVRReadingSpans(qint64 bookServerId, std::function<int()> langu
     : QObject(parent), m_book(bookServerId), m_language(std::move(language)) {}
 
 ZVRReadingSpans::~ZVRReadingSpans() {
+    m_language = nullptr;
+    close();
+}
+
+void ZVRReadingSpans::close() {
     finish();
+    spanEnded = nullptr;
     if (m_open && ZVRReadingSync::exists())
         recordSpan();
+    m_open = false;
+    m_language = nullptr;
+}
+
+int ZVRReadingSpans::language() {
+    if (m_language)
+        m_lastLanguage = m_language();
+    return m_lastLanguage;
 }
 
 void ZVRReadingSpans::start() {
@@ -45,7 +59,7 @@ void ZVRReadingSpans::StartTime() {
     m_startTime = ZVRNoteRules::nowText();
     auto &sync = ZVRReadingSync::shared();
     sync.StartTime();
-    sync.keepOpenSpan(m_language(), m_book);
+    sync.keepOpenSpan(language(), m_book);
 }
 
 void ZVRReadingSpans::StopTime() {
@@ -53,7 +67,7 @@ void ZVRReadingSpans::StopTime() {
         return;
     m_open = false;
     m_endTime = ZVRNoteRules::nowText();
-    ZVRReadingSync::shared().StopTime(m_language(), m_book);
+    ZVRReadingSync::shared().StopTime(language(), m_book);
     if (spanEnded)
         spanEnded();
 }
@@ -63,10 +77,10 @@ void ZVRReadingSpans::recordSpan() {
         return;
     m_open = false;
     m_endTime = ZVRNoteRules::nowText();
-    ZVRReadingSync::shared().recordSpan(m_language(), m_book);
+    ZVRReadingSync::shared().recordSpan(language(), m_book);
 }
 
 void ZVRReadingSpans::keepOpenSpan() {
     if (m_open)
-        ZVRReadingSync::shared().keepOpenSpan(m_language(), m_book);
+        ZVRReadingSync::shared().keepOpenSpan(language(), m_book);
 }

@@ -25,13 +25,17 @@ class ZVRReadingSpans : public QObject {
 public:
     // `bookServerId`: the book's server id; `language`: the edition read now (1 or 2).
     ZVRReadingSpans(qint64 bookServerId, std::function<int()> language, QObject *parent = nullptr);
-    // A span still open is kept on disk for the next upload.
+    // A span still open is kept on disk for the next upload, in the language last asked: the
+    // owner is not called back while this goes.
     ~ZVRReadingSpans() override;
 
     // The background and foreground are observed and a span starts.
     void start();
     // Nothing more is observed (the book is left or replaced).
     void finish();
+    // The owner goes: nothing more is observed, a span still open is kept on disk (while the
+    // program's ZVRReadingSync is there), and the owner is never called back again.
+    void close();
 
     void StartTime();
     // Ends the open span and sends it (nothing when none is open).
@@ -51,8 +55,12 @@ public:
 private:
     void onNotification(const platform::Notification &n);
 
+    // The edition read now, asked of the owner; remembered for a span kept as this goes.
+    int language();
+
     qint64 m_book;
     std::function<int()> m_language;
+    int m_lastLanguage = 1;
     bool m_open = false;
     bool m_observing = false;
     QString m_startTime, m_endTime;
