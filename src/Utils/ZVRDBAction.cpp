@@ -156,8 +156,8 @@ int ZVRDBAction::getMaxBookMark() {
 }
 
 bool ZVRDBAction::deleteBookmarkByAccount(const QString &accountId, int paragraphId, qint64 bookId,
-                                          int edition) {
-    return m_bookmarks.deleteBookmarkByAccount(accountId, paragraphId, bookId, edition);
+                                          int edition, int chapterId) {
+    return m_bookmarks.deleteBookmarkByAccount(accountId, paragraphId, bookId, edition, chapterId);
 }
 
 bool ZVRDBAction::deleteBookmarkById(int markId, qint64 bookId, const QString &accountId) {
@@ -165,8 +165,9 @@ bool ZVRDBAction::deleteBookmarkById(int markId, qint64 bookId, const QString &a
 }
 
 ZVRDBAction::BookMarkList ZVRDBAction::queryBookmarkBy(int paragraphId, qint64 bookId,
-                                                       const QString &accountId, int edition) {
-    return m_bookmarks.queryBookmarkBy(paragraphId, bookId, accountId, edition);
+                                                       const QString &accountId, int edition,
+                                                       int chapterId) {
+    return m_bookmarks.queryBookmarkBy(paragraphId, bookId, accountId, edition, chapterId);
 }
 
 ZVRDBAction::BookMarkList ZVRDBAction::queryBookmark(qint64 bookId, const QString &accountId,

@@ -109,12 +109,14 @@ public:
     // ---- Bookmarks ----
     bool saveBookmark(const ZVRBookMark &mark);
     int getMaxBookMark();
+    // A bookmark belongs to its book, account, edition and chapter (index): paragraph ids start
+    // again in every chapter. Rows stored without a chapter count for every chapter.
     bool deleteBookmarkByAccount(const QString &accountId, int paragraphId, qint64 bookId,
-                                 int edition);
+                                 int edition, int chapterId);
     // Deletes one bookmark of the book and account by its id.
     bool deleteBookmarkById(int markId, qint64 bookId, const QString &accountId);
     BookMarkList queryBookmarkBy(int paragraphId, qint64 bookId, const QString &accountId,
-                                 int edition);
+                                 int edition, int chapterId);
     BookMarkList queryBookmark(qint64 bookId, const QString &accountId, int edition);
     bool deleteBookmarkByBookId(qint64 bookId);
 

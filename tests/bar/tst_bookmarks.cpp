@@ -35,7 +35,8 @@ bool add(qint64 book, int edition, const ZVRParagraph &top, double pageTop,
 }
 bool marked(qint64 book, int edition, int topId, double pageTop,
             const QString &account = QStringLiteral("0")) {
-    return ZVRBookmarkLogic::pageHasBookmark(chapter(), topId, pageTop, H, book, account, edition);
+    return ZVRBookmarkLogic::pageHasBookmark(chapter(), topId, pageTop, H, book, account, edition,
+                                             0);
 }
 } // namespace
 
@@ -102,12 +103,39 @@ private slots:
         QVERIFY(ZVRDBAction::sharedDBAction().queryBookmark(7, "0", 1).isEmpty());
     }
 
+    // Paragraph ids start again in every chapter: a bookmark marks and is removed from the
+    // pages of its own chapter only, not from a page of another chapter whose paragraph of the
+    // same id lies at the same place.
+    void marksStayInTheirChapter_data() {
+        QTest::addColumn<int>("markChapter");
+        QTest::addColumn<int>("pageChapter");
+        QTest::newRow("its own chapter") << 0 << 0;
+        QTest::newRow("the next chapter") << 0 << 1;
+        QTest::newRow("an earlier chapter") << 2 << 1;
+    }
+    void marksStayInTheirChapter() {
+        QFETCH(int, markChapter);
+        QFETCH(int, pageChapter);
+        const bool same = markChapter == pageChapter;
+        const auto c = chapter();
+        QVERIFY(ZVRBookmarkLogic::addBookmark(ZVRBookmarkLogic::makeBookmark(
+            7, "0", 1, markChapter, *c[1], H, 1, 0.5f, QStringLiteral("excerpt"))));
+        QCOMPARE(ZVRBookmarkLogic::pageHasBookmark(c, 2, H, H, 7, "0", 1, pageChapter), same);
+        QCOMPARE(ZVRBookmarkLogic::marksOnPage(c, 2, H, H, 7, "0", 1, pageChapter).size(),
+                 same ? 1 : 0);
+        QVERIFY(ZVRBookmarkLogic::removeBookmarkOfPage(c, 2, H, H, 7, "0", 1, pageChapter));
+        const auto left = ZVRDBAction::sharedDBAction().queryBookmark(7, "0", 1);
+        QCOMPARE(left.size(), same ? 0 : 1);
+        if (!same)
+            QCOMPARE(left.first()->chapterId, markChapter);
+    }
+
     void removeTouchesOnlyThatBookAndEdition() {
         const auto c = chapter();
         QVERIFY(add(7, 1, *c[1], H));
         QVERIFY(add(7, 2, *c[1], H));
         QVERIFY(add(8, 1, *c[1], H));
-        QVERIFY(ZVRBookmarkLogic::removeBookmark(7, "0", 1, 2));
+        QVERIFY(ZVRBookmarkLogic::removeBookmark(7, "0", 1, 0, 2));
         QVERIFY(!marked(7, 1, 2, H));
         QVERIFY(marked(7, 2, 2, H));
         QVERIFY(marked(8, 1, 2, H));

@@ -542,8 +542,8 @@ private slots:
         QCOMPARE(r->log, QString("excerpt"));
         QVERIFY(r->markTime != "1999-01-01 00:00:00"); // stamped when saved
         QCOMPARE(r->bookServerId, 0);                  // the row's book is not read back
-        QCOMPARE(store().queryBookmarkBy(22, 3, "42", 2).size(), 1);
-        QCOMPARE(store().queryBookmarkBy(22, 3, "42", 1).size(), 0);
+        QCOMPARE(store().queryBookmarkBy(22, 3, "42", 2, 4).size(), 1);
+        QCOMPARE(store().queryBookmarkBy(22, 3, "42", 1, 4).size(), 0);
     }
 
     void deletingAParagraphsBookmarkTouchesOnlyThatBookAndEdition() {
@@ -561,13 +561,41 @@ private slots:
         add(2, 2, 1, "42"); // another book
         add(3, 1, 2, "42"); // the other edition
         add(4, 1, 1, "43"); // another account
-        QVERIFY(store().deleteBookmarkByAccount("42", 5, 1, 1));
+        QVERIFY(store().deleteBookmarkByAccount("42", 5, 1, 1, 0));
         QStringList left;
         for (const auto &row : db().queryDB("SELECT bookMarkID FROM ZVRBookMark"))
             left << row.value("bookMarkID");
         QCOMPARE(left, QStringList({"2", "3", "4"}));
         QVERIFY(store().deleteBookmarkByBookId(1));
         QCOMPARE(db().queryDB("SELECT * FROM ZVRBookMark").size(), 1);
+    }
+
+    // Paragraph ids start again in every chapter: the bookmarks of a paragraph are those of its
+    // chapter, for finding and removing alike. A row stored without a chapter (NULL or empty)
+    // counts for every chapter, as before.
+    void bookmarksOfAParagraphAreThoseOfItsChapter_data() {
+        QTest::addColumn<QString>("stored"); // the row's ChapterID, as SQL
+        QTest::addColumn<int>("chapter");    // the chapter asked for
+        QTest::addColumn<bool>("found");
+        QTest::newRow("chapter 0 asked in chapter 0") << "0" << 0 << true;
+        QTest::newRow("chapter 0 asked in chapter 1") << "0" << 1 << false;
+        QTest::newRow("chapter 1 asked in chapter 1") << "1" << 1 << true;
+        QTest::newRow("chapter 1 asked in chapter 0") << "1" << 0 << false;
+        QTest::newRow("no chapter asked in chapter 0") << "NULL" << 0 << true;
+        QTest::newRow("no chapter asked in chapter 3") << "NULL" << 3 << true;
+        QTest::newRow("an empty chapter asked in chapter 2") << "''" << 2 << true;
+    }
+    void bookmarksOfAParagraphAreThoseOfItsChapter() {
+        QFETCH(QString, stored);
+        QFETCH(int, chapter);
+        QFETCH(bool, found);
+        QVERIFY(db().updateDB(QStringLiteral("INSERT INTO ZVRBookMark (bookMarkID, bookID, "
+                                             "accountID, paragraphID, edition, ChapterID, "
+                                             "paragraphOffset) VALUES (1, 3, '42', 5, 1, %1, 0)")
+                                  .arg(stored)));
+        QCOMPARE(store().queryBookmarkBy(5, 3, "42", 1, chapter).size(), found ? 1 : 0);
+        QVERIFY(store().deleteBookmarkByAccount("42", 5, 3, 1, chapter));
+        QCOMPARE(db().queryDB("SELECT * FROM ZVRBookMark").size(), found ? 0 : 1);
     }
 
     // ---- Accounts ----

@@ -312,6 +312,59 @@ private slots:
         QVERIFY(ZVRDBAction::sharedDBAction().queryBookmark(5, account, 1).isEmpty());
     }
 
+    // A book whose paragraph ids start again in every chapter (as the sample book's do): a
+    // bookmark belongs to its chapter. Chapter 0's mark is not shown on chapter 1's first page,
+    // whose top paragraph has the same id at the same place; marking chapter 1 adds a second
+    // bookmark, and removing it leaves chapter 0's.
+    void bookmarksStayInTheirChapter_data() {
+        QTest::addColumn<int>("edition");
+        QTest::newRow("Chinese") << 1;
+        QTest::newRow("English") << 2;
+    }
+    void bookmarksStayInTheirChapter() {
+        QFETCH(int, edition);
+        storeBook(5, switchBook());
+        auto *s = openWhole(5);
+        QVERIFY(s);
+        if (edition == 2)
+            s->segmentAction(2);
+        QCOMPARE(s->currentLang(), edition);
+        auto &db = ZVRDBAction::sharedDBAction();
+        // Shows a chapter's first page, its paragraphs measured as the page view measures them.
+        auto showChapter = [&](int chapter) {
+            s->jumpToContent(chapter);
+            QCOMPARE(s->page()->chapterId, chapter);
+            const auto c = s->currentBookEdition()->chapters.at(chapter);
+            if (c->paragraphArray().isEmpty())
+                measureParagraphs(c, 380);
+            // The page reports its load as set up.
+            QCoreApplication::processEvents();
+        };
+        showChapter(0);
+        s->updateBookMarkState(true);
+        QVERIFY(s->pageState().bookmarked);
+        showChapter(1);
+        QCOMPARE(s->topParagraph()->paragraphId, 1);
+        QVERIFY2(!s->pageState().bookmarked, "chapter 0's bookmark shows in chapter 1");
+        s->updateBookMarkState(true);
+        QVERIFY(s->pageState().bookmarked);
+        auto marks = db.queryBookmark(5, "0", edition);
+        QCOMPARE(marks.size(), 2);
+        QCOMPARE(marks.at(0)->chapterId, 0);
+        QCOMPARE(marks.at(1)->chapterId, 1);
+        QCOMPARE(marks.at(0)->paragraphId, marks.at(1)->paragraphId);
+        showChapter(0);
+        QVERIFY(s->pageState().bookmarked);
+        showChapter(1);
+        s->updateBookMarkState(false);
+        QVERIFY(!s->pageState().bookmarked);
+        marks = db.queryBookmark(5, "0", edition);
+        QCOMPARE(marks.size(), 1);
+        QCOMPARE(marks.first()->chapterId, 0);
+        showChapter(0);
+        QVERIFY(s->pageState().bookmarked);
+    }
+
     // A page of a chapter whose paragraphs are not measured cannot be marked: nothing is stored
     // and the mark stays off.
     void noBookmarkWithoutAParagraphMap() {

@@ -61,9 +61,9 @@ bool ZVRBookmarkLogic::addBookmark(const std::shared_ptr<ZVRBookMark> &mark) {
 }
 
 bool ZVRBookmarkLogic::removeBookmark(qint64 bookId, const QString &accountId, int edition,
-                                      int paragraphId) {
+                                      int chapterId, int paragraphId) {
     return ZVRDBAction::sharedDBAction().deleteBookmarkByAccount(accountId, paragraphId, bookId,
-                                                                 edition);
+                                                                 edition, chapterId);
 }
 
 namespace {
@@ -71,13 +71,14 @@ namespace {
 // not smaller than the top paragraph id in list order; `visit` answers false to stop.
 void forEachMarkOnPage(const QList<std::shared_ptr<ZVRParagraph>> &paragraphs, int topParagraphId,
                        double pageOffsetH, double pageHeight, qint64 bookId,
-                       const QString &accountId, int edition,
+                       const QString &accountId, int edition, int chapterId,
                        const std::function<bool(const std::shared_ptr<ZVRBookMark> &)> &visit) {
     auto &db = ZVRDBAction::sharedDBAction();
     for (const auto &g : paragraphs) {
         if (!g || g->paragraphId < topParagraphId)
             continue;
-        const auto marks = db.queryBookmarkBy(g->paragraphId, bookId, accountId, edition);
+        const auto marks =
+            db.queryBookmarkBy(g->paragraphId, bookId, accountId, edition, chapterId);
         for (const auto &m : marks) {
             if (m &&
                 ZVRBookmarkLogic::isOnPage(ZVRBookmarkLogic::markOffset(g->paragraphStartOffset,
@@ -93,10 +94,11 @@ void forEachMarkOnPage(const QList<std::shared_ptr<ZVRParagraph>> &paragraphs, i
 
 bool ZVRBookmarkLogic::pageHasBookmark(const QList<std::shared_ptr<ZVRParagraph>> &paragraphs,
                                        int topParagraphId, double pageOffsetH, double pageHeight,
-                                       qint64 bookId, const QString &accountId, int edition) {
+                                       qint64 bookId, const QString &accountId, int edition,
+                                       int chapterId) {
     bool found = false;
     forEachMarkOnPage(paragraphs, topParagraphId, pageOffsetH, pageHeight, bookId, accountId,
-                      edition, [&found](const std::shared_ptr<ZVRBookMark> &) {
+                      edition, chapterId, [&found](const std::shared_ptr<ZVRBookMark> &) {
                           found = true;
                           return false;
                       });
@@ -106,10 +108,10 @@ bool ZVRBookmarkLogic::pageHasBookmark(const QList<std::shared_ptr<ZVRParagraph>
 QList<std::shared_ptr<ZVRBookMark>>
 ZVRBookmarkLogic::marksOnPage(const QList<std::shared_ptr<ZVRParagraph>> &paragraphs,
                               int topParagraphId, double pageOffsetH, double pageHeight,
-                              qint64 bookId, const QString &accountId, int edition) {
+                              qint64 bookId, const QString &accountId, int edition, int chapterId) {
     QList<std::shared_ptr<ZVRBookMark>> marks;
     forEachMarkOnPage(paragraphs, topParagraphId, pageOffsetH, pageHeight, bookId, accountId,
-                      edition, [&marks](const std::shared_ptr<ZVRBookMark> &m) {
+                      edition, chapterId, [&marks](const std::shared_ptr<ZVRBookMark> &m) {
                           marks << m;
                           return true;
                       });
@@ -119,11 +121,11 @@ ZVRBookmarkLogic::marksOnPage(const QList<std::shared_ptr<ZVRParagraph>> &paragr
 bool ZVRBookmarkLogic::removeBookmarkOfPage(const QList<std::shared_ptr<ZVRParagraph>> &paragraphs,
                                             int topParagraphId, double pageOffsetH,
                                             double pageHeight, qint64 bookId,
-                                            const QString &accountId, int edition) {
+                                            const QString &accountId, int edition, int chapterId) {
     const auto marks = marksOnPage(paragraphs, topParagraphId, pageOffsetH, pageHeight, bookId,
-                                   accountId, edition);
+                                   accountId, edition, chapterId);
     if (marks.isEmpty())
-        return removeBookmark(bookId, accountId, edition, topParagraphId);
+        return removeBookmark(bookId, accountId, edition, chapterId, topParagraphId);
     bool removed = true;
     for (const auto &m : marks)
         removed = ZVRDBAction::sharedDBAction().deleteBookmarkById(m->markId, bookId, accountId) &&

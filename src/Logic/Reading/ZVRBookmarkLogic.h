@@ -10,8 +10,10 @@ class ZVRParagraph;
 
 // The arithmetic and the store work behind bookmarks, kept apart from the screens so that the
 // reading screen and the tests share one rule. A bookmark marks the page whose top lies inside
-// its paragraph: it is stored as the paragraph id and the fraction of the paragraph above the
-// page top. Offsets are flow values of a laid-out chapter; H is the page height.
+// its paragraph: it is stored as the chapter (index), the paragraph id and the fraction of the
+// paragraph above the page top. Paragraph ids start again in every chapter, so a page's marks
+// are those of its book, account, edition and chapter. Offsets are flow values of a laid-out
+// chapter; H is the page height.
 class ZVRBookmarkLogic {
 public:
     // (pageTop - start) / (end - start): the fraction of the paragraph above the page top.
@@ -43,16 +45,19 @@ public:
     // Stores a bookmark made by makeBookmark() under a fresh id; false when the store refused.
     static bool addBookmark(const std::shared_ptr<ZVRBookMark> &mark);
 
-    // Removes the account's bookmarks on a paragraph of one book (local id) and edition.
-    static bool removeBookmark(qint64 bookId, const QString &accountId, int edition,
+    // Removes the account's bookmarks on a paragraph of one chapter of a book (local id) and
+    // edition.
+    static bool removeBookmark(qint64 bookId, const QString &accountId, int edition, int chapterId,
                                int paragraphId);
 
     // Whether the page at `pageOffsetH` carries a bookmark: every paragraph of the chapter whose
     // id is not smaller than the top paragraph id is checked, in list order, against the stored
-    // bookmarks on it for the book, account and edition.
+    // bookmarks on it for the book, account, edition and chapter (`chapterId`, whose paragraphs
+    // `paragraphs` are).
     static bool pageHasBookmark(const QList<std::shared_ptr<ZVRParagraph>> &paragraphs,
                                 int topParagraphId, double pageOffsetH, double pageHeight,
-                                qint64 bookId, const QString &accountId, int edition);
+                                qint64 bookId, const QString &accountId, int edition,
+                                int chapterId);
 
     // Removes the bookmark of the page at `pageOffsetH`: exactly the stored bookmarks that make
     // the page marked (pageHasBookmark), whichever of its paragraphs they are on, so that a
@@ -61,13 +66,14 @@ public:
     // refused a deletion.
     static bool removeBookmarkOfPage(const QList<std::shared_ptr<ZVRParagraph>> &paragraphs,
                                      int topParagraphId, double pageOffsetH, double pageHeight,
-                                     qint64 bookId, const QString &accountId, int edition);
+                                     qint64 bookId, const QString &accountId, int edition,
+                                     int chapterId);
 
     // The stored bookmarks lying on the page (same walk as pageHasBookmark), in list order.
     static QList<std::shared_ptr<ZVRBookMark>>
     marksOnPage(const QList<std::shared_ptr<ZVRParagraph>> &paragraphs, int topParagraphId,
                 double pageOffsetH, double pageHeight, qint64 bookId, const QString &accountId,
-                int edition);
+                int edition, int chapterId);
 
     // The page of the chapter (from 0) that shows a bookmark: int(w / H + 0.02). A paragraph
     // not in the list, or a page height of 0, gives the chapter's first page.

@@ -41,7 +41,7 @@ std::optional<bool> ZVRReadingBookmarks::pageMarked(qint64 bookId) {
     return chapter && top &&
            ZVRBookmarkLogic::pageHasBookmark(chapter->paragraphArray(), int(top->paragraphId),
                                              page->pageOffsetH, markPageHeight(), bookId, account,
-                                             m_session.currentLang());
+                                             m_session.currentLang(), page->chapterId);
 }
 
 bool ZVRReadingBookmarks::markPage(bool marked) {
@@ -74,7 +74,7 @@ bool ZVRReadingBookmarks::markPage(bool marked) {
     const auto top = m_place.topParagraph();
     if (ZVRBookmarkLogic::removeBookmarkOfPage(
             chapter->paragraphArray(), top ? int(top->paragraphId) : 0, page->pageOffsetH,
-            markPageHeight(), book->bookId, account, m_session.currentLang()))
+            markPageHeight(), book->bookId, account, m_session.currentLang(), page->chapterId))
         return true;
     ZVRLOG(QStringLiteral("the bookmark was not removed"));
     return false;

@@ -6,6 +6,9 @@ using namespace zvrstore;
 
 namespace {
 
+// The rows of one chapter, and those stored without a chapter.
+const QLatin1String kOfChapter("(ChapterID = ? OR ChapterID IS NULL OR ChapterID = '')");
+
 std::shared_ptr<ZVRBookMark> readBookMark(const Row &r) {
     auto mark = std::make_shared<ZVRBookMark>();
     mark->accountId = r.text("accountID");
@@ -42,10 +45,11 @@ int ZVRBookmarkStore::getMaxBookMark() {
 }
 
 bool ZVRBookmarkStore::deleteBookmarkByAccount(const QString &accountId, int paragraphId,
-                                               qint64 bookId, int edition) {
+                                               qint64 bookId, int edition, int chapterId) {
     return db().updateDB(QStringLiteral("DELETE FROM ZVRBookMark WHERE accountID = ? AND "
-                                        "paragraphID = ? AND bookID = ? AND edition = ?"),
-                         {orEmpty(accountId), paragraphId, bookId, edition});
+                                        "paragraphID = ? AND bookID = ? AND edition = ? AND ") +
+                             kOfChapter,
+                         {orEmpty(accountId), paragraphId, bookId, edition, chapterId});
 }
 
 bool ZVRBookmarkStore::deleteBookmarkById(int markId, qint64 bookId, const QString &accountId) {
@@ -55,10 +59,12 @@ bool ZVRBookmarkStore::deleteBookmarkById(int markId, qint64 bookId, const QStri
 }
 
 BookMarkList ZVRBookmarkStore::queryBookmarkBy(int paragraphId, qint64 bookId,
-                                               const QString &accountId, int edition) {
+                                               const QString &accountId, int edition,
+                                               int chapterId) {
     return queryList(QStringLiteral("SELECT * FROM ZVRBookMark WHERE paragraphID = ? AND "
-                                    "bookID = ? AND accountID = ? AND edition = ?"),
-                     {paragraphId, bookId, orEmpty(accountId), edition}, readBookMark);
+                                    "bookID = ? AND accountID = ? AND edition = ? AND ") +
+                         kOfChapter,
+                     {paragraphId, bookId, orEmpty(accountId), edition, chapterId}, readBookMark);
 }
 
 BookMarkList ZVRBookmarkStore::queryBookmark(qint64 bookId, const QString &accountId, int edition) {
