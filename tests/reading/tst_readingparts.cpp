@@ -15,6 +15,7 @@
 #include "Models/ZVRBookEdition.h"
 #include "Models/ZVRBookMark.h"
 #include "Models/ZVRPage.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
 #include "Utils/ZVRDBAction.h"
@@ -186,6 +187,39 @@ private slots:
                     !sc->messages.contains(QStringLiteral("抱歉,本书没有对应译文版本")));
         else
             QCOMPARE(sc->messages.last(), message);
+    }
+
+    // Each span has one language: the span a switch ends is recorded in the language read,
+    // whether the top bar's buttons or a drag down on the page started the switch.
+    void aSwitchEndsTheSpanInTheLanguageRead_data() {
+        QTest::addColumn<bool>("topBar"); // else the page's drag down ("changeLanguage")
+        QTest::addColumn<QList<int>>("switches");
+        QTest::addColumn<QList<int>>("spans"); // the languages of the spans recorded
+        QTest::newRow("top bar") << true << QList<int>{2} << QList<int>{1};
+        QTest::newRow("top bar, there and back") << true << QList<int>{2, 1} << QList<int>{1, 2};
+        QTest::newRow("drag down") << false << QList<int>{2} << QList<int>{1};
+        QTest::newRow("drag down, there and back") << false << QList<int>{2, 1} << QList<int>{1, 2};
+    }
+    void aSwitchEndsTheSpanInTheLanguageRead() {
+        QFETCH(bool, topBar);
+        QFETCH(QList<int>, switches);
+        QFETCH(QList<int>, spans);
+        storeBook(5, switchBook());
+        auto *s = openWhole(5);
+        QVERIFY(s);
+        QVERIFY(ZVRReadingTime::storedSpans().isEmpty());
+        for (int language : switches) {
+            if (topBar)
+                s->segmentAction(language);
+            else
+                platform::NotificationCenter::defaultCenter().post(QStringLiteral("changeLanguage"),
+                                                                   QVariant(language));
+            QCOMPARE(s->currentLang(), language);
+        }
+        QList<int> recorded;
+        for (const QVariant &span : ZVRReadingTime::storedSpans())
+            recorded << span.toMap().value("language").toInt();
+        QCOMPARE(recorded, spans);
     }
 
     // A switch waiting for its chapter to be laid out again is given up by a jump or by the
