@@ -222,6 +222,104 @@ private slots:
         QCOMPARE(recorded, spans);
     }
 
+    // The pages of a copy whose chapter 1 was laid out again with a spacer (one page more) are
+    // numbered as the book's own edition numbers them: its chapters of 3, 4 and 2 pages.
+    void pageNumbersOfASpacedCopy_data() {
+        QTest::addColumn<int>("chapter");
+        QTest::addColumn<int>("pageId");
+        QTest::addColumn<int>("index"); // in the copy
+        QTest::addColumn<int>("number");
+        QTest::addColumn<int>("ownPageId");
+        QTest::newRow("before the spacer") << 0 << 2 << 2 << 3 << 2;
+        QTest::newRow("the spaced chapter's first page") << 1 << 0 << 3 << 4 << 0;
+        QTest::newRow("inside the spaced chapter") << 1 << 2 << 5 << 6 << 2;
+        QTest::newRow("its last page of the book's") << 1 << 3 << 6 << 7 << 3;
+        QTest::newRow("the page the spacer added") << 1 << 4 << 7 << 7 << 3;
+        QTest::newRow("the next chapter") << 2 << 0 << 8 << 8 << 0;
+        QTest::newRow("the last page") << 2 << 1 << 9 << 9 << 1;
+    }
+    void pageNumbersOfASpacedCopy() {
+        QFETCH(int, chapter);
+        QFETCH(int, pageId);
+        QFETCH(int, index);
+        QFETCH(int, number);
+        QFETCH(int, ownPageId);
+        auto edition = [](const QList<int> &counts, int spaced) {
+            auto e = ZVRBookEdition::initWithLanguageType(2);
+            for (int c = 0; c < counts.size(); ++c) {
+                auto chapter = ZVRChapter::initWithPath(QStringLiteral("/none/c.%1.html").arg(c),
+                                                        QString(), c, 5);
+                QList<std::shared_ptr<ZVRPage>> pages;
+                for (int p = 0; p < counts[c]; ++p) {
+                    auto page = std::make_shared<ZVRPage>();
+                    page->chapterId = c;
+                    page->pageId = p;
+                    page->pageOffsetH = 380.0f * float(p);
+                    pages << page;
+                }
+                chapter->setPageArray(pages);
+                e->chapters << chapter;
+                e->pageArray << pages;
+            }
+            e->spacedChapterIndex = spaced;
+            return e;
+        };
+        const auto own = edition({3, 4, 2}, -1);
+        const auto copy = edition({3, 5, 2}, 1);
+        const auto page = copy->pageArray.at(index);
+        QCOMPARE(page->chapterId, chapter);
+        QCOMPARE(page->pageId, pageId);
+        QCOMPARE(ZVRReadingEditions::pageNumber(*copy, own.get(), *page, index), number);
+        QCOMPARE(ZVRReadingEditions::ownPageId(*copy, own.get(), *page), ownPageId);
+        QCOMPARE(ZVRReadingEditions::pageCount(*copy, own.get()), 9);
+        // The book's own edition, and a copy without its own to count by: the index.
+        const auto ownPage = own->pageArray.value(index);
+        if (ownPage)
+            QCOMPARE(ZVRReadingEditions::pageNumber(*own, own.get(), *ownPage, index), index + 1);
+        QCOMPARE(ZVRReadingEditions::pageNumber(*copy, nullptr, *page, index), index + 1);
+        QCOMPARE(ZVRReadingEditions::pageCount(*copy, nullptr), 10);
+    }
+
+    // After a switch that laid a chapter out again with a spacer (the English chapter 1001 of
+    // 1690 points gets a 370-point spacer and a sixth page), a page keeps the number it shows
+    // when the book is opened again, which lays every chapter out without the spacer.
+    void pageNumbersKeptAfterASwitch_data() {
+        QTest::addColumn<int>("turns"); // pages turned on after the landing
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<int>("chapter");
+        QTest::newRow("the landing page") << 0 << "3" << 0;
+        QTest::newRow("the page the spacer added") << 3 << "5" << 0;
+        QTest::newRow("the next chapter") << 4 << "6" << 1;
+        QTest::newRow("the last page") << 5 << "7" << 1;
+    }
+    void pageNumbersKeptAfterASwitch() {
+        QFETCH(int, turns);
+        QFETCH(QString, number);
+        QFETCH(int, chapter);
+        storeBook(5, switchBook(390));
+        auto *s = openWhole(5);
+        QVERIFY(s);
+        s->gotoNextPage();
+        s->segmentAction(2);
+        QTRY_COMPARE(s->changeEditionTimes(), 1);
+        QCOMPARE(s->currentIndex(), 2);
+        QCOMPARE(s->currentBookEdition()->chapters.at(0)->pageArray().size(), 6);
+        for (int i = 0; i < turns; ++i)
+            s->gotoNextPage();
+        QCOMPARE(s->page()->chapterId, chapter);
+        QCOMPARE(s->pageState().pageLabel, number);
+        QCOMPARE(s->pageLabel(), QStringLiteral("第%1页/共7页").arg(number));
+        s->backAction();
+        QTRY_COMPARE(m_hub->openScreens(), 0);
+        QTRY_VERIFY(m_hub->live.isEmpty());
+        auto *again = openWhole(5);
+        QVERIFY(again);
+        QCOMPARE(again->currentLang(), 2);
+        QCOMPARE(again->page()->chapterId, chapter);
+        QCOMPARE(again->pageState().pageLabel, number);
+        QCOMPARE(again->pageLabel(), QStringLiteral("第%1页/共7页").arg(number));
+    }
+
     // A switch waiting for its chapter to be laid out again is given up by a jump or by the
     // session going; the layout's late answer then lands nowhere.
     void aSwitchGivenUpLandsNowhere_data() {

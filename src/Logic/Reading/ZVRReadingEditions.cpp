@@ -105,6 +105,31 @@ int ZVRReadingEditions::pageCount(const ZVRBookEdition &shown, const ZVRBookEdit
     return int(numberedByOwn(shown, own) ? own->pageArray.size() : shown.pageArray.size());
 }
 
+int ZVRReadingEditions::pageNumberAt(int index) const {
+    const auto &shown = m_session.currentBookEdition();
+    const auto page = shown ? shown->pageArray.value(index) : nullptr;
+    if (!page)
+        return index + 1;
+    const auto own = editionOf(m_session.readingBook(), shown->languageType);
+    return pageNumber(*shown, own.get(), *page, index);
+}
+
+QString ZVRReadingEditions::pageOfPagesAt(int index) const {
+    const auto &shown = m_session.currentBookEdition();
+    if (!shown)
+        return RM::pageOfPagesLabel(index, 0);
+    const auto own = editionOf(m_session.readingBook(), shown->languageType);
+    return RM::pageOfPagesLabel(pageNumberAt(index) - 1, pageCount(*shown, own.get()));
+}
+
+int ZVRReadingEditions::ownPageId(const ZVRPage &page) const {
+    const auto &shown = m_session.currentBookEdition();
+    if (!shown)
+        return page.pageId;
+    const auto own = editionOf(m_session.readingBook(), shown->languageType);
+    return ownPageId(*shown, own.get(), page);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The other edition behind the first
 

@@ -83,6 +83,11 @@ public:
                          const ZVRPage &page);
     // The pages `own` numbers (the count under a page).
     static int pageCount(const ZVRBookEdition &shown, const ZVRBookEdition *own);
+    // The same rules for the edition and book on screen: the number under page `index`, the
+    // bottom bar's "第n页/共m页" for it, and the page id a stored position names for `page`.
+    int pageNumberAt(int index) const;
+    QString pageOfPagesAt(int index) const;
+    int ownPageId(const ZVRPage &page) const;
 
     // The book's edition of `language` (1 Chinese, else English).
     static std::shared_ptr<ZVRBookEdition> editionOf(const std::shared_ptr<ZVRBook> &book,

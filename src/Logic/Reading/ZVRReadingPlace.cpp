@@ -2,6 +2,7 @@
 
 #include "Logic/Reading/ZVRNoteRules.h"
 #include "Logic/Reading/ZVRPositionSaver.h"
+#include "Logic/Reading/ZVRReadingEditions.h"
 #include "Logic/Reading/ZVRReadingMath.h"
 #include "Logic/Reading/ZVRReadingSession.h"
 #include "Models/Layout/ZVRChapter.h"
@@ -109,7 +110,9 @@ std::shared_ptr<ZVRCurrentBookState> ZVRReadingPlace::currentState() {
     state->chapterNo = chapter ? chapter->serverChapterId() : 0;
     state->paragraphNo = m_topParagraph ? m_topParagraph->paragraphId : 0;
     state->lineNo = m_lineInParagraph;
-    state->pageNumber = page->pageId;
+    // The page as the book's own layout numbers it (a copy with a spacer is not laid out again
+    // at the next opening).
+    state->pageNumber = m_session.editions()->ownPageId(*page);
     state->changeTimes = m_session.changeEditionTimes();
     state->lastOprationTime = state->lastReadTime;
     state->paragraphSchedule =

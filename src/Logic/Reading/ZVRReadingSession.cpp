@@ -184,20 +184,11 @@ int ZVRReadingSession::pageCount() const {
     return m_edition ? int(m_edition->pageArray.size()) : 0;
 }
 
-QString ZVRReadingSession::pageLabel() const {
-    return RM::pageOfPagesLabel(m_currentIndex, pageCount());
-}
-
-QString ZVRReadingSession::pageNumberLabel(const std::shared_ptr<ZVRPage> &page, int index) const {
-    Q_UNUSED(page);
-    return QString::number(index + 1);
-}
-
 void ZVRReadingSession::setPage(const std::shared_ptr<ZVRPage> &page, int index) {
     m_currentIndex = index;
     m_pageState.page = page;
     m_pageState.pageNum = index;
-    m_pageState.pageLabel = pageNumberLabel(page, index);
+    m_pageState.pageLabel = pageNumberLabel(index);
     m_place->saver()->pageChanged();
 }
 
@@ -220,7 +211,7 @@ void ZVRReadingSession::settingOthers(const std::shared_ptr<ZVRBookEdition> &edi
     if (!edition)
         return;
     m_pageState.pageNum = m_currentIndex;
-    m_pageState.pageLabel = pageNumberLabel(m_pageState.page, m_currentIndex);
+    m_pageState.pageLabel = pageNumberLabel(m_currentIndex);
     m_pageState.langType = edition->languageType;
 }
 
@@ -800,7 +791,7 @@ void ZVRReadingSession::followPageInList() {
         return;
     m_currentIndex = index;
     m_pageState.pageNum = index;
-    m_pageState.pageLabel = pageNumberLabel(m_pageState.page, index);
+    m_pageState.pageLabel = pageNumberLabel(index);
     if (auto *v = view())
         v->pageChanged(ZVRReadingSessionView::PageChange::Fields);
 }

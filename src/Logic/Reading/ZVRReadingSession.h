@@ -127,8 +127,11 @@ public:
     QString segmentImageName() const;
     int oldSegmentTag() const { return m_editions->segmentTag(); }
     bool trialBarVisible() const;
-    // "Page %d/%d" for the bottom bar, and the slider's range.
-    QString pageLabel() const;
+    // "第n页/共m页" for the bottom bar (of the page on screen, or at `index` of the edition),
+    // and the slider's range. A copy of an edition with a spacer numbers its pages as the
+    // book's own edition does.
+    QString pageLabel() const { return pageLabelAt(m_currentIndex); }
+    QString pageLabelAt(int index) const { return m_editions->pageOfPagesAt(index); }
     int pageCount() const;
     // The bottom bar's fields.
     int barChapterId() const { return m_oldChapterID; }
@@ -301,7 +304,9 @@ private:
     void showPage(const std::shared_ptr<ZVRPage> &page, int index);
     void loadShownPage();
     // The number under the page at `index` of the edition on screen.
-    QString pageNumberLabel(const std::shared_ptr<ZVRPage> &page, int index) const;
+    QString pageNumberLabel(int index) const {
+        return QString::number(m_editions->pageNumberAt(index));
+    }
     std::shared_ptr<ZVRPage> takeSliderPage(int index);
     void switchToPageInChapter();
     int indexOfPage(const std::shared_ptr<ZVRPage> &page) const;

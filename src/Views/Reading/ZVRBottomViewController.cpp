@@ -423,7 +423,8 @@ void ZVRBottomViewController::showPage(int index, int pageCount) {
 }
 
 void ZVRBottomViewController::updatePageLabel(int index) {
-    pageLabel->setText(ZVRReadingMath::pageOfPagesLabel(index, m_pageCount));
+    pageLabel->setText(pageLabelAt ? pageLabelAt(index)
+                                   : ZVRReadingMath::pageOfPagesLabel(index, m_pageCount));
 }
 
 void ZVRBottomViewController::sliderChanged(float value) {

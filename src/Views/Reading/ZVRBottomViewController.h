@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class ZVRBook;
@@ -103,6 +104,8 @@ public:
     // Shows the page on screen on the slider (range 1 .. page count) and its label, leaving the
     // two remembered positions as they are.
     void showPage(int index, int pageCount);
+    // The label of the slider's page `index` (from 0); unset: "第<index + 1>页/共<count>页".
+    std::function<QString(int)> pageLabelAt;
     void backRead();
     int prevValue() const { return m_prevValue; }
     int saveValue() const { return m_saveValue; }

@@ -221,6 +221,11 @@ void ZVRReadingViewController::buildBottomBar() {
     setFrame(barView, QRectF(0, h, 320, h - 44));
     barView->show();
     m_bottomView = barView;
+    // The numbers of the pages, as the session numbers them.
+    bar->pageLabelAt = [weak = std::weak_ptr<ZVRReadingSession>(m_session)](int index) {
+        const auto session = weak.lock();
+        return session ? session->pageLabelAt(index) : QString();
+    };
     bar->setPages(m_session->currentIndex(), m_session->pageCount());
 
     connect(bar, &ZVRBottomViewController::pageChosen, this, [this](int index, bool final) {
