@@ -414,48 +414,37 @@ void ZVRReadingSession::cancelRelayout() {
             v->hideWaiting();
 }
 
-void ZVRReadingSession::jumpToContent(int row) {
+int ZVRReadingSession::startJumpTo(int chapter) {
     cancelRelayout();
     hideTopAndBottomMenu();
+    const int index = firstIndexOfChapter(m_edition, chapter);
+    if (index < 0)
+        showAlertPage(QStringLiteral("加载中..."));
+    return index;
+}
+
+void ZVRReadingSession::jumpToContent(int row) {
     m_edition = ZVRReadingEditions::editionOf(m_readingBook, m_currentLang);
     // The book's own edition carries no spacer, and the next switch starts from it.
     m_editions->backToOwnEdition();
     m_pageState.changeChapterIndex = -1;
     m_pageState.changeChapterOffset = 0;
-    const int index = firstIndexOfChapter(m_edition, row);
-    if (index < 0) {
-        showAlertPage(QStringLiteral("加载中..."));
-        return;
-    }
-    showPage(m_edition->pageArray.at(index), index);
+    if (const int index = startJumpTo(row); index >= 0)
+        showPage(m_edition->pageArray.at(index), index);
 }
 
 void ZVRReadingSession::gotoBookMark(const std::shared_ptr<ZVRBookMark> &mark) {
-    if (!mark)
-        return;
-    cancelRelayout();
-    hideTopAndBottomMenu();
-    const int index = firstIndexOfChapter(m_edition, mark->chapterId);
-    if (index < 0) {
-        showAlertPage(QStringLiteral("加载中..."));
-        return;
+    if (const int index = mark ? startJumpTo(mark->chapterId) : -1; index >= 0) {
+        m_bookmarks->choose(mark);
+        showPage(m_edition->pageArray.at(index), index);
     }
-    m_bookmarks->choose(mark);
-    showPage(m_edition->pageArray.at(index), index);
 }
 
 void ZVRReadingSession::turnToNote(const std::shared_ptr<ZVRNote> &note) {
-    if (!note)
-        return;
-    cancelRelayout();
-    hideTopAndBottomMenu();
-    const int index = firstIndexOfChapter(m_edition, noteChapterIndex(*note));
-    if (index < 0) {
-        showAlertPage(QStringLiteral("加载中..."));
-        return;
+    if (const int index = note ? startJumpTo(noteChapterIndex(*note)) : -1; index >= 0) {
+        m_noteToSwitch = note;
+        showPage(m_edition->pageArray.at(index), index);
     }
-    m_noteToSwitch = note;
-    showPage(m_edition->pageArray.at(index), index);
 }
 
 int ZVRReadingSession::noteChapterIndex(const ZVRNote &note) const {
@@ -572,14 +561,6 @@ void ZVRReadingSession::doFavorite(bool favorite) {
 // ---------------------------------------------------------------------------------------------
 // Leaving
 
-void ZVRReadingSession::backAction() {
-    leave(true, true);
-}
-
-void ZVRReadingSession::abandon() {
-    leave(true, false);
-}
-
 void ZVRReadingSession::leave(bool animated, bool save) {
     if (m_isBack)
         return;
@@ -680,11 +661,6 @@ void ZVRReadingSession::startNoteSync() {
         ZVRReadingSync::shared().startNoteSync(m_readingBook->bookServerId);
 }
 
-void ZVRReadingSession::searchView(const QString &text) {
-    if (auto *v = view())
-        v->presentSearch(text);
-}
-
 void ZVRReadingSession::searchAction() {
     if (m_edition && m_edition->allFilesParsed)
         searchView(QString());
@@ -694,11 +670,6 @@ void ZVRReadingSession::ShareView(const QString &text) {
     m_sharedExcerpt = RM::shareExcerpt(text);
     if (auto *v = view())
         v->presentShare(m_sharedExcerpt);
-}
-
-void ZVRReadingSession::turnToNoteView(const std::shared_ptr<ZVRNote> &note, bool isCreate) {
-    if (auto *v = view())
-        v->presentNoteEditor(note, isCreate);
 }
 
 void ZVRReadingSession::tapSpan(int noteId, int offsetToLeft, int offsetToTop, double pageViewTop) {
@@ -717,28 +688,6 @@ void ZVRReadingSession::tapSpan(int noteId, int offsetToLeft, int offsetToTop, d
 void ZVRReadingSession::note(const std::shared_ptr<ZVRNote> &note, const QString &text) {
     if (note)
         ZVRNoteActions::finishEdit(*note, text, ZVRNoteRules::nowText());
-}
-
-void ZVRReadingSession::showLastView() {
-    if (auto *v = view())
-        v->presentLastView();
-}
-
-void ZVRReadingSession::reactionAfterReading() {
-    // The readers' reactions panel opens here (end-of-book reaction panel).
-}
-
-void ZVRReadingSession::backToShelf() {
-    backAction();
-}
-
-void ZVRReadingSession::lastViewDidDisappear() {
-    m_recognizersActive = true;
-}
-
-void ZVRReadingSession::findExplanation(const QString &word) {
-    if (auto *v = view())
-        v->presentDictionary(word);
 }
 
 // ---------------------------------------------------------------------------------------------

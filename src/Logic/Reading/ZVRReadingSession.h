@@ -234,12 +234,12 @@ public:
 
     // ---- Leaving ----
     // The back button (also the trial bar's purchase and the end-of-book overlay's back).
-    void backAction();
+    void backAction() { leave(true, true); }
     // The opener replaces this session by a reopened one (font change).
     void refreshByFont();
     // The opener could not reopen the book (font change): the screen goes without saving again,
     // the hub is told the reader is closed.
-    void abandon();
+    void abandon() { leave(true, false); }
     // The program quits with the book open: the open reading-time span ends and is stored, the
     // position is written, the unpacked book goes; nothing is posted or uploaded, and the screen
     // goes with the window.
@@ -268,7 +268,10 @@ public:
     ZVRReadingSpans *spans() const { return m_spans; }
     QVariantList experiences() const { return m_experiences; }
     // In-book search from a selection ("gotoSearchView") with its text.
-    void searchView(const QString &text);
+    void searchView(const QString &text) {
+        if (auto *v = view())
+            v->presentSearch(text);
+    }
     // The top bar's search button: the search screen with the empty text, once the edition on
     // screen is laid out whole (a search before that would miss the chapters still to come).
     void searchAction();
@@ -276,16 +279,26 @@ public:
     void ShareView(const QString &text);
     QString sharedExcerpt() const { return m_sharedExcerpt; }
     // The note editor for a new or a stored note.
-    void turnToNoteView(const std::shared_ptr<ZVRNote> &note, bool isCreate);
+    void turnToNoteView(const std::shared_ptr<ZVRNote> &note, bool isCreate) {
+        if (auto *v = view())
+            v->presentNoteEditor(note, isCreate);
+    }
     // A note's text edited in its popup.
     void note(const std::shared_ptr<ZVRNote> &note, const QString &text);
     // The end of the book: the end-of-book overlay; its buttons.
-    void showLastView();
-    void reactionAfterReading();
-    void backToShelf();
-    void lastViewDidDisappear();
+    void showLastView() {
+        if (auto *v = view())
+            v->presentLastView();
+    }
+    // The readers' reactions panel is the end-of-book overlay's (ZVRReadingOverlays).
+    void reactionAfterReading() {}
+    void backToShelf() { backAction(); }
+    void lastViewDidDisappear() { m_recognizersActive = true; }
     // An English word to look up.
-    void findExplanation(const QString &word);
+    void findExplanation(const QString &word) {
+        if (auto *v = view())
+            v->presentDictionary(word);
+    }
 
 Q_SIGNALS:
     // The first-read guide was taken away.
@@ -314,6 +327,9 @@ private:
     int noteChapterIndex(const ZVRNote &note) const;
     // A jump while a chapter is laid out again for a switch: the switch is given up.
     void cancelRelayout();
+    // Every jump gives up a switch waiting for its chapter and hides the bars: the index of the
+    // first page of `chapter` in the edition on screen, or -1 (not laid out yet: "加载中...").
+    int startJumpTo(int chapter);
     void leave(bool animated, bool save);
     void removeUnpackedBook();
     void setBookmarked(bool marked);
