@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -188,6 +189,16 @@ private:
     QByteArray m_output;
     QDir m_captures;
     int m_step = 0;
+    QString m_account; // signed in: the reading record takes its spans
+
+    // The languages of the spans the reading record holds for a book (server id).
+    QList<int> spanLanguages(qint64 book) const {
+        QList<int> languages;
+        for (const QJsonObject &span : m_server->experiences(m_account))
+            if (span.value("bookId").toInteger() == book)
+                languages << span.value("language").toInt();
+        return languages;
+    }
 
     QImage shot(const QString &name) {
         const QImage img = captureScreen();
@@ -392,8 +403,13 @@ private slots:
             cover.write(solidPicture(id == kMarksBook ? QColor(0, 220, 220) : QColor(255, 128, 0)));
         }
         ZVRWelcomeModel::noteGuideShown();
-        platform::UserDefaults::standard().setObject(QStringLiteral("firstRead"),
-                                                     QStringLiteral("Yes"));
+        auto &defaults = platform::UserDefaults::standard();
+        defaults.setObject(QStringLiteral("firstRead"), QStringLiteral("Yes"));
+        m_account = m_server->addAccount(QStringLiteral("reader@zevrin.test"),
+                                         QStringLiteral("secret_1"), QStringLiteral("读者"));
+        defaults.setObject(QStringLiteral("accountID"), m_account);
+        defaults.setObject(QStringLiteral("sessionID"), m_server->createSession(m_account));
+        defaults.setObject(QStringLiteral("email"), QStringLiteral("reader@zevrin.test"));
         // From here on only the program writes in the folder.
         zvrtest::TestEnvironment::resetSingletons();
     }
@@ -438,9 +454,10 @@ private slots:
         expectCleanExit();
     }
 
-    // English after a switch on the second Chinese page: chapter 1 laid out again with a spacer
-    // (a page more than its own layout); on chapter 2's first page the window is closed. Started
-    // again, the book shows that page under the number it had.
+    // English after a switch by the top bar's button on the second Chinese page: the span read
+    // until then goes to the reading record as Chinese; chapter 1 is laid out again with a
+    // spacer (a page more than its own layout); on chapter 2's first page the window is closed.
+    // Started again, the book shows that page under the number it had.
     void pageNumberKeptAfterASwitch() {
         QVERIFY(startProgram());
         QVERIFY(!openFromShelf(isOrange).isNull());
@@ -459,6 +476,9 @@ private slots:
             },
             60000));
         shot(QStringLiteral("switched"));
+        QVERIFY2(zvrtest::waitUntil([&] { return !spanLanguages(802).isEmpty(); }, 20000),
+                 "the switch sent no span");
+        QCOMPARE(spanLanguages(802), QList<int>{1});
         const QString state = QStringLiteral("SELECT lastReadEdition, lastReadChapterID, "
                                              "changeTimes FROM ZVRBookState WHERE bookID = 2");
         QVERIFY(zvrtest::waitUntil(
