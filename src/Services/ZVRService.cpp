@@ -1,5 +1,6 @@
 #include "Services/ZVRService.h"
 
+#include "Models/ZVRJSONValue.h"
 #include "Platform/Device.h"
 #include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
@@ -103,7 +104,12 @@ void ZVRService::initRequest(const QUrl &url, const QString &body) {
     }
     m_request = std::make_unique<platform::HttpCall>(url, body.toUtf8());
     connect(m_request.get(), &platform::HttpCall::finished, this, &ZVRService::onRequestFinished);
-    m_sessionSent = false;
+    beginCall(false, QString());
+}
+
+void ZVRService::beginCall(bool sessionSent, const QString &session) {
+    m_sessionSent = sessionSent;
+    m_sentSession = session;
     if (!m_resending) {
         m_renewalAsked = false;
         m_renewing = false;
@@ -112,14 +118,18 @@ void ZVRService::initRequest(const QUrl &url, const QString &body) {
 }
 
 void ZVRService::addSessionCookie() {
+    const QString session =
+        platform::UserDefaults::standard().stringForKey(QStringLiteral("sessionID"));
     if (m_request) {
         m_request->setCookie(sessionCookie());
         m_sessionSent = true;
-        m_sentSession =
-            platform::UserDefaults::standard().stringForKey(QStringLiteral("sessionID"));
+        m_sentSession = session;
     }
-    if (m_download)
+    if (m_download) {
         m_download->setCookie(sessionCookie());
+        m_sessionSent = true;
+        m_sentSession = session;
+    }
 }
 
 void ZVRService::setSessionRenewal(ZVRSessionRenewal *renewal) {
@@ -130,22 +140,39 @@ ZVRSessionRenewal *ZVRService::sessionRenewal() {
     return g_renewal;
 }
 
-bool ZVRService::renewRefusedSession(const QJsonObject &json) {
+bool ZVRService::askSessionRenewal(std::function<void(bool renewed)> answered) {
     if (!g_renewal || !m_sessionSent || m_renewalAsked || !renewsRefusedSession())
-        return false;
-    ZVRRequest answer;
-    answer.initWithJSONDictionary(json);
-    if (answer.errorCode != ZVRErrorCode::LoginExpired)
         return false;
     m_renewalAsked = true;
     m_renewing = true;
     const quint64 call = m_call;
+    g_renewal->sessionRefused(m_sentSession, this,
+                              [this, call, answered = std::move(answered)](bool renewed) {
+                                  if (call != m_call)
+                                      return; // another call was started, or this one dropped
+                                  m_renewing = false;
+                                  answered(renewed);
+                              });
+    return true;
+}
+
+void ZVRService::resendRenewed(const std::function<void()> &send) {
+    m_resending = true;
+    send();
+    m_resending = false;
+}
+
+void ZVRService::forgetCall() {
+    ++m_call;
+    m_renewing = false;
+}
+
+bool ZVRService::renewRefusedSession(const QJsonObject &json) {
+    if (!m_request)
+        return false;
     const QUrl url = m_request->url();
     const QString body = QString::fromUtf8(m_request->body());
-    g_renewal->sessionRefused(m_sentSession, this, [this, call, url, body, json](bool renewed) {
-        if (call != m_call)
-            return; // the owner has started another call meanwhile
-        m_renewing = false;
+    return askSessionRenewal([this, url, body, json](bool renewed) {
         if (!renewed) {
             QPointer<ZVRService> self(this);
             requestFinished(json);
@@ -153,13 +180,12 @@ bool ZVRService::renewRefusedSession(const QJsonObject &json) {
                 emit callEnded();
             return;
         }
-        m_resending = true;
-        initRequest(url, body);
-        addSessionCookie();
-        m_resending = false;
-        startAsynRequest();
+        resendRenewed([&] {
+            initRequest(url, body);
+            addSessionCookie();
+            startAsynRequest();
+        });
     });
-    return true;
 }
 
 void ZVRService::startAsynRequest() {
@@ -214,14 +240,19 @@ void ZVRService::handleAnswer(const platform::HttpResponse &response) {
         requestFailed(response);
         return;
     }
-    const int code = document.object().value(QStringLiteral("errorCode")).toInt();
-    if (code != 0)
+    const QJsonObject json = document.object();
+    // The code is read once, here, for the log and the lapsed sign-in; the reply record reads
+    // the answer for its owner (and says so when a number of it, the code included, is out of
+    // range).
+    const std::optional<int> code =
+        zvrjson::exactIntegerOf<int>(json.value(QStringLiteral("errorCode")));
+    if (code && *code != 0)
         ZVRLOG(QStringLiteral("request %1 failed: error code %2")
                    .arg(response.url.toString())
-                   .arg(code));
-    if (renewRefusedSession(document.object()))
+                   .arg(*code));
+    if (code == int(ZVRErrorCode::LoginExpired) && renewRefusedSession(json))
         return;
-    requestFinished(document.object());
+    requestFinished(json);
 }
 
 void ZVRService::requestFinished(const QJsonObject &) {
@@ -251,6 +282,7 @@ platform::HttpDownload *ZVRService::startDownloadRequest(const QUrl &url, const 
         ZVRFileManager::getBookTempSavePath() + QStringLiteral("/%1.zip.temp").arg(id);
     m_download = std::make_unique<platform::HttpDownload>(url, body.toUtf8(), destination, partial);
     m_download->setCookie(sessionCookie());
+    beginCall(true, platform::UserDefaults::standard().stringForKey(QStringLiteral("sessionID")));
     m_download->setTimeout(int(kDownloadTimeout * 1000));
     m_download->setUserInfo(QVariantMap{{QStringLiteral("bookID"), bookid}});
     m_progress = std::move(progress);

@@ -1042,14 +1042,15 @@ private slots:
         QCOMPARE(storedCopies(book->bookServerId), 1);
     }
 
-    // Failed downloads: a lapsed session or a withdrawn book takes the copy off the device.
+    // Failed downloads: a lapsed session or a withdrawn book takes the copy off the device. A
+    // lapsed session is said by the service layer's one road (ZVRSilentLogin), never again by
+    // the page.
     void downloadFailures_data() {
         QTest::addColumn<int>("code");
         QTest::addColumn<bool>("top");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("buttonText");
-        QTest::newRow("session lapsed, on top") << 3 << true << "session已过期，请重新登录。"
-                                                << "试读";
+        QTest::newRow("session lapsed, on top") << 3 << true << QString() << "试读";
         QTest::newRow("session lapsed, not on top") << 3 << false << QString() << "试读";
         QTest::newRow("withdrawn 17") << 17 << false << "根据相关法律法规和政策，《劝导》已经下架"
                                       << "试读";
@@ -1084,11 +1085,6 @@ private slots:
             QVERIFY(
                 std::any_of(shelfRedraw.seen.begin(), shelfRedraw.seen.end(),
                             [](const platform::Notification &n) { return n.userInfo.isEmpty(); }));
-        if (code == 3 && top) {
-            Posts login(QStringLiteral("ShowLoginViewEvent"));
-            QVERIFY(alerts().answer(QStringLiteral("登录")));
-            QCOMPARE(login.seen.size(), 1);
-        }
     }
 
     void pageLoadRecordsItsBook() {

@@ -497,7 +497,8 @@ private slots:
     }
 
     // An error code beyond 32 bits is no success for any call: the owners under rule 1 hear
-    // a failure with code 10, those under rule 2 hear nothing (code 10 is not passed on).
+    // a failure with code 10, those under rule 2 hear nothing (code 10 is not passed on). The
+    // answer is read once: one line in the log, also for a call that carried the session.
     void errorCodesOutOfRangeAreNoSuccess_data() { addCallRows(); }
     void errorCodesOutOfRangeAreNoSuccess() {
         QFETCH(int, row);
@@ -505,9 +506,12 @@ private slots:
         for (double code : {1e300, 4294967296.0}) {
             m_server->inject(call.path, Fault::replyWith(QJsonObject{{"errorCode", code}}));
             Owner owner;
-            runCall(call, &owner, &owner,
-                    call.rule == 1 ? std::function<bool()>([&] { return owner.calls() > 0; })
-                                   : nullptr);
+            const QByteArray log = logOf([&] {
+                runCall(call, &owner, &owner,
+                        call.rule == 1 ? std::function<bool()>([&] { return owner.calls() > 0; })
+                                       : nullptr);
+            });
+            QCOMPARE(log.count("numbers out of range in errorCode"), qsizetype(1));
             QVERIFY(owner.successes.isEmpty());
             if (call.rule == 1) {
                 QCOMPARE(owner.failures.size(), 1);

@@ -568,13 +568,9 @@ void ZVRBookDetailModel::bookDownloadStatusDidChanged(const platform::Notificati
     if (status != 2)
         m_retried.remove(id);
     if (status == 7 && code == 3) {
-        if (top)
-            ZVRStoreAlerts::show(QStringLiteral("session已过期，请重新登录。"), QString(),
-                                 {QStringLiteral("取消"), QStringLiteral("登录")}, kLoginAlertTag,
-                                 this, [](int index) {
-                                     if (index == 1)
-                                         postLoginRequest();
-                                 });
+        // The sign-in lapsed and could not be renewed: the reader has been signed out, told so
+        // once and offered the login by the service layer (ZVRSilentLogin); the page adds no
+        // message of its own.
         ZVRCommon::deleteBookData(id);
         status = 0;
     } else if (status == 7 && code >= 18 && code <= 20) {

@@ -625,7 +625,8 @@ void ZVRCogradientModel::bookDownloadStatusDidChanged(const platform::Notificati
     const bool retried = m_retried.contains(localId);
     if (status != 2)
         m_retried.remove(localId);
-    if (status == 7 && retried && (code < 17 || code > 20))
+    // A lapsed sign-in (3) was said once already, with the login offered (ZVRSilentLogin).
+    if (status == 7 && retried && code != 3 && (code < 17 || code > 20))
         ZVRStoreAlerts::show(QStringLiteral("下载失败"), ZVRDownloadManager::failureMessage(code),
                              {QStringLiteral("好的")});
     if (n.userInfo.contains(ZVREventManager::DownloadingIDKey) && status == 7 && code >= 17 &&
