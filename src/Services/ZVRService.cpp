@@ -3,12 +3,14 @@
 #include "Models/ZVRJSONValue.h"
 #include "Platform/Device.h"
 #include "Platform/Log.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/net/HttpCall.h"
 #include "Platform/net/HttpClient.h"
 #include "Platform/net/HttpDownload.h"
 #include "Utils/ZVRFileManager.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QHash>
@@ -19,6 +21,8 @@ namespace {
 // Set while a service calls a delegate operation; the delegate's default bodies mark it.
 bool *g_unanswered = nullptr;
 ZVRSessionRenewal *g_renewal = nullptr;
+// A call went unanswered since the web service last answered one.
+bool g_webServiceMissed = false;
 
 QString shortened(const QByteArray &body) {
     QString text = QString::fromUtf8(body);
@@ -140,6 +144,25 @@ ZVRSessionRenewal *ZVRService::sessionRenewal() {
     return g_renewal;
 }
 
+void ZVRService::resetAnswerWatch() {
+    g_webServiceMissed = false;
+}
+
+void ZVRService::noteUnanswered() {
+    g_webServiceMissed = true;
+}
+
+void ZVRService::noteAnswered() {
+    if (!g_webServiceMissed || !QCoreApplication::instance())
+        return;
+    g_webServiceMissed = false;
+    // Later: the call in hand goes to its owner first, and observers may start calls.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] { platform::NotificationCenter::defaultCenter().post(AnswersAgainNotification); },
+        Qt::QueuedConnection);
+}
+
 bool ZVRService::askSessionRenewal(std::function<void(bool renewed)> answered) {
     if (!g_renewal || !m_sessionSent || m_renewalAsked || !renewsRefusedSession())
         return false;
@@ -218,6 +241,7 @@ void ZVRService::handleAnswer(const platform::HttpResponse &response) {
         ZVRLOG(QStringLiteral("request %1 failed: %2 %3")
                    .arg(response.url.toString(), platform::httpErrorName(response.error),
                         response.errorString));
+        noteUnanswered();
         requestFailed(response);
         return;
     }
@@ -229,6 +253,8 @@ void ZVRService::handleAnswer(const platform::HttpResponse &response) {
         ZVRLOG(QStringLiteral("request %1 failed: HTTP status %2")
                    .arg(response.url.toString())
                    .arg(response.status));
+        if (response.status >= 500)
+            noteUnanswered();
         requestFailed(response);
         return;
     }
@@ -241,6 +267,7 @@ void ZVRService::handleAnswer(const platform::HttpResponse &response) {
         return;
     }
     const QJsonObject json = document.object();
+    noteAnswered();
     // The code is read once, here, for the log and the lapsed sign-in; the reply record reads
     // the answer for its owner (and says so when a number of it, the code included, is out of
     // range).
@@ -287,7 +314,13 @@ platform::HttpDownload *ZVRService::startDownloadRequest(const QUrl &url, const 
     m_download->setUserInfo(QVariantMap{{QStringLiteral("bookID"), bookid}});
     m_progress = std::move(progress);
     connect(m_download.get(), &platform::HttpDownload::responseReceived, this,
-            [this](const platform::HttpResponse &headers) { didReceiveResponseHeaders(headers); });
+            [this](const platform::HttpResponse &headers) {
+                if (headers.isSuccessStatus())
+                    noteAnswered();
+                else if (headers.status >= 500)
+                    noteUnanswered();
+                didReceiveResponseHeaders(headers);
+            });
     connect(m_download.get(), &platform::HttpDownload::progress, this,
             [this](qint64 received, qint64 total) {
                 if (m_progress)
@@ -308,6 +341,7 @@ void ZVRService::onDownloadFinished(const platform::HttpResponse &response) {
         ZVRLOG(QStringLiteral("download %1 failed: %2 %3")
                    .arg(response.url.toString(), platform::httpErrorName(response.error),
                         response.errorString));
+        noteUnanswered();
         requestFailed(response);
         return;
     }

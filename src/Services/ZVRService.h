@@ -111,6 +111,13 @@ public:
     static void setSessionRenewal(ZVRSessionRenewal *renewal);
     static ZVRSessionRenewal *sessionRenewal();
 
+    // Posted on the default notification centre (no object, on a later turn of the event loop)
+    // when the web service answers a call again after a call it did not answer (no answer at
+    // all, or a server error status): what waits for it (purchases paid meanwhile) may go on.
+    static inline const QString AnswersAgainNotification = QStringLiteral("WebServiceAnswersAgain");
+    // Test hook: forgets that a call went unanswered.
+    static void resetAnswerWatch();
+
 signals:
     // The call is over: its answer or failure was handed on (or went to nobody by the dispatch
     // rule). Not emitted while a refused session is being renewed, nor when the service went
@@ -157,6 +164,9 @@ private:
     void handleAnswer(const platform::HttpResponse &response);
     void onDownloadFinished(const platform::HttpResponse &response);
     void logDropped(ZVRErrorCode code) const;
+    // The answer watch: a call the web service did not answer, and one it answered.
+    static void noteUnanswered();
+    static void noteAnswered();
     // A new call begins (not a call sent again after a renewal): it carries `session` when it
     // carries one.
     void beginCall(bool sessionSent, const QString &session);
