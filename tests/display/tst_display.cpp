@@ -1171,11 +1171,17 @@ private slots:
         const int ordersBefore = int(m_server->orders().size());
         QVERIFY(clickAlertButton(QStringLiteral("购买")));
         const QString failed = QStringLiteral("购买验证失败，若您已付款可以到同步页面恢复购买。");
-        // Said, over a page that offers the book as bought.
+        // Said, over a page that offers the book as bought. (A store tab behind the page may
+        // say its own failure as well.)
+        const auto failedShown = [&] {
+            for (auto *a : alerts.visibleAlerts())
+                if (a->message() == failed)
+                    return true;
+            return false;
+        };
         QVERIFY(zvrtest::waitUntil(
             [&] {
-                return alerts.topAlert() && alerts.topAlert()->message() == failed &&
-                       fullText() == QStringLiteral("下载") &&
+                return failedShown() && fullText() == QStringLiteral("下载") &&
                        platform::ui::Animation::running() == 0;
             },
             20000));
@@ -1188,9 +1194,9 @@ private slots:
             return n;
         };
         QCOMPARE(timesSaid(), 1);
-        QVERIFY(clickAlertButton(QStringLiteral("OK"), failed));
-        QVERIFY(zvrtest::waitUntil(
-            [&] { return !alerts.topAlert() && platform::ui::Animation::running() == 0; }, 5000));
+        while (alerts.topAlert())
+            QVERIFY(clickAlertButton(alerts.topAlert()->buttonTitles().first()));
+        QVERIFY(zvrtest::waitUntil([&] { return platform::ui::Animation::running() == 0; }, 5000));
         const QImage gone = shot(QStringLiteral("paid-while-gone-no-price"));
         QCOMPARE(fullText(), QStringLiteral("下载"));
         QVERIFY(!detail->downloadButton()); // no trial offered beside a bought book
