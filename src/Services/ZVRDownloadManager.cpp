@@ -148,6 +148,9 @@ void ZVRDownloadManager::stopDownloadingBook(qint64 bookId) {
     const auto requests = m_downloadQueue->operationsForBook(bookId);
     for (platform::HttpDownload *request : requests)
         m_downloadQueue->cancelOperation(request);
+    // A download refused for its session and waiting for the re-login stays stopped.
+    if (m_downloadService && m_downloadService->bookID == bookId)
+        m_downloadService->dropDownload();
     const bool wasCurrent = bookId != -1 && bookId == m_downloadingBookID;
     if (requests.isEmpty() && !wasCurrent)
         return; // nothing of this book was running: its stored state stays as it is
@@ -161,6 +164,8 @@ void ZVRDownloadManager::stopDownloadingBook(qint64 bookId) {
 
 void ZVRDownloadManager::stopAllDownloadingBook() {
     m_downloadQueue->cancelAllOperations();
+    if (m_downloadService)
+        m_downloadService->dropDownload();
     m_downloadingBookID = -1;
 }
 

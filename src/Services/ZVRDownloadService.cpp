@@ -4,6 +4,7 @@
 #include "Models/ZVRBook.h"
 #include "Models/ZVRJSONValue.h"
 #include "Platform/Log.h"
+#include "Platform/UserDefaults.h"
 #include "Platform/net/HttpDownload.h"
 #include "Services/ZVRDownloadProgressDelegate.h"
 #include "Services/ZVRDownloadQueue.h"
@@ -41,6 +42,8 @@ void ZVRDownloadService::setDownloadProgressDelegate(
 void ZVRDownloadService::start(qint64 bookId, ZVRDownloadQueue *queue, const QString &receiptData) {
     bookID = bookId;
     errorCode = 0;
+    m_queue = queue;
+    m_receiptData = receiptData;
     const auto book = ZVRDBAction::sharedDBAction().queryBookByID(bookId);
 
     ZVRDownload record;
@@ -156,7 +159,29 @@ void ZVRDownloadService::downloadFinished(const platform::HttpResponse &response
                .arg(bookId)
                .arg(response.status)
                .arg(int(code)));
+    if (code == ZVRErrorCode::LoginExpired && renewRefusedDownload(bookId))
+        return;
     fail(bookId, code);
+}
+
+bool ZVRDownloadService::renewRefusedDownload(qint64 bookId) {
+    return askSessionRenewal([this, bookId](bool renewed) {
+        if (renewed) {
+            ZVRLOG(QStringLiteral("download of book %1 starts again with the renewed session")
+                       .arg(bookId));
+            resendRenewed([&] { start(bookId, m_queue, m_receiptData); });
+            return;
+        }
+        // Signed out (and told so): the lapsed sign-in. Still signed in: the re-login did not
+        // reach the web service, which is what the download meets too.
+        const bool signedOut =
+            platform::UserDefaults::standard().stringForKey(QStringLiteral("sessionID")).isEmpty();
+        fail(bookId, signedOut ? ZVRErrorCode::LoginExpired : ZVRErrorCode::RequestFailed);
+    });
+}
+
+void ZVRDownloadService::dropDownload() {
+    forgetCall();
 }
 
 void ZVRDownloadService::requestFailed(const platform::HttpResponse &response) {

@@ -26,6 +26,12 @@ class ZVRDownloadQueue;
 // complete in the book's folder, else `requestDidFailed` with a ZVRDownload carrying the code
 // (the refusal's "errorCode", or 10 when there is no usable one: transport failures, time-outs,
 // answers that are not a small JSON record). Both carry the book of the request that ended.
+//
+// A refusal of the session the download carried (code 3) takes the road of every call to the
+// web service (ZVRSessionRenewal): one silent re-login, then the download starts once more with
+// the new session (resuming what it had). When no new session can be had the delegate hears
+// code 3 once the reader has been signed out and told; when the re-login did not reach the web
+// service (still signed in), code 10, as any download the web service did not take.
 class ZVRDownloadService : public ZVRTypedService<ZVRDownload> {
     Q_OBJECT
 public:
@@ -47,6 +53,9 @@ public:
     // Hands the progress receiver to the running request (null: none). The receiver must be a
     // QObject; it is not owned.
     void setDownloadProgressDelegate(ZVRDownloadProgressDelegate *progressDelegate);
+    // The download in hand is given up (paused, stopped): a re-login it waits for does not start
+    // it again. Its request is the queue's to cancel.
+    void dropDownload();
 
     // Whether a Content-Type names the archive (compared as exact text).
     static bool isArchiveContentType(const QByteArray &contentType);
@@ -65,9 +74,14 @@ protected:
 
 private:
     void start(qint64 bookId, ZVRDownloadQueue *queue, const QString &receiptData);
+    // A refusal of the download's session: to the re-login; false when it does not go there.
+    bool renewRefusedDownload(qint64 bookId);
     void reportProgress(qint64 received, qint64 total);
     void fail(qint64 bookId, ZVRErrorCode code);
     qint64 requestBookId() const;
 
     platform::WeakDelegate<ZVRDownloadProgressDelegate> m_progressDelegate;
+    // The download in hand, to start it again after a re-login.
+    QPointer<ZVRDownloadQueue> m_queue;
+    QString m_receiptData;
 };

@@ -26,6 +26,9 @@ namespace {
 
 std::unique_ptr<ZVRIAPManager> g_manager;
 QMutex g_managerMutex;
+// The purchase alert shown last, and its message.
+quint64 g_purchaseAlert = 0;
+QString g_purchaseAlertMessage;
 
 // A receipt counts as present when it is set and is not the text "(null)".
 bool hasReceipt(const ZVRPurchaseData &row) {
@@ -79,11 +82,19 @@ qint64 ZVRIAPManager::bookIdOfProduct(const QString &productId) {
 void ZVRIAPManager::alertMsg(const QString &message) {
     if (message.isEmpty())
         return;
+    // One failure, one message: the purchase's own verification and the sweep of the network
+    // report that followed it fail together when the web service stops; the alert that is up
+    // already says it.
+    auto &alerts = platform::Presentation::alerts();
+    if (g_purchaseAlert != 0 && g_purchaseAlertMessage == message &&
+        alerts.isShown(g_purchaseAlert))
+        return;
     platform::AlertRequest alert;
     alert.title = QStringLiteral("提示");
     alert.message = message;
     alert.buttons = {QStringLiteral("OK")};
-    platform::Presentation::alerts().show(alert);
+    g_purchaseAlert = alerts.show(alert);
+    g_purchaseAlertMessage = message;
 }
 
 // The overlay goes over the application window (the key window: no host).
@@ -535,6 +546,16 @@ QList<qint64> ZVRIAPManager::booksOfStoredReceipts() {
     for (const auto &row : ZVRDBAction::sharedDBAction().selectPurchaseDataWithReceipt()) {
         const qint64 book = bookIdOfProduct(row->productId);
         if (row->orderId.isEmpty() && book > 0 && !books.contains(book))
+            books.append(book);
+    }
+    return books;
+}
+
+QList<qint64> ZVRIAPManager::booksOfKeptReceipts() {
+    QList<qint64> books;
+    for (const auto &row : ZVRDBAction::sharedDBAction().selectPurchaseDataWithReceipt()) {
+        const qint64 book = bookIdOfProduct(row->productId);
+        if (book > 0 && !books.contains(book))
             books.append(book);
     }
     return books;

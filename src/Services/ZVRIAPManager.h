@@ -105,6 +105,9 @@ public:
     static QString storedReceiptForBook(qint64 bookServerId);
     // The books (server ids) of the stored receipts without an order, in the order stored.
     static QList<qint64> booksOfStoredReceipts();
+    // The books (server ids) of every stored receipt, with or without an order: paid on this
+    // device, not yet confirmed or not yet delivered.
+    static QList<qint64> booksOfKeptReceipts();
     // Keeps a receipt of the product in a row without an order (status 1, the current account),
     // as a purchase without an account is kept. False when it could not be stored.
     static bool keepReceipt(const QString &productId, const QString &receipt);

@@ -1,13 +1,16 @@
 #include "Services/ZVRService.h"
 
+#include "Models/ZVRJSONValue.h"
 #include "Platform/Device.h"
 #include "Platform/Log.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/net/HttpCall.h"
 #include "Platform/net/HttpClient.h"
 #include "Platform/net/HttpDownload.h"
 #include "Utils/ZVRFileManager.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QHash>
@@ -18,6 +21,8 @@ namespace {
 // Set while a service calls a delegate operation; the delegate's default bodies mark it.
 bool *g_unanswered = nullptr;
 ZVRSessionRenewal *g_renewal = nullptr;
+// A call went unanswered since the web service last answered one.
+bool g_webServiceMissed = false;
 
 QString shortened(const QByteArray &body) {
     QString text = QString::fromUtf8(body);
@@ -103,7 +108,12 @@ void ZVRService::initRequest(const QUrl &url, const QString &body) {
     }
     m_request = std::make_unique<platform::HttpCall>(url, body.toUtf8());
     connect(m_request.get(), &platform::HttpCall::finished, this, &ZVRService::onRequestFinished);
-    m_sessionSent = false;
+    beginCall(false, QString());
+}
+
+void ZVRService::beginCall(bool sessionSent, const QString &session) {
+    m_sessionSent = sessionSent;
+    m_sentSession = session;
     if (!m_resending) {
         m_renewalAsked = false;
         m_renewing = false;
@@ -112,14 +122,18 @@ void ZVRService::initRequest(const QUrl &url, const QString &body) {
 }
 
 void ZVRService::addSessionCookie() {
+    const QString session =
+        platform::UserDefaults::standard().stringForKey(QStringLiteral("sessionID"));
     if (m_request) {
         m_request->setCookie(sessionCookie());
         m_sessionSent = true;
-        m_sentSession =
-            platform::UserDefaults::standard().stringForKey(QStringLiteral("sessionID"));
+        m_sentSession = session;
     }
-    if (m_download)
+    if (m_download) {
         m_download->setCookie(sessionCookie());
+        m_sessionSent = true;
+        m_sentSession = session;
+    }
 }
 
 void ZVRService::setSessionRenewal(ZVRSessionRenewal *renewal) {
@@ -130,22 +144,58 @@ ZVRSessionRenewal *ZVRService::sessionRenewal() {
     return g_renewal;
 }
 
-bool ZVRService::renewRefusedSession(const QJsonObject &json) {
+void ZVRService::resetAnswerWatch() {
+    g_webServiceMissed = false;
+}
+
+void ZVRService::noteUnanswered() {
+    g_webServiceMissed = true;
+}
+
+void ZVRService::noteAnswered() {
+    if (!g_webServiceMissed || !QCoreApplication::instance())
+        return;
+    g_webServiceMissed = false;
+    // Later: the call in hand goes to its owner first, and observers may start calls.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] { platform::NotificationCenter::defaultCenter().post(AnswersAgainNotification); },
+        Qt::QueuedConnection);
+}
+
+bool ZVRService::askSessionRenewal(std::function<void(bool renewed)> answered) {
     if (!g_renewal || !m_sessionSent || m_renewalAsked || !renewsRefusedSession())
-        return false;
-    ZVRRequest answer;
-    answer.initWithJSONDictionary(json);
-    if (answer.errorCode != ZVRErrorCode::LoginExpired)
         return false;
     m_renewalAsked = true;
     m_renewing = true;
     const quint64 call = m_call;
+    g_renewal->sessionRefused(m_sentSession, this,
+                              [this, call, answered = std::move(answered)](bool renewed) {
+                                  if (call != m_call)
+                                      return; // another call was started, or this one dropped
+                                  m_renewing = false;
+                                  answered(renewed);
+                              });
+    return true;
+}
+
+void ZVRService::resendRenewed(const std::function<void()> &send) {
+    m_resending = true;
+    send();
+    m_resending = false;
+}
+
+void ZVRService::forgetCall() {
+    ++m_call;
+    m_renewing = false;
+}
+
+bool ZVRService::renewRefusedSession(const QJsonObject &json) {
+    if (!m_request)
+        return false;
     const QUrl url = m_request->url();
     const QString body = QString::fromUtf8(m_request->body());
-    g_renewal->sessionRefused(m_sentSession, this, [this, call, url, body, json](bool renewed) {
-        if (call != m_call)
-            return; // the owner has started another call meanwhile
-        m_renewing = false;
+    return askSessionRenewal([this, url, body, json](bool renewed) {
         if (!renewed) {
             QPointer<ZVRService> self(this);
             requestFinished(json);
@@ -153,13 +203,12 @@ bool ZVRService::renewRefusedSession(const QJsonObject &json) {
                 emit callEnded();
             return;
         }
-        m_resending = true;
-        initRequest(url, body);
-        addSessionCookie();
-        m_resending = false;
-        startAsynRequest();
+        resendRenewed([&] {
+            initRequest(url, body);
+            addSessionCookie();
+            startAsynRequest();
+        });
     });
-    return true;
 }
 
 void ZVRService::startAsynRequest() {
@@ -192,6 +241,7 @@ void ZVRService::handleAnswer(const platform::HttpResponse &response) {
         ZVRLOG(QStringLiteral("request %1 failed: %2 %3")
                    .arg(response.url.toString(), platform::httpErrorName(response.error),
                         response.errorString));
+        noteUnanswered();
         requestFailed(response);
         return;
     }
@@ -203,6 +253,8 @@ void ZVRService::handleAnswer(const platform::HttpResponse &response) {
         ZVRLOG(QStringLiteral("request %1 failed: HTTP status %2")
                    .arg(response.url.toString())
                    .arg(response.status));
+        if (response.status >= 500)
+            noteUnanswered();
         requestFailed(response);
         return;
     }
@@ -214,14 +266,20 @@ void ZVRService::handleAnswer(const platform::HttpResponse &response) {
         requestFailed(response);
         return;
     }
-    const int code = document.object().value(QStringLiteral("errorCode")).toInt();
-    if (code != 0)
+    const QJsonObject json = document.object();
+    noteAnswered();
+    // The code is read once, here, for the log and the lapsed sign-in; the reply record reads
+    // the answer for its owner (and says so when a number of it, the code included, is out of
+    // range).
+    const std::optional<int> code =
+        zvrjson::exactIntegerOf<int>(json.value(QStringLiteral("errorCode")));
+    if (code && *code != 0)
         ZVRLOG(QStringLiteral("request %1 failed: error code %2")
                    .arg(response.url.toString())
-                   .arg(code));
-    if (renewRefusedSession(document.object()))
+                   .arg(*code));
+    if (code == int(ZVRErrorCode::LoginExpired) && renewRefusedSession(json))
         return;
-    requestFinished(document.object());
+    requestFinished(json);
 }
 
 void ZVRService::requestFinished(const QJsonObject &) {
@@ -251,11 +309,18 @@ platform::HttpDownload *ZVRService::startDownloadRequest(const QUrl &url, const 
         ZVRFileManager::getBookTempSavePath() + QStringLiteral("/%1.zip.temp").arg(id);
     m_download = std::make_unique<platform::HttpDownload>(url, body.toUtf8(), destination, partial);
     m_download->setCookie(sessionCookie());
+    beginCall(true, platform::UserDefaults::standard().stringForKey(QStringLiteral("sessionID")));
     m_download->setTimeout(int(kDownloadTimeout * 1000));
     m_download->setUserInfo(QVariantMap{{QStringLiteral("bookID"), bookid}});
     m_progress = std::move(progress);
     connect(m_download.get(), &platform::HttpDownload::responseReceived, this,
-            [this](const platform::HttpResponse &headers) { didReceiveResponseHeaders(headers); });
+            [this](const platform::HttpResponse &headers) {
+                if (headers.isSuccessStatus())
+                    noteAnswered();
+                else if (headers.status >= 500)
+                    noteUnanswered();
+                didReceiveResponseHeaders(headers);
+            });
     connect(m_download.get(), &platform::HttpDownload::progress, this,
             [this](qint64 received, qint64 total) {
                 if (m_progress)
@@ -276,6 +341,7 @@ void ZVRService::onDownloadFinished(const platform::HttpResponse &response) {
         ZVRLOG(QStringLiteral("download %1 failed: %2 %3")
                    .arg(response.url.toString(), platform::httpErrorName(response.error),
                         response.errorString));
+        noteUnanswered();
         requestFailed(response);
         return;
     }

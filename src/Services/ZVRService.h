@@ -111,6 +111,13 @@ public:
     static void setSessionRenewal(ZVRSessionRenewal *renewal);
     static ZVRSessionRenewal *sessionRenewal();
 
+    // Posted on the default notification centre (no object, on a later turn of the event loop)
+    // when the web service answers a call again after a call it did not answer (no answer at
+    // all, or a server error status): what waits for it (purchases paid meanwhile) may go on.
+    static inline const QString AnswersAgainNotification = QStringLiteral("WebServiceAnswersAgain");
+    // Test hook: forgets that a call went unanswered.
+    static void resetAnswerWatch();
+
 signals:
     // The call is over: its answer or failure was handed on (or went to nobody by the dispatch
     // rule). Not emitted while a refused session is being renewed, nor when the service went
@@ -140,13 +147,31 @@ protected:
     // Hands a new Reply with error code 10 to `owner`'s requestDidFailed.
     template <class Reply> void failTo(ZVRServiceDelegate<Reply> *owner) const;
 
+    // A refusal of the call in hand for its session (code 3) goes to the installed renewal, once
+    // per call: `answered(renewed)` comes on a later turn of the event loop, unless the service
+    // has started another call or dropped this one (forgetCall) meanwhile. False when the refusal
+    // does not go there (the call carried no session, its refusal went there already, no
+    // renewal is installed, or the call is a sign-in).
+    bool askSessionRenewal(std::function<void(bool renewed)> answered);
+    // Sends the call again after its session was renewed: `send` prepares and starts it as the
+    // first time (the new session goes with it); its refusal does not go to the renewal again.
+    void resendRenewed(const std::function<void()> &send);
+    // The call in hand is dropped: a renewal it waits for no longer sends it again.
+    void forgetCall();
+
 private:
     void onRequestFinished(const platform::HttpResponse &response);
     void handleAnswer(const platform::HttpResponse &response);
     void onDownloadFinished(const platform::HttpResponse &response);
     void logDropped(ZVRErrorCode code) const;
-    // Hands a refused session of the call in hand to the renewal; false when the answer is not
-    // one it takes.
+    // The answer watch: a call the web service did not answer, and one it answered.
+    static void noteUnanswered();
+    static void noteAnswered();
+    // A new call begins (not a call sent again after a renewal): it carries `session` when it
+    // carries one.
+    void beginCall(bool sessionSent, const QString &session);
+    // Hands a refused session of the JSON call in hand to the renewal; false when it does not
+    // go there.
     bool renewRefusedSession(const QJsonObject &json);
 
     std::unique_ptr<platform::HttpCall> m_request;

@@ -454,6 +454,44 @@ private slots:
             QCOMPARE(sent.value("receiptData").toString(), receipt);
     }
 
+    // The trial bar offers the full copy only while it is not paid: a receipt kept on this
+    // device (the web service did not confirm it yet, or the book did not come) or a full copy
+    // on the device reads as bought and waiting, never as an offer to pay again.
+    void trialBarSaysWhenTheFullCopyIsPaid_data() {
+        QTest::addColumn<QString>("paid"); // "no", "receipt", or a stored full copy's state
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("button");
+        const QString offer = QStringLiteral("当前为试读，购买本书只需");
+        const QString bought = QStringLiteral("当前为试读，全书已购买");
+        QTest::newRow("not paid") << "no" << offer << "点击获取";
+        QTest::newRow("receipt kept") << "receipt" << bought << "下载";
+        QTest::newRow("full copy waiting") << "1" << bought << "下载中";
+        QTest::newRow("full copy downloading") << "2" << bought << "下载中";
+        QTest::newRow("full copy failed") << "7" << bought << "下载";
+    }
+    void trialBarSaysWhenTheFullCopyIsPaid() {
+        QFETCH(QString, paid);
+        QFETCH(QString, text);
+        QFETCH(QString, button);
+        const qint64 trial = storeTrial(kPaid);
+        if (paid == "receipt") {
+            const QString product = LoopbackServer::productIdForBook(kPaid);
+            QVERIFY(ZVRIAPManager::keepReceipt(
+                product, QString::fromLatin1(LoopbackServer::makeReceipt(kKey, product, "T-9"))));
+        } else if (paid != "no") {
+            ZVRBook full;
+            full.bookId = db().getMaxBookID() + 1;
+            full.bookServerId = kPaid;
+            full.bookType = 1;
+            QVERIFY(db().saveBook(full));
+            QVERIFY(db().updateBookDownloadState(full.bookId, paid.toInt()));
+        }
+        const ZVRTrialFullCopy::TrialBar bar =
+            ZVRTrialFullCopy::trialBar(*db().queryBookByID(trial));
+        QCOMPARE(bar.text, text);
+        QCOMPARE(bar.button, button);
+    }
+
     // A purchase that goes through while the reader shows the trial: the reader is closed first
     // (it saves its place), and the trial is replaced on the next turn, not under it.
     void purchaseWhileTheTrialIsOpenClosesTheReaderFirst() {

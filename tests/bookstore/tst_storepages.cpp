@@ -906,16 +906,22 @@ private slots:
         QCOMPARE(storedCopies(book->bookServerId), 1);
     }
 
-    // A price button whose book was paid on this device already (a stored receipt: the program
-    // stopped before the book came) downloads the book with that receipt: no payment dialog,
-    // no order, no product query.
-    void storedReceiptDownloadsWithoutANewPayment_data() {
+    // A book paid on this device already (a stored receipt: the web service did not confirm
+    // it, or the program stopped before the book came) never shows its price: it reads as
+    // bought. Shown on Wi-Fi the page takes it at once with that receipt; on mobile data it
+    // reads "下载" and a tap (and the mobile-data question) takes it. No payment dialog, no
+    // order, no product query.
+    void storedReceiptShowsBoughtAndDownloads_data() {
         QTest::addColumn<bool>("signedIn");
-        QTest::newRow("no account") << false;
-        QTest::newRow("signed in, the verification not answered") << true;
+        QTest::addColumn<int>("network");
+        QTest::newRow("no account") << false << 2;
+        QTest::newRow("signed in, the verification not answered") << true << 2;
+        QTest::newRow("no account, mobile data: a tap") << false << 1;
+        QTest::newRow("signed in, mobile data: a tap") << true << 1;
     }
-    void storedReceiptDownloadsWithoutANewPayment() {
+    void storedReceiptShowsBoughtAndDownloads() {
         QFETCH(bool, signedIn);
+        QFETCH(int, network);
         server().setReceiptKey("detail-page-key");
         const auto book = shopBook(server(), 1);
         const QString receipt = QString::fromLatin1(LoopbackServer::makeReceipt(
@@ -931,14 +937,28 @@ private slots:
             paid.accountId = QStringLiteral("0");
         }
         QVERIFY(db().insertPurchaseData(paid));
+        ZVRSharedValues::shared().currentNetworkStatus = network;
         Page page;
         auto model = openPage(book, page);
-        QTRY_COMPARE(model->alreadyPaid(), 0);
-        QCOMPARE(model->buttons().full.text, QStringLiteral("$1.99"));
-        model->downloadButtonPressed(ZVRBookDetailModel::kFullCopyTag);
+        QVERIFY(model->paidOnDevice());
+        const auto neverThePrice = [&] {
+            const ZVRDetailButtons b = model->buttons();
+            return b.full.visible && !b.full.text.contains(QLatin1Char('$')) && !b.trial.visible;
+        };
+        QVERIFY(neverThePrice()); // also while the web service is asked about the ownership
+        QTRY_VERIFY(!model->isOwnershipQueryRunning());
+        QVERIFY(neverThePrice());
+        if (network == 1) {
+            QCOMPARE(model->buttons().full, button("下载", true, true, 168));
+            QCOMPARE(server().requestCount(LoopbackServer::DownloadPath), 0);
+            model->downloadButtonPressed(ZVRBookDetailModel::kFullCopyTag);
+            QVERIFY(alerts().answer(QStringLiteral("继续")));
+        }
         QVERIFY(waitDownloaded(*model, 10));
+        QVERIFY(neverThePrice());
         QCOMPARE(server().lastRequest(LoopbackServer::DownloadPath).json().value("receiptData"),
                  QJsonValue(receipt));
+        QCOMPARE(server().requestCount(LoopbackServer::DownloadPath), 1);
         QCOMPARE(server().requestCount(QStringLiteral("/PayService.svc/order")), 0);
         QCOMPARE(server().requestCount(QStringLiteral("/PayService.svc/IosProduct")), 0);
         QVERIFY(platform::PaymentQueue::defaultQueue().transactions().isEmpty());
@@ -1042,14 +1062,15 @@ private slots:
         QCOMPARE(storedCopies(book->bookServerId), 1);
     }
 
-    // Failed downloads: a lapsed session or a withdrawn book takes the copy off the device.
+    // Failed downloads: a lapsed session or a withdrawn book takes the copy off the device. A
+    // lapsed session is said by the service layer's one road (ZVRSilentLogin), never again by
+    // the page.
     void downloadFailures_data() {
         QTest::addColumn<int>("code");
         QTest::addColumn<bool>("top");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("buttonText");
-        QTest::newRow("session lapsed, on top") << 3 << true << "session已过期，请重新登录。"
-                                                << "试读";
+        QTest::newRow("session lapsed, on top") << 3 << true << QString() << "试读";
         QTest::newRow("session lapsed, not on top") << 3 << false << QString() << "试读";
         QTest::newRow("withdrawn 17") << 17 << false << "根据相关法律法规和政策，《劝导》已经下架"
                                       << "试读";
@@ -1084,11 +1105,6 @@ private slots:
             QVERIFY(
                 std::any_of(shelfRedraw.seen.begin(), shelfRedraw.seen.end(),
                             [](const platform::Notification &n) { return n.userInfo.isEmpty(); }));
-        if (code == 3 && top) {
-            Posts login(QStringLiteral("ShowLoginViewEvent"));
-            QVERIFY(alerts().answer(QStringLiteral("登录")));
-            QCOMPARE(login.seen.size(), 1);
-        }
     }
 
     void pageLoadRecordsItsBook() {

@@ -453,6 +453,34 @@ private slots:
         platform::NotificationCenter::defaultCenter().removeObserver(this);
     }
 
+    // A book listed by the web service as not bought yet, whose payment on this device it has
+    // not confirmed (the receipt is kept): its item says "已购买", and its button brings the
+    // book with that receipt.
+    void itemOfABookPaidOnThisDeviceReadsBought() {
+        m_server->setReadingState(m_account, QJsonObject{{"bookId", 1002},
+                                                         {"chapterNo", 1},
+                                                         {"paragraphNo", 1},
+                                                         {"readSchedule", "0.1000"},
+                                                         {"languagetype", 2}});
+        signIn();
+        auto model = shownModel(1);
+        QVERIFY(model);
+        const auto entry = model->booksArray().first();
+        QVERIFY(!entry->isBuy);
+        QCOMPARE(model->itemContent(*entry).buyState, QStringLiteral("未购买"));
+        const QString product = LoopbackServer::productIdForBook(1002);
+        const QString receipt =
+            QString::fromLatin1(LoopbackServer::makeReceipt(kKey, product, "T-31"));
+        QVERIFY(ZVRIAPManager::keepReceipt(product, receipt));
+        const ZVRCogradientItemContent c = model->itemContent(*entry);
+        QCOMPARE(c.buyState, QStringLiteral("已购买"));
+        QVERIFY(c.bought);
+        QVERIFY(model->pressItem(entry));
+        QTRY_COMPARE(downloadState(fullCopyId(1002)), 4);
+        QCOMPARE(m_server->lastRequest(LoopbackServer::DownloadPath).json().value("receiptData"),
+                 QJsonValue(receipt));
+    }
+
     void itemAsksOnMobileDataAndSavesFirst_data() {
         QTest::addColumn<int>("network");
         QTest::addColumn<QString>("answer");

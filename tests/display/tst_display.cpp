@@ -29,6 +29,7 @@
 #include "Platform/ui/Button.h"
 #include "Platform/ui/EditMenu.h"
 #include "Platform/ui/Image.h"
+#include "Platform/ui/Label.h"
 #include "Platform/ui/LifeCycle.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ReferenceLibraryViewController.h"
@@ -40,6 +41,7 @@
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRFileManager.h"
 #include "Utils/ZVRPlistUtil.h"
+#include "Utils/ZVRSharedValues.h"
 #include "Utils/ZVRURLUtil.h"
 #include "Views/Bookshelf/ZVRBookshelfItemView.h"
 #include "Views/Bookshelf/ZVRBookshelfViewController.h"
@@ -1099,6 +1101,130 @@ private slots:
             },
             10000));
         shot(QStringLiteral("store-search-back"));
+    }
+
+    // Signed in, a priced book's payment dialog is answered after the web service stopped: the
+    // store charges, the verification cannot be made ("购买验证失败，若您已付款可以到同步页面恢复
+    // 购买。", once), and the page offers the book as bought ("下载"), never at its price. The
+    // web service comes back: without a tap the purchase is verified and the book arrives, paid
+    // once.
+    void aBookPaidWhileTheServiceIsGoneArrives() {
+        // The network is judged as the program judges it: real probes of the service.
+        platform::Reachability::clearFakeStatus();
+        const QString email = QStringLiteral("paid@zevrin.test");
+        const QString account =
+            m_server->addAccount(email, QStringLiteral("secret_2"), QStringLiteral("付款人"));
+        auto &defaults = platform::UserDefaults::standard();
+        defaults.setObject(QStringLiteral("accountID"), account);
+        defaults.setObject(QStringLiteral("email"), email);
+        defaults.setObject(QStringLiteral("sessionID"), m_server->createSession(account));
+        ZVRRootViewController *hub = m_delegate->rootViewController();
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
+        QVERIFY(zvrtest::waitUntil(
+            [this, hub] {
+                return nav()->topViewController() == hub->bookshelfViewController() &&
+                       platform::ui::Animation::running() == 0;
+            },
+            10000));
+        QVERIFY(clickWidget(
+            hub->bookshelfViewController()->view()->findChild<QWidget *>("storeButton")));
+        auto *store = waitForTop<ALTabBarController>();
+        QVERIFY(store);
+        QVERIFY(clickWidget(store->customTabBarView()->firstButton()));
+        auto *home = qobject_cast<ZVRRecommendViewController *>(store->selectedViewController());
+        QVERIFY(home);
+        QVERIFY(zvrtest::waitUntil([home] { return !home->tiles(1).isEmpty(); }, 10000));
+        // A priced book of which nothing is on the device.
+        ZVRSubRecommendImageview *tile = nullptr;
+        for (auto *t : home->tiles(1)) {
+            const qint64 id = t->book()->bookServerId;
+            if (!tile && t->book()->discountType == 0 && t->book()->bookPriceUSD > 0 &&
+                !ZVRDBAction::sharedDBAction().queryBookByServerID(id))
+                tile = t;
+        }
+        QVERIFY(tile);
+        const qint64 serverId = tile->book()->bookServerId;
+        QVERIFY(clickWidget(tile->bookimageview()));
+        auto *detail = waitForTop<ZVRBookDetailViewController>();
+        QVERIFY(detail);
+        const auto fullText = [detail]() -> QString {
+            auto *button = detail->priceButton();
+            auto *label = button ? button->findChild<platform::ui::Label *>("priceLable") : nullptr;
+            return label && button->isVisible() ? label->text() : QString();
+        };
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return detail->model()->alreadyPaid() == 0 && fullText().startsWith('$'); },
+            10000));
+        shot(QStringLiteral("paid-while-gone-price"));
+
+        // The payment dialog; the web service stops before the person answers it.
+        QVERIFY(clickWidget(detail->priceButton()));
+        auto &alerts = platform::ui::AlertCenter::shared();
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return alerts.topAlert() &&
+                       alerts.topAlert()->buttonTitles().contains(QStringLiteral("购买"));
+            },
+            20000));
+        const quint16 port = m_server->port();
+        m_server->stop();
+        const int ordersBefore = int(m_server->orders().size());
+        QVERIFY(clickAlertButton(QStringLiteral("购买")));
+        const QString failed = QStringLiteral("购买验证失败，若您已付款可以到同步页面恢复购买。");
+        // Said, over a page that offers the book as bought. (A store tab behind the page may
+        // say its own failure as well.)
+        const auto failedShown = [&] {
+            for (auto *a : alerts.visibleAlerts())
+                if (a->message() == failed)
+                    return true;
+            return false;
+        };
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return failedShown() && fullText() == QStringLiteral("下载") &&
+                       platform::ui::Animation::running() == 0;
+            },
+            20000));
+        shot(QStringLiteral("paid-while-gone-said"));
+        // The failure was said once, however many verifications met the stopped service.
+        const auto timesSaid = [&] {
+            int n = 0;
+            for (const auto &record : alerts.history())
+                n += record.message == failed ? 1 : 0;
+            return n;
+        };
+        QCOMPARE(timesSaid(), 1);
+        while (alerts.topAlert())
+            QVERIFY(clickAlertButton(alerts.topAlert()->buttonTitles().first()));
+        QVERIFY(zvrtest::waitUntil([&] { return platform::ui::Animation::running() == 0; }, 5000));
+        const QImage gone = shot(QStringLiteral("paid-while-gone-no-price"));
+        QCOMPARE(fullText(), QStringLiteral("下载"));
+        QVERIFY(!detail->downloadButton()); // no trial offered beside a bought book
+        const QRect bought(onScreen(detail->priceButton(), QPoint(0, 0)),
+                           detail->priceButton()->size());
+        QVERIFY2(countPixels(gone, bought, [](QRgb c) { return qRed(c) > 200 && qBlue(c) < 120; }) >
+                     bought.width() * bought.height() / 3,
+                 "the bought book's button is not on the screen");
+        QVERIFY2(countPixels(gone, bought, [](QRgb c) { return qGray(c) > 230; }) > 20,
+                 "the bought book's button has no text");
+
+        // The web service is back: the book comes by itself.
+        QVERIFY(m_server->start(port));
+        QVERIFY(
+            clickAlertButton(QStringLiteral("取消"), QStringLiteral("已添加至书架,跳转到书架")));
+        QVERIFY(zvrtest::waitUntil(
+            [serverId] {
+                const auto full = ZVRDBAction::sharedDBAction().queryBookByServerID(serverId, 1);
+                return full && stateOf(full->bookId) == 4;
+            },
+            30000));
+        QVERIFY(zvrtest::waitUntil([&] { return fullText() == QStringLiteral("阅 读"); }, 5000));
+        shot(QStringLiteral("paid-while-gone-arrived"));
+        QVERIFY(m_server->ownsBook(account, serverId));
+        QCOMPARE(int(m_server->orders().size()), ordersBefore);
+        QCOMPARE(timesSaid(), 1);
+        defaults.removeObjectForKey(QStringLiteral("sessionID"));
+        defaults.setObject(QStringLiteral("accountID"), QStringLiteral("0"));
     }
 
     // The session lapses while a review is being written and no re-login password is kept:

@@ -1,7 +1,10 @@
 // The book download queue against the loopback web service, over real HTTP into real files.
 
+#include "Logic/Setting/ZVRAccountKeeper.h"
+#include "Logic/Setting/ZVRSilentLogin.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookDownload.h"
+#include "Platform/Keychain.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/net/HttpDownload.h"
@@ -18,6 +21,7 @@
 #include "Utils/ZVRURLUtil.h"
 
 #include "support/LoopbackServer.h"
+#include "support/RecordingPresentation.h"
 #include "support/TestEnvironment.h"
 #include "support/ZipBuilder.h"
 
@@ -32,11 +36,15 @@
 
 using zvrtest::Fault;
 using zvrtest::LoopbackServer;
+using zvrtest::RecordingPresentation;
 
 namespace {
 
 constexpr double kMB = 1024.0 * 1024.0;
 const QString kDownload = LoopbackServer::DownloadPath;
+const QString kLogin = QStringLiteral("/AccountService.svc/Login");
+const QString kEmail = QStringLiteral("reader@zevrin.test");
+const QString kPassword = QStringLiteral("secret_1");
 
 // A zip archive of about `bytes` bytes whose content does not compress.
 QByteArray makeArchive(int bytes, quint32 seed = 1) {
@@ -118,6 +126,37 @@ private:
                 {createTime, localId}));
         if (state != 1)
             QVERIFY(db().updateBookDownloadState(localId, state));
+    }
+
+    // A paid book (server 1001, local 1, full copy, waiting) that a signed-in account owns, and
+    // the re-login password kept for the account (none when empty); the book's archive.
+    QByteArray addOwnedPaidBook(const QString &keptPassword) {
+        const QByteArray archive = makeArchive(300 * 1024);
+        zvrtest::ServerBook paid;
+        paid.id = 1001;
+        paid.title = QStringLiteral("付费书");
+        paid.priceUSD = 1.99;
+        m_server->addBook(paid);
+        m_server->setBookArchive(1001, archive);
+        const QString account = m_server->addAccount(kEmail, kPassword, QStringLiteral("读者"));
+        m_server->grantBook(account, 1001);
+        auto &defaults = platform::UserDefaults::standard();
+        defaults.setObject(QStringLiteral("accountID"), account);
+        defaults.setObject(QStringLiteral("email"), kEmail);
+        defaults.setObject(QStringLiteral("sessionID"), m_server->createSession(account));
+        if (!keptPassword.isEmpty())
+            platform::Keychain::shared().writeText(ZVRAccountKeeper::ReloginPasswordKey,
+                                                   keptPassword);
+        ZVRBook book;
+        book.bookId = 1;
+        book.bookServerId = 1001;
+        book.bookType = 1;
+        book.bookChineseTitle = paid.title;
+        [&] { QVERIFY(db().saveBook(book)); }();
+        return archive;
+    }
+    static QString storedSession() {
+        return platform::UserDefaults::standard().stringForKey(QStringLiteral("sessionID"));
     }
 
     int stateOf(qint64 bookId) {
@@ -656,6 +695,97 @@ private slots:
         QTRY_COMPARE(stateOf(1), 4);
         QCOMPARE(fileBytes(archivePath(1)), archive);
         QCOMPARE(m_server->requestCount(kDownload), 3);
+    }
+
+    // A download refused because the web service forgot the session takes the road of every
+    // call: one silent re-login with the kept password, then the download once more with the new
+    // session, and the book arrives. Without a password, or with one the web service refuses,
+    // the reader is signed out and told once, with the login offered; a re-login that does not
+    // reach the web service keeps the account and fails the download as unreached (10).
+    void aLapsedSessionOnADownloadTakesTheOneRoad_data() {
+        QTest::addColumn<QString>("relogin");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("renewed") << "kept" << 4 << 0 << true;
+        QTest::newRow("no password kept") << "none" << 7 << 3 << false;
+        QTest::newRow("password refused") << "refused" << 7 << 3 << false;
+        QTest::newRow("re-login unreachable") << "unreachable" << 7 << 10 << true;
+    }
+    void aLapsedSessionOnADownloadTakesTheOneRoad() {
+        QFETCH(QString, relogin);
+        QFETCH(int, state);
+        QFETCH(int, code);
+        QFETCH(bool, signedIn);
+        const QByteArray archive = addOwnedPaidBook(relogin == "none"      ? QString()
+                                                    : relogin == "refused" ? QStringLiteral("wrong")
+                                                                           : kPassword);
+        if (relogin == "unreachable")
+            m_server->inject(kLogin, Fault::dropConnection(), LoopbackServer::Always);
+        const QString lapsed = storedSession();
+        m_server->expireAllSessions();
+        RecordingPresentation presenter;
+        platform::NotificationCenter::defaultCenter().addObserver(
+            m_observer.get(), QStringLiteral("ShowLoginViewEvent"),
+            [this](const platform::Notification &) {
+                m_events.append({-1, -1, -1});
+            });
+
+        manager().startDownloadBook(1);
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(1), state, 10000);
+        QTRY_VERIFY(!ZVRSilentLogin::shared().isRunning());
+        QCOMPARE(m_events, (QList<Event>{{1, 2, 0}, {1, state, code}}));
+        QCOMPARE(manager().downloadingBookID(), qint64(-1));
+
+        const QList<zvrtest::RecordedRequest> downloads = m_server->requests(kDownload);
+        QCOMPARE(downloads.first().sessionCookie(), lapsed.toUtf8());
+        if (relogin == "kept") {
+            // Once more, with the new session, and the book is whole.
+            QCOMPARE(m_server->requestCount(kLogin), 1);
+            QCOMPARE(downloads.size(), 2);
+            QVERIFY(storedSession() != lapsed);
+            QCOMPARE(downloads[1].sessionCookie(), storedSession().toUtf8());
+            QCOMPARE(fileBytes(archivePath(1)), archive);
+        } else {
+            QCOMPARE(downloads.size(), 1);
+        }
+        QCOMPARE(ZVRCommon::isAccountLogin(), signedIn);
+        // One message, only when the reader is signed out: the lapse, with the login offered.
+        if (signedIn) {
+            QCOMPARE(presenter.alerts.size(), 0);
+            if (relogin == "unreachable")
+                QCOMPARE(storedSession(), lapsed); // kept for a later try
+            return;
+        }
+        QCOMPARE(presenter.alerts.size(), 1);
+        QCOMPARE(presenter.alerts[0].message, ZVRSilentLogin::LapsedMessage);
+        QCOMPARE(presenter.alerts[0].buttons,
+                 (QStringList{QStringLiteral("取消"), QStringLiteral("登录")}));
+        QVERIFY(storedSession().isEmpty());
+        presenter.answer(1, 1); // "登录"
+        QCOMPARE(m_events.last(), (Event{-1, -1, -1}));
+    }
+
+    // A book paused while its download waits for the re-login stays paused: the new session
+    // does not start it again.
+    void aPauseDuringTheReloginHolds() {
+        addOwnedPaidBook(kPassword);
+        m_server->inject(kLogin, Fault::delay(400));
+        m_server->expireAllSessions();
+        QSignalSpy relogins(&ZVRSilentLogin::shared(), &ZVRSilentLogin::finished);
+        manager().startDownloadBook(1);
+        QTRY_VERIFY(ZVRSilentLogin::shared().isRunning());
+        manager().stopDownloadingBook(1);
+        QCOMPARE(stateOf(1), 3);
+        QTRY_COMPARE(relogins.count(), 1);
+        QCOMPARE(relogins.first().first().toBool(), true);
+        QVERIFY(!m_server->waitForRequests(kDownload, 2, 500));
+        QCOMPARE(stateOf(1), 3);
+        QCOMPARE(m_events, (QList<Event>{{1, 2, 0}, {1, 3, 0}}));
+        // Tapped again, it comes with the new session.
+        manager().startDownloadBook(1);
+        QTRY_COMPARE(stateOf(1), 4);
+        QCOMPARE(m_server->lastRequest(kDownload).sessionCookie(), storedSession().toUtf8());
     }
 
     // A book the reader paused stays paused when the network comes back, even one that the

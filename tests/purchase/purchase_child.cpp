@@ -2,13 +2,17 @@
 // manager, the downloads), for the purchase tests to kill with SIGKILL at a chosen moment and to
 // start again on the same program root (ZEVRIN_HOME, with its configuration and user defaults).
 //
-//   zvr-purchase-child --confirm <buy|buy-and-stop|hold|cancel> [--buy <id>] [--watch <id>]
+//   zvr-purchase-child --confirm <buy|buy-and-stop|buy-when-told|hold|cancel> [--buy <id>]
+//                      [--watch <id>]
 //
 // --confirm   how the payment dialog is answered; every dialog writes "ASKED" to stdout first.
 //             buy-and-stop answers "购买", writes "PAID" and then stops the program's thread
 //             for good (the payment is on the store's disk, nothing after it ran).
+//             buy-when-told answers "购买" once a line comes on stdin (the person takes their
+//             time: the test stops the web service meanwhile).
 // --buy       opens the store's page of the book (server id) and presses its price button once
-//             the network and the book's ownership are known.
+//             the network and the book's ownership are known; writes "UNVERIFIED" when the
+//             verification of its payment failed and "FAILED" when its download failed.
 // --watch     writes "ARRIVED <local id>" once the book's full copy has been downloaded whole.
 
 #include "Logic/Reading/ZVRServiceCall.h"
@@ -16,8 +20,10 @@
 #include "Models/Requests/ZVRBookByIdRequest.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookDownload.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/SandboxStore.h"
 #include "Services/ZVRBookByIdService.h"
+#include "Services/ZVRIAPManager.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVREventManager.h"
 #include "Utils/ZVRSharedValues.h"
@@ -51,6 +57,11 @@ public:
         if (how == QLatin1String("cancel")) {
             answer(Answer::Cancel);
             return;
+        }
+        if (how == QLatin1String("buy-when-told")) {
+            char line[64];
+            if (!std::fgets(line, sizeof line, stdin))
+                return;
         }
         answer(Answer::Buy);
         if (how == QLatin1String("buy-and-stop")) {
@@ -119,7 +130,22 @@ int main(int argc, char **argv) {
 
     std::unique_ptr<Buyer> buyer;
     const qint64 toBuy = option(args, QStringLiteral("--buy")).toLongLong();
-    if (toBuy > 0)
+    if (toBuy > 0) {
         buyer = std::make_unique<Buyer>(toBuy);
+        platform::NotificationCenter::defaultCenter().addObserver(
+            &watcher, ZVRIAPManager::VerifyPurchaseFailedNotification,
+            [](const platform::Notification &) { say("UNVERIFIED"); });
+        ZVREventManager::Register(
+            &watcher,
+            [toBuy](const platform::Notification &n) {
+                if (n.userInfo.value(ZVREventManager::DownloadStatusKey).toInt() != 7)
+                    return;
+                const qint64 id = n.userInfo.value(ZVREventManager::DownloadingIDKey).toLongLong();
+                const auto book = ZVRDBAction::sharedDBAction().queryBookByID(id);
+                if (book && book->bookServerId == toBuy && book->bookType == 1)
+                    say("FAILED");
+            },
+            ZVREventManager::BookDownloadStatusDidChangedNotification);
+    }
     return app.exec();
 }

@@ -3,6 +3,10 @@
 // a purchase with and without an account, failures, refused verifications and the sweep after a
 // restart, transactions left by an earlier run (also by a killed program), restores.
 
+#include "Logic/Reading/ZVRServiceCall.h"
+#include "Logic/Store/ZVRBookDetailModel.h"
+#include "Logic/Store/ZVRPurchaseDelivery.h"
+#include "Models/Requests/ZVRBookByIdRequest.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookDownload.h"
 #include "Models/ZVRPurchaseData.h"
@@ -17,6 +21,7 @@
 #include "Platform/ui/PaymentConfirmationDialog.h"
 #include "Platform/ui/ProgressHUD.h"
 #include "Platform/ui/Window.h"
+#include "Services/ZVRBookByIdService.h"
 #include "Services/ZVRDownloadManager.h"
 #include "Services/ZVRIAPManager.h"
 #include "Utils/ZVRDBAction.h"
@@ -24,6 +29,7 @@
 #include "Utils/ZVRFileManager.h"
 #include "Utils/ZVRIAPServer.h"
 #include "Utils/ZVRPlistUtil.h"
+#include "Utils/ZVRSharedValues.h"
 #include "Utils/ZVRURLUtil.h"
 #include "ZVRAppDelegate.h"
 #include "support/LoopbackServer.h"
@@ -266,6 +272,8 @@ private slots:
     void transactionLeftByAnEarlierRun();
     void killedProgramLosesNothing_data();
     void killedProgramLosesNothing();
+    void paidWhileTheServiceIsGone_data();
+    void paidWhileTheServiceIsGone();
     void sweptRowAnsweredWhileAPurchaseIsInHand();
     void oldTransactionDuringANewPurchaseKeepsItsOrder();
     void sweepKeepsWhatItCannotVerifyYet();
@@ -683,6 +691,9 @@ void TestPurchaseManager::killedProgramLosesNothing_data() {
         if (in)
             QTest::addRow("%s, during verification", road) << in << "verifying";
         QTest::addRow("%s, mid-download", road) << in << "downloading";
+        // Paid while the web service was gone: not verified (with an account), or its download
+        // failed (without one); killed so, then started again with the web service back.
+        QTest::addRow("%s, paid while the web service was gone", road) << in << "service gone";
     }
 }
 
@@ -729,7 +740,10 @@ void TestPurchaseManager::killedProgramLosesNothing() {
     if (step == "downloading")
         m_server->inject(LoopbackServer::DownloadPath, Fault::stallMidBody(64 * 1024),
                          LoopbackServer::Always);
-    const QString confirm = step == "dialog" ? "hold" : step == "paid" ? "buy-and-stop" : "buy";
+    const QString confirm = step == "dialog"         ? "hold"
+                            : step == "paid"         ? "buy-and-stop"
+                            : step == "service gone" ? "buy-when-told"
+                                                     : "buy";
     auto first = program({"--confirm", confirm, "--buy", QString::number(kBook)});
     QVERIFY2(first->waitForStarted(), qPrintable(first->errorString()));
     QByteArray said;
@@ -739,6 +753,15 @@ void TestPurchaseManager::killedProgramLosesNothing() {
         QVERIFY2(waitForLine(*first, "PAID", &said), said.constData());
     } else if (step == "verifying") {
         QVERIFY(m_server->waitForRequests(kPayResult, 1, 30000));
+    } else if (step == "service gone") {
+        QVERIFY2(waitForLine(*first, "ASKED", &said), said.constData());
+        const quint16 port = m_server->port();
+        m_server->stop();
+        first->write("buy\n");
+        QVERIFY2(waitForLine(*first, signedIn ? "UNVERIFIED" : "FAILED", &said), said.constData());
+        QCOMPARE(::kill(pid_t(first->processId()), SIGKILL), 0);
+        QVERIFY(first->waitForFinished());
+        QVERIFY(m_server->start(port));
     } else {
         QVERIFY(m_server->waitForRequests(LoopbackServer::DownloadPath, 1, 30000));
         const QString partial = ZVRFileManager::getBookTempSavePath();
@@ -751,8 +774,9 @@ void TestPurchaseManager::killedProgramLosesNothing() {
             },
             30000));
     }
-    QCOMPARE(::kill(pid_t(first->processId()), SIGKILL), 0);
-    QVERIFY(first->waitForFinished());
+    if (first->state() != QProcess::NotRunning)
+        QCOMPARE(::kill(pid_t(first->processId()), SIGKILL), 0);
+    QVERIFY(first->state() == QProcess::NotRunning || first->waitForFinished());
     QCOMPARE(first->exitStatus(), QProcess::CrashExit);
     m_server->clearFaults();
     m_server->releaseStalls();
@@ -790,6 +814,106 @@ void TestPurchaseManager::killedProgramLosesNothing() {
     QVERIFY(state.open(QIODevice::ReadOnly));
     QCOMPARE(QJsonDocument::fromJson(state.readAll()).object().value("purchases").toArray().size(),
              1);
+}
+
+// A book paid while the web service is gone (the payment dialog answered after it stopped):
+// its page says it is bought ("下载", or its download's state), never its price, and
+// "购买验证失败，若您已付款可以到同步页面恢复购买。" is said once. As soon as the web service
+// answers any call again, or the page is shown again, the book comes without a tap, paid once.
+void TestPurchaseManager::paidWhileTheServiceIsGone_data() {
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<QString>("trigger");
+    for (const bool in : {true, false}) {
+        const char *road = in ? "signed in" : "no account";
+        QTest::addRow("%s, a call answers", road) << in << "call";
+        QTest::addRow("%s, the page is shown again", road) << in << "page";
+    }
+}
+
+void TestPurchaseManager::paidWhileTheServiceIsGone() {
+    QFETCH(bool, signedIn);
+    QFETCH(QString, trigger);
+    constexpr qint64 kBook = 1002;
+    if (signedIn)
+        signIn();
+    else
+        signOut();
+    ZVRSharedValues::shared().currentNetworkStatus = 2;
+    const zvrtest::ServerBook stored = m_server->book(kBook);
+    const auto book = ZVRBook::initWithJSONDictionary(
+        QJsonObject{{"bookId", kBook}, {"title", stored.title}, {"priceUSD", stored.priceUSD}});
+    ZVRBookDetailModel page(book, nullptr);
+    page.viewDidLoad();
+    page.viewWillAppear();
+    QTRY_VERIFY(!page.isOwnershipQueryRunning());
+    QCOMPARE(page.buttons().full.text, QStringLiteral("$1.99"));
+    // The hub's part: what waits for the web service goes on when it answers again.
+    std::unique_ptr<ZVRPurchaseDelivery> delivery;
+    if (trigger == "call")
+        delivery = std::make_unique<ZVRPurchaseDelivery>();
+    const auto neverThePrice = [&] {
+        const ZVRCopyButton full = page.buttons().full;
+        return full.visible && !full.text.contains(QLatin1Char('$'));
+    };
+
+    page.downloadButtonPressed(ZVRBookDetailModel::kFullCopyTag);
+    waitForDialog(stored.title);
+    const quint16 port = m_server->port();
+    m_server->stop();
+    QVERIFY(alerts().answer(QStringLiteral("购买")));
+    if (signedIn) {
+        QTRY_VERIFY(m_notes->has(ZVRIAPManager::VerifyPurchaseFailedNotification));
+        QCOMPARE(page.buttons().full.text, QStringLiteral("下载"));
+        QVERIFY(!page.buttons().trial.visible);
+        // The network report that follows sweeps while the web service is still gone: the same
+        // failure again, and no second message over the first.
+        manager().verifyOrder();
+        QTRY_COMPARE(m_notes->names().count(ZVRIAPManager::VerifyPurchaseFailedNotification), 2);
+        QCOMPARE(alertMessages().count(kVerifyFailed), 1);
+    } else {
+        // Taken with its receipt at once; its download found no web service.
+        QTRY_COMPARE(page.buttons().full.text, QStringLiteral("下载失败"));
+    }
+    QVERIFY(page.paidOnDevice());
+    QVERIFY(neverThePrice());
+
+    QVERIFY(m_server->start(port));
+    if (trigger == "call") {
+        // Any call the web service answers: here the record of another book.
+        auto *call = new ZVRServiceCall<ZVRBookByIdService, ZVRBookByIdRequest>(this);
+        auto request = std::make_shared<ZVRBookByIdRequest>();
+        request->bookId = 1003;
+        call->service()->getBookById(request);
+        call->watchEnd();
+    } else {
+        page.viewWillAppear();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(page.officialBook()->bookDownload->downloadState == 4, 15000);
+    QCOMPARE(page.buttons().full.text, QStringLiteral("阅 读"));
+    const auto full = db().queryBookByServerID(kBook, 1);
+    QVERIFY(full);
+    QCOMPARE(full->bookDownload->downloadState, 4);
+    QFile zip(ZVRFileManager::getBookSavePath(full->bookId) +
+              QStringLiteral("/%1.zip").arg(full->bookId));
+    QVERIFY(zip.open(QIODevice::ReadOnly));
+    QCOMPARE(zip.readAll(), m_server->bookArchive(kBook));
+    // Paid once: one order with an account, one purchase in the store, one message.
+    QCOMPARE(m_server->requestCount(kOrder), signedIn ? 1 : 0);
+    QCOMPARE(int(m_server->orders().size()), signedIn ? 1 : 0);
+    QVERIFY(!m_notes->has(ZVRIAPManager::PayFailedNotification));
+    QFile state(SandboxStore::stateFilePath());
+    QVERIFY(state.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(state.readAll()).object().value("purchases").toArray().size(),
+             1);
+    QCOMPARE(alertMessages().count(kVerifyFailed), signedIn ? 1 : 0);
+    if (signedIn && trigger == "call") {
+        // The order was verified again: the account owns the book, nothing waits.
+        QTRY_VERIFY(rows(m_account).isEmpty());
+        QVERIFY(m_server->ownsBook(m_account, kBook));
+    }
+    if (!signedIn)
+        QVERIFY(ZVRIAPManager::storedReceiptForBook(kBook).isNull());
+    ZVRDownloadManager::reset();
 }
 
 void TestPurchaseManager::sweptRowAnsweredWhileAPurchaseIsInHand() {

@@ -19,6 +19,7 @@
 #include "Models/Requests/ZVRUserInfo.h"
 #include "Models/ZVRBook.h"
 #include "Platform/Log.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/PushNotifications.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/net/HttpClient.h"
@@ -497,7 +498,8 @@ private slots:
     }
 
     // An error code beyond 32 bits is no success for any call: the owners under rule 1 hear
-    // a failure with code 10, those under rule 2 hear nothing (code 10 is not passed on).
+    // a failure with code 10, those under rule 2 hear nothing (code 10 is not passed on). The
+    // answer is read once: one line in the log, also for a call that carried the session.
     void errorCodesOutOfRangeAreNoSuccess_data() { addCallRows(); }
     void errorCodesOutOfRangeAreNoSuccess() {
         QFETCH(int, row);
@@ -505,9 +507,12 @@ private slots:
         for (double code : {1e300, 4294967296.0}) {
             m_server->inject(call.path, Fault::replyWith(QJsonObject{{"errorCode", code}}));
             Owner owner;
-            runCall(call, &owner, &owner,
-                    call.rule == 1 ? std::function<bool()>([&] { return owner.calls() > 0; })
-                                   : nullptr);
+            const QByteArray log = logOf([&] {
+                runCall(call, &owner, &owner,
+                        call.rule == 1 ? std::function<bool()>([&] { return owner.calls() > 0; })
+                                       : nullptr);
+            });
+            QCOMPARE(log.count("numbers out of range in errorCode"), qsizetype(1));
             QVERIFY(owner.successes.isEmpty());
             if (call.rule == 1) {
                 QCOMPARE(owner.failures.size(), 1);
@@ -564,6 +569,59 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(owner.failures.size(), 1, 5000);
         QCOMPARE(owner.failures.first()->errorCode, ZVRErrorCode::RequestFailed);
         Q_UNUSED(port);
+    }
+
+    // When the web service answers again after a call it did not answer (no answer at all, or
+    // a server error status), that is told once, after the answer went to its owner; answers
+    // while it answers, and refusals of a call (a client error status), tell nothing.
+    void answeringAgainIsToldOnce_data() {
+        QTest::addColumn<QString>("before"); // what the call before the answer met
+        QTest::addColumn<int>("told");
+        QTest::newRow("no call failed") << "answer" << 0;
+        QTest::newRow("the web service stopped") << "stopped" << 1;
+        QTest::newRow("a server error status") << "500" << 1;
+        QTest::newRow("a client error status") << "404" << 0;
+        QTest::newRow("an error code") << "code" << 0;
+    }
+    void answeringAgainIsToldOnce() {
+        QFETCH(QString, before);
+        QFETCH(int, told);
+        int heard = 0;
+        int ownerCallsWhenTold = -1;
+        Owner owner;
+        platform::NotificationCenter::defaultCenter().addObserver(
+            &owner, ZVRService::AnswersAgainNotification, [&](const platform::Notification &) {
+                ++heard;
+                ownerCallsWhenTold = owner.calls();
+            });
+        const auto ask = [&] {
+            const int calls = owner.calls();
+            auto *s = new ZVRBookByIdService(&owner);
+            s->setDelegate(&owner);
+            auto r = std::make_shared<ZVRBookByIdRequest>();
+            r->bookId = 1;
+            s->getBookById(r);
+            QTRY_COMPARE_WITH_TIMEOUT(owner.calls(), calls + 1, 5000);
+        };
+        const QString path = QStringLiteral("/SearchService.svc/GetBookById");
+        const quint16 port = m_server->port();
+        if (before == "stopped")
+            m_server->stop();
+        else if (before == "500" || before == "404")
+            m_server->inject(path, Fault::status(before.toInt()));
+        else if (before == "code")
+            m_server->inject(path, Fault::errorCode(5));
+        ask();
+        if (before == "stopped")
+            QVERIFY(m_server->start(port));
+        ask();
+        ask();
+        // Told on a later turn of the event loop, after the answer reached its owner.
+        QTRY_COMPARE(heard, told);
+        QTest::qWait(50);
+        QCOMPARE(heard, told);
+        if (told)
+            QVERIFY(ownerCallsWhenTold >= 2);
     }
 
     void aSelfSignedCertificateIsRefusedUnlessPinned() {

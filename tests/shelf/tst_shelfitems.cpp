@@ -1,6 +1,9 @@
 // The bookshelf's rows: head-row covers, grid rows of items, what an item shows for each
 // download state, and what a tap does. Real SQLite store, real files, the download manager
 // against the loopback web service.
+#include "Logic/Setting/ZVRAccountKeeper.h"
+#include "Logic/Setting/ZVRSilentLogin.h"
+#include "Platform/Keychain.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/AlertCenter.h"
@@ -578,6 +581,53 @@ private slots:
         QTRY_COMPARE(db().queryBookByID(5)->bookDownload->downloadState, 4);
         QCOMPARE(alerts.count(), 0);
         QCOMPARE(alerts.history().size(), 1);
+    }
+
+    // A bought book tapped on the shelf after the web service forgot the session: with the
+    // re-login password kept it comes without a word; without one the reader is signed out and
+    // told once, with the login offered, and the shelf adds no "下载失败" of its own.
+    void aBoughtBookTappedAfterTheSessionLapsed_data() {
+        QTest::addColumn<bool>("passwordKept");
+        QTest::newRow("re-login") << true;
+        QTest::newRow("no password kept") << false;
+    }
+    void aBoughtBookTappedAfterTheSessionLapsed() {
+        QFETCH(bool, passwordKept);
+        zvrtest::ServerBook sb;
+        sb.id = 1005;
+        sb.title = QStringLiteral("书5");
+        sb.priceUSD = 1.99;
+        m_server->addBook(sb);
+        m_server->setBookArchive(1005, QByteArray(4096, 'a'));
+        const QString email = QStringLiteral("shelf@zevrin.test");
+        const QString account = m_server->addAccount(email, QStringLiteral("pw"), "读者");
+        m_server->grantBook(account, 1005);
+        auto &defaults = platform::UserDefaults::standard();
+        defaults.setObject(QStringLiteral("accountID"), account);
+        defaults.setObject(QStringLiteral("email"), email);
+        defaults.setObject(QStringLiteral("sessionID"), m_server->createSession(account));
+        if (passwordKept)
+            platform::Keychain::shared().writeText(ZVRAccountKeeper::ReloginPasswordKey,
+                                                   QStringLiteral("pw"));
+        m_server->expireAllSessions();
+        // It failed before (the tap tries again, so a failure would say why).
+        QVERIFY(addBook(5, QStringLiteral("书5"), QString(), 7, 0.25, 0.0));
+        ZVRSharedValues::shared().currentNetworkStatus = 2;
+        ZVRBookshelfItemView item(QRectF(15, 15, 78, 145));
+        item.updateViewContext(stored(5), false);
+        item.handleTap();
+        auto &alerts = AlertCenter::shared();
+        QTRY_COMPARE(db().queryBookByID(5)->bookDownload->downloadState, passwordKept ? 4 : 7);
+        if (passwordKept) {
+            QCOMPARE(alerts.history().size(), 0);
+            return;
+        }
+        QCOMPARE(alerts.count(), 1);
+        QCOMPARE(alerts.topAlert()->message(), ZVRSilentLogin::LapsedMessage);
+        QCOMPARE(alerts.topAlert()->buttonTitles(),
+                 (QStringList{QStringLiteral("取消"), QStringLiteral("登录")}));
+        QVERIFY(defaults.stringForKey(QStringLiteral("sessionID")).isEmpty());
+        QCOMPARE(item.downloadButton()->currentTitle(), QStringLiteral("下载失败"));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "Platform/Log.h"
 #include "Platform/Reachability.h"
 #include "Platform/ui/Animation.h"
+#include "Services/ZVRService.h"
 #include "Utils/ZVRDataBase.h"
 #include "Utils/ZVRZipArchive.h"
 #include "ZVRAppDelegate.h"
@@ -62,6 +63,7 @@ void TestEnvironment::resetSingletons() {
     platform::Keychain::resetForTests();                                     // in-memory secrets
     platform::Reachability::reset(platform::Reachability::ReachableViaWiFi); // fake network
     ZVRSilentLogin::install(); // the road of lapsed sign-ins, fresh
+    ZVRService::resetAnswerWatch();
     // What core asks of the user interface goes to the real widgets (alerts through the alert
     // centre), and layouts to the web engine unless a test installs its own.
     ZVRAppDelegate::installUserInterface();

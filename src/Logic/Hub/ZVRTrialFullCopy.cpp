@@ -42,6 +42,15 @@ std::shared_ptr<ZVRBook> ZVRTrialFullCopy::storedFullCopy(qint64 bookServerId) {
     return nullptr;
 }
 
+ZVRTrialFullCopy::TrialBar ZVRTrialFullCopy::trialBar(const ZVRBook &trial) {
+    const auto full = storedFullCopy(trial.bookServerId);
+    if (!full && ZVRIAPManager::storedReceiptForBook(trial.bookServerId).isEmpty())
+        return {QStringLiteral("当前为试读，购买本书只需"), QStringLiteral("点击获取")};
+    const int state = full ? full->bookDownload->downloadState : 0;
+    return {QStringLiteral("当前为试读，全书已购买"),
+            state == 1 || state == 2 ? QStringLiteral("下载中") : QStringLiteral("下载")};
+}
+
 void ZVRTrialFullCopy::ask(const QString &title, const QStringList &buttons, int tag,
                            std::function<void(int)> answered) {
     m_asking = true;

@@ -74,6 +74,16 @@ public:
     // The stored full copy of a server book that has a download state, or none.
     static std::shared_ptr<ZVRBook> storedFullCopy(qint64 bookServerId);
 
+    // What the reading screen's trial bar says for a trial: the offer ("当前为试读，购买本书只需",
+    // "点击获取"); or, once the full copy was paid on this device (its receipt kept) or is
+    // stored, that it is bought and waiting ("当前为试读，全书已购买", "下载", or "下载中" while
+    // it is waiting or downloading), never an offer to pay again.
+    struct TrialBar {
+        QString text;
+        QString button;
+    };
+    static TrialBar trialBar(const ZVRBook &trial);
+
 private:
     void ask(const QString &title, const QStringList &buttons, int tag,
              std::function<void(int)> answered);

@@ -25,6 +25,8 @@ namespace {
 
 const QString &kPurchaseVerified = ZVRIAPManager::VerifyPurchaseSuccessNotification;
 const QString &kPaidWithoutLogin = ZVRIAPManager::PaySuccessWithoutLoginNotification;
+const QString &kPaidWithAccount = ZVRIAPManager::PaySuccessNotification;
+const QString &kVerificationFailed = ZVRIAPManager::VerifyPurchaseFailedNotification;
 
 // A copy of the store book as one of the page's two copies.
 std::shared_ptr<ZVRBook> copyOf(const ZVRBook &book, int type) {
@@ -107,6 +109,10 @@ void ZVRBookDetailModel::viewDidLoad() {
                        [this](const platform::Notification &n) { purchaseSuccess(n); });
     center.addObserver(this, kPaidWithoutLogin,
                        [this](const platform::Notification &n) { purchaseSuccessWithOutLogin(n); });
+    center.addObserver(this, kPaidWithAccount,
+                       [this](const platform::Notification &n) { paymentKept(n); });
+    center.addObserver(this, kVerificationFailed,
+                       [this](const platform::Notification &n) { paymentKept(n); });
     platform::Analytics::shared().event(QStringLiteral("bookName"), m_book->bookChineseTitle);
     m_loaded = true;
     emit changed();
@@ -117,6 +123,29 @@ void ZVRBookDetailModel::viewWillAppear() {
     m_reviewTotal = 0;
     m_reviews.clear();
     startReviewQuery();
+    takeKeptPurchase();
+    emit changed();
+}
+
+void ZVRBookDetailModel::takeKeptPurchase() {
+    if (!m_receiptKept || ZVRSharedValues::shared().currentNetworkStatus != 2)
+        return;
+    const int state = stateOf(m_official);
+    if ((state != 0 && state != ZVRDownloadManager::kStateFailed) || trialIsWithTheHub())
+        return;
+    const QString receipt = ZVRIAPManager::storedReceiptForBook(m_book->bookServerId);
+    if (receipt.isEmpty())
+        return;
+    ZVRLOG(QStringLiteral("book %1 was paid on this device: its full copy is taken")
+               .arg(m_book->bookServerId));
+    m_lastPressedButtonTag = kFullCopyTag;
+    takeCopy(kFullCopyTag, receipt);
+}
+
+void ZVRBookDetailModel::paymentKept(const platform::Notification &n) {
+    if (n.userInfo.value(ZVRIAPManager::BookIdKey).toLongLong() != m_book->bookServerId)
+        return;
+    initBookData();
     emit changed();
 }
 
@@ -135,6 +164,7 @@ void ZVRBookDetailModel::initBookData() {
     };
     fill(m_official, 1, m + 1);
     fill(m_trial, 2, m + 2);
+    m_receiptKept = !ZVRIAPManager::storedReceiptForBook(m_book->bookServerId).isEmpty();
 }
 
 int ZVRBookDetailModel::stateOf(const std::shared_ptr<ZVRBook> &copy) {
@@ -242,7 +272,9 @@ ZVRDetailButtons ZVRBookDetailModel::buttonsFor(int alreadyPaid, int fullState, 
 }
 
 ZVRDetailButtons ZVRBookDetailModel::buttons() const {
-    return buttonsFor(m_alreadyPaid, stateOf(m_official), stateOf(m_trial), *m_book);
+    // A book paid on this device reads as bought ("下载", or its download's state), never with
+    // its price, until the web service has confirmed it and the book has arrived.
+    return buttonsFor(ownership(), stateOf(m_official), stateOf(m_trial), *m_book);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -553,6 +585,10 @@ void ZVRBookDetailModel::bookDownloadStatusDidChanged(const platform::Notificati
     if (!n.userInfo.contains(ZVREventManager::DownloadingIDKey))
         return;
     const qint64 id = n.userInfo.value(ZVREventManager::DownloadingIDKey).toLongLong();
+    // A copy of this book taken elsewhere (a paid book delivered to the shelf) may have another
+    // local id than the page expected: the stored copies are read again.
+    if (id != m_official->bookId && id != m_trial->bookId)
+        initBookData();
     std::shared_ptr<ZVRBook> copy;
     if (id == m_official->bookId)
         copy = m_official;
@@ -568,13 +604,9 @@ void ZVRBookDetailModel::bookDownloadStatusDidChanged(const platform::Notificati
     if (status != 2)
         m_retried.remove(id);
     if (status == 7 && code == 3) {
-        if (top)
-            ZVRStoreAlerts::show(QStringLiteral("session已过期，请重新登录。"), QString(),
-                                 {QStringLiteral("取消"), QStringLiteral("登录")}, kLoginAlertTag,
-                                 this, [](int index) {
-                                     if (index == 1)
-                                         postLoginRequest();
-                                 });
+        // The sign-in lapsed and could not be renewed: the reader has been signed out, told so
+        // once and offered the login by the service layer (ZVRSilentLogin); the page adds no
+        // message of its own.
         ZVRCommon::deleteBookData(id);
         status = 0;
     } else if (status == 7 && code >= 18 && code <= 20) {

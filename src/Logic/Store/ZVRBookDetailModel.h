@@ -88,8 +88,14 @@ public:
     std::shared_ptr<ZVRBook> book() const { return m_book; }
     std::shared_ptr<ZVRBook> officialBook() const { return m_official; }
     std::shared_ptr<ZVRBook> trialBook() const { return m_trial; }
-    // -1 not known yet, 0 not owned, 1 owned.
+    // -1 not known yet, 0 not owned, 1 owned (the web service's word).
     int alreadyPaid() const { return m_alreadyPaid; }
+    // A receipt of the book's full copy is kept on this device: it was paid here, and the web
+    // service has not confirmed it or the book has not arrived yet.
+    bool paidOnDevice() const { return m_receiptKept; }
+    // What the page shows: bought (1) when the web service says so or the book was paid on this
+    // device, else alreadyPaid().
+    int ownership() const { return m_alreadyPaid == 1 || m_receiptKept ? 1 : m_alreadyPaid; }
     int lastPressedButtonTag() const { return m_lastPressedButtonTag; }
     bool isOwnershipQueryRunning() const { return m_ownershipQueryRunning; }
 
@@ -105,7 +111,8 @@ public:
     // Loading: the copies, the download-status events, ownership, the purchase notifications,
     // the analytics event "bookName".
     void viewDidLoad();
-    // Each showing: the copies again and the first two reviews.
+    // Each showing: the copies again and the first two reviews. A full copy paid on this device
+    // that is not on it (or whose download failed) is taken with its receipt on Wi-Fi.
     void viewWillAppear();
     // The copies' local ids and states from the store: a stored copy of this server id and
     // type, else the next free ids (m + 1 for the full copy, m + 2 for the trial) and state 0.
@@ -117,7 +124,7 @@ public:
                                        const ZVRBook &book);
     ZVRDetailButtons buttons() const;
     // The cover row's height: 116 while ownership is not known, else 156.
-    qreal coverRowHeight() const { return m_alreadyPaid == -1 ? 116 : 156; }
+    qreal coverRowHeight() const { return ownership() == -1 ? 116 : 156; }
 
     // ---- Pressing a copy button ----
     enum class PressStep { AskLogin, NoNetwork, AskMobileData, Go, Nothing };
@@ -161,6 +168,9 @@ public:
     void bookDownloadStatusDidChanged(const platform::Notification &n);
     void purchaseSuccess(const platform::Notification &n);
     void purchaseSuccessWithOutLogin(const platform::Notification &n);
+    // A payment of a book ("IAP_PAYSUCCESS") or a verification that failed
+    // ("IAP_VERIFYPURCHASEFAILED"): the kept receipts may have changed.
+    void paymentKept(const platform::Notification &n);
 
 signals:
     // Something shown changed: redraw.
@@ -178,6 +188,9 @@ private:
     void askPurchaseManager(double price);
     void startBuyOrDownloadBook();
     void takeCopy(int tag, const QString &receipt);
+    // The full copy paid on this device, taken with its receipt when it is not on the device or
+    // its download failed (on Wi-Fi only).
+    void takeKeptPurchase();
     // A trial of the book is stored: the hub fetches the full copy in its place.
     bool trialIsWithTheHub();
     void setCopyState(const std::shared_ptr<ZVRBook> &copy, int state);
@@ -199,6 +212,7 @@ private:
     std::shared_ptr<ZVRBookReviewRequest> m_bookReviewRequest;
     ZVRBookReviewService *m_bookReviewService = nullptr;
     bool m_loaded = false;
+    bool m_receiptKept = false;
     // Copies (local ids) being downloaded again after a failure.
     QSet<qint64> m_retried;
 };

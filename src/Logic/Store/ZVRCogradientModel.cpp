@@ -329,7 +329,7 @@ void ZVRCogradientModel::chooseFilter(int showType) {
 // Items
 
 ZVRCogradientItemContent ZVRCogradientModel::itemContent(const ZVRBookState &entry,
-                                                         const ZVRBook *stored) {
+                                                         const ZVRBook *stored, bool paidOnDevice) {
     ZVRCogradientItemContent c;
     if (entry.book) {
         c.bookName = entry.book->bookChineseTitle;
@@ -337,8 +337,8 @@ ZVRCogradientItemContent ZVRCogradientModel::itemContent(const ZVRBookState &ent
                                                                : entry.book->bookEnglishTitle;
         c.coverUrl = entry.book->bookThumbnailURL;
     }
-    c.bought = entry.isBuy;
-    c.buyState = entry.isBuy ? QStringLiteral("已购买") : QStringLiteral("未购买");
+    c.bought = entry.isBuy || paidOnDevice;
+    c.buyState = c.bought ? QStringLiteral("已购买") : QStringLiteral("未购买");
     c.progress = std::clamp(entry.readSchedule, 0.0f, 1.0f);
     switch (stored ? stateOf(stored) : 0) {
     case 4:
@@ -379,8 +379,10 @@ ZVRCogradientItemContent ZVRCogradientModel::itemContent(const ZVRBookState &ent
 }
 
 ZVRCogradientItemContent ZVRCogradientModel::itemContent(const ZVRBookState &entry) const {
-    const auto stored = storedCopy(entry.book ? entry.book->bookServerId : 0);
-    return itemContent(entry, stored.get());
+    const qint64 serverId = entry.book ? entry.book->bookServerId : 0;
+    const auto stored = storedCopy(serverId);
+    return itemContent(entry, stored.get(),
+                       !ZVRIAPManager::storedReceiptForBook(serverId).isEmpty());
 }
 
 bool ZVRCogradientModel::pressItem(const std::shared_ptr<ZVRBookState> &entry) {
@@ -625,7 +627,8 @@ void ZVRCogradientModel::bookDownloadStatusDidChanged(const platform::Notificati
     const bool retried = m_retried.contains(localId);
     if (status != 2)
         m_retried.remove(localId);
-    if (status == 7 && retried && (code < 17 || code > 20))
+    // A lapsed sign-in (3) was said once already, with the login offered (ZVRSilentLogin).
+    if (status == 7 && retried && code != 3 && (code < 17 || code > 20))
         ZVRStoreAlerts::show(QStringLiteral("下载失败"), ZVRDownloadManager::failureMessage(code),
                              {QStringLiteral("好的")});
     if (n.userInfo.contains(ZVREventManager::DownloadingIDKey) && status == 7 && code >= 17 &&

@@ -137,9 +137,11 @@ public:
     bool scrollViewDidEndDragging(qreal offsetY, qreal contentHeight, qreal tableHeight);
 
     // ---- Items (signed in) ----
-    // What the item of an entry shows, by the stored copy of its book (null: none stored).
-    static ZVRCogradientItemContent itemContent(const ZVRBookState &entry,
-                                                const ZVRBook *storedCopy);
+    // What the item of an entry shows, by the stored copy of its book (null: none stored). A
+    // book paid on this device (its receipt kept) reads as bought, whatever the web service
+    // lists yet.
+    static ZVRCogradientItemContent
+    itemContent(const ZVRBookState &entry, const ZVRBook *storedCopy, bool paidOnDevice = false);
     ZVRCogradientItemContent itemContent(const ZVRBookState &entry) const;
     // The item's button: opens a downloaded copy, or takes the book (network permitting) and
     // answers true when the item's button is to be disabled. A second press while the book is

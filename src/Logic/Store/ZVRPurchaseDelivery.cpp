@@ -5,17 +5,35 @@
 #include "Logic/Store/ZVRBookTaker.h"
 #include "Models/Requests/ZVRBookByIdRequest.h"
 #include "Models/ZVRBook.h"
+#include "Models/ZVRBookDownload.h"
 #include "Platform/Log.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Presentation.h"
 #include "Services/ZVRBookByIdService.h"
 #include "Services/ZVRDownloadManager.h"
 #include "Services/ZVRIAPManager.h"
+#include "Services/ZVRService.h"
+#include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRSharedValues.h"
 
 #include <QPointer>
 #include <QUrl>
 
-ZVRPurchaseDelivery::ZVRPurchaseDelivery(QObject *parent) : QObject(parent) {}
+ZVRPurchaseDelivery::ZVRPurchaseDelivery(QObject *parent) : QObject(parent) {
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, ZVRService::AnswersAgainNotification,
+        [this](const platform::Notification &) { webServiceAnswersAgain(); });
+}
+
+ZVRPurchaseDelivery::~ZVRPurchaseDelivery() {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void ZVRPurchaseDelivery::webServiceAnswersAgain() {
+    ZVRLOG(QStringLiteral("the web service answers again: paid purchases go on"));
+    ZVRIAPManager::shareInstance().verifyOrder();
+    deliverStoredPurchases();
+}
 
 void ZVRPurchaseDelivery::deliver(qint64 bookServerId, const QString &receipt) {
     if (bookServerId <= 0 || m_asking.contains(bookServerId) ||
@@ -50,6 +68,27 @@ void ZVRPurchaseDelivery::deliverStoredPurchases() {
             continue;
         m_tried.insert(book);
         deliver(book, ZVRIAPManager::storedReceiptForBook(book));
+    }
+    // A paid full copy whose download failed (its receipt is kept until it arrives whole) is
+    // not left failed: the download goes again, with the receipt.
+    if (ZVRSharedValues::shared().currentNetworkStatus != 2)
+        return;
+    auto &downloads = ZVRDownloadManager::share();
+    for (const qint64 book : ZVRIAPManager::booksOfKeptReceipts()) {
+        const auto full = ZVRTrialFullCopy::storedFullCopy(book);
+        if (!full || full->bookDownload->downloadState != ZVRDownloadManager::kStateFailed ||
+            downloads.downloadingBookID() == full->bookId)
+            continue;
+        ZVRLOG(QStringLiteral("paid book %1 is downloaded again").arg(book));
+        // The book downloading now goes on; this one waits its turn.
+        if (downloads.downloadingBookID() == -1) {
+            downloads.startDownloadBook(full->bookId);
+        } else {
+            ZVRDBAction::sharedDBAction().updateBookDownloadState(
+                full->bookId, ZVRDownloadManager::kStateWaiting);
+            downloads.updateAllViewContextWithBookID(full->bookId,
+                                                     ZVRDownloadManager::kStateWaiting);
+        }
     }
 }
 

@@ -18,16 +18,26 @@ class ZVRBook;
 // state. Its record comes from the single-book query; the copy is taken through ZVRBookTaker
 // (the delivered variant: the cover from the image cache, a fresh reading state) and its
 // download starts on Wi-Fi; on mobile data or without a network it waits in the queue, which
-// sends the stored receipt with it. Main thread only.
+// sends the stored receipt with it.
+//
+// When the web service answers again after a call it did not answer
+// (ZVRService::AnswersAgainNotification), the purchases that waited for it go on without a tap:
+// the purchase manager's sweep verifies the paid orders again (a confirmation delivers its book,
+// here or on the book's page), and the kept receipts are delivered. A paid full copy whose
+// download failed (the web service was gone) is downloaded again with its receipt then, and at
+// every network report. Main thread only.
 class ZVRPurchaseDelivery : public QObject {
     Q_OBJECT
 public:
     explicit ZVRPurchaseDelivery(QObject *parent = nullptr);
+    ~ZVRPurchaseDelivery() override;
 
     // The book of a purchase (server id), with its receipt (null: the account owns it).
     void deliver(qint64 bookServerId, const QString &receipt);
     // The books of the receipts kept without an order that are not on the device, each once in
-    // this run (again only after a query that could not reach the server).
+    // this run (again only after a query that could not reach the server); and, on Wi-Fi, the
+    // download again of every paid full copy (a receipt kept, with or without an order) whose
+    // download failed.
     void deliverStoredPurchases();
 
     // The book's record is being asked for.
@@ -39,6 +49,8 @@ signals:
 
 private:
     void take(const std::shared_ptr<ZVRBook> &book, const QString &receipt);
+    // The web service answers again: the sweep and the kept receipts.
+    void webServiceAnswersAgain();
 
     QSet<qint64> m_asking;
     // Books of stored receipts delivered (or tried) in this run.

@@ -372,12 +372,13 @@ void ZVRBookshelfItemView::bookDownloadStatusDidChanged(const platform::Notifica
     updateViewByState(state);
     if (state == 2)
         return;
-    // A download tried again that failed again: the reader is told why.
-    if (retriedBooks().remove(m_bookId) && state == 7)
+    // A download tried again that failed again: the reader is told why. A lapsed sign-in (3)
+    // was said once already, with the login offered (ZVRSilentLogin).
+    const int code = n.userInfo.value(ZVREventManager::ErrorCodeKey).toInt();
+    if (retriedBooks().remove(m_bookId) && state == 7 && code != 3)
         ZVRAlertUtil::showAlertView(QStringLiteral("下载失败"),
-                                    ZVRDownloadManager::failureMessage(
-                                        n.userInfo.value(ZVREventManager::ErrorCodeKey).toInt()),
-                                    nullptr, {}, QStringLiteral("好的"), QString());
+                                    ZVRDownloadManager::failureMessage(code), nullptr, {},
+                                    QStringLiteral("好的"), QString());
 }
 
 void ZVRBookshelfItemView::alertAnswered(int tag, int buttonIndex) {

@@ -1,5 +1,6 @@
 #include "Views/Reading/ZVRReadingViewController.h"
 
+#include "Logic/Hub/ZVRTrialFullCopy.h"
 #include "Logic/Reading/ZVRReadingMath.h"
 #include "Logic/Reading/ZVRReadingSession.h"
 #include "Models/ZVRBook.h"
@@ -273,7 +274,14 @@ void ZVRReadingViewController::buildTrialBar() {
     label->setFont(bold);
     label->setTextColor(Qt::white);
     label->setTextAlignment(Qt::AlignHCenter);
-    label->setText(QStringLiteral("当前为试读，购买本书只需"));
+    // A trial whose full copy was paid on this device says so instead of offering it again.
+    const ZVRTrialFullCopy::TrialBar texts =
+        m_session->readingBook() && m_session->trialBarVisible()
+            ? ZVRTrialFullCopy::trialBar(*m_session->readingBook())
+            : ZVRTrialFullCopy::TrialBar{QStringLiteral("当前为试读，购买本书只需"),
+                                         QStringLiteral("点击获取")};
+    label->setObjectName(QStringLiteral("trialLabel"));
+    label->setText(texts.text);
     auto *button = new Button(QRectF(230, 4.5, 65, 19), m_trialView);
     button->setObjectName(QStringLiteral("trialButton"));
     button->setBackgroundImage(Image::named(QStringLiteral("freeButton.png")));
@@ -281,7 +289,7 @@ void ZVRReadingViewController::buildTrialBar() {
     small.setBold(true);
     small.setPixelSize(12);
     button->setTitleFont(small);
-    button->setTitle(QStringLiteral("点击获取"));
+    button->setTitle(texts.button);
     button->setTitleColor(Qt::black);
     button->setTitleShadowColor(Qt::white);
     connect(button, &Button::clicked, this, [this] { m_session->buyOrDownload(); });
