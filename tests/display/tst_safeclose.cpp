@@ -5,14 +5,17 @@
 // exit code 0 and nothing from the allocator or a sanitizer on its output; after each, started
 // again on the same data folder, the book opens at the page the screen showed (after the kill,
 // at that page or the one before it), the reading time up to the kill is kept, and the start
-// menu's "继续阅读" opens the book read last. What the screen shows is read from captures of the
-// display; "display-captures/" keeps them for people to look at.
+// menu's "继续阅读" opens the book read last. A note being typed when the program is closed is
+// kept, as "完成" keeps it, and shows in the notes list and underlined after a restart; an empty
+// editor, or one left by "返回", keeps nothing. What the screen shows is read from captures of
+// the display; "display-captures/" keeps them for people to look at.
 
 #include "DisplaySupport.h"
 
 #include "Logic/HomePage/ZVRWelcomeModel.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookDownload.h"
+#include "Models/ZVRNote.h"
 #include "Platform/UserDefaults.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRFileManager.h"
@@ -120,6 +123,57 @@ QString timeText(const QDateTime &t) {
     return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+// The note editor's background covers the window.
+bool isEditorBackground(QRgb c) {
+    return qAbs(qRed(c) - 255) < 3 && qAbs(qGreen(c) - 251) < 3 && qAbs(qBlue(c) - 230) < 3;
+}
+// A note's underline on the page (reddish brown), and its text in the notes list (#774433).
+bool isUnderline(QRgb c) {
+    return qRed(c) > qBlue(c) + 40 && qGray(c) < 200;
+}
+bool isListNoteText(QRgb c) {
+    return qAbs(qRed(c) - 0x77) < 30 && qAbs(qGreen(c) - 0x44) < 30 && qAbs(qBlue(c) - 0x33) < 30;
+}
+// Text of the page, its notes' underlines aside.
+bool isPlainText(QRgb c) {
+    return isText(c) && !isUnderline(c);
+}
+// The same page, whatever notes it underlines.
+bool sameText(const QImage &a, const QImage &b) {
+    if (a.isNull() || b.isNull())
+        return false;
+    int differing = 0;
+    for (int y = kPageArea.top(); y <= kPageArea.bottom(); ++y)
+        for (int x = kPageArea.left(); x <= kPageArea.right(); ++x)
+            differing += isPlainText(a.pixel(x, y)) != isPlainText(b.pixel(x, y)) ? 1 : 0;
+    return differing < 150;
+}
+// Where the drags that select a passage start and end on a line.
+constexpr int kDragFrom = 75;
+constexpr int kDragTo = 235;
+
+// The vertical centres of the lines of text of a page that run at least from kDragFrom - 10 to
+// kDragTo (a drag along them starts on text and stays inside one paragraph).
+QList<int> fullLines(const QImage &page) {
+    QList<int> lines;
+    int top = -1;
+    for (int y = kPageText.top(); y <= kPageText.bottom() + 1; ++y) {
+        const bool text =
+            y <= kPageText.bottom() && countPixels(page, QRect(0, y, 320, 1), isText) > 3;
+        if (text && top < 0)
+            top = y;
+        if (text || top < 0)
+            continue;
+        const QRect line(0, top, 320, y - top);
+        if (line.height() >= 8 &&
+            countPixels(page, QRect(kDragFrom - 10, top, 20, line.height()), isPlainText) > 0 &&
+            countPixels(page, QRect(kDragTo, top, 320 - kDragTo, line.height()), isPlainText) > 0)
+            lines << line.center().y();
+        top = -1;
+    }
+    return lines;
+}
+
 } // namespace
 
 class TestSafeClose : public QObject {
@@ -143,6 +197,8 @@ private:
     QImage m_secondBookPage;
     // When the killed run opened its book, and when it turned the page before the last one.
     QDateTime m_killedRunOpened, m_turnedBeforeKill;
+    // The lines of the second book's page where a note was typed, and whether it was kept.
+    QList<QPair<int, bool>> m_noteLines;
 
     QString spansText() const {
         QStringList out;
@@ -333,6 +389,59 @@ private:
                                        .arg(differingPixels(page, m_expected, kPageArea))));
         m_accepted.clear();
         m_expected = page;
+    }
+
+    // The texts of the second book's notes, as the program left them on disk.
+    QStringList storedNotes() {
+        zvrtest::TestEnvironment::resetSingletons();
+        QStringList texts;
+        for (const auto &n : ZVRDBAction::sharedDBAction().selectNotesByBookIDNoteStatus(
+                 900 + kSecondBook, m_account.toLongLong(), -1, 4))
+            texts << n->noteContent;
+        zvrtest::TestEnvironment::resetSingletons();
+        return texts;
+    }
+    // The program's pop-up menu on the screen (a window of its own, smaller than the program's).
+    QRect popupMenu() {
+        const QByteArray ids =
+            run(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                 QString::number(m_program->processId())});
+        for (const QByteArray &id : ids.trimmed().split('\n')) {
+            const QByteArray shell = run(QStringLiteral("xdotool"),
+                                         {QStringLiteral("getwindowgeometry"),
+                                          QStringLiteral("--shell"), QString::fromLatin1(id)});
+            QMap<QByteArray, int> g;
+            for (const QByteArray &line : shell.split('\n'))
+                if (const int eq = int(line.indexOf('=')); eq > 0)
+                    g.insert(line.left(eq), line.mid(eq + 1).toInt());
+            const QRect r(g.value("X"), g.value("Y"), g.value("WIDTH"), g.value("HEIGHT"));
+            if (r.height() > 20 && r.height() < 300)
+                return r;
+        }
+        return {};
+    }
+    // Drags along the line at `y`, then chooses "笔记", the third item of the menu beside the
+    // selection (分享, 搜索, 笔记); true once the note editor covers the window.
+    bool openNoteEditor(int y) {
+        if (!xdo({QStringLiteral("mousemove"), QString::number(kDragFrom), QString::number(y),
+                  QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                  QString::number((kDragFrom + kDragTo) / 2), QString::number(y),
+                  QStringLiteral("mousemove"), QString::number(kDragTo), QString::number(y),
+                  QStringLiteral("mouseup"), QStringLiteral("1")}))
+            return false;
+        QRect menu;
+        if (!zvrtest::waitUntil([&] { return !(menu = popupMenu()).isNull(); }, 10000))
+            return false;
+        shot(QStringLiteral("note-menu"));
+        if (!clickAt({menu.center().x(), menu.top() + menu.height() * 5 / 6}))
+            return false;
+        return zvrtest::waitUntil(
+            [&] {
+                return countPixels(captureScreen(), QRect(0, 330, 320, 200), isEditorBackground) >
+                       320 * 180;
+            },
+            10000);
     }
 
 private slots:
@@ -606,6 +715,138 @@ private slots:
         QVERIFY(closeWindow());
         expectCleanExit();
         QVERIFY(m_windowCloses >= 10);
+    }
+
+    // A passage selected, "笔记", a note typed, and the program closed with the editor open: the
+    // note is on disk as "完成" would have stored it. Nothing typed, or "返回" first, keeps
+    // nothing.
+    void noteTypedWhenTheProgramCloses_data() {
+        QTest::addColumn<QString>("close");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("close button") << "window"
+                                      << "kept by the close button" << true;
+        QTest::newRow("quit shortcut") << "ctrl+q"
+                                       << "kept by the quit shortcut" << true;
+        QTest::newRow("SIGTERM") << "sigterm"
+                                 << "kept by sigterm" << true;
+        QTest::newRow("close button, nothing typed") << "window"
+                                                     << "" << false;
+        QTest::newRow("返回, then the close button") << "back"
+                                                     << "thrown away" << false;
+    }
+    void noteTypedWhenTheProgramCloses() {
+        QFETCH(QString, close);
+        QFETCH(QString, text);
+        QFETCH(bool, kept);
+        const QStringList before = storedNotes();
+        QVERIFY(startProgram());
+        const QImage page = openFromShelf(isGreen);
+        QVERIFY2(sameText(page, m_secondBookPage), "the book opened at another page");
+        // Each case on a line of its own, apart from the others.
+        const QList<int> lines = fullLines(page);
+        const int line = 1 + 2 * int(m_noteLines.size());
+        QVERIFY2(lines.size() > line, qPrintable(QStringLiteral("%1 lines").arg(lines.size())));
+        const int y = lines.at(line);
+        QVERIFY(openNoteEditor(y));
+        QVERIFY(clickAt({160, 190})); // the text field
+        if (!text.isEmpty())
+            QVERIFY(xdo({QStringLiteral("type"), text}));
+        // What is typed shows in the field.
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                // (a caret alone is a few pixels)
+                return (countPixels(captureScreen(), QRect(12, 115, 296, 30), isText) > 40) ==
+                       !text.isEmpty();
+            },
+            10000));
+        shot(QStringLiteral("note-typed"));
+        if (close == "window") {
+            QVERIFY(closeWindow());
+        } else if (close == "ctrl+q") {
+            QVERIFY(xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                         QString::number(programWindow())}));
+            QVERIFY(xdo({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+        } else if (close == "sigterm") {
+            m_program->terminate();
+        } else {
+            QVERIFY(clickAt({28, 22})); // 返回
+            QVERIFY(zvrtest::waitUntil(
+                [&] {
+                    return countPixels(captureScreen(), QRect(0, 330, 320, 200),
+                                       isEditorBackground) < 320 * 20;
+                },
+                10000));
+            shot(QStringLiteral("note-thrown-away"));
+            QVERIFY(closeWindow());
+        }
+        expectCleanExit();
+        const QStringList after = storedNotes();
+        QCOMPARE(after.size(), before.size() + (kept ? 1 : 0));
+        if (kept)
+            QCOMPARE(after.last(), text);
+        m_noteLines << qMakePair(y, kept);
+    }
+
+    // Started again: the notes kept are underlined on the page where they were typed and listed
+    // in the notes panel of the bottom bar; nothing shows for the others.
+    void notesKeptAfterARestart() {
+        QVERIFY(!m_noteLines.isEmpty());
+        QVERIFY(startProgram());
+        QImage page = openFromShelf(isGreen);
+        QVERIFY(!page.isNull());
+        int keptNotes = 0;
+        auto underlined = [](const QImage &img, int y) {
+            return countPixels(img, QRect(kDragFrom + 10, y + 5, kDragTo - kDragFrom - 20, 12),
+                               isUnderline) > 20;
+        };
+        QVERIFY2(zvrtest::waitUntil(
+                     [&] {
+                         page = settledPage();
+                         for (const auto &[y, kept] : std::as_const(m_noteLines))
+                             if (underlined(page, y) != kept)
+                                 return false;
+                         return true;
+                     },
+                     20000),
+                 "the underlines are not where the notes were kept");
+        shot(QStringLiteral("notes-underlined"));
+        for (const auto &[y, kept] : std::as_const(m_noteLines))
+            keptNotes += kept ? 1 : 0;
+        // The notes panel: the bars, "目录", then "笔记".
+        QVERIFY(showBars());
+        QVERIFY(clickAt({32, 545}));
+        settled(QRect(0, 0, 320, kScreenHeight)); // the drawer in place
+        QVERIFY(clickAt({230, 505}));
+        // One text of a note per row of the list (rows of its colour closer than a line apart
+        // are one text).
+        auto listedNotes = [](const QImage &img) {
+            int texts = 0;
+            int last = -100;
+            for (int y = 44; y < 490; ++y) {
+                if (countPixels(img, QRect(0, y, 300, 1), isListNoteText) <= 2)
+                    continue;
+                texts += y - last > 20 ? 1 : 0;
+                last = y;
+            }
+            return texts;
+        };
+        QImage list;
+        const bool listed = zvrtest::waitUntil(
+            [&] {
+                list = settled(QRect(0, 0, 320, kScreenHeight));
+                return listedNotes(list) == keptNotes;
+            },
+            10000);
+        if (!listed)
+            list.save(m_captures.filePath(QStringLiteral("close-notes-list-failed.png")));
+        QVERIFY2(
+            listed,
+            qPrintable(
+                QStringLiteral("%1 notes listed, %2 kept").arg(listedNotes(list)).arg(keptNotes)));
+        shot(QStringLiteral("notes-list"));
+        QVERIFY(closeWindow());
+        expectCleanExit();
     }
 };
 

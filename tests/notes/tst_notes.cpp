@@ -485,6 +485,73 @@ private slots:
         QCOMPARE(bookNotes()[0]->noteServerID, 900);
     }
 
+    // The program quits while the editor is open: a text "完成" would store is stored as it
+    // would, quietly and without closing; a blank one, a text the note already holds, and an
+    // editor left by "返回" or by a save store nothing (more).
+    void editorKeepsTheTypedNoteAtQuit_data() {
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<QString>("before"); // what the reader did before quitting
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<QString>("expected"); // the text stored at the place in the end
+        QTest::addColumn<int>("expectedStatus");
+        QTest::newRow("create, typed") << true << ""
+                                       << "typed" << true << "typed" << 0;
+        QTest::newRow("create, line break") << true << ""
+                                            << "a\nb" << true << "a\nb" << 0;
+        QTest::newRow("create, empty") << true << ""
+                                       << "" << false << "" << -1;
+        QTest::newRow("create, blanks and tabs") << true << ""
+                                                 << " \t " << false << "" << -1;
+        QTest::newRow("create, 返回 first") << true << "返回"
+                                            << "typed" << false << "" << -1;
+        QTest::newRow("create, 完成 first") << true << "完成"
+                                            << "typed" << false << "typed" << 0;
+        QTest::newRow("edit, changed") << false << ""
+                                       << "new" << true << "new" << 2;
+        QTest::newRow("edit, as it was") << false << ""
+                                         << "old" << false << "old" << 1;
+        QTest::newRow("edit, emptied") << false << ""
+                                       << "" << false << "old" << 1;
+        QTest::newRow("edit, 返回 first") << false << "返回"
+                                          << "new" << false << "old" << 1;
+    }
+    void editorKeepsTheTypedNoteAtQuit() {
+        QFETCH(bool, create);
+        QFETCH(QString, before);
+        QFETCH(QString, text);
+        QFETCH(bool, kept);
+        QFETCH(QString, expected);
+        QFETCH(int, expectedStatus);
+        zvrtest::RecordingPresentation presenter;
+        ZVRNoteEditorModel editor;
+        if (create) {
+            editor.editingNote(note(6, 14, "6789ABCD"), true);
+        } else {
+            const auto stored = store(note(6, 14, "6789ABCD"), 1, 900, "old");
+            QVERIFY(stored);
+            editor.editingNote(db().selectNoteById(stored->noteID), false);
+        }
+        if (before == "返回")
+            editor.backAction();
+        else if (before == "完成")
+            editor.saveNote(text);
+        QSignalSpy closes(&editor, &ZVRNoteEditorModel::closeRequested);
+        QCOMPARE(editor.keepAtQuit(text), kept);
+        QCOMPARE(closes.count(), 0);
+        QCOMPARE(presenter.alerts.size(), 0);
+        const auto notes = bookNotes();
+        QCOMPARE(notes.size(), expectedStatus < 0 ? 0 : 1);
+        if (expectedStatus < 0)
+            return;
+        QCOMPARE(notes[0]->noteContent, expected);
+        QCOMPARE(notes[0]->noteStatus, expectedStatus);
+        QCOMPARE(notes[0]->selectString, QStringLiteral("6789ABCD"));
+        // Asked again (the quit runs once, but nothing may be stored twice).
+        QVERIFY(!editor.keepAtQuit(text));
+        QCOMPARE(bookNotes().size(), 1);
+    }
+
     // ---- the popup and the list ----
 
     void popupShowsTheTouchingNotesOnceOpen() {

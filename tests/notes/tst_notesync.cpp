@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 using zvrtest::Fault;
 using zvrtest::LoopbackServer;
@@ -515,16 +516,112 @@ private slots:
             QVERIFY(!endSpan(*time));
             QCOMPARE(ZVRReadingTime::storedSpans().size(), 1);
         }
-        // The next span carries both.
+        // The next span end carries both: in one request, or (a span the reading record refused
+        // before goes alone) in two.
+        const int before = m_server->requestCount(kSpanPath);
         time->StartTime();
         clock = clock.addSecs(30);
         QVERIFY(endSpan(*time));
         QCOMPARE(time->experiences().size(), 2);
-        const QJsonArray sent = m_server->lastRequest(kSpanPath).json()["experiences"].toArray();
-        QCOMPARE(sent.size(), 2);
-        QCOMPARE(sent[0].toObject()["readingLong"].toInt(), 60);
-        QCOMPARE(sent[1].toObject()["readingLong"].toInt(), 30);
+        const auto requests = m_server->requests(kSpanPath).mid(before);
+        QCOMPARE(requests.size(), failure == "code 5" ? 2 : 1);
+        QList<int> sent;
+        for (const auto &request : requests)
+            for (const auto &span : request.json()["experiences"].toArray())
+                sent.append(span.toObject()["readingLong"].toInt());
+        std::sort(sent.begin(), sent.end());
+        QCOMPARE(sent, (QList<int>{30, 60}));
         QVERIFY(ZVRReadingTime::storedSpans().isEmpty());
+        QVERIFY(!defaults().hasKey(ZVRReadingTime::RefusalsKey));
+    }
+
+    // Spans the reading record refuses are sent a bounded number of times: each refusal counts an
+    // attempt, a span refused before goes alone (so fresh spans are not held back), and after
+    // kMaxRefusals it is no longer sent but stays on disk, across a restart. A failed transport
+    // or a lapsed session counts nothing: those spans go at every span end until taken.
+    void refusedSpansAreGivenUpButKept_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("counts");
+        QTest::newRow("refused, code 5") << "code 5" << true;
+        QTest::newRow("refused, code 6") << "code 6" << true;
+        QTest::newRow("refused, code 10 in the answer") << "code 10" << true;
+        QTest::newRow("dropped connection") << "drop" << false;
+        QTest::newRow("HTTP 500") << "500" << false;
+        QTest::newRow("answer not JSON") << "not JSON" << false;
+        QTest::newRow("lapsed session, no re-login") << "code 3" << false;
+    }
+    void refusedSpansAreGivenUpButKept() {
+        QFETCH(QString, failure);
+        QFETCH(bool, counts);
+        Fault fault = Fault::dropConnection();
+        if (failure.startsWith("code "))
+            fault = Fault::errorCode(failure.mid(5).toInt());
+        else if (failure == "500")
+            fault = Fault::status(500);
+        else if (failure == "not JSON")
+            fault = Fault::nonJson();
+        m_server->inject(kSpanPath, fault, LoopbackServer::Always);
+        // How many requests carried the span that started at `start`.
+        auto carried = [this](const QString &start) {
+            int n = 0;
+            for (const auto &request : m_server->requests(kSpanPath))
+                for (const auto &span : request.json()["experiences"].toArray())
+                    n += span.toObject()["startTime"].toString() == start ? 1 : 0;
+            return n;
+        };
+        const QString first = QStringLiteral("2024-01-05 08:00:00");
+        QDateTime clock = at(first);
+        auto time = std::make_unique<ZVRReadingTime>();
+        time->setClock([&] { return clock; });
+        const int ends = ZVRReadingTime::kMaxRefusals + 2;
+        for (int i = 0; i < ends; ++i) {
+            time->StartTime();
+            clock = clock.addSecs(60);
+            QVERIFY(!endSpan(*time));
+            QCOMPARE(time->uploadsRunning(), 0);
+        }
+        QCOMPARE(ZVRReadingTime::storedSpans().size(), ends);
+        if (counts) {
+            QCOMPARE(carried(first), ZVRReadingTime::kMaxRefusals);
+            // The first three are given up; the last end sent the two others each alone.
+            QCOMPARE(ZVRReadingTime::givenUpSpans().size(), ends - 2);
+            QCOMPARE(ZVRReadingTime::refusalsOf(ZVRReadingTime::storedSpans().last()), 1);
+            const auto requests = m_server->requests(kSpanPath);
+            for (int i = 1; i <= 3; ++i)
+                QCOMPARE(requests.at(requests.size() - i).json()["experiences"].toArray().size(),
+                         1);
+        } else {
+            QVERIFY(carried(first) >= ends);
+            QVERIFY(ZVRReadingTime::givenUpSpans().isEmpty());
+            QVERIFY(!defaults().hasKey(ZVRReadingTime::RefusalsKey));
+        }
+
+        // The program starts again, signed in, and the reading record takes spans again.
+        time.reset();
+        platform::UserDefaults::reset();
+        m_server->clearFaults();
+        defaults().setObject(QStringLiteral("accountID"), m_accountId);
+        defaults().setObject(QStringLiteral("sessionID"), m_server->createSession(m_accountId));
+        time = std::make_unique<ZVRReadingTime>();
+        time->setClock([&] { return clock; });
+        time->StartTime();
+        clock = clock.addSecs(60);
+        QVERIFY(endSpan(*time));
+        const auto taken = m_server->experiences(m_accountId);
+        const auto stored = ZVRReadingTime::storedSpans();
+        if (counts) {
+            QCOMPARE(taken.size(), 3);
+            QCOMPARE(carried(first), ZVRReadingTime::kMaxRefusals);
+            // The given-up spans stay on the device, and only their counts stay.
+            QCOMPARE(stored.size(), ends - 2);
+            QCOMPARE(stored.first().toMap().value("startTime").toString(), first);
+            QCOMPARE(ZVRReadingTime::givenUpSpans().size(), ends - 2);
+            QCOMPARE(defaults().dictionaryForKey(ZVRReadingTime::RefusalsKey).size(), ends - 2);
+        } else {
+            QCOMPARE(taken.size(), ends + 1);
+            QVERIFY(stored.isEmpty());
+            QVERIFY(!defaults().hasKey(ZVRReadingTime::RefusalsKey));
+        }
     }
 
     void threeSpansTwoOffline() {

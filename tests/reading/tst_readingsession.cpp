@@ -297,15 +297,24 @@ private slots:
         } else if (kind == 2) {
             id = 5;
             storeBook(5, switchBook());
+            storePosition(5, 1, 1001, 3, 1);
             ScriptedEngine::failing = {QStringLiteral("c.1001.html")};
         }
         m_opener->startReadingBook(id);
+        // The start chapter is laid out after the request: the book's record is there meanwhile.
+        const std::weak_ptr<ZVRBook> book = m_opener->readingBook();
+        if (kind == 2)
+            QVERIFY(!book.expired());
         QTRY_COMPARE(m_opener->messages(), QStringList{message});
         QCOMPARE(m_hub->messages, QStringList{message});
         QVERIFY(!m_hub->waiting);
         QVERIFY(!m_opener->isReading());
         QCOMPARE(m_hub->screens.size(), 0);
         QVERIFY(!m_opener->dataChinese() && !m_opener->dataEnglish());
+        // The book that did not open is let go at once, as a closed book is.
+        QVERIFY(!m_opener->readingBook());
+        QVERIFY(book.expired());
+        QVERIFY(!m_opener->bookState());
         // Nothing unpacked stays behind.
         QVERIFY(
             !QFileInfo::exists(ZVRFileManager::getBookSavePath(id) + u'/' + QString::number(id)));

@@ -331,14 +331,15 @@ void ZVRBookOpener::showAlertPage(const QString &message) {
 
 void ZVRBookOpener::fail(const QString &message) {
     m_isReading = false;
-    releaseDrivers();
     const bool reopening = m_isRefreshByFont;
-    m_isRefreshByFont = false;
+    const auto old = m_session.lock();
+    // The book that did not open is let go as a closed book is: its record, its drivers and the
+    // pages they keep.
+    releaseBook();
     // A reader waiting to be replaced after a font change goes back to the shelf: its position
     // was saved before the reopening began.
-    if (const auto old = m_session.lock(); old && reopening)
+    if (old && reopening)
         old->abandon();
-    m_session.reset();
     if (!m_epubPath.isEmpty())
         QDir(m_epubPath).removeRecursively();
     m_isReading = false;

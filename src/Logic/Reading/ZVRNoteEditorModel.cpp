@@ -4,6 +4,7 @@
 #include "Logic/Reading/ZVRNoteActions.h"
 #include "Logic/Reading/ZVRNoteRules.h"
 #include "Models/ZVRNote.h"
+#include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QDateTime>
@@ -48,6 +49,7 @@ bool ZVRNoteEditorModel::saveNoteToDataBase(const QString &text) {
                               QStringLiteral("好的"));
         return false;
     }
+    m_left = true;
     platform::NotificationCenter::defaultCenter().post(QStringLiteral("REFRESHWEBVIEW"));
     return true;
 }
@@ -67,5 +69,22 @@ void ZVRNoteEditorModel::saveAndShare(const QString &text) {
 }
 
 void ZVRNoteEditorModel::backAction() {
+    m_left = true;
     emit closeRequested(true);
+}
+
+bool ZVRNoteEditorModel::keepAtQuit(const QString &text) {
+    if (m_left || !m_note || !ZVRNoteRules::isAcceptableText(text))
+        return false;
+    if (!m_isCreate && text == m_note->noteContent)
+        return false; // nothing typed that the note does not hold
+    const QString now = ZVRNoteRules::timeText(QDateTime::currentDateTime());
+    const bool stored = m_isCreate ? ZVRNoteActions::createNote(*m_note, text, now)
+                                   : ZVRNoteActions::editNote(*m_note, text, now);
+    if (!stored) {
+        ZVRLOG(QStringLiteral("the note typed when the program quit was not stored"));
+        return false;
+    }
+    m_left = true;
+    return true;
 }

@@ -14,7 +14,9 @@ class ZVRNote;
 // Saving in create mode stores a new note that takes in the stored notes of the same paragraph
 // it touches (ZVRNoteActions::createNote); in edit mode the note takes the new text. The text is
 // kept exactly as typed. After a save "REFRESHWEBVIEW" is posted so the page draws its
-// underlines again; "保存并分享" then posts "gotoShareView" with "passage————text".
+// underlines again; "保存并分享" then posts "gotoShareView" with "passage————text". A person who
+// closes the program while typing has not thrown the text away ("返回" does that): the quit keeps
+// it (keepAtQuit).
 class ZVRNoteEditorModel : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +46,11 @@ public:
     void saveAndShare(const QString &text);
     // "返回": asks to close (animated); nothing is saved.
     void backAction();
+    // The program quits with the editor open: the text is stored as "完成" stores it, with
+    // nothing shown and nothing closed. Nothing for a blank text, for a text left as the note
+    // had it (edit mode), or once the editor was left by "返回" or a save. True when a note was
+    // written.
+    bool keepAtQuit(const QString &text);
 
 signals:
     void closeRequested(bool animated);
@@ -51,4 +58,5 @@ signals:
 private:
     std::shared_ptr<ZVRNote> m_note;
     bool m_isCreate = false;
+    bool m_left = false; // "返回" chosen, or the note saved: the editor is closing
 };

@@ -584,8 +584,11 @@ void ZVRReadingSession::applicationWillTerminate() {
     if (m_isBack)
         return;
     // Left as when leaving, but nothing goes to the web service: a call started now could not
-    // finish. The span and the place wait on disk for the next run's uploads.
+    // finish. The span and the place wait on disk for the next run's uploads, and so does a note
+    // being typed (closing the program is not "返回").
     m_isBack = true;
+    if (auto *v = view())
+        v->keepTypedNote();
     if (m_spans) {
         m_spans->recordSpan();
         m_spans->finish();

@@ -67,6 +67,9 @@ public:
         Q_UNUSED(note);
         Q_UNUSED(isCreate);
     }
+    // The program quits: a note editor over the screen stores the text typed in it, as "完成"
+    // would (nothing for an empty one).
+    virtual void keepTypedNote() {}
     // The popup of a tapped note underline: `offset` is the top of the underline in the screen's
     // view, `position` its left offset in the page.
     virtual void presentNotePopup(const std::shared_ptr<ZVRNote> &note, double offset,

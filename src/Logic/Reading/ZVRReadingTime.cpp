@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 namespace {
 
@@ -129,6 +130,12 @@ void ZVRReadingTime::recordSpan(int language, qint64 bookServerId) {
     storeSpans(stored);
 }
 
+// One upload: its batches, each a call of its own.
+struct ZVRReadingTime::Upload {
+    int calls = 0;
+    bool confirmed = true;
+};
+
 void ZVRReadingTime::UploadExperience(int language, qint64 bookServerId) {
     m_experiences.clear();
     QVariantList stored = storedSpans();
@@ -137,19 +144,38 @@ void ZVRReadingTime::UploadExperience(int language, qint64 bookServerId) {
         // On disk before anything is sent: a program killed now loses no span.
         storeSpans(stored);
     }
+    const QVariantMap refused = platform::UserDefaults::standard().dictionaryForKey(RefusalsKey);
     QStringList onTheWay = m_onTheWay;
+    QVariantList fresh;
+    QList<QVariantList> batches;
     for (const QVariant &v : std::as_const(stored)) {
         if (!isSpan(v))
             continue;
-        if (onTheWay.removeOne(spanKey(v)))
+        const QString key = spanKey(v);
+        if (onTheWay.removeOne(key))
             continue; // carried by an upload that has not ended
+        const int refusals = refused.value(key).toInt();
+        if (refusals >= kMaxRefusals)
+            continue; // given up: kept on disk, no longer sent
         m_experiences.append(v);
+        // A span refused before goes on its own, so it cannot hold back the others.
+        if (refusals > 0)
+            batches.append(QVariantList{v});
+        else
+            fresh.append(v);
     }
-    if (!m_experiences.isEmpty())
-        send(m_experiences);
+    if (!fresh.isEmpty())
+        batches.prepend(fresh);
+    if (batches.isEmpty())
+        return;
+    auto upload = std::make_shared<Upload>();
+    upload->calls = int(batches.size());
+    ++m_running;
+    for (const QVariantList &batch : std::as_const(batches))
+        send(batch, upload);
 }
 
-void ZVRReadingTime::send(const QVariantList &spans) {
+void ZVRReadingTime::send(const QVariantList &spans, const std::shared_ptr<Upload> &upload) {
     QJsonArray list;
     QStringList keys;
     for (const QVariant &v : spans) {
@@ -157,7 +183,6 @@ void ZVRReadingTime::send(const QVariantList &spans) {
         keys.append(spanKey(v));
     }
     m_onTheWay += keys;
-    ++m_running;
 
     auto record = std::make_shared<ZVRExperienceReq>();
     record->acountId = platform::UserDefaults::standard().stringForKey(QStringLiteral("accountID"));
@@ -165,18 +190,69 @@ void ZVRReadingTime::send(const QVariantList &spans) {
 
     auto *call = new ZVRServiceCall<ZVRExperienceService, ZVRExperienceResp>(this);
     auto confirmed = std::make_shared<bool>(false);
+    auto failed = std::make_shared<bool>(false);
     call->onSuccess = [this, keys, confirmed](const std::shared_ptr<ZVRExperienceResp> &) {
         *confirmed = true;
         confirm(keys);
     };
-    call->onEnd = [this, keys, confirmed] {
+    // A transport failure, or a lapsed session that could not be renewed.
+    call->onFailure = [failed](const std::shared_ptr<ZVRExperienceResp> &) { *failed = true; };
+    call->onEnd = [this, keys, confirmed, failed, upload] {
         for (const QString &k : keys)
             m_onTheWay.removeOne(k);
+        // Answered with another code: the reading record refused the batch.
+        if (!*confirmed && !*failed)
+            countRefusal(keys);
+        upload->confirmed = upload->confirmed && *confirmed;
+        if (--upload->calls > 0)
+            return;
         --m_running;
-        emit uploadEnded(*confirmed);
+        emit uploadEnded(upload->confirmed);
     };
     call->service()->SendExperience(record);
     call->watchEnd();
+}
+
+int ZVRReadingTime::refusalsOf(const QVariant &span) {
+    return platform::UserDefaults::standard()
+        .dictionaryForKey(RefusalsKey)
+        .value(spanKey(span))
+        .toInt();
+}
+
+QVariantList ZVRReadingTime::givenUpSpans() {
+    QVariantList out;
+    for (const QVariant &v : storedSpans())
+        if (isSpan(v) && refusalsOf(v) >= kMaxRefusals)
+            out.append(v);
+    return out;
+}
+
+namespace {
+
+// Keeps the refusal counts of the stored spans only (a confirmed span's count goes with it).
+void storeSpanRefusals(QVariantMap counts) {
+    QSet<QString> stored;
+    for (const QVariant &v : ZVRReadingTime::storedSpans())
+        if (isSpan(v))
+            stored.insert(spanKey(v));
+    for (auto it = counts.begin(); it != counts.end();)
+        it = stored.contains(it.key()) ? std::next(it) : counts.erase(it);
+    auto &defaults = platform::UserDefaults::standard();
+    if (counts.isEmpty())
+        defaults.removeObjectForKey(ZVRReadingTime::RefusalsKey);
+    else
+        defaults.setObject(ZVRReadingTime::RefusalsKey, counts);
+    defaults.synchronize();
+}
+
+} // namespace
+
+void ZVRReadingTime::countRefusal(const QStringList &keys) {
+    QVariantMap counts = platform::UserDefaults::standard().dictionaryForKey(RefusalsKey);
+    for (const QString &key : QSet<QString>(keys.cbegin(), keys.cend()))
+        counts.insert(key, counts.value(key).toInt() + 1);
+    storeSpanRefusals(counts);
 }
 
 void ZVRReadingTime::confirm(const QStringList &keys) {
@@ -188,4 +264,7 @@ void ZVRReadingTime::confirm(const QStringList &keys) {
         kept.append(v);
     }
     storeSpans(kept);
+    const auto &defaults = platform::UserDefaults::standard();
+    if (defaults.hasKey(RefusalsKey))
+        storeSpanRefusals(defaults.dictionaryForKey(RefusalsKey));
 }

@@ -9,6 +9,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 
 // Reading time of the open book, in spans: a span starts when the reading screen shows the book
 // or the program comes back to the foreground, and ends when the program goes to the
@@ -23,6 +24,13 @@
 // reply leaves its spans for the next span end (or the next run of the program). Spans already
 // on their way are not sent again by an upload that overlaps.
 //
+// Spans the reading record refuses (it answers with a code other than 0 or 3) are not sent
+// without end: each refusal counts one attempt for every span of the batch, kept under the user
+// default "experienceRefusals" by the span's identity. A span refused before goes in a batch of
+// its own, so that it cannot hold back the others, and after kMaxRefusals it is no longer sent;
+// it stays under "experiences" all the same. A transport failure (no answer, an HTTP error, an
+// answer that is not JSON) and a lapsed session that could not be renewed count nothing.
+//
 // The open span is on disk too: `keepOpenSpan` writes it, as it would end now, under
 // "openExperience", and refreshes it every kOpenSpanRefreshMs while it stays open. A program
 // killed while reading so loses at most the time since the last refresh: the next span start
@@ -33,6 +41,8 @@ class ZVRReadingTime : public QObject {
 public:
     static inline const QString ExperiencesKey = QStringLiteral("experiences");
     static inline const QString OpenExperienceKey = QStringLiteral("openExperience");
+    static inline const QString RefusalsKey = QStringLiteral("experienceRefusals");
+    static constexpr int kMaxRefusals = 3;
     static constexpr int kOpenSpanRefreshMs = 30000;
 
     explicit ZVRReadingTime(QObject *parent = nullptr);
@@ -53,24 +63,30 @@ public:
     // upload (the program quits: an upload started now could not finish).
     void recordSpan(int language, qint64 bookServerId);
     bool isSpanOpen() const { return m_open; }
-    // Records the finished span and sends every stored span that is not on its way already.
+    // Records the finished span and sends every stored span that is neither on its way already
+    // nor given up (a fresh batch, and each span refused before alone).
     void UploadExperience(int language, qint64 bookServerId);
 
     QString startTime() const { return m_startTime; }
     QString endTime() const { return m_endTime; }
     int readingLong() const { return m_readingLong; }
-    // The spans the last upload carried.
+    // The spans the last upload carried (in all its batches).
     QVariantList experiences() const { return m_experiences; }
     int uploadsRunning() const { return m_running; }
 
     // The spans under "experiences".
     static QVariantList storedSpans();
+    // How often the reading record refused `span`.
+    static int refusalsOf(const QVariant &span);
+    // The stored spans refused kMaxRefusals times: kept, no longer sent.
+    static QVariantList givenUpSpans();
     // Records the span an earlier run left open (killed while reading) as a finished span, at the
     // end of its last refresh.
     static void recoverOpenSpan();
 
 signals:
-    // An upload is over: `confirmed` when the reading record accepted its spans.
+    // An upload is over (every batch of it): `confirmed` when the reading record accepted all
+    // its spans.
     void uploadEnded(bool confirmed);
 
 private:
@@ -78,8 +94,10 @@ private:
     QVariantMap spanRecord(int language, qint64 bookServerId) const;
     void measureToNow();
     bool closeSpan();
-    void send(const QVariantList &spans);
+    struct Upload;
+    void send(const QVariantList &spans, const std::shared_ptr<Upload> &upload);
     void confirm(const QStringList &keys);
+    static void countRefusal(const QStringList &keys);
 
     std::function<QDateTime()> m_now;
     QString m_startTime;
@@ -91,5 +109,5 @@ private:
     platform::Timer m_refresh;
     QVariantList m_experiences;
     QStringList m_onTheWay; // identity of each span an upload carries now (one per copy)
-    int m_running = 0;
+    int m_running = 0;      // uploads not over
 };

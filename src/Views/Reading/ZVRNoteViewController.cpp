@@ -128,3 +128,7 @@ void ZVRNoteViewController::saveNote() {
 void ZVRNoteViewController::saveAndShare() {
     m_model->saveAndShare(m_textView ? m_textView->text() : QString());
 }
+
+void ZVRNoteViewController::keepAtQuit() {
+    m_model->keepAtQuit(m_textView ? m_textView->text() : QString());
+}

@@ -28,6 +28,9 @@ public:
     void backAction();
     void saveNote();
     void saveAndShare();
+    // The program quits: the text typed is stored as "完成" stores it (ZVRNoteEditorModel::
+    // keepAtQuit).
+    void keepAtQuit();
 
     ZVRNoteEditorModel &model() { return *m_model; }
     platform::ui::Label *passageLabel() const { return m_passageLabel; }

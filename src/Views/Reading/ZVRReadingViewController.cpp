@@ -598,6 +598,12 @@ void ZVRReadingViewController::presentNoteEditor(const std::shared_ptr<ZVRNote> 
     presentViewController(editor, false);
 }
 
+void ZVRReadingViewController::keepTypedNote() {
+    for (auto *shown = presentedViewController(); shown; shown = shown->presentedViewController())
+        if (auto *editor = qobject_cast<ZVRNoteViewController *>(shown))
+            editor->keepAtQuit();
+}
+
 void ZVRReadingViewController::presentNotePopup(const std::shared_ptr<ZVRNote> &note, double offset,
                                                 int position) {
     if (!note || !view()->parentWidget())

@@ -79,6 +79,7 @@ public:
     void presentShare(const QString &excerpt) override;
     void presentLastView() override;
     void presentNoteEditor(const std::shared_ptr<ZVRNote> &note, bool isCreate) override;
+    void keepTypedNote() override;
     void presentNotePopup(const std::shared_ptr<ZVRNote> &note, double offset,
                           int position) override;
 
