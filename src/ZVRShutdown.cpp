@@ -18,6 +18,7 @@
 #include "Services/ZVRIAPManager.h"
 #include "Services/ZVRReadingStateUpload.h"
 #include "Utils/ZVRCommon.h"
+#include "Utils/ZVRNetworkMessages.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRDataBase.h"
 #include "Utils/ZVRSharedValues.h"
@@ -34,6 +35,7 @@ void ZVRShutdown::releaseSharedInstances() {
     platform::SharingKit::reset();
     platform::PushNotifications::reset();
     ZVRCommon::reset();
+    ZVRNetworkMessages::reset(); // a question of the network still open goes unanswered
 
     // Services, each before what it uses.
     platform::SandboxStore::reset(); // the payment queue; its file stays

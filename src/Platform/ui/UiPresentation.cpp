@@ -52,6 +52,7 @@ public:
         const QPointer<AlertView> alert = m_alerts.value(id);
         return alert && alert->isVisible();
     }
+    bool anyShown() const override { return AlertCenter::shared().count() > 0; }
     void answer(quint64 id, int index) override {
         if (const QPointer<AlertView> alert = m_alerts.value(id))
             alert->dismissWithClickedButtonIndex(index, false);
