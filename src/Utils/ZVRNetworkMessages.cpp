@@ -101,6 +101,10 @@ void ZVRNetworkMessages::transportFailed(std::function<void()> alert) {
     asked->startNotifier();
 }
 
+bool ZVRNetworkMessages::isAsking() {
+    return !networkMessageState().probe.isNull();
+}
+
 void ZVRNetworkMessages::reset() {
     NetworkMessageState &s = networkMessageState();
     s.offlineShownUntilMs = -1;

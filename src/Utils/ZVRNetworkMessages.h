@@ -34,6 +34,8 @@ public:
     // and runs only when the network is there after all (at once while tests fake the network,
     // else once the service's host has been asked).
     static void transportFailed(std::function<void()> alert);
+    // Whether failed calls wait on the question to the service's host.
+    static bool isAsking();
 
     // Test hook: forgets the message on screen and any question still open.
     static void reset();

@@ -70,9 +70,8 @@ public:
     }
     void showText(QObject *host, const QString &text, double seconds) override {
         // White 13-point text at most 200 points wide, wrapped as it needs, in an overlay of
-        // opacity 0.65.
-        if (QWidget *view = widgetOf(host))
-            Toast::showWrapped(text, view, 200, 13, seconds);
+        // opacity 0.65 (with no window yet it counts as said, as the toast does).
+        Toast::showWrapped(text, widgetOf(host), 200, 13, seconds);
     }
     void hide(QObject *host) override {
         if (QWidget *view = widgetOf(host))
