@@ -39,6 +39,7 @@
 #include "Platform/ui/Window.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRFileManager.h"
+#include "Utils/ZVRNetworkMessages.h"
 #include "Utils/ZVRPlistUtil.h"
 #include "Utils/ZVRURLUtil.h"
 #include "Views/Bookshelf/ZVRBookshelfItemView.h"
@@ -1033,17 +1034,42 @@ private slots:
             return c && c->noNetWorkView() && c->noNetWorkView()->isVisible();
         };
 
-        // 分类: whichever the program learns first, the screen says it: its query fails with
-        // the alert, its page shows the network notice, or (the tab already closed) the touch
-        // is answered with the network message. The tabs that need the service close and are
-        // drawn faded.
+        // 分类: one failure, one message. Whichever the program learns first (its query fails,
+        // or the network watch reports), the page's own notice says it alone: no alert, and no
+        // offline message over the page. The tabs that need the service close and are drawn
+        // faded.
+        const auto alertsBefore = platform::ui::AlertCenter::shared().history().size();
+        const auto offlineBefore =
+            platform::ui::Toast::history().count(ZVRAppDelegate::OfflineMessage);
         QVERIFY(clickWidget(bar->secondButton()));
         QVERIFY(zvrtest::waitUntil(
-            [&] { return failureAlert() || messageShown() || catalogNotice(); }, 20000));
-        shot(QStringLiteral("store-service-gone-said"));
-        if (failureAlert())
-            QVERIFY(clickAlertButton(QStringLiteral("确认"), QStringLiteral("请求服务器失败")));
-        QVERIFY(zvrtest::waitUntil([bar] { return !bar->thirdButton()->isEnabled(); }, 20000));
+            [&] {
+                return catalogNotice() && !bar->thirdButton()->isEnabled() &&
+                       !ZVRNetworkMessages::isAsking() && platform::ui::Animation::running() == 0;
+            },
+            20000));
+        const QImage said = shot(QStringLiteral("store-service-gone-said"));
+        QVERIFY(!failureAlert());
+        QCOMPARE(platform::ui::AlertCenter::shared().history().size(), alertsBefore);
+        QCOMPARE(platform::ui::Toast::history().count(ZVRAppDelegate::OfflineMessage),
+                 offlineBefore);
+        {
+            // On the screen: the notice's words on a white page, nothing dark laid over it.
+            auto *c = qobject_cast<ZVRCatalogViewController *>(store->selectedViewController());
+            auto *words = c->noNetWorkView()->findChild<QWidget *>("networkNoticeLabel");
+            QVERIFY(words);
+            const QRect wordsRect(onScreen(words, QPoint(0, 0)), words->size());
+            QVERIFY2(countPixels(said, wordsRect, isText) > 20, "the notice's words are not drawn");
+            // A toast over it would darken thousands of points of the white page.
+            QWidget *back = c->noNetWorkButton();
+            const QRect backRect(onScreen(back, QPoint(0, 0)), back->size());
+            const QRect page(onScreen(c->noNetWorkView(), QPoint(0, 0)),
+                             c->noNetWorkView()->size());
+            QVERIFY2(countPixels(said, page, isText) < countPixels(said, wordsRect, isText) +
+                                                           countPixels(said, backRect, isText) +
+                                                           200,
+                     "something dark lies over the page");
+        }
         // Every message of the moment gone, for a clear picture.
         QVERIFY(zvrtest::waitUntil(
             [] {
@@ -1160,6 +1186,8 @@ private slots:
 
 // The program itself closed in every way a person closes it (tst_safeclose.cpp).
 int runSafeCloseTests(bool haveDisplay, int argc, char *argv[]);
+// What the store says, with and without a web service (tst_storemessages.cpp).
+int runStoreMessageTests(bool haveDisplay, int argc, char *argv[]);
 
 int main(int argc, char *argv[]) {
     VirtualDisplay display;
@@ -1174,8 +1202,10 @@ int main(int argc, char *argv[]) {
     {
         QApplication app(argc, argv);
         TestDisplay test(haveDisplay);
-        if (qgetenv("ZVR_ONLY_CLOSE").isEmpty())
+        if (qgetenv("ZVR_ONLY_CLOSE").isEmpty()) {
             rc = QTest::qExec(&test, argc, argv);
+            rc |= runStoreMessageTests(haveDisplay, argc, argv);
+        }
         // The same display, once the reader of this process has gone with its window.
         rc |= runSafeCloseTests(haveDisplay, argc, argv);
     }
