@@ -37,6 +37,7 @@
 #include "Platform/ui/Toast.h"
 #include "Platform/ui/Transition.h"
 #include "Platform/ui/Window.h"
+#include "Utils/ZVRCheckNetwork.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRFileManager.h"
 #include "Utils/ZVRNetworkMessages.h"
@@ -1003,6 +1004,10 @@ private slots:
     // touches answers, with a message while the service is gone, and works again once it is
     // back. The network is judged as the program judges it: real probes of the service.
     void storeTabsWhenTheServiceStopsAndComesBack() {
+        // The program's own view of the network from here on, as a program that has been
+        // running has it: the service answered a moment ago.
+        platform::Reachability::clearFakeStatus();
+        QCOMPARE(ZVRCheckNetwork::curNetworkStatus(), 2u);
         ZVRRootViewController *hub = m_delegate->rootViewController();
         if (nav()->topViewController() != hub->bookshelfViewController())
             platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
@@ -1017,7 +1022,6 @@ private slots:
         auto *store = waitForTop<ALTabBarController>();
         QVERIFY(store);
         ALTabBarView *bar = store->customTabBarView();
-        platform::Reachability::clearFakeStatus();
         const quint16 port = m_server->port();
         m_server->stop();
 
@@ -1063,8 +1067,10 @@ private slots:
             // A toast over it would darken thousands of points of the white page.
             QWidget *back = c->noNetWorkButton();
             const QRect backRect(onScreen(back, QPoint(0, 0)), back->size());
-            const QRect page(onScreen(c->noNetWorkView(), QPoint(0, 0)),
-                             c->noNetWorkView()->size());
+            // The page above the store's tab bar.
+            const QPoint pageTop = onScreen(c->noNetWorkView(), QPoint(0, 0));
+            const QRect page(pageTop, QPoint(pageTop.x() + c->noNetWorkView()->width() - 1,
+                                             onScreen(bar, QPoint(0, 0)).y() - 1));
             QVERIFY2(countPixels(said, page, isText) < countPixels(said, wordsRect, isText) +
                                                            countPixels(said, backRect, isText) +
                                                            200,
