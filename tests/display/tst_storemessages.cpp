@@ -76,11 +76,23 @@ private:
     bool type(const QString &text) {
         return xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
     }
-    QImage shot(const QString &name) {
-        const QImage img = captureScreen();
+    QImage shot(const QString &name) { return keep(captureScreen(), name); }
+    QImage keep(const QImage &img, const QString &name) {
         img.save(m_captures.filePath(
             QStringLiteral("%1-%2.png").arg(++m_step, 2, 10, QChar(u'0')).arg(name)));
         return img;
+    }
+    // Captures the screen until `drawn` finds on it what the program has shown (the X server
+    // draws a moment after the widgets say so), for at most 10 s; the last capture, kept.
+    QImage shotWhen(const QString &name, const std::function<bool(const QImage &)> &drawn) {
+        QImage img;
+        zvrtest::waitUntil(
+            [&] {
+                img = captureScreen();
+                return drawn(img);
+            },
+            10000);
+        return keep(img, name);
     }
     template <typename T> T *waitForTop() {
         zvrtest::waitUntil(
@@ -195,7 +207,9 @@ private slots:
         // Said whole, once, on the page: no alert over it.
         QCOMPARE(home->noWebServiceLabel()->displayedLines().join(QString()),
                  ZVRCommon::NoWebServiceMessage);
-        const QImage homeShot = shot(QStringLiteral("no-service-home"));
+        const QImage homeShot = shotWhen(QStringLiteral("no-service-home"), [&](const QImage &i) {
+            return inkIn(i, home->noWebServiceLabel()) > 150;
+        });
         QVERIFY2(inkIn(homeShot, home->noWebServiceLabel()) > 150, "the home page says nothing");
         QCOMPARE(AlertCenter::shared().count(), 0);
 
@@ -222,7 +236,9 @@ private slots:
             10000));
         QCOMPARE(search->model()->n(), ZVRSearchModel::kKeywords);
         QCOMPARE(search->noWebServiceLabel()->text(), ZVRCommon::NoWebServiceMessage);
-        const QImage searchShot = shot(QStringLiteral("no-service-search"));
+        const QImage searchShot =
+            shotWhen(QStringLiteral("no-service-search"),
+                     [&](const QImage &i) { return inkIn(i, search->noWebServiceLabel()) > 150; });
         QVERIFY2(inkIn(searchShot,
                        search->view()->findChild<QWidget *>(QStringLiteral("hotTitle"))) > 40,
                  "the search lost its header");
@@ -283,8 +299,10 @@ private slots:
             25000));
         // Every character on the screen: the lines drawn hold the whole text.
         QCOMPARE(toast->displayedLines().join(QString()), ZVRAppDelegate::OfflineMessage);
-        const QImage said = shot(QStringLiteral("offline-message-whole"));
         const auto light = [](QRgb c) { return qGray(c) > 200; };
+        const QImage said = shotWhen(QStringLiteral("offline-message-whole"), [&](const QImage &i) {
+            return countPixels(i, onScreen(toast), light) > 150;
+        });
         QVERIFY2(countPixels(said, onScreen(toast), light) > 150,
                  "the offline message is not drawn");
         QCOMPARE(AlertCenter::shared().count(), 0);
@@ -305,7 +323,6 @@ private slots:
             10000));
         auto *back = shelf->view()->findChild<platform::ui::Button *>(QStringLiteral("backButton"));
         QVERIFY(back);
-        const QImage shelfShot = shot(QStringLiteral("shelf-back-button"));
         // The title's ink: the capture against the button's picture drawn without a title, and
         // against "返回" drawn whole in the button's font.
         QImage bare(back->size(), QImage::Format_RGB32);
@@ -324,9 +341,14 @@ private slots:
             p.setPen(Qt::black);
             p.drawText(QRectF(whole.rect()), Qt::AlignCenter, QStringLiteral("返回"));
         }
-        const int titleInk =
-            countPixels(shelfShot, onScreen(back), isText) - countPixels(bare, bare.rect(), isText);
         const int wholeInk = countPixels(whole, whole.rect(), isText);
+        const auto titleInkOn = [&](const QImage &capture) {
+            return countPixels(capture, onScreen(back), isText) -
+                   countPixels(bare, bare.rect(), isText);
+        };
+        const QImage shelfShot = shotWhen(QStringLiteral("shelf-back-button"),
+                                          [&](const QImage &i) { return titleInkOn(i) > 0; });
+        const int titleInk = titleInkOn(shelfShot);
         QVERIFY2(titleInk * 10 >= wholeInk * 9,
                  qPrintable(QStringLiteral("返回 drawn with %1 points of ink of %2")
                                 .arg(titleInk)
@@ -338,7 +360,6 @@ private slots:
         nav()->pushViewController(screen, false);
         QVERIFY(waitForTop<ZVRReviewViewController>() == screen);
         QVERIFY(zvrtest::waitUntil([&] { return screen->mainBodyText()->isVisible(); }, 5000));
-        const QImage review = shot(QStringLiteral("review-fields"));
         auto *bar = screen->view()->findChild<ZVRNavigationBar *>();
         QVERIFY(bar);
         const int barBottom = onScreen(bar).bottom();
@@ -346,20 +367,26 @@ private slots:
         QVERIFY2(box.top() > barBottom + 4, "the review box starts under the title bar");
         // A frame is a line around a field: along its top edge the points differ from the
         // page just above it.
-        const auto framed = [&](QWidget *field) {
+        const auto framed = [&](const QImage &capture, QWidget *field) {
             const QRect r = onScreen(field);
             int edge = 0;
             for (int x = r.left() + 8; x < r.right() - 8; ++x) {
-                const QRgb above = review.pixel(x, r.top() - 3);
+                const QRgb above = capture.pixel(x, r.top() - 3);
                 bool line = false;
                 for (int y = r.top() - 1; y <= r.top() + 1; ++y)
-                    line = line || std::abs(qGray(review.pixel(x, y)) - qGray(above)) > 25;
+                    line = line || std::abs(qGray(capture.pixel(x, y)) - qGray(above)) > 25;
                 edge += line ? 1 : 0;
             }
             return edge * 10 >= (r.width() - 16) * 8;
         };
-        QVERIFY2(framed(screen->mainBodyText()), "the review box has no frame on the screen");
-        QVERIFY2(framed(screen->titleTextField()), "the title field has no frame");
+        // The screen is drawn once the publish button's label is.
+        const QImage review = shotWhen(QStringLiteral("review-fields"), [&](const QImage &i) {
+            return inkIn(i, screen->buttonText1()) > 0 && framed(i, screen->mainBodyText()) &&
+                   framed(i, screen->titleTextField());
+        });
+        QVERIFY2(framed(review, screen->mainBodyText()),
+                 "the review box has no frame on the screen");
+        QVERIFY2(framed(review, screen->titleTextField()), "the title field has no frame");
         QVERIFY(clickWidget(screen->titleTextField()));
         QVERIFY(type(QStringLiteral("A title")));
         QVERIFY(zvrtest::waitUntil(
