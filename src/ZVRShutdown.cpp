@@ -18,9 +18,9 @@
 #include "Services/ZVRIAPManager.h"
 #include "Services/ZVRReadingStateUpload.h"
 #include "Utils/ZVRCommon.h"
-#include "Utils/ZVRNetworkMessages.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRDataBase.h"
+#include "Utils/ZVRNetworkMessages.h"
 #include "Utils/ZVRSharedValues.h"
 
 #include <QCoreApplication>
