@@ -34,8 +34,10 @@
 #include "Utils/ZVREventManager.h"
 #include "Utils/ZVRFileManager.h"
 #include "Utils/ZVRFileUtils.h"
+#include "Utils/ZVRNetworkMessages.h"
 #include "Utils/ZVRPlistUtil.h"
 #include "Utils/ZVRSharedValues.h"
+#include "Views/Common/ZVRNetworkNotice.h"
 #include "Views/Reading/ZVRWebLayoutEngine.h"
 #include "ZVRRootViewController.h"
 #include "ZVRShutdown.h"
@@ -82,6 +84,9 @@ bool copyResourceIfMissing(const QString &resource, const QString &target) {
 ZVRAppDelegate::ZVRAppDelegate(QObject *parent) : QObject(parent) {
     g_delegate = this;
     installUserInterface();
+    // The offline message is not said over a page that says it itself.
+    ZVRNetworkMessages::setScreenNoticeCheck(
+        [this] { return m_window && ZVRNetworkNotice::shownIn(m_window.get()); });
 }
 
 void ZVRAppDelegate::installUserInterface() {
@@ -90,6 +95,7 @@ void ZVRAppDelegate::installUserInterface() {
 }
 
 ZVRAppDelegate::~ZVRAppDelegate() {
+    ZVRNetworkMessages::setScreenNoticeCheck({});
     ZVREventManager::Unregister(this);
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     m_lifeCycle.reset();
@@ -278,7 +284,6 @@ void ZVRAppDelegate::reachabilityChanged(const platform::Notification &notificat
     if (status == 0) {
         ZVRLOG(QStringLiteral("NotReachable"));
         shared.currentNetworkStatus = 0;
-        ZVRAlertUtil::showMessage(OfflineMessage, m_window.get());
         ZVRDownloadManager::share().stopAllDownloadingBookByNoNetwork();
     } else if (status == 1) {
         ZVRLOG(QStringLiteral("ReachableViaWWAN"));
@@ -292,6 +297,9 @@ void ZVRAppDelegate::reachabilityChanged(const platform::Notification &notificat
         checkUpDate();
     }
     platform::NotificationCenter::defaultCenter().post(QStringLiteral("updateStore"));
+    // Said once the screens have heard it: a screen that shows its own notice says it alone.
+    if (status == 0)
+        ZVRNetworkMessages::sayOffline();
     verifyOrder();
 }
 

@@ -6,6 +6,7 @@
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/NavigationController.h"
 #include "Services/ZVRServiceDelegate.h"
+#include "Utils/ZVRNetworkMessages.h"
 #include "ZVRRootViewController.h"
 
 #include <QByteArray>
@@ -51,8 +52,7 @@ public:
     // Tag of the title-bar image inserted into a navigation bar.
     static constexpr int kTitleBarImageTag = 100000;
 
-    static inline const QString OfflineMessage =
-        QStringLiteral("服务器连接不稳定，目前程序运行在离线状态。");
+    static inline const QString OfflineMessage = ZVRNetworkMessages::OfflineMessage;
 
     explicit ZVRAppDelegate(QObject *parent = nullptr);
     ~ZVRAppDelegate() override;

@@ -147,14 +147,13 @@ void ZVRRootViewController::viewDidLoad() {
         nav->pushViewController(m_storeTabBarController, false);
 
     // 9.-10. First-run bookkeeping: the guide once per installation (shown once the window
-    // holds the screens, above them).
+    // holds the screens, above them) and the first start's defaults, with or without a network.
     auto &defaults = platform::UserDefaults::standard();
     if (ZVRWelcomeModel::shouldShowGuide()) {
         ZVRWelcomeModel::noteGuideShown();
         QTimer::singleShot(0, this, [this]() { presentWelcome(); });
     }
-    if (m_networkStatusAtLoad != 0 && !defaults.hasKey(QStringLiteral("isFirst")))
-        writeFirstRunDefaults();
+    ZVRHubRules::writeFirstRunDefaults(defaults);
 
     // 11. The bookshelf over the store: the first screen the user sees.
     platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
@@ -170,15 +169,6 @@ void ZVRRootViewController::presentWelcome() {
     m_welcomeViewController = new ZVRWelcomeViewController(this);
     m_welcomeViewController->setModalPresentationStyle(ModalPresentationStyle::OverCurrentContext);
     presentViewController(m_welcomeViewController, false);
-}
-
-void ZVRRootViewController::writeFirstRunDefaults() {
-    auto &defaults = platform::UserDefaults::standard();
-    defaults.setObject(QStringLiteral("isFirst"), QStringLiteral("Yes"));
-    defaults.setObject(QStringLiteral("autoPush"), true);
-    defaults.setObject(QStringLiteral("autoSync"), true);
-    defaults.setObject(QStringLiteral("gestureType"), 0);
-    defaults.synchronize();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -159,7 +159,6 @@ private:
     ZVRBookshelfViewController *makeBookshelf();
     void reloadBookshelfList();
     void reloadBookshelfTable();
-    void writeFirstRunDefaults();
     void presentWelcome();
     void addSearchAndSpecialTabs();
 

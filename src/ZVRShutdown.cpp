@@ -20,6 +20,7 @@
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRDataBase.h"
+#include "Utils/ZVRNetworkMessages.h"
 #include "Utils/ZVRSharedValues.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,7 @@ void ZVRShutdown::releaseSharedInstances() {
     platform::SharingKit::reset();
     platform::PushNotifications::reset();
     ZVRCommon::reset();
+    ZVRNetworkMessages::reset(); // a question of the network still open goes unanswered
 
     // Services, each before what it uses.
     platform::SandboxStore::reset(); // the payment queue; its file stays

@@ -18,6 +18,7 @@ public:
         return 0;
     }
     bool isShown(quint64) const override { return false; }
+    bool anyShown() const override { return false; }
     void answer(quint64, int) override {}
     void show(const QString &text, QObject *) override {
         ZVRLOG(QStringLiteral("no user interface for the toast \"%1\"").arg(text));

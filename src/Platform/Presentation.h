@@ -39,6 +39,8 @@ public:
     virtual quint64 show(const AlertRequest &request) = 0;
     // Whether the alert is still on screen.
     virtual bool isShown(quint64 id) const = 0;
+    // Whether any alert is on screen, however it was shown.
+    virtual bool anyShown() const = 0;
     // Answers the alert as if its button `index` had been touched (nothing when it is gone).
     virtual void answer(quint64 id, int index) = 0;
 };

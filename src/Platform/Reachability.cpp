@@ -139,8 +139,20 @@ void Reachability::finishProbe(int status) {
         socket->abort();
         socket->deleteLater();
     }
-    m_lastProbeMs = nowMs();
-    setStatus(status);
+    // Every watch of the same host learns the outcome before any tells, as with a request that
+    // got through: an observer of this one that asks another (the live status) hears the same,
+    // whichever of their probes ends first.
+    std::vector<std::pair<QPointer<Reachability>, bool>> learnt;
+    const qint64 now = nowMs();
+    for (Reachability *watch : g_live) {
+        if (watch != this && (watch->m_host != m_host || watch->m_port != m_port))
+            continue;
+        watch->m_lastProbeMs = now;
+        learnt.emplace_back(watch, watch->recordStatus(status));
+    }
+    for (const auto &[watch, changed] : learnt)
+        if (watch)
+            watch->reportStatus(changed);
 }
 
 void Reachability::setStatus(int status) {

@@ -10,6 +10,7 @@
 #include "Utils/ZVRAlertUtil.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRFileManager.h"
+#include "Utils/ZVRNetworkMessages.h"
 #include "Utils/ZVRURLUtil.h"
 
 #include <QBuffer>
@@ -58,16 +59,26 @@ void ZVRCommon::alterErrorMessage(const ZVRRequest &record) {
         return;
     if (record.errorCode == ZVRErrorCode::RequestFailed && !hasWebService())
         return;
+    const QString message = record.errorMessage;
+    // A call that did not reach the service: when the network is gone, the offline state is
+    // the one message for it.
+    if (record.errorCode == ZVRErrorCode::RequestFailed) {
+        ZVRNetworkMessages::transportFailed([message] { showErrorAlert(message); });
+        return;
+    }
+    showErrorAlert(message);
+}
+
+void ZVRCommon::showErrorAlert(const QString &message) {
     // Several screens that wait on the service fail together when it stops answering: one
     // alert says it, not one stacked over another for each of them.
     ZVRCommon &common = sharedCommon();
-    if (common.m_errorAlert != 0 && common.m_errorMessage == record.errorMessage &&
+    if (common.m_errorAlert != 0 && common.m_errorMessage == message &&
         platform::Presentation::alerts().isShown(common.m_errorAlert))
         return;
-    common.m_errorAlert =
-        ZVRAlertUtil::showAlertView(QStringLiteral("提示"), record.errorMessage, nullptr, {},
-                                    QStringLiteral("确认"), QString());
-    common.m_errorMessage = record.errorMessage;
+    common.m_errorAlert = ZVRAlertUtil::showAlertView(QStringLiteral("提示"), message, nullptr, {},
+                                                      QStringLiteral("确认"), QString());
+    common.m_errorMessage = message;
 }
 
 void ZVRCommon::alterNoNetwork() {

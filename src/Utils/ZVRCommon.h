@@ -28,6 +28,8 @@ public:
     // nor for 3 (a lapsed sign-in: the silent re-login of the service layer has either renewed
     // the session or said so once and offered the login screen), nor for 10 when there is no web
     // service at all (said once at start), nor while the same message's alert is still shown.
+    // For 10 (no answer) the network is asked first: when the service's host does not answer
+    // either, the offline state is the one message (ZVRNetworkMessages) and no alert shows.
     static void alterErrorMessage(const ZVRRequest &record);
     static void alterNoNetwork();
 
@@ -55,6 +57,7 @@ public:
 
 private:
     ZVRCommon();
+    static void showErrorAlert(const QString &message);
 
     // The last error alert and its message.
     quint64 m_errorAlert = 0;

@@ -114,20 +114,34 @@ private slots:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("network");
+        QTest::addColumn<bool>("webService");
         QTest::addColumn<QString>("message");
         QTest::newRow("both empty") << ""
-                                    << "" << 2 << "邮箱和密码不能为空";
-        QTest::newRow("e-mail of spaces") << "   " << kPassword << 2 << "邮箱和密码不能为空";
-        QTest::newRow("password of spaces") << kEmail << " \t " << 2 << "邮箱和密码不能为空";
-        QTest::newRow("no network") << kEmail << kPassword << 0 << "请连接网络后登录";
-        QTest::newRow("empty wins over no network") << "" << kPassword << 0 << "邮箱和密码不能为空";
+                                    << "" << 2 << true << "邮箱和密码不能为空";
+        QTest::newRow("e-mail of spaces")
+            << "   " << kPassword << 2 << true << "邮箱和密码不能为空";
+        QTest::newRow("password of spaces")
+            << kEmail << " \t " << 2 << true << "邮箱和密码不能为空";
+        QTest::newRow("no network") << kEmail << kPassword << 0 << true << "请连接网络后登录";
+        QTest::newRow("empty wins over no network")
+            << "" << kPassword << 0 << true << "邮箱和密码不能为空";
+        // No web service configured: the network is not what is missing.
+        QTest::newRow("no web service")
+            << kEmail << kPassword << 2 << false << ZVRCommon::NoWebServiceMessage;
+        QTest::newRow("no web service nor network")
+            << kEmail << kPassword << 0 << false << ZVRCommon::NoWebServiceMessage;
+        QTest::newRow("empty wins over no web service")
+            << kEmail << "" << 2 << false << "邮箱和密码不能为空";
     }
     void loginRefusesBeforeAsking() {
         QFETCH(QString, email);
         QFETCH(QString, password);
         QFETCH(int, network);
+        QFETCH(bool, webService);
         QFETCH(QString, message);
         platform::Reachability::setFakeStatus(network);
+        if (!webService)
+            ZVRURLUtil::setHostOverride(QString()); // the configuration names none either
         RecordingPresentation presenter;
         ZVRLoginModel model;
         model.logInButtonPressed(email, password);

@@ -674,18 +674,19 @@ private slots:
         startProgram();
         QCOMPARE(hub()->networkStatusAtLoad(), status);
         QCOMPARE(defaults.stringForKey(QStringLiteral("firstLoad")), QStringLiteral("Yes"));
-        for (const QString &key : {QStringLiteral("isFirst"), QStringLiteral("autoPush"),
-                                   QStringLiteral("autoSync"), QStringLiteral("gestureType")})
-            QCOMPARE(defaults.hasKey(key), status != 0);
-
-        // A later start with a network writes them when the first did not.
-        m_delegate.reset();
-        platform::Reachability::setFakeStatus(platform::Reachability::ReachableViaWiFi);
-        startProgram();
+        // Written whatever the network does: sync and notifications start switched on.
         QCOMPARE(defaults.stringForKey(QStringLiteral("isFirst")), QStringLiteral("Yes"));
         QVERIFY(defaults.boolForKey(QStringLiteral("autoPush")));
         QVERIFY(defaults.boolForKey(QStringLiteral("autoSync")));
         QCOMPARE(defaults.integerForKey(QStringLiteral("gestureType")), 0);
+
+        // A later start keeps what the reader chose since.
+        defaults.setObject(QStringLiteral("autoSync"), false);
+        m_delegate.reset();
+        platform::Reachability::setFakeStatus(platform::Reachability::ReachableViaWiFi);
+        startProgram();
+        QVERIFY(!defaults.boolForKey(QStringLiteral("autoSync")));
+        QVERIFY(defaults.boolForKey(QStringLiteral("autoPush")));
     }
 
     void firstRunDefaultsAreNotWrittenTwice() {

@@ -1,7 +1,10 @@
-// The navigation hub's rules without widgets: the store tab a swipe selects and how a request
-// for the bookshelf goes back to it.
+// The navigation hub's rules without widgets: the store tab a swipe selects, how a request
+// for the bookshelf goes back to it and the first start's defaults.
 
 #include "Logic/Hub/ZVRHubRules.h"
+#include "Platform/UserDefaults.h"
+
+#include "support/TestEnvironment.h"
 
 #include <QTest>
 
@@ -82,6 +85,48 @@ private slots:
         QCOMPARE(ZVRHubRules::bookshelfRoute(userInfo) ==
                      ZVRHubRules::BookshelfRoute::BackWithoutAnimation,
                  back);
+    }
+
+    // What a start finds stored ("-" for nothing) and what it leaves; the network plays no part.
+    void writeFirstRunDefaults_data() {
+        QTest::addColumn<QVariantMap>("stored");
+        QTest::addColumn<bool>("writes");
+        QTest::addColumn<QVariantMap>("after");
+        const QVariantMap firstValues{{QStringLiteral("isFirst"), QStringLiteral("Yes")},
+                                      {QStringLiteral("autoPush"), true},
+                                      {QStringLiteral("autoSync"), true},
+                                      {QStringLiteral("gestureType"), 0}};
+        QTest::newRow("first start") << QVariantMap() << true << firstValues;
+        // A start that found them written changes nothing, whatever the reader chose since.
+        const QVariantMap chosen{{QStringLiteral("isFirst"), QStringLiteral("Yes")},
+                                 {QStringLiteral("autoPush"), false},
+                                 {QStringLiteral("autoSync"), false},
+                                 {QStringLiteral("gestureType"), 2}};
+        QTest::newRow("written before") << chosen << false << chosen;
+        // An earlier version wrote nothing at a first start without a network; the reader may
+        // have switched a setting since: the choice stays, the rest is written.
+        QVariantMap afterChoice = firstValues;
+        afterChoice.insert(QStringLiteral("autoSync"), false);
+        QTest::newRow("a choice before them")
+            << QVariantMap{{QStringLiteral("autoSync"), false}} << true << afterChoice;
+    }
+
+    void writeFirstRunDefaults() {
+        QFETCH(QVariantMap, stored);
+        QFETCH(bool, writes);
+        QFETCH(QVariantMap, after);
+        zvrtest::TestEnvironment env;
+        auto &defaults = platform::UserDefaults::standard();
+        for (auto it = stored.begin(); it != stored.end(); ++it)
+            defaults.setObject(it.key(), it.value());
+        QCOMPARE(ZVRHubRules::writeFirstRunDefaults(defaults), writes);
+        for (auto it = after.begin(); it != after.end(); ++it)
+            QCOMPARE(defaults.objectForKey(it.key()).toString(), it.value().toString());
+        // Written through: a program killed now finds them at its next start.
+        zvrtest::TestEnvironment::resetSingletons();
+        auto &reread = platform::UserDefaults::standard();
+        for (auto it = after.begin(); it != after.end(); ++it)
+            QCOMPARE(reread.objectForKey(it.key()).toString(), it.value().toString());
     }
 };
 

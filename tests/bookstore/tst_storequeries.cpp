@@ -526,6 +526,22 @@ private slots:
         QCOMPARE(server().requestCount(QStringLiteral("/Page/Home")), 2);
     }
 
+    // With no web service configured the home page asks nothing, at its start, when it shows
+    // again or when the network is reported: there is nothing to load, and the page says why.
+    void homeWithoutAWebServiceAsksNothing() {
+        ZVRURLUtil::setHostOverride(QString()); // the configuration names none either
+        QVERIFY(ZVRRecommendModel::noWebService());
+        ZVRRecommendModel model;
+        QSignalSpy loading(&model, &ZVRRecommendModel::loadingChanged);
+        model.start();
+        model.start();
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("updateStore"));
+        QVERIFY(!model.isLoading());
+        QCOMPARE(loading.count(), 0);
+        QCOMPARE(alerts().history().size(), 0);
+        QCOMPARE(server().requestCount(QStringLiteral("/Page/Home")), 0);
+    }
+
     // The banners likewise, through the screen's reloadIfMissing; an empty list came and stays.
     void bannersAskedAgainOnlyWhenTheyNeverCame() {
         const QString path = QStringLiteral("/SearchService.svc/GetBanner");

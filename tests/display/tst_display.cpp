@@ -38,8 +38,10 @@
 #include "Platform/ui/Toast.h"
 #include "Platform/ui/Transition.h"
 #include "Platform/ui/Window.h"
+#include "Utils/ZVRCheckNetwork.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRFileManager.h"
+#include "Utils/ZVRNetworkMessages.h"
 #include "Utils/ZVRPlistUtil.h"
 #include "Utils/ZVRSharedValues.h"
 #include "Utils/ZVRURLUtil.h"
@@ -1004,6 +1006,10 @@ private slots:
     // touches answers, with a message while the service is gone, and works again once it is
     // back. The network is judged as the program judges it: real probes of the service.
     void storeTabsWhenTheServiceStopsAndComesBack() {
+        // The program's own view of the network from here on, as a program that has been
+        // running has it: the service answered a moment ago.
+        platform::Reachability::clearFakeStatus();
+        QCOMPARE(ZVRCheckNetwork::curNetworkStatus(), 2u);
         ZVRRootViewController *hub = m_delegate->rootViewController();
         if (nav()->topViewController() != hub->bookshelfViewController())
             platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
@@ -1018,7 +1024,6 @@ private slots:
         auto *store = waitForTop<ALTabBarController>();
         QVERIFY(store);
         ALTabBarView *bar = store->customTabBarView();
-        platform::Reachability::clearFakeStatus();
         const quint16 port = m_server->port();
         m_server->stop();
 
@@ -1035,17 +1040,44 @@ private slots:
             return c && c->noNetWorkView() && c->noNetWorkView()->isVisible();
         };
 
-        // 分类: whichever the program learns first, the screen says it: its query fails with
-        // the alert, its page shows the network notice, or (the tab already closed) the touch
-        // is answered with the network message. The tabs that need the service close and are
-        // drawn faded.
+        // 分类: one failure, one message. Whichever the program learns first (its query fails,
+        // or the network watch reports), the page's own notice says it alone: no alert, and no
+        // offline message over the page. The tabs that need the service close and are drawn
+        // faded.
+        const auto alertsBefore = platform::ui::AlertCenter::shared().history().size();
+        const auto offlineBefore =
+            platform::ui::Toast::history().count(ZVRAppDelegate::OfflineMessage);
         QVERIFY(clickWidget(bar->secondButton()));
         QVERIFY(zvrtest::waitUntil(
-            [&] { return failureAlert() || messageShown() || catalogNotice(); }, 20000));
-        shot(QStringLiteral("store-service-gone-said"));
-        if (failureAlert())
-            QVERIFY(clickAlertButton(QStringLiteral("确认"), QStringLiteral("请求服务器失败")));
-        QVERIFY(zvrtest::waitUntil([bar] { return !bar->thirdButton()->isEnabled(); }, 20000));
+            [&] {
+                return catalogNotice() && !bar->thirdButton()->isEnabled() &&
+                       !ZVRNetworkMessages::isAsking() && platform::ui::Animation::running() == 0;
+            },
+            20000));
+        const QImage said = shot(QStringLiteral("store-service-gone-said"));
+        QVERIFY(!failureAlert());
+        QCOMPARE(platform::ui::AlertCenter::shared().history().size(), alertsBefore);
+        QCOMPARE(platform::ui::Toast::history().count(ZVRAppDelegate::OfflineMessage),
+                 offlineBefore);
+        {
+            // On the screen: the notice's words on a white page, nothing dark laid over it.
+            auto *c = qobject_cast<ZVRCatalogViewController *>(store->selectedViewController());
+            auto *words = c->noNetWorkView()->findChild<QWidget *>("networkNoticeLabel");
+            QVERIFY(words);
+            const QRect wordsRect(onScreen(words, QPoint(0, 0)), words->size());
+            QVERIFY2(countPixels(said, wordsRect, isText) > 20, "the notice's words are not drawn");
+            // A toast over it would darken thousands of points of the white page.
+            QWidget *back = c->noNetWorkButton();
+            const QRect backRect(onScreen(back, QPoint(0, 0)), back->size());
+            // The page above the store's tab bar.
+            const QPoint pageTop = onScreen(c->noNetWorkView(), QPoint(0, 0));
+            const QRect page(pageTop, QPoint(pageTop.x() + c->noNetWorkView()->width() - 1,
+                                             onScreen(bar, QPoint(0, 0)).y() - 1));
+            QVERIFY2(countPixels(said, page, isText) < countPixels(said, wordsRect, isText) +
+                                                           countPixels(said, backRect, isText) +
+                                                           200,
+                     "something dark lies over the page");
+        }
         // Every message of the moment gone, for a clear picture.
         QVERIFY(zvrtest::waitUntil(
             [] {
@@ -1286,6 +1318,8 @@ private slots:
 
 // The program itself closed in every way a person closes it (tst_safeclose.cpp).
 int runSafeCloseTests(bool haveDisplay, int argc, char *argv[]);
+// What the store says, with and without a web service (tst_storemessages.cpp).
+int runStoreMessageTests(bool haveDisplay, int argc, char *argv[]);
 
 int main(int argc, char *argv[]) {
     VirtualDisplay display;
@@ -1300,8 +1334,10 @@ int main(int argc, char *argv[]) {
     {
         QApplication app(argc, argv);
         TestDisplay test(haveDisplay);
-        if (qgetenv("ZVR_ONLY_CLOSE").isEmpty())
+        if (qgetenv("ZVR_ONLY_CLOSE").isEmpty()) {
             rc = QTest::qExec(&test, argc, argv);
+            rc |= runStoreMessageTests(haveDisplay, argc, argv);
+        }
         // The same display, once the reader of this process has gone with its window.
         rc |= runSafeCloseTests(haveDisplay, argc, argv);
     }

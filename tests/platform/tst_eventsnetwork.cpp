@@ -289,6 +289,37 @@ private slots:
         QTRY_COMPARE(secondSpy.size(), 2);
     }
 
+    // A probe that fails tells every watch of its host before any of them reports: the
+    // delegate's handler, which asks the live status when its watch reports, hears the same.
+    void aFailedProbeTellsEveryWatchOfItsHostFirst() {
+        Reachability::clearFakeStatus();
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const quint16 port = server.serverPort();
+        Reachability first("127.0.0.1", port);
+        Reachability second("127.0.0.1", port);
+        Reachability elsewhere("127.0.0.1", closedPort());
+        QSignalSpy firstSpy(&first, &Reachability::reachabilityChanged);
+        QSignalSpy secondSpy(&second, &Reachability::reachabilityChanged);
+        for (auto *watch : {&first, &second, &elsewhere})
+            watch->startNotifier();
+        QTRY_VERIFY(first.hasStatus() && second.hasStatus() && elsewhere.hasStatus());
+        QTRY_COMPARE(first.currentReachabilityStatus(), Reachability::reachableStatus());
+        QTRY_COMPARE(second.currentReachabilityStatus(), Reachability::reachableStatus());
+        QTRY_COMPARE(elsewhere.currentReachabilityStatus(), 0);
+        const auto firstBefore = firstSpy.size(), secondBefore = secondSpy.size();
+
+        server.close();
+        int heardBySecond = -1;
+        connect(&first, &Reachability::reachabilityChanged, this,
+                [&] { heardBySecond = second.currentReachabilityStatus(); });
+        first.checkNow();
+        QTRY_COMPARE(firstSpy.size(), firstBefore + 1);
+        QCOMPARE(heardBySecond, 0);
+        QCOMPARE(secondSpy.size(), secondBefore + 1); // told too, without a probe of its own
+        QCOMPARE(elsewhere.currentReachabilityStatus(), 0);
+    }
+
     void liveStatusUsesTheConfiguredHost() {
         Reachability::clearFakeStatus();
         QTcpServer server;

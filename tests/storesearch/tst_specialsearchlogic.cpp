@@ -6,6 +6,7 @@
 #include "Logic/Store/ZVRSpecialModel.h"
 #include "Logic/Store/ZVRSubSpecialModel.h"
 #include "Platform/Clock.h"
+#include "Utils/ZVRURLUtil.h"
 
 #include "../bookstore/StoreFixtures.h"
 
@@ -589,6 +590,52 @@ private slots:
         QVERIFY(!model.isLoadingMore());
         // A drag in keyword mode loads nothing.
         QVERIFY(!model.scrollViewDidEndDragging(99999, 100, 440));
+    }
+
+    // With no web service configured the search asks nothing, whatever the reader does: the
+    // table stays on the hot keywords' header, and neither an alert nor the no-result notice
+    // speaks (the page says why, in the start's words).
+    void searchWithoutAWebService_data() {
+        QTest::addColumn<QString>("action");
+        for (const char *action : {"open", "search", "cancel", "shown again", "drag"})
+            QTest::newRow(action) << QString::fromLatin1(action);
+    }
+    void searchWithoutAWebService() {
+        QFETCH(QString, action);
+        ZVRURLUtil::setHostOverride(QString()); // the configuration names none either
+        QVERIFY(ZVRSearchModel::noWebService());
+        ZVRSearchModel model;
+        model.start();
+        if (action == QLatin1String("search")) {
+            model.search(QStringLiteral("小王子"));
+        } else if (action == QLatin1String("cancel")) {
+            model.search(QStringLiteral("小王子"));
+            model.cancel();
+        } else if (action == QLatin1String("shown again")) {
+            QVERIFY(!model.reloadKeywordsIfMissing());
+        } else if (action == QLatin1String("drag")) {
+            QVERIFY(!model.scrollViewDidEndDragging(99999, 100, 440));
+        }
+        QVERIFY(!model.isLoading());
+        QVERIFY(!model.isLoadingMore());
+        QCOMPARE(model.n(), ZVRSearchModel::kKeywords);
+        QCOMPARE(model.rowCount(), 0);
+        QVERIFY(!model.showsNoResult());
+        QCOMPARE(alerts().history().size(), 0);
+        QCOMPARE(server().requestCount(kKeywords) + server().requestCount(kList), 0);
+    }
+
+    // The special-offer page waits for topics that cannot come only one poll.
+    void specialWithoutAWebServiceGivesUpAtOnce() {
+        ZVRURLUtil::setHostOverride(QString());
+        ZVRSpecialModel model;
+        QSignalSpy gaveUp(&model, &ZVRSpecialModel::waitGaveUp);
+        model.start();
+        m_clock->advance(ZVRSpecialModel::kPollMs);
+        QVERIFY(model.gaveUp());
+        QCOMPARE(gaveUp.count(), 1);
+        QVERIFY(!model.isPolling());
+        QCOMPARE(server().requestCount(kList), 0);
     }
 
     void keyboardMovesTheBarAndTheTable() {

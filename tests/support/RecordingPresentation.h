@@ -55,6 +55,7 @@ public:
         return quint64(alerts.size());
     }
     bool isShown(quint64) const override { return false; }
+    bool anyShown() const override { return false; }
     // Answers the recorded alert `id` (its index in `alerts` plus one).
     void answer(quint64 id, int index) override {
         const auto &request = alerts.value(int(id) - 1);

@@ -1,9 +1,11 @@
 // Text entry, the keyboard notifications, the search bar, page dots, the edit menu, the
-// built-in pictures and the transition pictures.
+// built-in pictures, the transition pictures and a button's title.
 #include "support/TestEnvironment.h"
 
 #include "Platform/NotificationCenter.h"
+#include "Platform/ui/Button.h"
 #include "Platform/ui/EditMenu.h"
+#include "Platform/ui/Font.h"
 #include "Platform/ui/Keyboard.h"
 #include "Platform/ui/PageControl.h"
 #include "Platform/ui/SearchBar.h"
@@ -200,6 +202,46 @@ private slots:
                 }
             }
         }
+    }
+
+    // Title insets move a button's title; they never cut off its first and last characters
+    // (the bookshelf's "返回" beside the arrow of its picture).
+    void titleInsetsMoveTheTitleWhole_data() {
+        QTest::addColumn<QMarginsF>("insets");
+        QTest::addColumn<int>("shift"); // where the title's ink moves, in points
+        QTest::newRow("none") << QMarginsF() << 0;
+        QTest::newRow("left 6") << QMarginsF(6, 0, 0, 0) << 3;
+        QTest::newRow("right 6") << QMarginsF(0, 0, 6, 0) << -3;
+        QTest::newRow("left 10, right 2") << QMarginsF(10, 0, 2, 0) << 4;
+    }
+    void titleInsetsMoveTheTitleWhole() {
+        QFETCH(QMarginsF, insets);
+        QFETCH(int, shift);
+        const auto inkOf = [](const QMarginsF &m) {
+            Button b(QRectF(0, 0, 46, 28));
+            b.setTitle(QStringLiteral("返回"));
+            b.setTitleFont(Font::boldSystemFont(12));
+            b.setTitleColor(Qt::black);
+            b.setTitleEdgeInsets(m);
+            QImage img(46, 28, QImage::Format_ARGB32);
+            img.fill(Qt::white);
+            b.render(&img);
+            int count = 0, left = 46, right = -1;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (qGray(img.pixel(x, y)) < 128) {
+                        ++count;
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            return std::tuple{count, left, right};
+        };
+        const auto [plainInk, plainLeft, plainRight] = inkOf(QMarginsF());
+        const auto [ink, left, right] = inkOf(insets);
+        QVERIFY(plainInk > 40);
+        QCOMPARE(ink, plainInk);
+        QCOMPARE(left - plainLeft, shift);
+        QCOMPARE(right - plainRight, shift);
     }
 
     void instantTransitionRunsChangeAndCompletion() {

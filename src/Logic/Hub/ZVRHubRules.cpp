@@ -1,5 +1,7 @@
 #include "Logic/Hub/ZVRHubRules.h"
 
+#include "Platform/UserDefaults.h"
+
 int ZVRHubRules::swipeTarget(int selected, int direction, bool signedIn, int networkStatus) {
     if (networkStatus == 0)
         return kHomeTab;
@@ -35,4 +37,20 @@ ZVRHubRules::BookshelfRoute ZVRHubRules::bookshelfRoute(const QVariantMap &userI
     if (home == QLatin1String("10") || home == QLatin1String("20"))
         return BookshelfRoute::BackWithoutAnimation;
     return BookshelfRoute::PushAnimated;
+}
+
+bool ZVRHubRules::writeFirstRunDefaults(platform::UserDefaults &defaults) {
+    if (defaults.hasKey(QStringLiteral("isFirst")))
+        return false;
+    const QList<QPair<QString, QVariant>> firstValues = {
+        {QStringLiteral("autoPush"), true},
+        {QStringLiteral("autoSync"), true},
+        {QStringLiteral("gestureType"), 0},
+    };
+    for (const auto &[key, value] : firstValues)
+        if (!defaults.hasKey(key))
+            defaults.setObject(key, value);
+    defaults.setObject(QStringLiteral("isFirst"), QStringLiteral("Yes"));
+    defaults.synchronize();
+    return true;
 }

@@ -2,8 +2,13 @@
 
 #include <QVariantMap>
 
+namespace platform {
+class UserDefaults;
+}
+
 // The navigation hub's rules without widgets: which store tab a swipe selects, which index
-// stands for the bookshelf, and how a request for the bookshelf goes back to it.
+// stands for the bookshelf, how a request for the bookshelf goes back to it, and the first
+// start's defaults.
 class ZVRHubRules {
 public:
     // The store's home tab, the tab that needs a signed-in account, and the index that stands
@@ -30,4 +35,11 @@ public:
     // pushed, animated, above the store.
     enum class BookshelfRoute { BackWithoutAnimation, PushAnimated };
     static BookshelfRoute bookshelfRoute(const QVariantMap &userInfo);
+
+    // The first start's defaults: "isFirst" = "Yes", "autoPush" and "autoSync" on,
+    // "gestureType" 0, written through, whatever the network does (the settings a reader finds
+    // do not depend on whether the web service answered the first time). Written once: with
+    // "isFirst" stored nothing changes; a value the reader has set already is kept. True when
+    // it wrote.
+    static bool writeFirstRunDefaults(platform::UserDefaults &defaults);
 };

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::unique_ptr<ZVRReadingSync> &instance() {
+std::unique_ptr<ZVRReadingSync> &readingSyncInstance() {
     static std::unique_ptr<ZVRReadingSync> s;
     return s;
 }
@@ -15,18 +15,18 @@ std::unique_ptr<ZVRReadingSync> &instance() {
 } // namespace
 
 ZVRReadingSync &ZVRReadingSync::shared() {
-    auto &s = instance();
+    auto &s = readingSyncInstance();
     if (!s)
         s = std::make_unique<ZVRReadingSync>();
     return *s;
 }
 
 bool ZVRReadingSync::exists() {
-    return instance() != nullptr;
+    return readingSyncInstance() != nullptr;
 }
 
 void ZVRReadingSync::reset() {
-    instance().reset();
+    readingSyncInstance().reset();
 }
 
 ZVRReadingSync::ZVRReadingSync(QObject *parent)

@@ -13,7 +13,6 @@ namespace {
 const QString kAccountID = QStringLiteral("accountID");
 const QString kAccountName = QStringLiteral("accountName");
 const QString kEmail = QStringLiteral("email");
-const QString kSessionID = QStringLiteral("sessionID");
 } // namespace
 
 bool ZVRAccountKeeper::isAccountLogin() {
@@ -26,7 +25,7 @@ void ZVRAccountKeeper::storeSignedInAccount(const ZVRUserInfo &reply,
     d.setObject(kAccountID, reply.accountId);
     d.setObject(kAccountName, reply.accountName);
     d.setObject(kEmail, reply.email);
-    d.setObject(kSessionID, reply.sessionId);
+    d.setObject(SessionIDKey, reply.sessionId);
     d.synchronize();
     platform::Keychain::shared().writeText(
         ReloginPasswordKey, typedPassword, nullptr, [](bool kept) {
@@ -38,7 +37,7 @@ void ZVRAccountKeeper::storeSignedInAccount(const ZVRUserInfo &reply,
 
 void ZVRAccountKeeper::signOut() {
     auto &d = platform::UserDefaults::standard();
-    d.removeObjectForKey(kSessionID);
+    d.removeObjectForKey(SessionIDKey);
     d.setObject(kAccountID, QStringLiteral("0"));
     d.synchronize();
     platform::Keychain::shared().remove(ReloginPasswordKey);

@@ -20,6 +20,8 @@ class ZVRAccountKeeper {
 public:
     // The keychain entry of the re-login password of the signed-in e-mail account.
     static inline const QString ReloginPasswordKey = QStringLiteral("ReloginPassword");
+    // The user default of the signed-in account's session.
+    static inline const QString SessionIDKey = QStringLiteral("sessionID");
     // The label of the analytics events "login" and "register": a fixed text, never the
     // account's e-mail.
     static inline const QString EmailLoginLabel = QStringLiteral("email");

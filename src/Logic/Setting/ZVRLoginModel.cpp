@@ -6,6 +6,7 @@
 #include "Platform/UserDefaults.h"
 #include "Services/ZVRLoginService.h"
 #include "Utils/ZVRCheckNetwork.h"
+#include "Utils/ZVRCommon.h"
 
 namespace {
 bool isBlank(const QString &text) {
@@ -47,6 +48,11 @@ void ZVRLoginModel::logInButtonPressed(const QString &email, const QString &pass
         return;
     if (isBlank(email) || isBlank(password)) {
         notice(QStringLiteral("邮箱和密码不能为空"));
+        return;
+    }
+    // Without any web service the network is not what is missing.
+    if (!ZVRCommon::hasWebService()) {
+        notice(ZVRCommon::NoWebServiceMessage);
         return;
     }
     if (ZVRCheckNetwork::curNetworkStatus() == 0) {

@@ -17,6 +17,7 @@ class ZVRUserInfo;
 // buttons' layout and the end of a login. Widget-free; `ZVRLogInViewController` shows it.
 //
 // Sign in: an empty (or white-space) text in either field is refused with "邮箱和密码不能为空";
+// with no web service configured with the words the start said (ZVRCommon::NoWebServiceMessage);
 // without a network with "请连接网络后登录"; otherwise the progress overlay covers the screen and
 // the e-mail login starts with the texts as typed. Success stores the account
 // (`ZVRAccountKeeper`), emits `signedIn` and shows "登录成功" (tag 98); its dismissal finishes

@@ -16,15 +16,13 @@
 #include <utility>
 
 namespace {
-const QString kSessionID = QStringLiteral("sessionID");
-
-QPointer<ZVRSilentLogin> &instance() {
+QPointer<ZVRSilentLogin> &silentLoginInstance() {
     static QPointer<ZVRSilentLogin> road;
     return road;
 }
 
 QString storedSession() {
-    return platform::UserDefaults::standard().stringForKey(kSessionID);
+    return platform::UserDefaults::standard().stringForKey(ZVRAccountKeeper::SessionIDKey);
 }
 
 // Answers a waiting call on a later turn of the event loop, when its context is still there.
@@ -39,16 +37,16 @@ void answerLater(QObject *context, std::function<void(bool)> done, bool renewed)
 ZVRSilentLogin::ZVRSilentLogin(QObject *parent) : QObject(parent) {}
 
 ZVRSilentLogin &ZVRSilentLogin::shared() {
-    if (!instance())
+    if (!silentLoginInstance())
         install();
-    return *instance();
+    return *silentLoginInstance();
 }
 
 void ZVRSilentLogin::install() {
     ZVRService::setSessionRenewal(nullptr);
-    delete instance().data();
-    instance() = new ZVRSilentLogin(QCoreApplication::instance());
-    ZVRService::setSessionRenewal(instance().data());
+    delete silentLoginInstance().data();
+    silentLoginInstance() = new ZVRSilentLogin(QCoreApplication::instance());
+    ZVRService::setSessionRenewal(silentLoginInstance().data());
 }
 
 void ZVRSilentLogin::sessionRefused(const QString &refused, QObject *context,
@@ -94,7 +92,7 @@ void ZVRSilentLogin::send(const QString &email, const QString &password) {
             // Only over the refused session: a sign-in made meanwhile stays.
             if (storedSession() == m_refused) {
                 auto &defaults = platform::UserDefaults::standard();
-                defaults.setObject(kSessionID, *session);
+                defaults.setObject(ZVRAccountKeeper::SessionIDKey, *session);
                 defaults.synchronize();
             }
             end(true);

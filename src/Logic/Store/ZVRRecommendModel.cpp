@@ -44,7 +44,7 @@ void ZVRRecommendModel::start() {
                     start();
             });
     }
-    if (m_loaded || m_service)
+    if (m_loaded || m_service || noWebService())
         return;
     if (!m_request)
         m_request = std::make_shared<ZVRBookListRequest>();
@@ -56,6 +56,10 @@ void ZVRRecommendModel::start() {
     m_service->setN(1);
     m_service->getRecommendBookList(m_request);
     emit loadingChanged(true);
+}
+
+bool ZVRRecommendModel::noWebService() {
+    return !ZVRCommon::hasWebService();
 }
 
 void ZVRRecommendModel::endQuery() {

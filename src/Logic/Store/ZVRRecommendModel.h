@@ -54,8 +54,12 @@ public:
     // load that failed or went out without a network is asked again by the next call: the
     // screen calls it whenever it is about to appear, and the model itself when the network
     // comes back ("updateStore" with a network).
+    // With no web service configured nothing is asked (`noWebService`).
     void start();
     bool isLoading() const { return m_service != nullptr; }
+    // No web service is configured: the page has nothing to show and says so instead, with the
+    // words the start said (ZVRCommon::NoWebServiceMessage).
+    static bool noWebService();
     bool hasLoaded() const { return m_loaded; }
 
     const BookList &booksArray() const { return m_books0; }

@@ -28,7 +28,13 @@ void ZVRSearchModel::start() {
     ask(true);
 }
 
+bool ZVRSearchModel::noWebService() {
+    return !ZVRCommon::hasWebService();
+}
+
 void ZVRSearchModel::search(const QString &text) {
+    if (noWebService())
+        return; // the page says why: there is nothing to search
     m_isMoreData = false;
     m_books.clear();
     m_total.reset();
@@ -63,7 +69,7 @@ void ZVRSearchModel::cancel() {
 }
 
 bool ZVRSearchModel::reloadKeywordsIfMissing() {
-    if (m_n != kKeywords || !m_keywords.isEmpty() || m_service)
+    if (m_n != kKeywords || !m_keywords.isEmpty() || m_service || noWebService())
         return false;
     start();
     return true;
@@ -71,6 +77,12 @@ bool ZVRSearchModel::reloadKeywordsIfMissing() {
 
 void ZVRSearchModel::ask(bool keywords) {
     endQuery(); // a query still running is replaced; its answer goes nowhere
+    if (noWebService()) {
+        // Nothing to ask: a loading started for it ends at once.
+        if (m_loadingMore)
+            loadDataEnd();
+        return;
+    }
     m_service = new ZVRBookListService(this);
     m_service->setDelegate(this);
     if (keywords)

@@ -48,6 +48,10 @@ public:
     void start();
     // The search button: a new request {type 0, start 1, maximumSize 9, searchKey: text}, mode 0.
     void search(const QString &text);
+    // No web service is configured: nothing is asked, the table stays on the hot keywords with
+    // its header, and the page says so with the words the start said
+    // (ZVRCommon::NoWebServiceMessage) in place of keywords and results.
+    static bool noWebService();
     // The cancel button: mode 1 and the hot keywords asked again (unless a page is loading).
     void cancel();
     // The screen is shown again: hot keywords that never came (a failed or offline first

@@ -68,8 +68,10 @@ void ZVRSpecialModel::initdata() {
         send(2);
         return;
     }
-    // Nothing came: the home page failed or left no topic. Waiting longer shows nothing.
-    if (platform::Clock::current().nowMs() - m_pollStartMs >= kGiveUpMs) {
+    // Nothing came: the home page failed or left no topic. Waiting longer shows nothing; with
+    // no web service configured nothing can come.
+    if (!ZVRCommon::hasWebService() ||
+        platform::Clock::current().nowMs() - m_pollStartMs >= kGiveUpMs) {
         m_time->stop();
         m_gaveUp = true;
         emit waitGaveUp();

@@ -26,8 +26,9 @@ class Timer;
 // SpecialViewController draws the pieces in the order they are laid out.
 //
 // The wait polls every 0.5 s on platform::Clock. It ends when topics are there, when the model
-// goes, or after kGiveUpMs without any topic: then `gaveUp()` is set and the screen shows the
-// network notice instead of an empty page that would wait for ever, until it is shown again.
+// goes, or after kGiveUpMs without any topic (at the first poll when no web service is
+// configured): then `gaveUp()` is set and the screen shows the network notice instead of an
+// empty page that would wait for ever, until it is shown again.
 //
 // Geometry (points of the 320-wide page): the special-price section's strip at the top, its tiles
 // three to a row at y = 25 + 175·r, a line at y = 203 + 178·r after each row and the button below

@@ -177,10 +177,13 @@ void Button::paintEvent(QPaintEvent *) {
         QRectF tr(x + imgSize.width(), 0, titleW, r.height());
         if (img.isNull() && titleW > r.width())
             tr = QRectF(0, 0, r.width(), r.height());
-        tr = tr.marginsRemoved(m_titleInsets);
+        // The insets move the title inside the button (centred in what they leave); they never
+        // cut it narrower than it is, which would clip its first and last characters.
+        tr.translate((m_titleInsets.left() - m_titleInsets.right()) / 2,
+                     (m_titleInsets.top() - m_titleInsets.bottom()) / 2);
         const QString shown = fm.elidedText(title, Qt::ElideMiddle, qMax<qreal>(0, r.width()));
         p.setFont(m_font);
-        const int flags = Qt::AlignCenter | Qt::TextSingleLine;
+        const int flags = Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip;
         const QColor shadow = lookup(m_shadowColors, st);
         if (shadow.isValid() && shadow.alpha() > 0 && !m_shadowOffset.isNull()) {
             p.setPen(shadow);

@@ -41,6 +41,8 @@ public:
     QFont titleFont() const { return m_font; }
     void setBackgroundColor(const QColor &color);
     void setContentHorizontalAlignment(Qt::Alignment alignment);
+    // Moves the title inside the button: it is centred in what the insets leave, at its own
+    // width (a title wider than the button is shortened in the middle).
     void setTitleEdgeInsets(const QMarginsF &insets);
     void setImageEdgeInsets(const QMarginsF &insets);
 

@@ -52,6 +52,7 @@ public:
         const QPointer<AlertView> alert = m_alerts.value(id);
         return alert && alert->isVisible();
     }
+    bool anyShown() const override { return AlertCenter::shared().count() > 0; }
     void answer(quint64 id, int index) override {
         if (const QPointer<AlertView> alert = m_alerts.value(id))
             alert->dismissWithClickedButtonIndex(index, false);
@@ -69,9 +70,8 @@ public:
     }
     void showText(QObject *host, const QString &text, double seconds) override {
         // White 13-point text at most 200 points wide, wrapped as it needs, in an overlay of
-        // opacity 0.65.
-        if (QWidget *view = widgetOf(host))
-            Toast::showWrapped(text, view, 200, 13, seconds);
+        // opacity 0.65 (with no window yet it counts as said, as the toast does).
+        Toast::showWrapped(text, widgetOf(host), 200, 13, seconds);
     }
     void hide(QObject *host) override {
         if (QWidget *view = widgetOf(host))

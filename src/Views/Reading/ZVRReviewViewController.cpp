@@ -15,6 +15,13 @@
 
 using namespace platform::ui;
 
+namespace {
+// The review header: a margin under the title bar, the review box, the title field, then the
+// publish button, the social buttons and the count.
+constexpr qreal kReviewHeaderTop = 10;
+constexpr qreal kReviewHeaderHeight = kReviewHeaderTop + 167;
+} // namespace
+
 ZVRReviewViewController::ZVRReviewViewController(QObject *parent) : ViewController(parent) {}
 
 ZVRReviewViewController::~ZVRReviewViewController() = default;
@@ -38,16 +45,17 @@ void ZVRReviewViewController::viewDidLoad() {
     m_table->setAllowsSelection(false);
     m_table->setBackgroundView(new ImageView(Image::named(QStringLiteral("bookDetailBg.png"))));
 
-    auto *header = new View(QRectF(0, 0, w, 165));
+    // The header keeps a margin under the title bar, so the review box's frame shows whole.
+    auto *header = new View(QRectF(0, 0, w, kReviewHeaderHeight));
     header->setObjectName(QStringLiteral("reviewHeader"));
     // A touch on the header outside the fields closes the keyboard.
-    auto *pressDown = new Button(QRectF(0, 0, w, 165), header);
+    auto *pressDown = new Button(QRectF(0, 0, w, kReviewHeaderHeight), header);
     pressDown->setObjectName(QStringLiteral("reviewPressDown"));
     connect(pressDown, &Button::touchDown, this, [this] { reviewPressDown(); });
     auto *frameImage = new ImageView(Image::named(QStringLiteral("input-frame.png")), header);
-    frameImage->setFrame(QRectF(20, 0, 280, 75));
+    frameImage->setFrame(QRectF(20, kReviewHeaderTop, 280, 75));
     frameImage->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_body = new TextView(QRectF(20, 0, 280, 75), header);
+    m_body = new TextView(QRectF(20, kReviewHeaderTop, 280, 75), header);
     m_body->setObjectName(QStringLiteral("mainBodyText"));
     m_body->setPlaceholderText(QStringLiteral("写下你的读后感…"));
     m_body->setStyleSheet(QStringLiteral("background: transparent; border: none"));
@@ -55,13 +63,17 @@ void ZVRReviewViewController::viewDidLoad() {
     connect(m_body, &QPlainTextEdit::textChanged, this,
             [this] { m_model->reviewTextChanged(m_body->text()); });
 
-    m_titleField = new TextField(QRectF(20, 78, 280, 20), header);
+    // The title is a field of its own: framed as the review box is, so it reads as one.
+    m_titleField = new TextField(QRectF(20, kReviewHeaderTop + 80, 280, 26), header);
     m_titleField->setObjectName(QStringLiteral("titleTextField"));
     m_titleField->setPlaceholderText(QStringLiteral("标题（不超过20字）"));
-    m_titleField->setFont(Font::systemFont(11));
+    m_titleField->setFont(Font::systemFont(12));
+    m_titleField->setBackgroundImage(Image::named(QStringLiteral("input-frame.png")));
+    m_titleField->setBorderless(true);
+    m_titleField->setTextMargins(6, 0, 4, 0);
     m_titleField->setDelegate(this);
 
-    m_publish = new Button(QRectF(94, 100, 127, 32), header);
+    m_publish = new Button(QRectF(94, kReviewHeaderTop + 112, 127, 32), header);
     m_publish->setObjectName(QStringLiteral("publishButton"));
     m_publish->setBackgroundImage(Image::named(QStringLiteral("bookDetailBtn.png")));
     auto *publishLabel = new Label(QRectF(0, 0, 127, 32), m_publish);
@@ -72,9 +84,9 @@ void ZVRReviewViewController::viewDidLoad() {
     publishLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(m_publish, &Button::touchUpInside, this, [this] { buttonPressed1(); });
 
-    m_sina = new Button(QRectF(226, 100, 90, 16), header);
+    m_sina = new Button(QRectF(226, kReviewHeaderTop + 112, 90, 16), header);
     m_sina->setObjectName(QStringLiteral("sinaButton"));
-    m_tencent = new Button(QRectF(226, 117, 90, 16), header);
+    m_tencent = new Button(QRectF(226, kReviewHeaderTop + 129, 90, 16), header);
     m_tencent->setObjectName(QStringLiteral("tencentButton"));
     for (Button *b : {m_sina.data(), m_tencent.data()}) {
         b->setTitleFont(Font::systemFont(9));
@@ -85,7 +97,7 @@ void ZVRReviewViewController::viewDidLoad() {
     connect(m_sina, &Button::touchUpInside, this, [this] { buttonPressed2(); });
     connect(m_tencent, &Button::touchUpInside, this, [this] { buttonPressed3(); });
 
-    m_count = new Label(QRectF(20, 125, 80, 20), header);
+    m_count = new Label(QRectF(20, kReviewHeaderTop + 137, 80, 20), header);
     m_count->setObjectName(QStringLiteral("countLabel"));
     m_count->setFont(Font::systemFont(9));
     m_count->setShadowColor(Qt::white);

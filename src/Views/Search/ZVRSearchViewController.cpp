@@ -9,6 +9,7 @@
 #include "Platform/ui/Font.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/NavigationController.h"
+#include "Views/Common/ZVRNetworkNotice.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "Views/Store/ZVRBookDetailViewController.h"
 #include "Views/Store/ZVRDetailListCell.h"
@@ -120,6 +121,15 @@ void ZVRSearchViewController::viewDidLoad() {
     if (auto *nav = navigationController())
         nav->setNavigationBarHidden(true);
     m_model->start();
+    if (ZVRSearchModel::noWebService()) {
+        // Under the header, where the keywords would be: why there are none.
+        m_noWebServiceLabel = ZVRNetworkNotice::makeLabel(
+            QRectF(20, ZVRSearchModel::kHeaderHeight + 10, 280, 80), m_tableView);
+        m_noWebServiceLabel->setObjectName(QStringLiteral("noWebServiceLabel"));
+        m_noWebServiceLabel->setTextColor(rgb(72, 44, 11));
+        m_noWebServiceLabel->show();
+        m_noWebServiceLabel->raise();
+    }
 }
 
 void ZVRSearchViewController::buildTitleBar() {

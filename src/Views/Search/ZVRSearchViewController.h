@@ -29,6 +29,8 @@ public:
     QWidget *titleBar() const { return m_titleBar; }
     // The no-result label (null until first used).
     platform::ui::Label *noResultLabel() const { return m_noResultLabel; }
+    // What the page says under the hot keywords' header when no web service is configured.
+    platform::ui::Label *noWebServiceLabel() const { return m_noWebServiceLabel; }
     // The duration of the last keyboard move, in seconds (0 before any).
     double lastKeyboardAnimation() const { return m_lastAnimation; }
 
@@ -72,6 +74,7 @@ private:
     QPointer<platform::ui::SearchBar> m_searchBar;
     QPointer<platform::ui::TableView> m_tableView;
     QPointer<platform::ui::Label> m_noResultLabel;
+    QPointer<platform::ui::Label> m_noWebServiceLabel;
     bool m_keyboardShown = false;
     int m_shownMode = ZVRSearchModel::kKeywords;
     double m_lastAnimation = 0;

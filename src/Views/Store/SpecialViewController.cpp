@@ -7,6 +7,7 @@
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ProgressHUD.h"
+#include "Views/Common/ZVRNetworkNotice.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "Views/Store/ZVRBookDetailViewController.h"
 #include "Views/Store/ZVRDetailListViewController.h"
@@ -177,11 +178,9 @@ void SpecialViewController::addPieces(int from) {
 void SpecialViewController::showNotice() {
     if (!isViewLoaded() || m_notice)
         return;
-    m_notice = new Label(QRectF(0, 120, 320, 40), view());
+    m_notice = ZVRNetworkNotice::makeLabel(QRectF(20, 110, 280, 60), view());
     m_notice->setObjectName(QStringLiteral("noticeLabel"));
-    m_notice->setText(QStringLiteral("无法连接网络"));
-    m_notice->setFont(Font::fontWithName(QStringLiteral("Helvetica"), 14));
-    m_notice->setTextAlignment(Qt::AlignHCenter);
+    ZVRNetworkNotice::mark(m_notice);
     m_notice->show();
 }
 

@@ -7,6 +7,7 @@
 #include "Platform/ui/Label.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ProgressHUD.h"
+#include "Views/Common/ZVRNetworkNotice.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "Views/Store/ZVRSubCatalogViewController.h"
 
@@ -76,10 +77,8 @@ void ZVRCatalogViewController::initNoNetWorkView() {
     auto *notice = new View(b, v);
     notice->setObjectName(QStringLiteral("noNetWorkView"));
     notice->setBackgroundColor(Qt::white);
-    auto *text = new Label(QRectF(0, 120, b.width(), 40), notice);
-    text->setText(QStringLiteral("无法连接网络"));
-    text->setFont(Font::fontWithName(QStringLiteral("Helvetica"), 14));
-    text->setTextAlignment(Qt::AlignHCenter);
+    ZVRNetworkNotice::mark(notice);
+    ZVRNetworkNotice::makeLabel(QRectF(20, 110, b.width() - 40, 60), notice);
     m_noNetWorkButton = new Button(QRectF((b.width() - 80) / 2, 250, 80, 40), notice);
     m_noNetWorkButton->setObjectName(QStringLiteral("noNetWorkButton"));
     m_noNetWorkButton->setTitle(QStringLiteral("返回"));

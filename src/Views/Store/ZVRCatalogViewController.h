@@ -27,6 +27,7 @@ public:
     ZVRCatalogModel *model() const { return m_model; }
     platform::ui::ScrollView *scrollView() const { return m_scrollView; }
     QWidget *noNetWorkView() const { return m_noNetWorkView; }
+    platform::ui::Button *noNetWorkButton() const { return m_noNetWorkButton; }
     // The category buttons as built, in page order.
     QList<platform::ui::Button *> catalogButtons() const;
 

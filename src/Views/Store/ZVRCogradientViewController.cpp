@@ -6,6 +6,7 @@
 #include "Platform/ui/Font.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/NavigationController.h"
+#include "Views/Common/ZVRNetworkNotice.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "Views/Store/ZVRCogradientBookTableCell.h"
 
@@ -150,11 +151,10 @@ void ZVRCogradientViewController::buildNoNetworkView() {
     auto *cover = new View(QRectF(0, 0, b.width(), b.height()), v);
     cover->setObjectName(QStringLiteral("noNetworkView"));
     cover->setBackgroundColor(Qt::white);
-    auto *text = new Label(QRectF(0, 120, b.width(), 40), cover);
+    ZVRNetworkNotice::mark(cover);
+    auto *text = ZVRNetworkNotice::makeLabel(QRectF(20, 110, b.width() - 40, 60), cover);
     text->setObjectName(QStringLiteral("noNetworkLabel"));
-    text->setText(QStringLiteral("无法连接网络"));
     text->setFont(Font::systemFont(16));
-    text->setTextAlignment(Qt::AlignCenter);
     m_noNetworkBack = new Button(QRectF((b.width() - 80) / 2, 250, 80, 40), cover);
     m_noNetworkBack->setObjectName(QStringLiteral("noNetworkBackButton"));
     m_noNetworkBack->setTitle(QStringLiteral("返回"));

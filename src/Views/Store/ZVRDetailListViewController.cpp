@@ -7,6 +7,7 @@
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ProgressHUD.h"
+#include "Views/Common/ZVRNetworkNotice.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "Views/Store/ZVRBookDetailViewController.h"
 #include "Views/Store/ZVRDetailListCell.h"
@@ -85,10 +86,8 @@ void ZVRDetailListViewController::buildNotice() {
     auto *notice = new View(QRectF(0, 0, b.width(), b.height()), v);
     notice->setObjectName(QStringLiteral("blackView"));
     notice->setBackgroundColor(Qt::white);
-    auto *text = new Label(QRectF(0, 120, b.width(), 40), notice);
-    text->setText(QStringLiteral("无法连接网络"));
-    text->setFont(Font::fontWithName(QStringLiteral("Helvetica"), 14));
-    text->setTextAlignment(Qt::AlignHCenter);
+    ZVRNetworkNotice::mark(notice);
+    ZVRNetworkNotice::makeLabel(QRectF(20, 110, b.width() - 40, 60), notice);
     m_backButton = new Button(QRectF((b.width() - 80) / 2, 250, 80, 40), notice);
     m_backButton->setObjectName(QStringLiteral("noticeBackButton"));
     m_backButton->setTitle(QStringLiteral("返回"));

@@ -8,6 +8,7 @@
 #include "Platform/ui/Label.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ProgressHUD.h"
+#include "Views/Common/ZVRNetworkNotice.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "Views/Store/ZVRBookDetailViewController.h"
 #include "Views/Store/ZVRDetailListViewController.h"
@@ -76,6 +77,15 @@ void ZVRRecommendViewController::viewDidLoad() {
     buildTitleBar();
     creatBannerView();
     m_model->start();
+    if (ZVRRecommendModel::noWebService()) {
+        // Below the banner, where the sections would be: why there are none.
+        m_noWebServiceLabel = ZVRNetworkNotice::makeLabel(
+            QRectF(20, ZVRRecommendModel::kBannerHeight + 30, 280, 80), nullptr);
+        m_noWebServiceLabel->setObjectName(QStringLiteral("noWebServiceLabel"));
+        m_noWebServiceLabel->setTextColor(kSectionColor);
+        m_scrollview->addContentSubview(m_noWebServiceLabel);
+        m_scrollview->setContentSize(QSizeF(320, ZVRRecommendModel::kBannerHeight + 30 + 80 + 20));
+    }
 }
 
 void ZVRRecommendViewController::buildTitleBar() {

@@ -32,6 +32,8 @@ public:
     ZVRRecommendModel *model() const { return m_model; }
     platform::ui::ScrollView *scrollview() const { return m_scrollview; }
     ZVRBannerViewController *bannerViewController() const { return m_bannerViewController; }
+    // What the page says in place of its sections when no web service is configured.
+    platform::ui::Label *noWebServiceLabel() const { return m_noWebServiceLabel; }
     // The tiles of a section (1 or 2) and the topic pictures, as built.
     QList<ZVRSubRecommendImageview *> tiles(int section) const;
     QList<ZVRSubSpecialtitleview *> topicViews() const;
@@ -64,6 +66,7 @@ private:
     QPointer<platform::ui::ScrollView> m_scrollview;
     QPointer<ZVRBannerViewController> m_bannerViewController;
     QPointer<QWidget> m_sections;
+    QPointer<platform::ui::Label> m_noWebServiceLabel;
     QList<QPointer<ZVRSubRecommendImageview>> m_tiles1, m_tiles2;
     QList<QPointer<ZVRSubSpecialtitleview>> m_topicViews;
 };
