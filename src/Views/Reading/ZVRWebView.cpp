@@ -649,6 +649,13 @@ void ZVRWebView::performMenuAction(MenuAction action) {
         editSelectNote();
         break;
     }
+    // Every action has asked the page for the selection by now, and scripts run in order: the
+    // selection goes once they have read it, as it does when the menu is closed.
+    clearSelection();
+}
+
+void ZVRWebView::clearSelection() {
+    evaluateScript(QStringLiteral("window.getSelection().removeAllRanges();"));
 }
 
 void ZVRWebView::showAddNoteBtn(std::function<void(bool)> done) {
@@ -712,13 +719,20 @@ QString ZVRWebView::shareTextFrom(const QString &text) {
 }
 
 void ZVRWebView::getSelectText(std::function<void(std::optional<QString>)> done) {
+    readSelectText([done = std::move(done)](std::optional<QString> text, const QString &) {
+        done(std::move(text));
+    });
+}
+
+void ZVRWebView::readSelectText(
+    std::function<void(std::optional<QString>, const QString &selection)> done) {
     if (m_isSelectNote) {
         const std::shared_ptr<ZVRNote> note = storedNote(m_selectedNoteId);
         if (!note) {
-            done(std::nullopt);
+            done(std::nullopt, QString());
             return;
         }
-        done(QStringLiteral("%1————%2").arg(note->selectString, note->noteContent));
+        done(QStringLiteral("%1————%2").arg(note->selectString, note->noteContent), QString());
         return;
     }
     evaluateJson(
@@ -730,28 +744,24 @@ void ZVRWebView::getSelectText(std::function<void(std::optional<QString>)> done)
             const QString sel = ok ? o.value(QStringLiteral("sel")).toString() : QString();
             if ((m_langType == 1 && sel.size() < 5) || (m_langType == 2 && sel.size() < 6)) {
                 showAlert(QStringLiteral("对不起，您选中的文字太少了"));
-                done(std::nullopt);
+                done(std::nullopt, sel);
                 return;
             }
-            done(sentenceForSharing(o.value(QStringLiteral("node")).toString(), sel, m_langType));
+            done(sentenceForSharing(o.value(QStringLiteral("node")).toString(), sel, m_langType),
+                 sel);
         });
 }
 
 void ZVRWebView::shareSelectedText() {
-    getSelectText([this](std::optional<QString> text) {
+    // The selection is read once: a sentence that cannot be cut from it falls back to the
+    // selection as read, since the page's selection may be gone by the time the answer comes.
+    readSelectText([this](std::optional<QString> text, const QString &selection) {
         if (!text)
             return;
         const QString copy = shareTextFrom(*text);
-        auto post = [this](const QString &t) {
-            platform::NotificationCenter::defaultCenter().post(QStringLiteral("gotoShareView"), t);
-            setFocus();
-        };
-        if (!copy.isEmpty()) {
-            post(copy);
-            return;
-        }
-        evaluateScript(QStringLiteral("window.getSelection().toString()"), this,
-                       [post](const QVariant &v) { post(v.toString()); });
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("gotoShareView"),
+                                                           copy.isEmpty() ? selection : copy);
+        setFocus();
     });
 }
 
