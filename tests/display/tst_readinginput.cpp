@@ -276,10 +276,18 @@ private slots:
         // A step that failed half-way leaves nothing over the page for the next one.
         if (platform::ui::EditMenu::shared().isMenuVisible())
             key(QStringLiteral("Escape"));
-        if (reading() && reading()->presentedViewController()) {
+        if (!reading())
+            return;
+        if (reading()->presentedViewController()) {
             reading()->presentedViewController()->dismissViewController(false);
             nothingPresented();
         }
+        auto *bar = reading()->bottomViewController();
+        if (bar->pushedAside()) // a touch on the strip beside the drawer closes it and the bars
+            clickAt(onScreen(bar->view(), QPoint(310, 100)));
+        zvrtest::waitUntil([bar] { return !bar->pushedAside() && noAnimation(); }, 5000);
+        if (!session()->menuHidden())
+            hideBars();
     }
     void cleanupTestCase() {
         m_delegate.reset();
