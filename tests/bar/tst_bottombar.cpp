@@ -3,6 +3,7 @@
 #include "Logic/Reading/ZVRBookmarkLogic.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBookMark.h"
+#include "Models/ZVRNote.h"
 #include "Models/ZVRParagraph.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
@@ -13,6 +14,7 @@
 #include "Views/Reading/ZVRBookmarkCellView.h"
 #include "Views/Reading/ZVRBookmarkView.h"
 #include "Views/Reading/ZVRBottomViewController.h"
+#include "Views/Reading/ZVRNotesView.h"
 #include "Views/Reading/ZVRSlider.h"
 #include "Views/Reading/ZVRSwitchView.h"
 #include "support/TestEnvironment.h"
@@ -246,6 +248,65 @@ private slots:
         QVERIFY(!m_bar->pushedAside());
     }
 
+    // "目录" opens the drawer and, pressed again, closes it: the page comes back and the bars
+    // stay. Every press opens or closes it in turn.
+    void contentsButtonOpensAndClosesTheDrawer_data() {
+        QTest::addColumn<int>("presses");
+        QTest::newRow("once: open") << 1;
+        QTest::newRow("twice: closed") << 2;
+        QTest::newRow("three times: open again") << 3;
+        QTest::newRow("four times: closed again") << 4;
+    }
+    void contentsButtonOpensAndClosesTheDrawer() {
+        QFETCH(int, presses);
+        m_bar->canClicked = true;
+        QSignalSpy hide(m_bar.get(), &ZVRBottomViewController::barsShouldHide);
+        for (int i = 0; i < presses; ++i)
+            click(menu(0));
+        const bool open = presses % 2 == 1;
+        QCOMPARE(m_bar->pushedAside(), open);
+        QCOMPARE(m_rec->names(), QStringList(presses, QStringLiteral("pushWebViewToRight")));
+        // The last post asks for the page aside ("0") or back in place (no object).
+        QCOMPARE(m_rec->posts.last().object.isValid(), open);
+        QCOMPARE(platform::ui::frame(child<QWidget>(root(), "contentView")).y(),
+                 open ? 0.0 : double(m_bar->screenHeight));
+        QCOMPARE(m_bar->stripImageName(),
+                 open ? QStringLiteral("readingMenu11.png") : QStringLiteral("readingMenu00.png"));
+        QCOMPARE(hide.count(), 0);
+        // Closed by its button, the drawer leaves the bookmark button working.
+        if (!open) {
+            click(menu(4));
+            QCOMPARE(m_reader->states, QList<bool>{true});
+        }
+    }
+
+    // The drawer opened again lists the notes written since it was last open, on whichever of
+    // its tabs it opens.
+    void reopenedDrawerListsNewNotes() {
+        m_bar->canClicked = true;
+        click(menu(0));
+        click(child<Button>(root(), "noteBtn"));
+        auto *notes = child<ZVRNotesView>(root(), "notesView");
+        QVERIFY(notes->isVisible());
+        QCOMPARE(notes->model().rows().size(), 0);
+        click(menu(0)); // closed
+        ZVRNote note;
+        note.bookID = 0; // the bar's book has no server id
+        note.accountID = 0;
+        note.chapterID = 1;
+        note.chapterIndex = 0;
+        note.startParagraphId = note.endParagraphId = 1;
+        note.endOffset = 4;
+        note.selectString = QStringLiteral("一段文字");
+        note.noteContent = QStringLiteral("written meanwhile");
+        note.language = 1;
+        QVERIFY(ZVRDBAction::sharedDBAction().insertNote(note));
+        click(menu(0));
+        QVERIFY(notes->isVisible());
+        QCOMPARE(notes->model().rows().size(), 1);
+        QCOMPARE(notes->model().rows().at(0).text, QStringLiteral("written meanwhile"));
+    }
+
     // A jump from the drawer puts the page back: the bookmark button and a touch on the bar's
     // view work again at once, with no touch beside the drawer first.
     void jumpFromTheDrawerClosesIt() {
@@ -315,8 +376,10 @@ private slots:
         QCOMPARE(chosen->log, QStringLiteral("中文书签"));
         QCOMPARE(chosen->paragraphOffset, 0.5f);
 
-        // The English edition lists only its own bookmark.
+        // The English edition lists only its own bookmark (the drawer closed and opened again).
         m_bar->edition = 2;
+        click(menu(0));
+        QVERIFY(!m_bar->pushedAside());
         click(menu(0));
         QCOMPARE(panel->bookmark.size(), 1);
         QCOMPARE(panel->bookmark[0]->log, QStringLiteral("English mark"));

@@ -1320,6 +1320,8 @@ private slots:
 int runSafeCloseTests(bool haveDisplay, int argc, char *argv[]);
 // What the store says, with and without a web service (tst_storemessages.cpp).
 int runStoreMessageTests(bool haveDisplay, int argc, char *argv[]);
+// Selections, the drawer and the keyboard on the reading screen (tst_readinginput.cpp).
+int runReadingInputTests(bool haveDisplay, int argc, char *argv[]);
 
 int main(int argc, char *argv[]) {
     VirtualDisplay display;
@@ -1334,12 +1336,18 @@ int main(int argc, char *argv[]) {
     {
         QApplication app(argc, argv);
         TestDisplay test(haveDisplay);
-        if (qgetenv("ZVR_ONLY_CLOSE").isEmpty()) {
+        const bool onlyClose = !qgetenv("ZVR_ONLY_CLOSE").isEmpty();
+        const bool onlyInput = !qgetenv("ZVR_ONLY_INPUT").isEmpty();
+        if (!onlyClose && !onlyInput) {
             rc = QTest::qExec(&test, argc, argv);
             rc |= runStoreMessageTests(haveDisplay, argc, argv);
         }
+        // The reading screen's input, with a program of its own once the one above has gone.
+        if (!onlyClose)
+            rc |= runReadingInputTests(haveDisplay, argc, argv);
         // The same display, once the reader of this process has gone with its window.
-        rc |= runSafeCloseTests(haveDisplay, argc, argv);
+        if (!onlyInput)
+            rc |= runSafeCloseTests(haveDisplay, argc, argv);
     }
     display.stop();
     return rc;

@@ -214,7 +214,25 @@ private slots:
         QCOMPARE(ZVRNoteRules::listTime("2024-01-05 08:30:00"),
                  QStringLiteral("2024-01-05 08:30:00"));
         QCOMPARE(ZVRNoteRules::listTime("soon"), QStringLiteral("soon"));
-        QCOMPARE(ZVRNoteRules::chapterLabel(305, 301), QStringLiteral("第4章"));
+    }
+
+    // The notes list counts chapters from 1, as the contents drawer does.
+    void chapterLabels_data() {
+        QTest::addColumn<qint64>("chapterId");
+        QTest::addColumn<qint64>("firstChapterId");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("first chapter") << qint64(301) << qint64(301) << QStringLiteral("第1章");
+        QTest::newRow("fifth chapter") << qint64(305) << qint64(301) << QStringLiteral("第5章");
+        QTest::newRow("ids from 0") << qint64(0) << qint64(0) << QStringLiteral("第1章");
+        QTest::newRow("ids from 1, second") << qint64(2) << qint64(1) << QStringLiteral("第2章");
+        QTest::newRow("before the first: no number") << qint64(300) << qint64(301) << QString();
+        QTest::newRow("unknown chapter") << qint64(-1) << qint64(1) << QString();
+    }
+    void chapterLabels() {
+        QFETCH(qint64, chapterId);
+        QFETCH(qint64, firstChapterId);
+        QFETCH(QString, label);
+        QCOMPARE(ZVRNoteRules::chapterLabel(chapterId, firstChapterId), label);
     }
 
     void splitMoves_data() {
@@ -594,7 +612,7 @@ private slots:
         list.refreshWithBook(kBook, 1);
         QCOMPARE(list.rows().size(), 1);
         const auto &row = list.rows()[0];
-        QCOMPARE(row.chapter, QStringLiteral("第1章"));
+        QCOMPARE(row.chapter, QStringLiteral("第2章")); // chapter 301, the second from 300
         QCOMPARE(row.time, QStringLiteral("2024-01-05 08:30:00"));
         QCOMPARE(row.passage, QStringLiteral("01234567"));
         QCOMPARE(row.label, QStringLiteral("笔记："));

@@ -661,6 +661,58 @@ private slots:
         QCOMPARE(m_recorder.posts.at(1).object.toString(), QStringLiteral("们(都)很"));
     }
 
+    // Whichever item of the menu is chosen, it acts on the selection as it was, and then the
+    // selection goes (as it does when the menu is closed without a choice).
+    void everyMenuActionLetsGoOfTheSelection_data() {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<int>("end"); // of the selection, from offset 4 of the paragraph
+        QTest::addColumn<QString>("posted");
+        QTest::addColumn<QString>("text"); // what the post carries
+        using A = ZVRWebView::MenuAction;
+        QTest::newRow("look up") << int(A::Dictionary) << 18 << "findExplanation"
+                                 << "keeper climbed";
+        QTest::newRow("search") << int(A::Search) << 18 << "gotoSearchView"
+                                << "keeper climbed";
+        QTest::newRow("share") << int(A::Share) << 18 << "gotoShareView"
+                               << "The keeper climbed the stairs.";
+        QTest::newRow("share too little: refused") << int(A::Share) << 8 << ""
+                                                   << "";
+        QTest::newRow("note") << int(A::CreateNote) << 18 << "gotoNoteView"
+                              << "keeper climbed";
+    }
+    void everyMenuActionLetsGoOfTheSelection() {
+        QFETCH(int, action);
+        QFETCH(int, end);
+        QFETCH(QString, posted);
+        QFETCH(QString, text);
+        auto page = std::make_shared<ZVRPage>();
+        page->chapterId = 3;
+        m_view->setPage(page);
+        m_view->setLangType(2);
+        QVERIFY(loadAndWaitReady("<html><body id='1024'><p id='1'>The keeper climbed the "
+                                 "stairs. He lit the lamp.</p></body></html>"));
+        QVERIFY(selectText(*m_view, "#\\31 ", 4, end));
+        bool shown = false;
+        m_view->menuWillShow([&shown] { shown = true; }); // as the menu does before it opens
+        QTRY_VERIFY(shown);
+        m_recorder.clear();
+        m_view->performMenuAction(ZVRWebView::MenuAction(action));
+        if (posted.isEmpty()) {
+            QTRY_COMPARE(platform::ui::AlertCenter::shared().count(), 1);
+            QVERIFY(platform::ui::AlertCenter::shared().answer(0));
+        } else {
+            QTRY_COMPARE(m_recorder.names, QStringList{posted});
+            const platform::Notification &n = m_recorder.posts.at(0);
+            const QString got =
+                posted == QLatin1String("gotoNoteView")
+                    ? n.userInfo.value("Note").value<std::shared_ptr<ZVRNote>>()->selectString
+                    : n.object.toString();
+            QCOMPARE(got, text);
+        }
+        QTRY_COMPARE(runScript(*m_view, "window.getSelection().toString()").toString(), QString());
+        QCOMPARE(m_recorder.names.size(), posted.isEmpty() ? 0 : 1);
+    }
+
     void storedNotesAreDrawnAndDeletedForTheNextSync() {
         auto page = std::make_shared<ZVRPage>();
         page->chapterId = 6;

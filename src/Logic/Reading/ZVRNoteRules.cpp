@@ -156,7 +156,11 @@ QString listTime(const QString &modifyTime) {
 }
 
 QString chapterLabel(qint64 chapterID, qint64 firstChapterId) {
-    return QStringLiteral("第%1章").arg(chapterID - firstChapterId);
+    // Counted from 1, as the contents drawer counts the chapters. A chapter before the first
+    // (a note whose chapter is not known) is named by no number rather than a wrong one.
+    if (chapterID < firstChapterId)
+        return QString();
+    return QStringLiteral("第%1章").arg(chapterID - firstChapterId + 1);
 }
 
 Moves splitMoves(double offset, double height, double gap) {

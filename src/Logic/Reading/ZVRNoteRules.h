@@ -57,7 +57,9 @@ std::optional<int> compareTimes(const QString &a, const QString &b);
 // a text that is none of them is shown as it stands.
 QString listTime(const QString &modifyTime);
 
-// "Chapter %ld": the note's server chapter id less the first chapter id of the open edition.
+// The chapter a note lies in, as the notes list names it ("第%1章"), counted from 1 as the
+// contents drawer counts chapters: the note's server chapter id less the first chapter id of
+// the open edition, plus one; empty for an id before the first chapter's.
 QString chapterLabel(qint64 chapterID, qint64 firstChapterId);
 
 // The popup's split: how far the upper half moves up (`up`, U) and the lower half down

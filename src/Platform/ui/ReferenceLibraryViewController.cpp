@@ -6,6 +6,7 @@
 #include "Platform/ui/Label.h"
 
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QWidget>
 
 namespace platform::ui {
@@ -64,7 +65,17 @@ void ReferenceLibraryViewController::loadView() {
     } else {
         m_text->setPlainText(QStringLiteral("未找到“%1”的释义。").arg(m_term.trimmed()));
     }
+    // Escape closes the entry as "完成" does; the entry takes the keyboard when it shows.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), root);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { dismissViewController(true); });
     setView(root);
+}
+
+void ReferenceLibraryViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    if (m_text)
+        m_text->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace platform::ui

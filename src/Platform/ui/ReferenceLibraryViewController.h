@@ -35,6 +35,7 @@ public:
 
 protected:
     void loadView() override;
+    void viewDidAppear(bool animated) override;
 
 private:
     QString m_term;

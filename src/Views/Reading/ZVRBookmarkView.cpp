@@ -23,6 +23,8 @@ ZVRBookmarkView::ZVRBookmarkView(const QRectF &frame, QWidget *parent) : View(fr
     bookmarkTable = new TableView(this);
     bookmarkTable->setObjectName(QStringLiteral("bookmarkTable"));
     bookmarkTable->setSeparatorStyle(SeparatorStyle::None);
+    // The drawer's background (day or night) shows through.
+    bookmarkTable->setBackgroundColor(Qt::transparent);
     bookmarkTable->setDataSource(this);
     bookmarkTable->setDelegate(this);
     layoutSubviews();

@@ -116,6 +116,8 @@ void ZVRBottomViewController::buildDrawer() {
     tableView->setObjectName(QStringLiteral("tableView"));
     tableView->setSeparatorStyle(SeparatorStyle::None);
     tableView->setRowHeight(50);
+    // The drawer's background (day or night) shows through its lists.
+    tableView->setBackgroundColor(Qt::transparent);
     tableView->setDataSource(this);
     tableView->setDelegate(this);
 
@@ -252,7 +254,9 @@ void ZVRBottomViewController::openPanel(QWidget *panel) {
 
 void ZVRBottomViewController::postMenu(const QString &which) {
     m_pushedAside = which == QLatin1String("0");
-    platform::NotificationCenter::defaultCenter().post(QStringLiteral("pushWebViewToRight"), which);
+    // No object puts the page view back in place.
+    platform::NotificationCenter::defaultCenter().post(
+        QStringLiteral("pushWebViewToRight"), which.isNull() ? QVariant() : QVariant(which));
 }
 
 void ZVRBottomViewController::closePanels() {
@@ -267,11 +271,19 @@ void ZVRBottomViewController::menuSelected(int tag) {
     nightModeSwitch->setHidden(true);
     switch (tag) {
     case 0:
+        if (m_pushedAside) {
+            // The button that opened the drawer closes it: the page comes back, the bars stay.
+            postMenu(QString());
+            sendHidden();
+            break;
+        }
         setStrip(QStringLiteral("readingMenu11.png"));
         moveTo(nightModeView, screenHeight);
         moveTo(percentView, screenHeight);
         bmView->edition = edition;
         bmView->getBookmark();
+        if (auto *notes = qobject_cast<ZVRNotesView *>(notesView.data()))
+            notes->refreshViewWithBook(readingBook ? readingBook->bookServerId : 0, edition);
         setFrame(contentView, QRectF(QPointF(0, 0), frame(contentView).size()));
         setFrame(contentBGView, QRectF(QPointF(0, 0), frame(contentBGView).size()));
         contentBGView->raise();
@@ -378,6 +390,8 @@ void ZVRBottomViewController::applyNightMode(bool night) {
                                        : QStringLiteral("day_muluback.png"));
     tableView->reloadData();
     bmView->bookmarkTable->reloadData();
+    if (auto *notes = qobject_cast<ZVRNotesView *>(notesView.data()))
+        notes->tableView()->reloadData();
 }
 
 void ZVRBottomViewController::touchAt(const QPointF &point) {

@@ -125,6 +125,11 @@ void ZVRContentViewController::holdTapGesture(const QPointF &point) {
         m_webView->holdTapGesture(point);
 }
 
+void ZVRContentViewController::clearSelection() {
+    if (m_webView)
+        m_webView->clearSelection();
+}
+
 std::shared_ptr<ZVRChapter> ZVRContentViewController::chapterAt(int language, int index) const {
     if (!m_book)
         return nullptr;

@@ -85,6 +85,7 @@ public:
     void holdTapGesture(const QPointF &point) override;
     // Day or night colours of the view, the labels, the rule and the page's body.
     void refreshColours() override;
+    void clearSelection() override;
 
 protected:
     void viewDidLoad() override;

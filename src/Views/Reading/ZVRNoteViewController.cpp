@@ -99,6 +99,13 @@ void ZVRNoteViewController::viewWillAppear(bool animated) {
         nav->setNavigationBarHidden(true);
 }
 
+void ZVRNoteViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    // The note's text field takes the keys: the note can be typed at once.
+    if (m_textView)
+        m_textView->becomeFirstResponder();
+}
+
 void ZVRNoteViewController::viewWillDisappear(bool animated) {
     ViewController::viewWillDisappear(animated);
     if (m_textView)

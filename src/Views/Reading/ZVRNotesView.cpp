@@ -1,6 +1,7 @@
 #include "Views/Reading/ZVRNotesView.h"
 
 #include "Logic/Reading/ZVRNoteRules.h"
+#include "Platform/UserDefaults.h"
 #include "Platform/ui/Font.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/Label.h"
@@ -13,9 +14,31 @@ namespace {
 
 const QString kCellId = QStringLiteral("ZVRNoteCell");
 
-QList<ZVRRichTextLabel::Run> noteRuns(const QString &label, const QString &text) {
-    return {{label, Font::systemFont(14), QColor(0x22, 0x22, 0x22)},
-            {text, Font::systemFont(14), QColor(0x77, 0x44, 0x33)}};
+// The row's text colours: dark on the day drawer; at night the page's own text colour (and a
+// lighter brown for the note's text) on the dark drawer.
+struct NotesRowColours {
+    QColor chapter;
+    QColor passage;
+    QColor label;
+    QColor text;
+};
+
+NotesRowColours notesRowColours(bool night) {
+    if (night)
+        return {QColor(0x8d, 0x8d, 0x8d), QColor(0x8d, 0x8d, 0x8d), QColor(0x8d, 0x8d, 0x8d),
+                QColor(0xb0, 0x80, 0x60)};
+    return {QColor(55, 58, 51), QColor(32, 32, 32), QColor(0x22, 0x22, 0x22),
+            QColor(0x77, 0x44, 0x33)};
+}
+
+bool notesNightMode() {
+    return platform::UserDefaults::standard().boolForKey(QStringLiteral("nightMode"));
+}
+
+QList<ZVRRichTextLabel::Run> noteRuns(const QString &label, const QString &text,
+                                      const NotesRowColours &colours = notesRowColours(false)) {
+    return {{label, Font::systemFont(14), colours.label},
+            {text, Font::systemFont(14), colours.text}};
 }
 
 } // namespace
@@ -84,6 +107,7 @@ TableViewCell *ZVRNotesView::cellForRowAtIndexPath(TableView *tv, const IndexPat
     const auto &row = m_model.rows().at(ip.row);
     const qreal tw = tv->frame().width();
     QWidget *content = cell->contentView();
+    const NotesRowColours colours = notesRowColours(notesNightMode());
 
     auto *rule = new ImageView(Image::named(QStringLiteral("dot-line.png")), content);
     rule->setFrame(QRectF(0, 1, tw, 2));
@@ -91,10 +115,11 @@ TableViewCell *ZVRNotesView::cellForRowAtIndexPath(TableView *tv, const IndexPat
     auto *chapter = new Label(QRectF(5, 3, 100, 20), content);
     chapter->setObjectName(QStringLiteral("chapterLabel"));
     chapter->setFont(Font::systemFont(12));
-    chapter->setTextColor(QColor(55, 58, 51));
+    chapter->setTextColor(colours.chapter);
     chapter->setText(row.chapter);
 
-    auto *time = new Label(QRectF(tw - 120, 4, 100, 20), content);
+    // Wide enough for a whole "yyyy-MM-dd HH:mm:ss"; it still ends 20 points from the right.
+    auto *time = new Label(QRectF(tw - 140, 4, 120, 20), content);
     time->setObjectName(QStringLiteral("timeLabel"));
     time->setFont(Font::systemFont(10));
     time->setTextColor(QColor(152, 152, 152));
@@ -103,14 +128,14 @@ TableViewCell *ZVRNotesView::cellForRowAtIndexPath(TableView *tv, const IndexPat
     auto *passage = new Label(QRectF(5, 25, tw - 10, 20), content);
     passage->setObjectName(QStringLiteral("passageLabel"));
     passage->setFont(Font::systemFont(13));
-    passage->setTextColor(QColor(32, 32, 32));
+    passage->setTextColor(colours.passage);
     passage->setLineBreakMode(LineBreakMode::TruncateTail);
     passage->setText(row.passage);
 
     const qreal t = getNoteContentLabelHight(row.text, tw - 10);
     auto *text = new ZVRRichTextLabel(QRectF(5, 48, tw - 10, t + 5), content);
     text->setObjectName(QStringLiteral("noteLabel"));
-    text->setRuns(noteRuns(row.label, row.text));
+    text->setRuns(noteRuns(row.label, row.text, colours));
     for (QWidget *w : subviews(content))
         w->show();
     return cell;

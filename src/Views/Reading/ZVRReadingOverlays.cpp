@@ -22,8 +22,8 @@ void ZVRReadingOverlays::presentSearch(const std::shared_ptr<ZVRBookEdition> &ed
         m_search = new ZVRSearchReadingViewController();
         m_search->setModalPresentationStyle(
             platform::ui::ModalPresentationStyle::OverCurrentContext);
-        platform::ui::setFrame(m_search->view(),
-                               QRectF(0, 20, 320, platform::Screen::height() - 20));
+        // The whole window, as every full-window screen: there is no status bar above it.
+        platform::ui::setFrame(m_search->view(), QRectF(0, 0, 320, platform::Screen::height()));
     }
     m_search->setBookTitleText(bookTitle);
     m_search->setCurrentBookEdition(edition);

@@ -50,6 +50,8 @@ public:
     virtual void holdTapGesture(const QPointF &point) = 0;
     // Takes the day or night colours after the user default "nightMode" changed.
     virtual void refreshColours() {}
+    // Drops the page's text selection (Escape).
+    virtual void clearSelection() {}
 
     // The area the reading screen builds: the content page, or what a test installed.
     using Factory = std::function<std::unique_ptr<ZVRReadingPageArea>(ZVRReadingViewController *)>;

@@ -84,6 +84,7 @@ ZVRReadingViewController::ZVRReadingViewController(std::shared_ptr<ZVRReadingSes
         if (m_btnRead)
             removeFromSuperview(m_btnRead);
         m_btnRead = nullptr;
+        takeKeyboard();
     });
 }
 
@@ -136,8 +137,11 @@ void ZVRReadingViewController::viewDidLoad() {
         // Taking the view loads the first page.
         addSubview(v, m_content->view());
         m_content->setPageLabelText(state.pageLabel);
-        if (m_content->pageView())
-            m_settedWebViewFrame = frame(m_content->pageView());
+        if (QWidget *page = m_content->pageView()) {
+            m_settedWebViewFrame = frame(page);
+            // The keyboard given to the screen (back from a screen over it) goes to the page.
+            v->setFocusProxy(page);
+        }
     }
 
     // Taps and swipes come from the mouse anywhere inside the screen's view (the page view
@@ -161,6 +165,20 @@ void ZVRReadingViewController::viewDidLoad() {
     buildFirstReadGuide();
     buildTrialBar();
     m_session->start();
+}
+
+void ZVRReadingViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    // Shown (pushed from the shelf, or back from a screen it presented), the page takes the
+    // keyboard: the arrow keys turn pages at once, with no click on the page first.
+    takeKeyboard();
+}
+
+void ZVRReadingViewController::takeKeyboard() {
+    if (!isViewLoaded() || presentedViewController())
+        return;
+    QWidget *page = m_content ? m_content->pageView() : nullptr;
+    (page ? page : view())->setFocus(Qt::OtherFocusReason);
 }
 
 void ZVRReadingViewController::applyBackground() {
@@ -328,6 +346,14 @@ bool ZVRReadingViewController::eventFilter(QObject *watched, QEvent *event) {
         if (k->timestamp() != 0 && k->timestamp() == m_lastEventStamp)
             return false; // the same key passed on to a parent
         m_lastEventStamp = k->timestamp();
+        if (presentedViewController())
+            return false; // a screen over the page (dictionary, search, sharing) has the keys
+        if (k->key() == Qt::Key_Escape) {
+            // Escape lets go of a selection, as a click beside it does.
+            if (m_content)
+                m_content->clearSelection();
+            return true;
+        }
         if (!m_session->recognizersActive())
             return false;
         if (k->key() == Qt::Key_Right) {

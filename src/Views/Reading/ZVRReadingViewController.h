@@ -99,9 +99,12 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Gives the keyboard to the page (the arrow keys turn pages, Escape drops a selection).
+    void takeKeyboard();
     void buildTopBar();
     void buildBottomBar();
     void buildTrialBar();

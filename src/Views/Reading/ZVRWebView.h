@@ -88,7 +88,10 @@ public:
     // Refreshes whether a note can be made from the selection, then calls `done`.
     void menuWillShow(std::function<void()> done = {});
     void menuWillDismiss();
+    // Runs a menu item's action; once the action has read what it needs, the selection goes.
     void performMenuAction(MenuAction action);
+    // Drops the page's text selection (a finished menu action, Escape).
+    void clearSelection();
     // The selection menu beside the page's selection (at `fallback` when the page has no
     // selection rectangle).
     void showMenuForSelection(std::optional<QRectF> fallback = std::nullopt);
@@ -174,6 +177,8 @@ private:
     void defineHelpers();
     void showSelectionMenuAt(const QRectF &rect);
     void showAlert(const QString &message);
+    // getSelectText(), also handing on the page's selection text as read (empty for a note).
+    void readSelectText(std::function<void(std::optional<QString>, const QString &selection)> done);
     std::shared_ptr<ZVRNote> storedNote(int noteId) const;
     qint64 accountId() const;
     bool nightMode() const;

@@ -11,6 +11,8 @@
 #include "Views/Reading/searching/ZVRSearchResultsViewController.h"
 #include "Views/Reading/searching/ZVRWebSearchEngine.h"
 
+#include <QShortcut>
+
 using namespace platform::ui;
 
 ZVRSearchReadingViewController::ZVRSearchReadingViewController(QObject *parent)
@@ -23,6 +25,9 @@ ZVRSearchReadingViewController::ZVRSearchReadingViewController(QObject *parent)
     connect(m_model, &ZVRSearchReadingModel::keyboardDismissed, this, [this] {
         if (m_searchBar)
             m_searchBar->resignFirstResponder();
+        // The screen keeps the keys (Escape leaves it).
+        if (isViewLoaded() && view()->isVisible())
+            view()->setFocus(Qt::OtherFocusReason);
     });
     connect(m_model, &ZVRSearchReadingModel::dismissRequested, this,
             [this] { dismissViewController(true); });
@@ -31,6 +36,16 @@ ZVRSearchReadingViewController::ZVRSearchReadingViewController(QObject *parent)
 }
 
 ZVRSearchReadingViewController::~ZVRSearchReadingViewController() = default;
+
+void ZVRSearchReadingViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    // Opened to type a text (no text chosen on the page) the search field takes the keys;
+    // opened with a text, the screen does (Escape leaves it).
+    if (m_searchBar && m_model->searchText().isEmpty())
+        m_searchBar->becomeFirstResponder();
+    else
+        view()->setFocus(Qt::OtherFocusReason);
+}
 
 void ZVRSearchReadingViewController::viewDidDisappear(bool animated) {
     ViewController::viewDidDisappear(animated);
@@ -41,9 +56,11 @@ void ZVRSearchReadingViewController::viewDidDisappear(bool animated) {
 }
 
 void ZVRSearchReadingViewController::loadView() {
-    const qreal h = platform::Screen::height() - 20;
-    auto *root = new View(QRectF(0, 20, 320, h));
+    // The whole window (there is no status bar to leave room for).
+    const qreal h = platform::Screen::height();
+    auto *root = new View(QRectF(0, 0, 320, h));
     root->setObjectName(QStringLiteral("searchReadingView"));
+    root->setFocusPolicy(Qt::StrongFocus);
     root->setBackgroundColor(rgb(246, 242, 230));
     setView(root);
 }
@@ -59,6 +76,11 @@ void ZVRSearchReadingViewController::viewDidLoad() {
     m_searchBar->cancelButton()->setTitleColor(rgb(153, 134, 117));
     m_searchBar->setPlaceholder(QStringLiteral("搜索本书"));
     m_searchBar->setDelegate(this);
+    // Escape leaves the search as "取消" does.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), root);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this,
+            [this] { searchBarCancelButtonClicked(m_searchBar); });
 
     m_bookTitle = new Label(QRectF(15, 52, 290, 22), root);
     m_bookTitle->setObjectName(QStringLiteral("bookTitle"));

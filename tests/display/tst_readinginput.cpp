@@ -1,0 +1,545 @@
+// The reading screen's selections, drawer and keyboard as a person meets them on a real X display
+// (the virtual X server of tst_display.cpp, real input from xdotool, captures of the display):
+// a book read before opens from the shelf and its arrow keys turn pages at once; whatever the
+// selection menu's item, the passage is no longer selected when its screen closes, and Escape
+// lets go of a selection; "目录" opens and closes the drawer, which follows night mode; the
+// search screen covers the whole window. Captures go to "display-captures/" as "input-*.png".
+
+#include "Logic/HomePage/ZVRWelcomeModel.h"
+#include "Logic/Reading/ZVRReadingSession.h"
+#include "Logic/Reading/ZVRSearchReadingModel.h"
+#include "Logic/Reading/ZVRSearchResultsModel.h"
+#include "Models/ZVRBookEdition.h"
+#include "Models/ZVRPage.h"
+#include "Platform/Screen.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/ui/Animation.h"
+#include "Platform/ui/Button.h"
+#include "Platform/ui/EditMenu.h"
+#include "Platform/ui/LifeCycle.h"
+#include "Platform/ui/NavigationController.h"
+#include "Platform/ui/ReferenceLibraryViewController.h"
+#include "Platform/ui/SearchBar.h"
+#include "Platform/ui/TextField.h"
+#include "Platform/ui/TextView.h"
+#include "Platform/ui/Window.h"
+#include "Utils/ZVRURLUtil.h"
+#include "Views/Bookshelf/ZVRBookshelfItemView.h"
+#include "Views/Bookshelf/ZVRBookshelfViewController.h"
+#include "Views/Common/ZVRNavigationBar.h"
+#include "Views/Reading/ZVRBottomViewController.h"
+#include "Views/Reading/ZVRContentViewController.h"
+#include "Views/Reading/ZVRNoteViewController.h"
+#include "Views/Reading/ZVRNotesView.h"
+#include "Views/Reading/ZVRReadingOverlays.h"
+#include "Views/Reading/ZVRReadingViewController.h"
+#include "Views/Reading/ZVRWebView.h"
+#include "Views/Reading/searching/ZVRSearchReadingViewController.h"
+#include "Views/Setting/ZVRWeiboViewController.h"
+#include "ZVRAppDelegate.h"
+#include "ZVRRootViewController.h"
+
+#include "support/LoopbackServer.h"
+#include "support/TestEnvironment.h"
+#include "support/WebTestUtil.h"
+
+#include "DisplaySupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonObject>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+using namespace zvrdisplay;
+
+// Light pixels (a white or cream background).
+bool isLight(QRgb c) {
+    return qGray(c) > 200;
+}
+
+} // namespace
+
+class TestReadingInput : public QObject {
+    Q_OBJECT
+public:
+    explicit TestReadingInput(bool haveDisplay) : m_haveDisplay(haveDisplay) {}
+
+private:
+    bool m_haveDisplay;
+    std::unique_ptr<zvrtest::TestEnvironment> m_env;
+    std::unique_ptr<zvrtest::LoopbackServer> m_server;
+    std::unique_ptr<ZVRAppDelegate> m_delegate;
+    QDir m_captures;
+    int m_step = 0;
+
+    platform::ui::NavigationController *nav() const { return m_delegate->navigationController(); }
+    ZVRReadingViewController *reading() const {
+        return qobject_cast<ZVRReadingViewController *>(nav()->topViewController());
+    }
+    ZVRReadingSession *session() const { return reading()->session(); }
+    ZVRContentViewController *content() const {
+        return dynamic_cast<ZVRContentViewController *>(reading()->contentViewController());
+    }
+    ZVRWebView *page() const { return content()->theWebView(); }
+    bool settled() const {
+        auto *r = reading();
+        auto *c =
+            r ? dynamic_cast<ZVRContentViewController *>(r->contentViewController()) : nullptr;
+        return c && c->theWebView() && !c->theWebView()->isLoading() &&
+               c->theWebView()->focusProxy() != nullptr && platform::ui::Animation::running() == 0;
+    }
+    static bool noAnimation() { return platform::ui::Animation::running() == 0; }
+    // No window manager: the window sits at 0, 0 and a widget's global point is the screen's.
+    static QPoint onScreen(QWidget *w, QPoint at) { return w->mapToGlobal(at); }
+    static QStringList at(QPoint p) {
+        return {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
+    }
+    static bool clickAt(QPoint p, int button = 1) {
+        return xdo(at(p) + QStringList{QStringLiteral("click"), QString::number(button)});
+    }
+    static bool clickWidget(QWidget *w) { return w && clickAt(onScreen(w, w->rect().center())); }
+    static bool key(const QString &name) { return xdo({QStringLiteral("key"), name}); }
+    QImage shot(const QString &name) {
+        const QImage img = captureScreen();
+        img.save(m_captures.filePath(
+            QStringLiteral("input-%1-%2.png").arg(++m_step, 2, 10, QChar(u'0')).arg(name)));
+        return img;
+    }
+    QRect pageRect() const { return QRect(onScreen(page(), QPoint(0, 0)), page()->size()); }
+    int selectedPixels(const QString &name) {
+        return countPixels(shot(name), pageRect(), isSelected);
+    }
+    bool pageSelectionGone() const { return page()->selectedText().isEmpty(); }
+
+    // The centre of `word` on the screen when the page shows it.
+    QPoint wordOnPage(const QString &word) {
+        const QJsonValue v = zvrtest::runJson(
+            *page(),
+            QStringLiteral(
+                "var w=%1, t=document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT), n;"
+                " while ((n = t.nextNode())) { var i = n.data.indexOf(w);"
+                " while (i >= 0) { var r = document.createRange(); r.setStart(n, i);"
+                " r.setEnd(n, i + w.length); var b = r.getBoundingClientRect();"
+                " if (b.width > 0 && b.left >= 0 && b.right <= innerWidth && b.top >= 0 &&"
+                " b.bottom <= innerHeight) return {x: b.left + b.width / 2,"
+                " y: b.top + b.height / 2};"
+                " i = n.data.indexOf(w, i + 1); } } return null;")
+                .arg(QStringLiteral("\"") + word + QStringLiteral("\"")));
+        if (!v.isObject())
+            return {-1, -1};
+        return onScreen(page(), QPoint(qRound(v.toObject().value("x").toDouble()),
+                                       qRound(v.toObject().value("y").toDouble())));
+    }
+    // A drag along the line of `word` (from just before it, `length` points long); the menu
+    // opens beside the selection. The text selected.
+    QString selectByDrag(const QString &word, int length) {
+        const QPoint w = wordOnPage(word);
+        if (w.x() < 0)
+            return {};
+        const QPoint from(qMax(pageRect().left() + 20, w.x() - 40), w.y());
+        const QPoint to = from + QPoint(length, 0);
+        if (!xdo(at(from) + QStringList{"mousedown", "1"} + at(from + (to - from) / 2) + at(to) +
+                 QStringList{"mouseup", "1"}))
+            return {};
+        ZVRWebView *web = page();
+        zvrtest::waitUntil(
+            [web] {
+                return platform::ui::EditMenu::shared().isMenuVisible() &&
+                       !web->selectedText().isEmpty();
+            },
+            5000);
+        return web->selectedText();
+    }
+    // A double click on `word`; the menu opens beside it. The text selected.
+    QString selectWord(const QString &word) {
+        const QPoint w = wordOnPage(word);
+        if (w.x() < 0 || !xdo(at(w) + QStringList{"click", "--repeat", "2", "--delay", "80", "1"}))
+            return {};
+        ZVRWebView *web = page();
+        zvrtest::waitUntil(
+            [web] {
+                return platform::ui::EditMenu::shared().isMenuVisible() &&
+                       !web->selectedText().isEmpty();
+            },
+            5000);
+        return web->selectedText();
+    }
+    // Clicks the edit menu's item `title` on the screen.
+    static bool chooseInMenu(const QString &title) {
+        QPoint item(-1, -1);
+        zvrtest::waitUntil(
+            [&] {
+                for (QWidget *w : QApplication::topLevelWidgets()) {
+                    auto *menu = qobject_cast<QMenu *>(w);
+                    if (!menu || !menu->isVisible())
+                        continue;
+                    for (QAction *a : menu->actions())
+                        if (a->text() == title)
+                            item = menu->mapToGlobal(menu->actionGeometry(a).center());
+                }
+                return item.x() >= 0;
+            },
+            5000);
+        return item.x() >= 0 && clickAt(item);
+    }
+    template <typename T> T *presented() {
+        T *shown = nullptr;
+        zvrtest::waitUntil(
+            [&] {
+                shown = qobject_cast<T *>(reading()->presentedViewController());
+                return shown && shown->view()->isVisible() && noAnimation();
+            },
+            10000);
+        return shown;
+    }
+    bool nothingPresented() {
+        return zvrtest::waitUntil(
+            [this] { return !reading()->presentedViewController() && noAnimation(); }, 10000);
+    }
+    bool showBars() {
+        ZVRReadingSession *s = session();
+        return s->menuHidden() && clickAt(onScreen(reading()->view(), QPoint(160, 300))) &&
+               zvrtest::waitUntil([s] { return !s->menuHidden() && noAnimation(); }, 5000);
+    }
+    bool hideBars() {
+        ZVRReadingSession *s = session();
+        return !s->menuHidden() && clickAt(onScreen(reading()->view(), QPoint(160, 300))) &&
+               zvrtest::waitUntil([s] { return s->menuHidden() && noAnimation(); }, 5000);
+    }
+    platform::ui::Button *barButton(int tag) {
+        return reading()->bottomViewController()->view()->findChild<platform::ui::Button *>(
+            QStringLiteral("menuButton%1").arg(tag));
+    }
+    // The arrow keys reach the page: Right turns forward, Left back.
+    bool arrowsTurnPages() {
+        ZVRReadingSession *s = session();
+        const int index = s->currentIndex();
+        return key(QStringLiteral("Right")) &&
+               zvrtest::waitUntil([&] { return s->currentIndex() == index + 1 && settled(); },
+                                  10000) &&
+               key(QStringLiteral("Left")) &&
+               zvrtest::waitUntil([&] { return s->currentIndex() == index && settled(); }, 10000);
+    }
+    // The drawer's area on the screen, above its tabs.
+    QRect drawerRect() {
+        QWidget *drawer =
+            reading()->bottomViewController()->view()->findChild<QWidget *>("contentView");
+        return QRect(onScreen(drawer, QPoint(0, 0)), drawer->size() - QSize(0, 30));
+    }
+    bool setNightMode(bool night) {
+        auto *bar = reading()->bottomViewController();
+        if (!clickWidget(barButton(1)))
+            return false;
+        QWidget *sw = bar->view()->findChild<QWidget *>("nightModeSwitch");
+        if (!zvrtest::waitUntil([sw] { return sw->isVisible() && noAnimation(); }, 5000))
+            return false;
+        if (platform::UserDefaults::standard().boolForKey("nightMode") != night)
+            clickWidget(sw);
+        return zvrtest::waitUntil(
+            [night] { return platform::UserDefaults::standard().boolForKey("nightMode") == night; },
+            5000);
+    }
+
+private slots:
+    void initTestCase() {
+        if (!m_haveDisplay)
+            QSKIP("no virtual X display (Xvfb) here");
+        for (const char *tool : {"xdotool", "xwd"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("%1 is missing").arg(QString::fromLatin1(tool))));
+        QDir here(QDir::currentPath());
+        here.mkpath(QStringLiteral("display-captures"));
+        m_captures = QDir(here.filePath(QStringLiteral("display-captures")));
+        for (const QString &old : m_captures.entryList({QStringLiteral("input-*.png")}))
+            m_captures.remove(old);
+
+        m_env = std::make_unique<zvrtest::TestEnvironment>();
+        ZVRWelcomeModel::noteGuideShown();
+        // A book read before: no first-read guide over the page.
+        platform::UserDefaults::standard().setObject(QStringLiteral("firstRead"),
+                                                     QStringLiteral("Yes"));
+        platform::ui::Animation::setInstant(false);
+        m_server = std::make_unique<zvrtest::LoopbackServer>();
+        QVERIFY(m_server->start());
+        ZVRURLUtil::setHostOverride(m_server->baseUrl());
+        m_server->setVersionInfo(QStringLiteral("1.0"), QStringLiteral("1.0"), QString());
+        m_delegate = std::make_unique<ZVRAppDelegate>();
+        QVERIFY(m_delegate->run());
+        QVERIFY(QTest::qWaitForWindowExposed(m_delegate->window()));
+        QVERIFY(zvrtest::waitUntil([this] { return m_delegate->lifeCycle()->isActive(); }, 10000));
+    }
+    void cleanup() {
+        // A step that failed half-way leaves nothing over the page for the next one.
+        if (platform::ui::EditMenu::shared().isMenuVisible())
+            key(QStringLiteral("Escape"));
+        if (!reading())
+            return;
+        if (reading()->presentedViewController()) {
+            reading()->presentedViewController()->dismissViewController(false);
+            nothingPresented();
+        }
+        auto *bar = reading()->bottomViewController();
+        if (bar->pushedAside()) // a touch on the strip beside the drawer closes it and the bars
+            clickAt(onScreen(bar->view(), QPoint(310, 100)));
+        zvrtest::waitUntil([bar] { return !bar->pushedAside() && noAnimation(); }, 5000);
+        if (!session()->menuHidden())
+            hideBars();
+    }
+    void cleanupTestCase() {
+        m_delegate.reset();
+        m_server.reset();
+        ZVRURLUtil::setHostOverride(QString());
+        m_env.reset();
+    }
+
+    // Opened from the shelf (no guide over it), the page takes the keyboard: the arrow keys turn
+    // pages with no click on the page first.
+    void arrowKeysTurnPagesAsSoonAsTheBookShows() {
+        ZVRBookshelfViewController *shelf =
+            m_delegate->rootViewController()->bookshelfViewController();
+        QVERIFY(zvrtest::waitUntil(
+            [shelf] { return shelf->itemViewForBook(0) && shelf->itemViewForBook(0)->isVisible(); },
+            10000));
+        QWidget *item = shelf->itemViewForBook(0);
+        QVERIFY(clickAt(onScreen(item, item->rect().center())));
+        QVERIFY(zvrtest::waitUntil([this] { return reading() && settled(); }, 60000));
+        QVERIFY(!reading()->btnRead());
+        QVERIFY(zvrtest::waitUntil([this] { return session()->allParsed(); }, 60000));
+        const int index = session()->currentIndex();
+        const QImage before = shot(QStringLiteral("opened"));
+        QVERIFY(key(QStringLiteral("Right")));
+        QVERIFY2(zvrtest::waitUntil(
+                     [&] { return session()->currentIndex() == index + 1 && settled(); }, 10000),
+                 "the arrow key did not turn the page");
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return differingPixels(before, shot("turned-by-key"), pageRect()) > 500; },
+            5000));
+        QVERIFY(key(QStringLiteral("Left")));
+        QVERIFY(zvrtest::waitUntil([&] { return session()->currentIndex() == index && settled(); },
+                                   10000));
+    }
+
+    // "目录" opens the drawer and closes it again, every time; the bars stay. By night the
+    // drawer and each of its lists are dark, by day light.
+    void contentsButtonOpensAndClosesTheDrawer() {
+        auto *bar = reading()->bottomViewController();
+        QWidget *pageView = page();
+        const QRectF inPlace = reading()->settedWebViewFrame();
+        QVERIFY(showBars());
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(clickWidget(barButton(0)));
+            QVERIFY(zvrtest::waitUntil([&] { return bar->pushedAside() && noAnimation(); }, 5000));
+            QCOMPARE(platform::ui::frame(pageView).x(), inPlace.x() + 284);
+            shot(QStringLiteral("drawer-open"));
+            QVERIFY(clickWidget(barButton(0)));
+            QVERIFY2(zvrtest::waitUntil([&] { return !bar->pushedAside() && noAnimation(); }, 5000),
+                     "目录 pressed again left the drawer open");
+            QCOMPARE(platform::ui::frame(pageView), inPlace);
+            QVERIFY(!session()->menuHidden());
+            const QImage closed = shot(QStringLiteral("drawer-closed"));
+            QVERIFY2(countPixels(closed, pageRect().intersected(QRect(0, 50, 320, 400)), isText) >
+                         1000,
+                     "the page is not back under the bars");
+        }
+
+        // By night: dark on every tab, its text readable; the switch pressed twice.
+        for (const bool night : {true, false, true}) {
+            QVERIFY(setNightMode(night));
+            QVERIFY(clickWidget(barButton(0)));
+            QVERIFY(zvrtest::waitUntil([&] { return bar->pushedAside() && noAnimation(); }, 5000));
+            for (const char *tab : {"contentsBtn", "bookMarkBtn", "noteBtn"}) {
+                QVERIFY(clickWidget(bar->view()->findChild<QWidget *>(tab)));
+                QCoreApplication::processEvents();
+                const QImage img =
+                    shot(QStringLiteral("drawer-%1-%2").arg(night ? "night" : "day", tab));
+                const QRect area = drawerRect();
+                const int light = countPixels(img, area, isLight);
+                const int all = area.width() * area.height();
+                if (night)
+                    QVERIFY2(
+                        light < all / 50,
+                        qPrintable(
+                            QStringLiteral("%1: %2 of %3 light").arg(tab).arg(light).arg(all)));
+                else
+                    QVERIFY2(
+                        light > all * 8 / 10,
+                        qPrintable(
+                            QStringLiteral("%1: %2 of %3 light").arg(tab).arg(light).arg(all)));
+            }
+            // The contents are drawn on it, readable either way.
+            QVERIFY(clickWidget(bar->view()->findChild<QWidget *>("contentsBtn")));
+            const QImage img = shot(QStringLiteral("drawer-contents"));
+            const QRect rows = drawerRect().intersected(QRect(0, 100, 284, 150));
+            QVERIFY2(countPixels(
+                         img, rows,
+                         [night](QRgb c) { return night ? qGray(c) > 80 : qGray(c) < 150; }) > 100,
+                     "no contents on the drawer");
+            QVERIFY(clickWidget(barButton(0)));
+            QVERIFY(zvrtest::waitUntil([&] { return !bar->pushedAside() && noAnimation(); }, 5000));
+        }
+        QVERIFY(setNightMode(false));
+        QVERIFY(hideBars());
+    }
+
+    // Whichever item of the selection menu is chosen, the passage is no longer selected when its
+    // screen closes, and the arrow keys turn pages again.
+    void theSelectionGoesAfterEveryMenuAction_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("close"); // how the screen is left
+        // A word of the first page, each row its own (a word under a note's underline would
+        // open the note instead): the word itself for "查词", a passage from it for the others.
+        QTest::addColumn<QString>("word");
+        QTest::newRow("note, done") << "笔记"
+                                    << "button"
+                                    << "keeper";
+        QTest::newRow("look-up, done") << "查词"
+                                       << "button"
+                                       << "island";
+        QTest::newRow("look-up, escape") << "查词"
+                                         << "Escape"
+                                         << "waves";
+        QTest::newRow("share, back") << "分享"
+                                     << "button"
+                                     << "evening";
+        QTest::newRow("search, cancel") << "搜索"
+                                        << "button"
+                                        << "islanders";
+        QTest::newRow("search, escape") << "搜索"
+                                        << "Escape"
+                                        << "remote";
+    }
+    void theSelectionGoesAfterEveryMenuAction() {
+        QFETCH(QString, item);
+        QFETCH(QString, close);
+        QFETCH(QString, word);
+        const QString name =
+            QString::fromLatin1(QTest::currentDataTag()).remove(u',').replace(u' ', u'-');
+        ZVRReadingSession *s = session();
+        if (s->currentLang() != 2) {
+            // In English, where the menu has "查词".
+            QVERIFY(showBars());
+            QVERIFY(clickAt(onScreen(reading()->topView(), QPoint(190, 22))));
+            QVERIFY(zvrtest::waitUntil(
+                [&] { return s->currentBookEdition()->languageType == 2 && settled(); }, 10000));
+            QVERIFY(zvrtest::waitUntil([&] { return s->menuHidden() && settled(); }, 10000));
+        }
+        s->jumpToContent(0);
+        QVERIFY(zvrtest::waitUntil([&] { return settled() && s->currentIndex() == 0; }, 10000));
+        // A word the dictionary knows (a double click) for "查词"; a passage for the others.
+        const QString selected =
+            item == QStringLiteral("查词") ? selectWord(word) : selectByDrag(word, 150);
+        QVERIFY2(selected.contains(word.left(4)), qPrintable(selected));
+        QVERIFY(selectedPixels(name + QStringLiteral("-selected")) > 100);
+        QVERIFY(chooseInMenu(item));
+
+        if (item == QStringLiteral("笔记")) {
+            auto *editor = presented<ZVRNoteViewController>();
+            QVERIFY(editor);
+            // The note's field has the keys at once.
+            QVERIFY(xdo({QStringLiteral("type"), QStringLiteral("kept")}));
+            QVERIFY(zvrtest::waitUntil(
+                [editor] { return editor->textView()->text() == QLatin1String("kept"); }, 5000));
+            QVERIFY(clickWidget(editor->doneButton()));
+        } else if (item == QStringLiteral("查词")) {
+            auto *dictionary = presented<platform::ui::ReferenceLibraryViewController>();
+            QVERIFY(dictionary);
+            // The page under the screen does not turn.
+            const int index = s->currentIndex();
+            QVERIFY(key(QStringLiteral("Right")));
+            QTest::qWait(300); // nothing must happen: give a wrong turn the time to show
+            QCOMPARE(s->currentIndex(), index);
+            if (close == QLatin1String("Escape"))
+                QVERIFY(key(QStringLiteral("Escape")));
+            else
+                QVERIFY(clickWidget(dictionary->doneButton()));
+        } else if (item == QStringLiteral("分享")) {
+            auto *share = presented<ZVRWeiboViewController>();
+            QVERIFY(share);
+            auto *navBar = share->view()->findChild<ZVRNavigationBar *>();
+            QVERIFY(navBar);
+            QVERIFY(clickWidget(navBar->backButton()));
+        } else {
+            auto *search = presented<ZVRSearchReadingViewController>();
+            QVERIFY(search);
+            QVERIFY2(search->mySearchBar()->text().contains(word.left(4)),
+                     qPrintable(search->mySearchBar()->text()));
+            QVERIFY(zvrtest::waitUntil([search] { return !search->model()->waiting(); }, 20000));
+            if (close == QLatin1String("Escape"))
+                QVERIFY(key(QStringLiteral("Escape")));
+            else
+                QVERIFY(clickWidget(search->mySearchBar()->cancelButton()));
+        }
+        QVERIFY(nothingPresented());
+        QVERIFY2(zvrtest::waitUntil([this] { return pageSelectionGone(); }, 5000),
+                 qPrintable(QStringLiteral("still selected: ") + page()->selectedText()));
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return selectedPixels(name + QStringLiteral("-after")) == 0; }, 5000));
+        if (item == QStringLiteral("笔记")) {
+            // The new note's underline is drawn where the selection was.
+            QVERIFY(zvrtest::waitUntil(
+                [this] {
+                    return zvrtest::elementCenter(*page(), QStringLiteral("span.ZVRNote")).x() >= 0;
+                },
+                5000));
+        }
+        QVERIFY2(arrowsTurnPages(), "the page did not get the keyboard back");
+    }
+
+    // Escape lets go of a selection that has no menu (one made with the keyboard alone).
+    void escapeLetsGoOfASelection() {
+        QVERIFY(pageSelectionGone());
+        QVERIFY(key(QStringLiteral("ctrl+a")));
+        QVERIFY(zvrtest::waitUntil([this] { return !pageSelectionGone(); }, 5000));
+        shot(QStringLiteral("all-selected"));
+        QVERIFY(!platform::ui::EditMenu::shared().isMenuVisible());
+        QVERIFY(key(QStringLiteral("Escape")));
+        QVERIFY2(zvrtest::waitUntil([this] { return pageSelectionGone(); }, 5000),
+                 "Escape left the selection");
+        QVERIFY(zvrtest::waitUntil(
+            [this] { return selectedPixels(QStringLiteral("escape-cleared")) == 0; }, 5000));
+        // Pressed again, with nothing selected, it changes nothing.
+        const int index = session()->currentIndex();
+        QVERIFY(key(QStringLiteral("Escape")));
+        QVERIFY(arrowsTurnPages());
+        QCOMPARE(session()->currentIndex(), index);
+    }
+
+    // The search screen from the top bar covers the whole window (no strip of the top bar over
+    // it), takes the typed text at once and leaves with Escape.
+    void searchScreenCoversTheWindow() {
+        QVERIFY(showBars());
+        QVERIFY(clickWidget(reading()->topView()->findChild<QWidget *>("searchButton")));
+        auto *search = presented<ZVRSearchReadingViewController>();
+        QVERIFY(search);
+        QCOMPARE(search->view()->mapTo(search->view()->window(), QPoint(0, 0)), QPoint(0, 0));
+        QCOMPARE(search->view()->height(), platform::Screen::height());
+        const QImage img = shot(QStringLiteral("search-screen"));
+        // The top bar is dark brown; the search bar over it is light.
+        const QRect top(0, 0, 320, 44);
+        QVERIFY2(countPixels(img, top, [](QRgb c) { return qGray(c) < 60; }) < 200,
+                 "the top bar shows above the search screen");
+        QVERIFY(xdo({QStringLiteral("type"), QStringLiteral("keeper")}));
+        QVERIFY(key(QStringLiteral("Return")));
+        QVERIFY(zvrtest::waitUntil(
+            [search] {
+                return !search->model()->waiting() && search->model()->results()->rowCount() > 0;
+            },
+            20000));
+        shot(QStringLiteral("search-typed"));
+        QVERIFY(key(QStringLiteral("Escape")));
+        QVERIFY(nothingPresented());
+        QVERIFY(hideBars());
+        QVERIFY(arrowsTurnPages());
+    }
+};
+
+int runReadingInputTests(bool haveDisplay, int argc, char *argv[]) {
+    TestReadingInput test(haveDisplay);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_readinginput.moc"
