@@ -383,6 +383,39 @@ private slots:
         QCOMPARE(m_server->requestCount(kRegisterPath), 0);
     }
 
+    // No web service configured: a form that passes its checks is not sent, and the reader hears
+    // why in the start's words, once, instead of a failed request; the checks still come first.
+    void registrationWithoutWebService_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("form good") << "new@zevrin.com" << ZVRCommon::NoWebServiceMessage;
+        QTest::newRow("a check fails first") << "new@zevrin"
+                                             << "请输入正确的邮箱地址";
+    }
+    void registrationWithoutWebService() {
+        QFETCH(QString, email);
+        QFETCH(QString, message);
+        ZVRURLUtil::setHostOverride(QString()); // the configuration names none either
+        QVERIFY(!ZVRCommon::hasWebService());
+        RecordingPresentation presenter;
+        ZVRRegisterModel model;
+        model.setText(Field::Email, email);
+        model.setText(Field::Nickname, QStringLiteral("新读者"));
+        model.setText(Field::Password, QStringLiteral("pass_12"));
+        model.setText(Field::RePassword, QStringLiteral("pass_12"));
+        model.registerNewAccount();
+        QCOMPARE(presenter.alerts.size(), 1);
+        QCOMPARE(presenter.alerts[0].title, QStringLiteral("提示"));
+        QCOMPARE(presenter.alerts[0].message, message);
+        QCOMPARE(presenter.progressShown, 0);
+        QVERIFY(!model.isBusy());
+        QVERIFY(model.isRegisterEnabled());
+        // Nothing more comes later (no failed request's alert).
+        QTest::qWait(100);
+        QCOMPARE(presenter.alerts.size(), 1);
+        QCOMPARE(m_server->requestCount(kRegisterPath), 0);
+    }
+
     void checkMarksFollowEditing() {
         RecordingPresentation presenter;
         ZVRRegisterModel model;
@@ -592,6 +625,29 @@ private slots:
         model.rightButtonPressed();
         QCOMPARE(opened.count(), 3);
         QCOMPARE(model.rightButtonTitle(), QStringLiteral("登录"));
+    }
+
+    // The reading record is the web service's: without one the row says so once and opens
+    // nothing (no login screen that could not sign in, no record that could not load).
+    void theRecordNeedsTheWebService_data() {
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("signed out") << false;
+        QTest::newRow("signed in on an earlier run") << true;
+    }
+    void theRecordNeedsTheWebService() {
+        QFETCH(bool, signedIn);
+        if (signedIn)
+            signInThroughForm();
+        ZVRURLUtil::setHostOverride(QString());
+        RecordingPresentation presenter;
+        ZVRSettingModel model;
+        QSignalSpy opened(&model, &ZVRSettingModel::openScreen);
+        model.didSelectRow(0, 3);
+        QCOMPARE(presenter.alerts.size(), 1);
+        QCOMPARE(presenter.alerts[0].title, QStringLiteral("提示"));
+        QCOMPARE(presenter.alerts[0].message, ZVRCommon::NoWebServiceMessage);
+        QCOMPARE(opened.count(), 0);
+        QCOMPARE(m_server->requestCount(kRecordPath), 0);
     }
 
     void togglesStoreAtOnce() {

@@ -16,6 +16,7 @@
 #include "Platform/net/HttpClient.h"
 #include "Platform/social/SharingKit.h"
 #include "SocialTestUtil.h"
+#include "Utils/ZVRCommon.h"
 #include "accounts/AccountTestSupport.h"
 #include "support/HeadlessSignInPage.h"
 #include "support/LoopbackServer.h"
@@ -684,6 +685,25 @@ private slots:
         QCOMPARE(p.alerts().at(0).value(1), QStringLiteral("豆瓣尚未配置，暂时无法使用。"));
         QCOMPARE(p.alerts().at(1).value(1), QStringLiteral("人人网尚未配置，暂时无法使用。"));
         QCOMPARE(HeadlessSignInPage::openedCount(), 0);
+    }
+
+    // Configured networks but no web service: the service's login could not follow, so no
+    // sign-in starts and each press says why, in the start's words.
+    void socialLoginWithoutWebService() {
+        configure({{"ServerHost", ""}});
+        QVERIFY(!ZVRCommon::hasWebService());
+        ScreenProbe p;
+        ZVRThirdPartLoginSession login(&p.host);
+        login.loginToDouban();
+        login.loginToRenRen();
+        login.loginToSina();
+        QCOMPARE(p.alerts().size(), 3);
+        for (const QStringList &alert : p.alerts())
+            QCOMPARE(alert, (QStringList{"提示", ZVRCommon::NoWebServiceMessage, "确定"}));
+        QTest::qWait(50);
+        QCOMPARE(HeadlessSignInPage::openedCount(), 0);
+        QVERIFY(provider().requests().isEmpty());
+        QVERIFY(!defaults().hasKey("sessionID"));
     }
 
     // The account screens drop the kit's authorisations: a share that went out drops Sina

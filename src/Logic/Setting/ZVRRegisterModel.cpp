@@ -6,6 +6,7 @@
 #include "Platform/Analytics.h"
 #include "Services/ZVRLoginService.h"
 #include "Services/ZVRRegistrationService.h"
+#include "Utils/ZVRCommon.h"
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
@@ -164,6 +165,12 @@ void ZVRRegisterModel::registerNewAccount() {
     if (check.field != Field::None) {
         emit focusField(check.field);
         registerNotice(check.message);
+        return;
+    }
+    // Without any web service nothing can register: said in the words the start said, not as a
+    // failed request.
+    if (!ZVRCommon::hasWebService()) {
+        registerNotice(ZVRCommon::NoWebServiceMessage);
         return;
     }
     m_screen.showProgress();

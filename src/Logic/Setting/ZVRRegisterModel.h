@@ -66,7 +66,8 @@ public:
     Mark mark(Field field) const;
     static QString markImageName(Mark mark); // "register_correct.png", "register_wrong.png"
 
-    // The register button.
+    // The register button: the checks, then (with a web service configured; without one it says
+    // so, ZVRCommon::NoWebServiceMessage) the registration and the sign-in.
     void registerNewAccount();
     bool isRegisterEnabled() const { return m_registerEnabled; }
     bool isBusy() const { return m_service || m_loginService; }

@@ -5,6 +5,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/social/SharingKit.h"
+#include "Utils/ZVRCommon.h"
 #include "Utils/ZVRPlistUtil.h"
 
 #include <QUrlQuery>
@@ -98,6 +99,13 @@ void ZVRSettingModel::didSelectRow(int section, int row) {
             emit openScreen(Screen::PurchasedBooks);
             return;
         case 3:
+            // The record is the web service's: without one there is nothing to show, and a
+            // login could not help.
+            if (!ZVRCommon::hasWebService()) {
+                ZVRScreenHost::inform(QStringLiteral("提示"), ZVRCommon::NoWebServiceMessage,
+                                      QStringLiteral("确认"));
+                return;
+            }
             if (isSignedIn()) {
                 emit openScreen(Screen::Experience);
             } else {

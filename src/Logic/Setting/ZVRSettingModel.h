@@ -58,7 +58,8 @@ public:
     // The toggle's value for its tag.
     bool toggleValue(int tag) const;
 
-    // A row was touched.
+    // A row was touched. The reading record ("我的阅历") needs the web service: without one
+    // it says so (ZVRCommon::NoWebServiceMessage) and opens nothing.
     void didSelectRow(int section, int row);
     // The account button.
     void rightButtonPressed();

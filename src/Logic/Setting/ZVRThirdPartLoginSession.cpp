@@ -14,6 +14,7 @@
 #include "Platform/social/SinaWeibo.h"
 #include "Platform/social/SinaWeiboRequest.h"
 #include "Services/ZVRThirdPartLoginSrv.h"
+#include "Utils/ZVRCommon.h"
 
 ZVRThirdPartLoginSession::ZVRThirdPartLoginSession(QObject *host, QObject *parent)
     : QObject(parent) {
@@ -48,12 +49,20 @@ QString ZVRThirdPartLoginSession::networkName(Network network) {
 }
 
 bool ZVRThirdPartLoginSession::explainIfNotConfigured(Network network) {
-    if (isConfigured(network))
-        return false;
-    m_screen.showAlert(QStringLiteral("提示"),
-                       ZVRSocialAccounts::notConfiguredMessage(networkName(network)),
-                       QStringLiteral("确定"));
-    return true;
+    if (!isConfigured(network)) {
+        m_screen.showAlert(QStringLiteral("提示"),
+                           ZVRSocialAccounts::notConfiguredMessage(networkName(network)),
+                           QStringLiteral("确定"));
+        return true;
+    }
+    // The network's sign-in would lead to the web service's login, which is not there: said
+    // before the reader signs in anywhere, in the words the start said.
+    if (!ZVRCommon::hasWebService()) {
+        m_screen.showAlert(QStringLiteral("提示"), ZVRCommon::NoWebServiceMessage,
+                           QStringLiteral("确定"));
+        return true;
+    }
+    return false;
 }
 
 QString ZVRThirdPartLoginSession::getParamValueFromUrl(const QString &url,

@@ -70,6 +70,8 @@ signals:
 private:
     void serviceLogin(const QString &userId, const QString &userName, const QString &source);
     void fail();
+    // Says why a login cannot start (the network is not configured, or no web service is) and
+    // answers whether it did.
     bool explainIfNotConfigured(Network network);
     void doubanSignedIn(const platform::OAuthToken &token);
 
