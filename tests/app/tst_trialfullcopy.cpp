@@ -5,6 +5,7 @@
 // real HTTP downloads.
 
 #include "Logic/Hub/ZVRTrialFullCopy.h"
+#include "Logic/Reading/ZVRTrialBar.h"
 #include "Logic/Store/ZVRPurchaseDelivery.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookDownload.h"
@@ -456,23 +457,34 @@ private slots:
 
     // The trial bar offers the full copy only while it is not paid: a receipt kept on this
     // device (the web service did not confirm it yet, or the book did not come) or a full copy
-    // on the device reads as bought and waiting, never as an offer to pay again.
+    // on the device reads as bought, never as an offer to pay again; and its button always
+    // leads somewhere or is not offered: a download under way takes no press, a downloaded copy
+    // is opened.
     void trialBarSaysWhenTheFullCopyIsPaid_data() {
         QTest::addColumn<QString>("paid"); // "no", "receipt", or a stored full copy's state
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("press");
         const QString offer = QStringLiteral("当前为试读，购买本书只需");
         const QString bought = QStringLiteral("当前为试读，全书已购买");
-        QTest::newRow("not paid") << "no" << offer << "点击获取";
-        QTest::newRow("receipt kept") << "receipt" << bought << "下载";
-        QTest::newRow("full copy waiting") << "1" << bought << "下载中";
-        QTest::newRow("full copy downloading") << "2" << bought << "下载中";
-        QTest::newRow("full copy failed") << "7" << bought << "下载";
+        const QString downloaded = QStringLiteral("当前为试读，全书已下载");
+        const int ask = int(ZVRTrialBar::Press::AskToFetch);
+        const int none = int(ZVRTrialBar::Press::None);
+        const int read = int(ZVRTrialBar::Press::ReadFullCopy);
+        QTest::newRow("not paid") << "no" << offer << "点击获取" << ask;
+        QTest::newRow("receipt kept") << "receipt" << bought << "下载" << ask;
+        QTest::newRow("full copy waiting") << "1" << bought << "下载中" << none;
+        QTest::newRow("full copy downloading") << "2" << bought << "下载中" << none;
+        QTest::newRow("full copy paused") << "3" << bought << "下载" << ask;
+        QTest::newRow("full copy failed") << "7" << bought << "下载" << ask;
+        QTest::newRow("full copy downloaded") << "4" << downloaded << "阅读全书" << read;
+        QTest::newRow("full copy unpacked") << "6" << downloaded << "阅读全书" << read;
     }
     void trialBarSaysWhenTheFullCopyIsPaid() {
         QFETCH(QString, paid);
         QFETCH(QString, text);
         QFETCH(QString, button);
+        QFETCH(int, press);
         const qint64 trial = storeTrial(kPaid);
         if (paid == "receipt") {
             const QString product = LoopbackServer::productIdForBook(kPaid);
@@ -486,10 +498,71 @@ private slots:
             QVERIFY(db().saveBook(full));
             QVERIFY(db().updateBookDownloadState(full.bookId, paid.toInt()));
         }
-        const ZVRTrialFullCopy::TrialBar bar =
-            ZVRTrialFullCopy::trialBar(*db().queryBookByID(trial));
+        const ZVRTrialBar bar = ZVRTrialBar::forTrial(*db().queryBookByID(trial));
         QCOMPARE(bar.text, text);
         QCOMPARE(bar.button, button);
+        QCOMPARE(int(bar.press), press);
+        QCOMPARE(bar.enabled(), press != int(ZVRTrialBar::Press::None));
+    }
+
+    // The trial bar's request for a book whose full copy is already on the device: downloaded,
+    // it is opened (no network needed, nothing fetched); paused or failed, its download goes on;
+    // under way, nothing happens twice.
+    void trialBarRequestWithTheFullCopyOnTheDevice_data() {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("network");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("downloaded, offline") << 4 << 0 << "opened";
+        QTest::newRow("downloaded, Wi-Fi") << 4 << 2 << "opened";
+        QTest::newRow("unpacked") << 6 << 2 << "opened";
+        QTest::newRow("paused") << 3 << 2 << "downloaded";
+        QTest::newRow("failed") << 7 << 2 << "downloaded";
+        QTest::newRow("failed, offline") << 7 << 0 << "network alert";
+        QTest::newRow("downloading") << 2 << 2 << "nothing";
+    }
+    void trialBarRequestWithTheFullCopyOnTheDevice() {
+        QFETCH(int, state);
+        QFETCH(int, network);
+        QFETCH(QString, outcome);
+        signIn(true);
+        setNetwork(network);
+        m_server->grantBook(m_account, kPaid);
+        const qint64 trial = storeTrial(kPaid);
+        ZVRBook full;
+        full.bookId = db().getMaxBookID() + 1;
+        full.bookServerId = kPaid;
+        full.bookType = 1;
+        QVERIFY(db().saveBook(full));
+        QVERIFY(db().updateBookDownloadState(full.bookId, state));
+        QList<QVariant> opened;
+        QObject observer;
+        platform::NotificationCenter::defaultCenter().addObserver(
+            &observer, QStringLiteral("StartReadingEvent"),
+            [&opened](const platform::Notification &n) { opened << n.object; });
+
+        m_copy->buyOrDownloadOfficialBook(trial);
+        if (outcome == "opened") {
+            QCOMPARE(opened.size(), 1);
+            QCOMPARE(opened[0].toMap().value("bookID").toString(), QString::number(full.bookId));
+            QVERIFY(alerts().history().isEmpty());
+        } else if (outcome == "downloaded") {
+            QTRY_COMPARE_WITH_TIMEOUT(stateOf(fullCopy(kPaid)), 4, 10000);
+            QCOMPARE(fullCopy(kPaid)->bookId, full.bookId);
+            QCOMPARE(downloads(), 1);
+        } else if (outcome == "network alert") {
+            QCOMPARE(alerts().history().last().title, ZVRTrialFullCopy::NoNetworkMessage);
+        }
+        if (outcome != "opened")
+            QVERIFY(opened.isEmpty());
+        if (outcome != "downloaded") {
+            QTest::qWait(50);
+            QCOMPARE(downloads(), 0);
+            QCOMPARE(stateOf(fullCopy(kPaid)), state);
+        }
+        // Nothing is bought, the trial stays, no second full copy is made.
+        QCOMPARE(m_server->requestCount(kOrder), 0);
+        QVERIFY(db().queryBookByID(trial));
+        QCOMPARE(db().getMaxBookID(), full.bookId);
     }
 
     // A purchase that goes through while the reader shows the trial: the reader is closed first

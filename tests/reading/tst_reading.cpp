@@ -279,6 +279,46 @@ private slots:
         QTRY_COMPARE(m_nav->viewControllers().size(), m_base);
     }
 
+    // A trial whose full copy is on the device: downloaded, the bar's button opens the full copy
+    // in place of the trial (nothing asked); while it downloads the button takes no press.
+    void trialBarWithTheFullCopyOnTheDevice_data() {
+        QTest::addColumn<int>("fullState");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("downloaded") << 4 << "阅读全书";
+        QTest::newRow("downloading") << 2 << "下载中";
+    }
+    void trialBarWithTheFullCopyOnTheDevice() {
+        QFETCH(int, fullState);
+        QFETCH(QString, button);
+        storeBook(5, switchBook(), 2);
+        storeBook(6, switchBook(), 1);
+        auto full = ZVRDBAction::sharedDBAction().queryBookByID(6);
+        full->bookServerId = 705; // the trial's book
+        QVERIFY(ZVRDBAction::sharedDBAction().deleteBookByID(6));
+        QVERIFY(ZVRDBAction::sharedDBAction().saveBook(*full));
+        QVERIFY(ZVRDBAction::sharedDBAction().updateBookDownloadState(6, fullState));
+        open(5);
+        QTRY_VERIFY(reading());
+        auto *r = reading();
+        auto *b = r->trialView()->findChild<platform::ui::Button *>("trialButton");
+        QCOMPARE(b->currentTitle(), button);
+        QTest::mouseClick(b, Qt::LeftButton);
+        QVERIFY(!AlertCenter::shared().topAlert());
+        if (fullState == 2) {
+            QVERIFY(!b->isEnabled());
+            QTest::qWait(50);
+            QCOMPARE(reading(), r);
+            QCOMPARE(r->session()->readingBook()->bookId, qint64(5));
+            return;
+        }
+        // The trial is left (its place saved) and the full copy opens in one reading screen.
+        QTRY_VERIFY(reading() && reading()->session()->readingBook() &&
+                    reading()->session()->readingBook()->bookId == 6);
+        QCOMPARE(m_nav->viewControllers().size(), m_base + 1);
+        QVERIFY(platform::ui::isHidden(reading()->trialView()));
+        QVERIFY(ZVRDBAction::sharedDBAction().queryBookByID(5)); // the trial stays on the shelf
+    }
+
     // The bookmark button stores the page's bookmark only where the chapter's paragraphs are
     // known; elsewhere a bookmark could never be found again, so nothing is stored and the bar's
     // mark goes off again.

@@ -1,6 +1,7 @@
 #include "Logic/Hub/ZVRTrialFullCopy.h"
 
 #include "Logic/Reading/ZVRServiceCall.h"
+#include "Logic/Reading/ZVRTrialBar.h"
 #include "Logic/Store/ZVRBookTaker.h"
 #include "Logic/Store/ZVRStoreAlerts.h"
 #include "Logic/Store/ZVRStorePrices.h"
@@ -8,6 +9,7 @@
 #include "Models/ZVRBookDownload.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
+#include "Services/ZVRDownloadManager.h"
 #include "Services/ZVRGetBookBuySrv.h"
 #include "Services/ZVRIAPManager.h"
 #include "Utils/ZVRCommon.h"
@@ -36,19 +38,7 @@ double ZVRTrialFullCopy::fullCopyPrice(const ZVRBook &prices) {
 }
 
 std::shared_ptr<ZVRBook> ZVRTrialFullCopy::storedFullCopy(qint64 bookServerId) {
-    auto full = ZVRDBAction::sharedDBAction().queryBookByServerID(bookServerId, 1);
-    if (full && full->bookDownload && full->bookDownload->downloadState != 0)
-        return full;
-    return nullptr;
-}
-
-ZVRTrialFullCopy::TrialBar ZVRTrialFullCopy::trialBar(const ZVRBook &trial) {
-    const auto full = storedFullCopy(trial.bookServerId);
-    if (!full && ZVRIAPManager::storedReceiptForBook(trial.bookServerId).isEmpty())
-        return {QStringLiteral("当前为试读，购买本书只需"), QStringLiteral("点击获取")};
-    const int state = full ? full->bookDownload->downloadState : 0;
-    return {QStringLiteral("当前为试读，全书已购买"),
-            state == 1 || state == 2 ? QStringLiteral("下载中") : QStringLiteral("下载")};
+    return ZVRTrialBar::storedFullCopy(bookServerId);
 }
 
 void ZVRTrialFullCopy::ask(const QString &title, const QStringList &buttons, int tag,
@@ -71,6 +61,9 @@ void ZVRTrialFullCopy::buyOrDownloadOfficialBook(qint64 trialBookId) {
         return;
     }
     m_trialBookId = trialBookId;
+    // The full copy is on the device already: it is opened, whatever the network does.
+    if (openDownloadedFullCopy(trialBookId))
+        return;
     switch (stepFor(ZVRSharedValues::shared().currentNetworkStatus)) {
     case Step::NetworkAlert:
         ZVRStoreAlerts::show(NoNetworkMessage, QString(), {QStringLiteral("确定")});
@@ -97,7 +90,15 @@ void ZVRTrialFullCopy::startBuyOrDownloadBook(qint64 trialBookId) {
         ZVRLOG(QStringLiteral("book %1 is not a trial on the device").arg(trialBookId));
         return;
     }
-    if (storedFullCopy(trial->bookServerId)) {
+    if (const auto full = storedFullCopy(trial->bookServerId)) {
+        const int state = full->bookDownload->downloadState;
+        // A download that was paused or failed goes on (its stored receipt goes with it); one
+        // under way, or a copy downloaded already, is not fetched again.
+        if (state == ZVRDownloadManager::kStatePaused ||
+            state == ZVRDownloadManager::kStateFailed) {
+            ZVRDownloadManager::share().startDownloadBook(full->bookId);
+            return;
+        }
         ZVRLOG(QStringLiteral("the full copy of book %1 is on the device already")
                    .arg(trial->bookServerId));
         return;
@@ -125,6 +126,19 @@ void ZVRTrialFullCopy::startBuyOrDownloadBook(qint64 trialBookId) {
                 platform::NotificationCenter::defaultCenter().post(
                     QStringLiteral("ShowLoginViewEvent"));
         });
+}
+
+bool ZVRTrialFullCopy::openDownloadedFullCopy(qint64 trialBookId) {
+    const auto trial = ZVRDBAction::sharedDBAction().queryBookByID(trialBookId);
+    if (!trial || trial->bookType != 2)
+        return false;
+    const auto full = storedFullCopy(trial->bookServerId);
+    if (!full || !ZVRTrialBar::isReadable(full->bookDownload->downloadState))
+        return false;
+    platform::NotificationCenter::defaultCenter().post(
+        QStringLiteral("StartReadingEvent"),
+        QVariantMap{{QStringLiteral("bookID"), QString::number(full->bookId)}});
+    return true;
 }
 
 void ZVRTrialFullCopy::buyUnlessOwned(qint64 trialBookId, qint64 bookServerId, double price) {

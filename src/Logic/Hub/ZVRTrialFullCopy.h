@@ -12,14 +12,16 @@ class ZVRBook;
 // The full copy of a trial book on the device, as the reading screen's trial bar asks the hub
 // for it ("buyOrDownloadOfficialBook" with the trial's local id), without widgets:
 //
-//   buyOrDownloadOfficialBook   by the network status: none, the network alert; mobile data,
-//                               the question (tag 3) whose "继续" goes on and posts
+//   buyOrDownloadOfficialBook   a full copy downloaded already is opened at once (it needs no
+//                               network); else by the network status: none, the network alert;
+//                               mobile data, the question (tag 3) whose "继续" goes on and posts
 //                               "RefreshBook"; Wi-Fi, at once.
-//   startBuyOrDownloadBook      a paid book goes to the purchase manager (nothing is saved yet)
-//                               unless it was paid already: a receipt stored on this device, or
-//                               (signed in) the account owns it, fetches the full copy instead;
-//                               a free one is taken when signed in, else the sign-in question
-//                               (tag 10).
+//   startBuyOrDownloadBook      a full copy on the device whose download was paused or failed
+//                               is downloaded again; a paid book goes to the purchase manager
+//                               (nothing is saved yet) unless it was paid already: a receipt
+//                               stored on this device, or (signed in) the account owns it,
+//                               fetches the full copy instead; a free one is taken when signed
+//                               in, else the sign-in question (tag 10).
 //   paySucess                   a purchase of a book whose trial is on the device (and whose
 //                               full copy is not) fetches the full copy; a reader showing the
 //                               trial is closed first and the copy follows on the next turn.
@@ -28,7 +30,8 @@ class ZVRBook;
 //                               goes (ZVRBookTaker, the hub's variant).
 //
 // A full copy is fetched once: a request while the question for it is open, or for a book whose
-// full copy is stored with a download state, changes nothing. Alerts go through the platform's
+// full copy is waiting or downloading, changes nothing. What the trial bar offers for each of
+// these is ZVRTrialBar's (src/Logic/Reading). Alerts go through the platform's
 // presentation (ZVRStoreAlerts). Main thread only.
 class ZVRTrialFullCopy : public QObject {
     Q_OBJECT
@@ -74,17 +77,10 @@ public:
     // The stored full copy of a server book that has a download state, or none.
     static std::shared_ptr<ZVRBook> storedFullCopy(qint64 bookServerId);
 
-    // What the reading screen's trial bar says for a trial: the offer ("当前为试读，购买本书只需",
-    // "点击获取"); or, once the full copy was paid on this device (its receipt kept) or is
-    // stored, that it is bought and waiting ("当前为试读，全书已购买", "下载", or "下载中" while
-    // it is waiting or downloading), never an offer to pay again.
-    struct TrialBar {
-        QString text;
-        QString button;
-    };
-    static TrialBar trialBar(const ZVRBook &trial);
-
 private:
+    // Opens the full copy of the trial when it is downloaded ("StartReadingEvent"); false when
+    // there is none to open.
+    bool openDownloadedFullCopy(qint64 trialBookId);
     void ask(const QString &title, const QStringList &buttons, int tag,
              std::function<void(int)> answered);
     // Pays for the full copy of the trial (server id, price), or fetches it when the signed-in

@@ -6,6 +6,7 @@
 #include "Logic/Reading/ZVRReadingBookmarks.h"
 #include "Logic/Reading/ZVRReadingMath.h"
 #include "Logic/Reading/ZVRReadingSync.h"
+#include "Logic/Reading/ZVRTrialBar.h"
 #include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
@@ -647,6 +648,24 @@ void ZVRReadingSession::buyOrDownload() {
                    QVariant::fromValue(self->m_readingBook->bookId));
                self->backAction();
            });
+}
+
+void ZVRReadingSession::trialBarPressed() {
+    if (!m_readingBook || !trialBarVisible())
+        return;
+    switch (ZVRTrialBar::forTrial(*m_readingBook).press) {
+    case ZVRTrialBar::Press::AskToFetch:
+        buyOrDownload();
+        return;
+    case ZVRTrialBar::Press::ReadFullCopy:
+        platform::NotificationCenter::defaultCenter().post(
+            QStringLiteral("buyOrDownloadOfficialBook"),
+            QVariant::fromValue(m_readingBook->bookId));
+        backAction();
+        return;
+    case ZVRTrialBar::Press::None:
+        return;
+    }
 }
 
 void ZVRReadingSession::showAlertPage(const QString &message) {

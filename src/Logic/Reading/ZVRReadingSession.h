@@ -247,6 +247,10 @@ public:
     bool isBack() const { return m_isBack; }
     // The trial bar: asks whether to take the whole book.
     void buyOrDownload();
+    // The trial bar's button, by what the bar offers now (ZVRTrialBar): the question above;
+    // nothing while the full copy downloads; or, once it is downloaded, the hub opens it as the
+    // reader leaves the trial.
+    void trialBarPressed();
 
     // ---- Messages ----
     void showAlertPage(const QString &message);

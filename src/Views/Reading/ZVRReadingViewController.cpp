@@ -1,8 +1,8 @@
 #include "Views/Reading/ZVRReadingViewController.h"
 
-#include "Logic/Hub/ZVRTrialFullCopy.h"
 #include "Logic/Reading/ZVRReadingMath.h"
 #include "Logic/Reading/ZVRReadingSession.h"
+#include "Logic/Reading/ZVRTrialBar.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRPage.h"
 #include "Platform/Screen.h"
@@ -292,14 +292,8 @@ void ZVRReadingViewController::buildTrialBar() {
     label->setFont(bold);
     label->setTextColor(Qt::white);
     label->setTextAlignment(Qt::AlignHCenter);
-    // A trial whose full copy was paid on this device says so instead of offering it again.
-    const ZVRTrialFullCopy::TrialBar texts =
-        m_session->readingBook() && m_session->trialBarVisible()
-            ? ZVRTrialFullCopy::trialBar(*m_session->readingBook())
-            : ZVRTrialFullCopy::TrialBar{QStringLiteral("当前为试读，购买本书只需"),
-                                         QStringLiteral("点击获取")};
     label->setObjectName(QStringLiteral("trialLabel"));
-    label->setText(texts.text);
+    m_trialLabel = label;
     auto *button = new Button(QRectF(230, 4.5, 65, 19), m_trialView);
     button->setObjectName(QStringLiteral("trialButton"));
     button->setBackgroundImage(Image::named(QStringLiteral("freeButton.png")));
@@ -307,11 +301,27 @@ void ZVRReadingViewController::buildTrialBar() {
     small.setBold(true);
     small.setPixelSize(12);
     button->setTitleFont(small);
-    button->setTitle(texts.button);
     button->setTitleColor(Qt::black);
+    button->setTitleColor(QColor(0, 0, 0, 110), StateDisabled);
     button->setTitleShadowColor(Qt::white);
-    connect(button, &Button::clicked, this, [this] { m_session->buyOrDownload(); });
+    connect(button, &Button::clicked, this, [this] { m_session->trialBarPressed(); });
+    m_trialButton = button;
+    updateTrialBar();
     setHidden(m_trialView, !m_session->trialBarVisible());
+}
+
+void ZVRReadingViewController::updateTrialBar() {
+    if (!m_trialLabel || !m_trialButton)
+        return;
+    // What the bar offers follows the full copy on the device (paid, downloading, downloaded).
+    const ZVRTrialBar bar =
+        m_session->readingBook() && m_session->trialBarVisible()
+            ? ZVRTrialBar::forTrial(*m_session->readingBook())
+            : ZVRTrialBar{QStringLiteral("当前为试读，购买本书只需"), QStringLiteral("点击获取"),
+                          ZVRTrialBar::Press::AskToFetch};
+    m_trialLabel->setText(bar.text);
+    m_trialButton->setTitle(bar.button);
+    m_trialButton->setEnabled(bar.enabled());
 }
 
 void ZVRReadingViewController::buildFirstReadGuide() {
@@ -506,6 +516,7 @@ void ZVRReadingViewController::barsChanged(bool animated) {
     else
         move();
     if (!hidden) {
+        updateTrialBar();
         for (QWidget *w : {static_cast<QWidget *>(m_topView), m_bottomView.data(),
                            static_cast<QWidget *>(m_trialView)})
             if (w)

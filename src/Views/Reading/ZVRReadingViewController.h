@@ -20,6 +20,7 @@ class ZVRReadingOverlays;
 class ZVRReadingSession;
 namespace platform::ui {
 class Button;
+class Label;
 class ImageView;
 class View;
 } // namespace platform::ui
@@ -108,6 +109,8 @@ private:
     void buildTopBar();
     void buildBottomBar();
     void buildTrialBar();
+    // The bar's words and button follow the full copy on the device; redrawn when the bars show.
+    void updateTrialBar();
     void buildFirstReadGuide();
     void applyBackground();
     void applyPageState();
@@ -123,6 +126,8 @@ private:
     QPointer<QWidget> m_bottomView;
     QPointer<ZVRBottomViewController> m_bottomViewController;
     QPointer<platform::ui::View> m_trialView;
+    QPointer<platform::ui::Label> m_trialLabel;
+    QPointer<platform::ui::Button> m_trialButton;
     QPointer<platform::ui::View> m_nightModeView;
     QPointer<platform::ui::Button> m_btnRead;
     QRectF m_settedWebViewFrame;
