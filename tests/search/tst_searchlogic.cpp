@@ -130,6 +130,11 @@ private slots:
                                     << "the "
                                     << "Cat"
                                     << " sat";
+        QTest::newRow("inside a word") << "had stood there for"
+                                       << "the"
+                                       << "had stood "
+                                       << "the"
+                                       << "re for";
         QTest::newRow("first occurrence") << "ab ab"
                                           << "ab"
                                           << ""
@@ -166,8 +171,9 @@ private slots:
         QCOMPARE(parts.after, after);
         const QString markup = ZVRSearchText::rowMarkup(parts);
         // Every character of the book and the query shows as typed (white space runs shown as
-        // one, as in any rich text); none becomes mark-up.
-        QCOMPARE(plain(markup).simplified(), (before + u' ' + match + u' ' + after).simplified());
+        // one, as in any rich text), and nothing more: the row reads as the book's text; none
+        // becomes mark-up.
+        QCOMPARE(plain(markup).simplified(), text.simplified());
         QVERIFY(!markup.contains(QStringLiteral("<b>")));
         QVERIFY(!markup.contains(QStringLiteral("<img")));
         QCOMPARE(markup.count(QStringLiteral("<span")), 3);

@@ -389,6 +389,14 @@ private slots:
         auto *text = qobject_cast<ZVRMarkupLabel *>(platform::ui::viewWithTag(
             cell->contentView(), ZVRSearchResultsViewController::kTextLabelTag));
         QVERIFY(text && text->plainText().contains(QStringLiteral("zebra")));
+        // It reads as the book's text, and keeps the row's margins: it ends where the dotted
+        // line does, as far from the right edge as the row starts from the left.
+        QCOMPARE(text->plainText().simplified(), hit->neighboringText.simplified());
+        auto *dots = platform::ui::viewWithTag(cell->contentView(),
+                                               ZVRSearchResultsViewController::kDotLineTag);
+        QVERIFY(dots);
+        QCOMPARE(text->x() + text->width(), dots->x() + dots->width());
+        QCOMPARE(cell->contentView()->width() - (text->x() + text->width()), dots->x());
 
         // Choosing the row hands its page to the reading screen.
         QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(150, 20));

@@ -31,7 +31,7 @@ struct RowParts {
 };
 RowParts splitRow(const QString &neighboringText, const QString &query);
 // The row's mark-up, with every part HTML-escaped (no text of the book or the query ever
-// becomes mark-up).
+// becomes mark-up) and nothing put between the parts: it reads as the book's text.
 QString rowMarkup(const RowParts &parts);
 // "page %d" with the page index + 1.
 QString pageLabel(int pageIndex);

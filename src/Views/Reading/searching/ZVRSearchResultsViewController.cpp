@@ -60,7 +60,9 @@ TableViewCell *ZVRSearchResultsViewController::cellForRowAtIndexPath(TableView *
         dots->setFrame(QRectF(14, 39, 292, 3));
         dots->setImageNamed(QStringLiteral("dot-line.png"));
         dots->setTag(kDotLineTag);
-        auto *text = new ZVRMarkupLabel(QRectF(104, 10, 208, 30), content);
+        // The text ends where the dotted line does, 14 points from the screen's edge as the
+        // row starts: wider, its last characters would run up to the edge.
+        auto *text = new ZVRMarkupLabel(QRectF(104, 10, kTextWidth, 30), content);
         text->setTag(kTextLabelTag);
     }
     if (auto *page = qobject_cast<Label *>(viewWithTag(cell->contentView(), kPageLabelTag)))

@@ -32,6 +32,8 @@ public:
     static constexpr int kTextLabelTag = 201;
     static constexpr int kCutLineTag = 202;
     static constexpr int kDotLineTag = 203;
+    // The row's text: from x 104 to the dotted line's end at 306.
+    static constexpr qreal kTextWidth = 202;
 
 protected:
     void loadView() override;
