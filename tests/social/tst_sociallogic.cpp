@@ -222,6 +222,65 @@ private slots:
                                      ZVRWeiboSession::Suffix);
     }
 
+    // Closing the sharing screen never throws a typed comment away unasked: nothing typed (or
+    // only white space) and a comment that went out leave at once; anything else asks, "取消"
+    // keeps the screen, "放弃" leaves.
+    void closingKeepsATypedComment_data() {
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QString>("posted"); // "-": nothing posted
+        QTest::addColumn<QString>("answer"); // "": no question expected
+        QTest::addColumn<int>("left");
+        QTest::newRow("nothing typed") << ""
+                                       << "-"
+                                       << "" << 1;
+        QTest::newRow("white space only") << " \n "
+                                          << "-"
+                                          << "" << 1;
+        QTest::newRow("typed, 取消") << "好句"
+                                     << "-"
+                                     << "取消" << 0;
+        QTest::newRow("typed, 放弃") << "好句"
+                                     << "-"
+                                     << "放弃" << 1;
+        QTest::newRow("posted as it stands") << "好句"
+                                             << "好句"
+                                             << "" << 1;
+        QTest::newRow("edited after the post") << "好句!"
+                                               << "好句"
+                                               << "放弃" << 1;
+    }
+    void closingKeepsATypedComment() {
+        QFETCH(QString, comment);
+        QFETCH(QString, posted);
+        QFETCH(QString, answer);
+        QFETCH(int, left);
+        ScreenProbe p;
+        auto s = session(p);
+        QTRY_VERIFY(s->accounts()->isReady());
+        if (posted != "-") {
+            s->sinaWeiboButtonClicked(posted);
+            QTRY_COMPARE(provider().posts(Network::Sina).size(), 1);
+            QTRY_VERIFY(!s->isSinaButtonEnabled());
+            p.clearAlerts();
+        }
+        int leaves = 0;
+        s->close(comment, [&leaves] { ++leaves; });
+        if (answer.isEmpty()) {
+            QCOMPARE(leaves, 1);
+            QVERIFY(p.alerts().isEmpty());
+            return;
+        }
+        QCOMPARE(leaves, 0);
+        QCOMPARE(p.alerts(),
+                 (QList<QStringList>{{"", ZVRWeiboSession::DiscardQuestion, "取消|放弃"}}));
+        // A second close while the question is open asks nothing more.
+        s->close(comment, [&leaves] { ++leaves; });
+        QCOMPARE(p.alerts().size(), 1);
+        QVERIFY(platform::ui::AlertCenter::shared().answer(answer));
+        QCOMPARE(leaves, left);
+        QVERIFY(!s->isAskingToDiscard());
+    }
+
     // ---- posting to Sina Weibo ----
 
     void postingSignsInFirstThenPostsOnce() {

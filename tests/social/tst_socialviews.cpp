@@ -15,6 +15,7 @@
 #include "Platform/ui/TextView.h"
 #include "Platform/ui/Window.h"
 #include "SocialTestUtil.h"
+#include "Views/Common/ZVRNavigationBar.h"
 #include "Views/Setting/ZVRLogInViewController.h"
 #include "Views/Setting/ZVRSettingWeiBoViewController.h"
 #include "Views/Setting/ZVRThirdPartLogin.h"
@@ -181,12 +182,45 @@ private slots:
         QCOMPARE(vc->sinaWeiboButton()->currentTitle(), QStringLiteral("新浪微博"));
         QCOMPARE(platform::UserDefaults::standard().stringForKey("sinaUserName"),
                  QStringLiteral("点击者"));
-        // Editing enables it again.
-        QTest::keyClicks(vc->contentText(), "!");
-        QVERIFY(vc->sinaWeiboButton()->isEnabled());
-        // Back closes the screen.
+        // Back with the comment as it was posted closes the screen at once.
         QPointer<ZVRWeiboViewController> guard(vc);
         vc->backButtonPressed();
+        QCOMPARE(alerts().count(), 0);
+        QCOMPARE(closed, 1);
+        QTRY_VERIFY(!m_root->presentedViewController());
+    }
+
+    void editingAfterAPostEnablesTheButtons() {
+        provider().setUser(Network::Sina, "321", "点击者");
+        auto *vc = presentSharing("书名", "一段");
+        QTest::keyClicks(vc->contentText(), "good");
+        QTRY_VERIFY(vc->session()->accounts()->isReady());
+        QTest::mouseClick(vc->sinaWeiboButton(), Qt::LeftButton);
+        QTRY_COMPARE(alerts().count(), 1);
+        QVERIFY(alerts().answer(QStringLiteral("OK")));
+        QVERIFY(!vc->sinaWeiboButton()->isEnabled());
+        QTest::keyClicks(vc->contentText(), "!");
+        QVERIFY(vc->sinaWeiboButton()->isEnabled());
+    }
+
+    // A comment typed and not shared is not lost to a click on "返回": the screen asks; "取消"
+    // keeps it (screen and text), "放弃" closes.
+    void backAsksBeforeDroppingATypedComment() {
+        int closed = 0;
+        auto *vc = presentSharing("书名", "一段", &closed);
+        vc->contentText()->setFocus();
+        vc->contentText()->typeText(QStringLiteral("还没分享的话"));
+        auto *bar = vc->view()->findChild<ZVRNavigationBar *>();
+        QVERIFY(bar);
+        QTest::mouseClick(bar->backButton(), Qt::LeftButton);
+        QCOMPARE(alerts().count(), 1);
+        QCOMPARE(alerts().topAlert()->message(), ZVRWeiboSession::DiscardQuestion);
+        QVERIFY(alerts().answer(QStringLiteral("取消")));
+        QCOMPARE(closed, 0);
+        QCOMPARE(m_root->presentedViewController(), vc);
+        QCOMPARE(vc->contentText()->text(), QStringLiteral("还没分享的话"));
+        QTest::mouseClick(bar->backButton(), Qt::LeftButton);
+        QVERIFY(alerts().answer(QStringLiteral("放弃")));
         QCOMPARE(closed, 1);
         QTRY_VERIFY(!m_root->presentedViewController());
     }

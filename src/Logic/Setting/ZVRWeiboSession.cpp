@@ -3,6 +3,9 @@
 #include "Logic/Setting/ZVRSocialAccounts.h"
 #include "Logic/Setting/ZVRSocialHost.h"
 #include "Models/ZVRBook.h"
+#include "Platform/Presentation.h"
+
+#include <QPointer>
 
 ZVRWeiboSession::ZVRWeiboSession(QObject *host, QObject *parent)
     : QObject(parent),
@@ -15,10 +18,12 @@ ZVRWeiboSession::ZVRWeiboSession(QObject *host, QObject *parent)
     connect(m_accounts, &ZVRSocialAccounts::tencentReadyToPost, this,
             [this] { tencentWeiboButtonClicked(m_pendingComment); });
     connect(m_accounts, &ZVRSocialAccounts::sinaPosted, this, [this] {
+        m_postedComment = m_pendingComment;
         m_sinaEnabled = false;
         emit changed();
     });
     connect(m_accounts, &ZVRSocialAccounts::tencentPosted, this, [this] {
+        m_postedComment = m_pendingComment;
         m_tencentEnabled = false;
         emit changed();
     });
@@ -130,4 +135,36 @@ void ZVRWeiboSession::tencentWeiboButtonClicked(const QString &comment) {
         m_accounts->postToTencent(postText(comment));
     else
         m_accounts->loginToTencent();
+}
+
+bool ZVRWeiboSession::wouldLoseComment(const QString &comment) const {
+    if (comment.trimmed().isEmpty())
+        return false;
+    // Shared already (to either network): nothing is lost by leaving.
+    return m_postedComment.isNull() || comment != m_postedComment;
+}
+
+void ZVRWeiboSession::close(const QString &comment, std::function<void()> leave) {
+    if (m_askingToDiscard)
+        return;
+    if (!wouldLoseComment(comment)) {
+        if (leave)
+            leave();
+        return;
+    }
+    m_askingToDiscard = true;
+    QPointer<ZVRWeiboSession> self(this);
+    platform::Presentation::alerts().show(
+        platform::AlertRequest{QString(),
+                               DiscardQuestion,
+                               {QStringLiteral("取消"), QStringLiteral("放弃")},
+                               0,
+                               this,
+                               [self, leave = std::move(leave)](int index) {
+                                   if (!self)
+                                       return;
+                                   self->m_askingToDiscard = false;
+                                   if (index == 1 && leave)
+                                       leave();
+                               }});
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class ZVRBook;
@@ -19,6 +20,7 @@ public:
         QStringLiteral(" (分享自@Zevrin网 Zevrin阅读-权威双语阅读软件)");
     static inline const QString Tag = QStringLiteral("#Zevrin笔记#");
     static inline const QString TooLongMessage = QStringLiteral("超过最大字数不能输入了");
+    static inline const QString DiscardQuestion = QStringLiteral("评论尚未分享，确定放弃吗？");
 
     // `host`: the screen's view (the overlay and the sign-in pages go over it).
     explicit ZVRWeiboSession(QObject *host = nullptr, QObject *parent = nullptr);
@@ -67,6 +69,14 @@ public:
     void sinaWeiboButtonClicked(const QString &comment);
     void tencentWeiboButtonClicked(const QString &comment);
 
+    // Closing the screen ("返回"). A comment the reader typed (more than white space) that no
+    // post has carried is not thrown away unasked: the question DiscardQuestion with "取消"
+    // (the screen stays, the comment with it) and "放弃"; `leave` runs at once otherwise, or
+    // on "放弃". A second close while the question is open asks nothing more.
+    void close(const QString &comment, std::function<void()> leave);
+    bool wouldLoseComment(const QString &comment) const;
+    bool isAskingToDiscard() const { return m_askingToDiscard; }
+
 signals:
     // Titles, enabled buttons or the counter changed.
     void changed();
@@ -80,4 +90,6 @@ private:
     bool m_sinaEnabled = true;
     bool m_tencentEnabled = true;
     QString m_pendingComment;
+    QString m_postedComment; // the comment of the last post that went out (null: none)
+    bool m_askingToDiscard = false;
 };

@@ -164,6 +164,15 @@ void ZVRWeiboViewController::tencentWeiboButtonClicked() {
 }
 
 void ZVRWeiboViewController::backButtonPressed() {
+    // A comment typed and not shared goes only when the reader says so.
+    QPointer<ZVRWeiboViewController> self(this);
+    m_session->close(m_contentText ? m_contentText->text() : QString(), [self] {
+        if (self)
+            self->leave();
+    });
+}
+
+void ZVRWeiboViewController::leave() {
     if (ZVRReadingViewController *reading = readingVC())
         reading->refreshViews();
     if (m_onClose)

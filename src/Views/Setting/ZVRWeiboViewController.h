@@ -56,6 +56,7 @@ public:
 
     void sinaWeiboButtonClicked();
     void tencentWeiboButtonClicked();
+    // "返回": leaves, after asking when a typed comment would be lost (ZVRWeiboSession::close).
     void backButtonPressed();
 
     // TextViewDelegate
@@ -74,6 +75,8 @@ protected:
 private:
     void redraw();
     void resetScrollContent();
+    // Closes the screen: the reading screen redraws, the screen is dismissed.
+    void leave();
 
     ZVRWeiboSession *m_session;
     QPointer<platform::ui::ViewController> m_reading; // a ZVRReadingViewController
