@@ -12,6 +12,8 @@
 #include "Logic/Reading/ZVRNoteActions.h"
 #include "Logic/Reading/ZVRReadingSession.h"
 #include "Logic/Reading/ZVRReviewModel.h"
+#include "Logic/Reading/ZVRSearchReadingModel.h"
+#include "Logic/Reading/ZVRSearchResultsModel.h"
 #include "Logic/Setting/ZVRSocialAccounts.h"
 #include "Logic/Setting/ZVRWeiboSession.h"
 #include "Models/ZVRBook.h"
@@ -19,6 +21,7 @@
 #include "Models/ZVRBookEdition.h"
 #include "Models/ZVRNote.h"
 #include "Models/ZVRPage.h"
+#include "Platform/Folders.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Reachability.h"
 #include "Platform/SandboxStore.h"
@@ -33,12 +36,15 @@
 #include "Platform/ui/LifeCycle.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ReferenceLibraryViewController.h"
+#include "Platform/ui/TableView.h"
 #include "Platform/ui/TextField.h"
 #include "Platform/ui/TextView.h"
 #include "Platform/ui/Toast.h"
 #include "Platform/ui/Transition.h"
+#include "Platform/ui/ViewHelpers.h"
 #include "Platform/ui/Window.h"
 #include "Utils/ZVRCheckNetwork.h"
+#include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRFileManager.h"
 #include "Utils/ZVRNetworkMessages.h"
@@ -54,6 +60,8 @@
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Reading/ZVRReviewViewController.h"
 #include "Views/Reading/ZVRWebView.h"
+#include "Views/Reading/searching/ZVRSearchReadingViewController.h"
+#include "Views/Reading/searching/ZVRSearchResultsViewController.h"
 #include "Views/Search/ZVRSearchViewController.h"
 #include "Views/Setting/ZVRLogInViewController.h"
 #include "Views/Setting/ZVRWeiboViewController.h"
@@ -144,6 +152,7 @@ private:
     std::unique_ptr<ZVRAppDelegate> m_delegate;
     QDir m_captures;
     int m_step = 0;
+    qint64 m_boughtServerId = 0; // the book whose full copy replaced its trial
 
     platform::ui::NavigationController *nav() const { return m_delegate->navigationController(); }
     ZVRReadingViewController *reading() const {
@@ -796,6 +805,114 @@ private slots:
         unconfigureSocial();
     }
 
+    // "返回" on the sharing screen with a comment typed and not shared: the screen asks; "取消"
+    // keeps the screen and the comment (and its keyboard), "放弃" closes it.
+    void sharingScreenAsksBeforeDroppingAComment() {
+        auto *r = reading();
+        QVERIFY(r);
+        const QString passage = selectByDrag(QStringLiteral("keeper"), 220);
+        QVERIFY(passage.size() > 10);
+        QVERIFY(chooseInMenu(QStringLiteral("分享")));
+        auto *share = sharingScreen();
+        QVERIFY(share);
+        QVERIFY(clickWidget(share->contentText()));
+        QVERIFY(xdo({QStringLiteral("type"), QStringLiteral("a draft")}));
+        QVERIFY(zvrtest::waitUntil(
+            [share] { return share->contentText()->text() == QLatin1String("a draft"); }, 5000));
+        auto *bar = share->view()->findChild<ZVRNavigationBar *>();
+        QVERIFY(bar);
+        QVERIFY(clickWidget(bar->backButton()));
+        auto &alerts = platform::ui::AlertCenter::shared();
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return alerts.topAlert() &&
+                       alerts.topAlert()->message() == ZVRWeiboSession::DiscardQuestion &&
+                       platform::ui::Animation::running() == 0;
+            },
+            5000));
+        shot(QStringLiteral("share-discard-question"));
+        QVERIFY(clickAlertButton(QStringLiteral("取消"), ZVRWeiboSession::DiscardQuestion));
+        QVERIFY(zvrtest::waitUntil([&] { return alerts.count() == 0; }, 5000));
+        QCOMPARE(r->presentedViewController(), share);
+        QCOMPARE(share->contentText()->text(), QStringLiteral("a draft"));
+        // The keyboard is the comment's again.
+        QVERIFY(xdo({QStringLiteral("type"), QStringLiteral("!")}));
+        QVERIFY(zvrtest::waitUntil(
+            [share] { return share->contentText()->text() == QLatin1String("a draft!"); }, 5000));
+        QVERIFY(clickWidget(bar->backButton()));
+        QVERIFY(clickAlertButton(QStringLiteral("放弃"), ZVRWeiboSession::DiscardQuestion));
+        QVERIFY(zvrtest::waitUntil(
+            [r] {
+                return !r->presentedViewController() && platform::ui::Animation::running() == 0;
+            },
+            5000));
+    }
+
+    // The in-book search's rows keep the screen's margins: their text ends with the dotted line
+    // under it, nothing of it runs up to the right edge.
+    void searchRowsKeepTheirMargins() {
+        auto *r = reading();
+        QVERIFY(r);
+        QVERIFY(showBars());
+        QVERIFY(clickWidget(r->topView()->findChild<QWidget *>("searchButton")));
+        ZVRSearchReadingViewController *search = nullptr;
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                search =
+                    qobject_cast<ZVRSearchReadingViewController *>(r->presentedViewController());
+                return search && search->view()->isVisible() &&
+                       platform::ui::Animation::running() == 0;
+            },
+            10000));
+        QVERIFY(clickWidget(search->mySearchBar()));
+        QVERIFY(xdo({QStringLiteral("type"), QStringLiteral("the")}));
+        QVERIFY(xdo({QStringLiteral("key"), QStringLiteral("Return")}));
+        QVERIFY(zvrtest::waitUntil(
+            [search] {
+                return !search->model()->waiting() && search->model()->results()->rowCount() > 3 &&
+                       platform::ui::Animation::running() == 0;
+            },
+            30000));
+        auto *table = search->resultsViewController()->resultsTableView();
+        QImage img;
+        const auto rowsDrawn = [&](const QImage &capture) {
+            int drawn = 0;
+            for (auto *cell : table->visibleCells()) {
+                auto *text = platform::ui::viewWithTag(
+                    cell->contentView(), ZVRSearchResultsViewController::kTextLabelTag);
+                if (text && countPixels(capture, QRect(onScreen(text, QPoint(0, 0)), text->size()),
+                                        isText) > 20)
+                    ++drawn;
+            }
+            return drawn >= 3;
+        };
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                img = captureScreen();
+                return rowsDrawn(img);
+            },
+            10000));
+        img.save(m_captures.filePath(
+            QStringLiteral("%1-search-rows.png").arg(++m_step, 2, 10, QChar(u'0'))));
+        for (auto *cell : table->visibleCells()) {
+            auto *dots = platform::ui::viewWithTag(cell->contentView(),
+                                                   ZVRSearchResultsViewController::kDotLineTag);
+            QVERIFY(dots);
+            const QRect row(onScreen(cell, QPoint(0, 0)), cell->size());
+            const int lineEnd = onScreen(dots, QPoint(dots->width(), 0)).x();
+            const QRect margin(lineEnd + 1, row.top(), row.right() - lineEnd, row.height() - 6);
+            QVERIFY2(countPixels(img, margin, isText) == 0,
+                     qPrintable(QStringLiteral("a row's text runs past x %1").arg(lineEnd)));
+        }
+        QVERIFY(clickWidget(search->mySearchBar()->cancelButton()));
+        QVERIFY(zvrtest::waitUntil(
+            [r] {
+                return !r->presentedViewController() && platform::ui::Animation::running() == 0;
+            },
+            5000));
+        QVERIFY(hideBars());
+    }
+
     // After a jump from the drawer the bookmark button works and a tap on the page hides the
     // bars, with no touch beside the drawer first.
     void bookmarkAfterADrawerJump() {
@@ -977,6 +1094,7 @@ private slots:
             30000));
         const qint64 fullId =
             ZVRDBAction::sharedDBAction().queryBookByServerID(serverId, 1)->bookId;
+        m_boughtServerId = serverId;
         QVERIFY(!ZVRDBAction::sharedDBAction().queryBookByID(trialId));
         QVERIFY(!QDir(ZVRFileManager::getCachesDir() + QStringLiteral("/books/%1").arg(trialId))
                      .exists());
@@ -1000,6 +1118,82 @@ private slots:
             },
             10000));
         leaveTheBook();
+    }
+
+    // A trial kept on the shelf beside its downloaded full copy: the trial bar says the whole
+    // book is here, and its button opens it in the trial's place, nothing asked or fetched.
+    void aTrialBesideItsDownloadedFullCopyOpensIt() {
+        QVERIFY(m_boughtServerId > 0);
+        auto &db = ZVRDBAction::sharedDBAction();
+        const auto full = db.queryBookByServerID(m_boughtServerId, 1);
+        QVERIFY(full && stateOf(full->bookId) == 4);
+        // The trial as the store leaves one: record, archive, cover, downloaded.
+        const auto trial = full->copy();
+        trial->bookId = db.getMaxBookID() + 1;
+        trial->bookType = 2;
+        QVERIFY(db.saveBook(*trial));
+        const QByteArray zip = m_server->bookArchive(m_boughtServerId, 2);
+        const QString folder = ZVRFileManager::getBookSavePath(trial->bookId);
+        QVERIFY(platform::Folders::writeFileAtomically(
+            folder + QStringLiteral("/%1.zip").arg(trial->bookId), zip, true));
+        QVERIFY(db.updateBookDownloadFinish(trial->bookId, double(zip.size()) / 1048576.0));
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshBook"));
+        const int downloads = m_server->requestCount(zvrtest::LoopbackServer::DownloadPath);
+
+        ZVRBookshelfViewController *shelf =
+            m_delegate->rootViewController()->bookshelfViewController();
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return nav()->topViewController() == shelf &&
+                       shelf->itemViewForBook(trial->bookId) &&
+                       shelf->itemViewForBook(trial->bookId)->isVisible() &&
+                       platform::ui::Animation::running() == 0;
+            },
+            10000));
+        QWidget *item = shelf->itemViewForBook(trial->bookId);
+        QVERIFY(clickAt(onScreen(item, item->rect().center())));
+        QVERIFY(zvrtest::waitUntil([this] { return reading() && settled(reading()); }, 60000));
+        auto *r = reading();
+        QCOMPARE(r->session()->readingBook()->bookId, trial->bookId);
+        QVERIFY(showBars());
+        auto *button = r->view()->findChild<platform::ui::Button *>("trialButton");
+        auto *label = r->view()->findChild<platform::ui::Label *>("trialLabel");
+        QVERIFY(button && label);
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return button->isVisible() && button->mapTo(r->view(), QPoint(0, 0)).y() >= 0 &&
+                       platform::ui::Animation::running() == 0;
+            },
+            5000));
+        QCOMPARE(label->text(), QStringLiteral("当前为试读，全书已下载"));
+        QCOMPARE(button->currentTitle(), QStringLiteral("阅读全书"));
+        QVERIFY(button->isEnabled());
+        const QImage bar = shot(QStringLiteral("trial-bar-full-copy-here"));
+        const QRect buttonRect(onScreen(button, QPoint(0, 0)), button->size());
+        QVERIFY2(countPixels(bar, buttonRect, [](QRgb c) { return qGray(c) < 90; }) > 20,
+                 "the button's title is not drawn");
+        QVERIFY(clickWidget(button));
+        QVERIFY2(zvrtest::waitUntil(
+                     [&] {
+                         return reading() && reading()->session()->readingBook() &&
+                                reading()->session()->readingBook()->bookId == full->bookId &&
+                                settled(reading());
+                     },
+                     60000),
+                 "the full copy did not open");
+        QCOMPARE(platform::ui::AlertCenter::shared().count(), 0);
+        QVERIFY(!reading()->session()->trialBarVisible());
+        QVERIFY(zvrtest::waitUntil(
+            [this] {
+                return countPixels(shot(QStringLiteral("full-copy-from-the-trial-bar")), pageRect(),
+                                   isText) > 2000;
+            },
+            10000));
+        QCOMPARE(m_server->requestCount(zvrtest::LoopbackServer::DownloadPath), downloads);
+        QVERIFY(db.queryBookByID(trial->bookId)); // the trial stays where it was
+        leaveTheBook();
+        QVERIFY(ZVRCommon::deleteBookData(trial->bookId));
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshBook"));
     }
 
     // The store's tabs when the web service stops answering and comes back: every tab a person

@@ -1,11 +1,12 @@
 // What the store says as a person meets it on a virtual X display, with real input (xdotool) and
 // captures of the display itself (xwd): a program started on a fresh data folder with no web
-// service at all (the store's home page, its search, the settings' first switches and the
-// login), the offline message over the store's home page when the service stops (whole, one
-// message), and the review screen's fields and the shelf's back button as they are drawn.
-// Captures go to "display-captures/store-messages/".
+// service at all (the store's home page, its search, the settings' first switches, the login,
+// the registration and the reading record's row), the offline message over the store's home page
+// when the service stops (whole, one message), and the review screen's fields and the shelf's back
+// button as they are drawn. Captures go to "display-captures/store-messages/".
 
 #include "Logic/HomePage/ZVRWelcomeModel.h"
+#include "Logic/Setting/ZVRRegisterModel.h"
 #include "Logic/Setting/ZVRSettingModel.h"
 #include "Logic/Store/ZVRSearchModel.h"
 #include "Platform/Reachability.h"
@@ -17,6 +18,7 @@
 #include "Platform/ui/Label.h"
 #include "Platform/ui/LifeCycle.h"
 #include "Platform/ui/NavigationController.h"
+#include "Platform/ui/TableView.h"
 #include "Platform/ui/TextField.h"
 #include "Platform/ui/TextView.h"
 #include "Platform/ui/Toast.h"
@@ -30,6 +32,7 @@
 #include "Views/Reading/ZVRReviewViewController.h"
 #include "Views/Search/ZVRSearchViewController.h"
 #include "Views/Setting/ZVRLogInViewController.h"
+#include "Views/Setting/ZVRRegisterViewController.h"
 #include "Views/Setting/ZVRSettingViewController.h"
 #include "Views/Setting/ZVRToggleView.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
@@ -192,7 +195,7 @@ private slots:
     // No web service: the start says so once; the store's home page and its search say it in
     // the same words where their books would be, the search keeps its header; the first start
     // switched sync and notifications on all the same; the login says it too, not "connect to
-    // the network".
+    // the network", and so do the registration and the reading record's row.
     void withoutAWebService() {
         startProgram(false);
         QVERIFY(answerAlert(QStringLiteral("确认"), ZVRCommon::NoWebServiceMessage));
@@ -273,6 +276,48 @@ private slots:
         QCOMPARE(AlertCenter::shared().topAlert()->message(), ZVRCommon::NoWebServiceMessage);
         shot(QStringLiteral("no-service-login"));
         QVERIFY(answerAlert(QStringLiteral("确认"), ZVRCommon::NoWebServiceMessage));
+
+        // Registration: a form that passes its checks says the same words, once (not a failed
+        // request), and keeps what was typed.
+        QVERIFY(clickWidget(login->registerButton()));
+        auto *form = waitForTop<ZVRRegisterViewController>();
+        QVERIFY(form);
+        using Field = ZVRRegisterModel::Field;
+        const QList<QPair<Field, QString>> typed = {{Field::Email, "new@zevrin.test"},
+                                                    {Field::Nickname, "newreader"},
+                                                    {Field::Password, "secret_1"},
+                                                    {Field::RePassword, "secret_1"}};
+        for (const auto &[field, text] : typed) {
+            QVERIFY(clickWidget(form->field(field)));
+            QVERIFY(type(text));
+            QVERIFY(zvrtest::waitUntil([&] { return form->field(field)->text() == text; }, 5000));
+        }
+        QVERIFY(clickWidget(form->registerButton()));
+        QVERIFY(zvrtest::waitUntil([] { return AlertCenter::shared().count() > 0; }, 5000));
+        QCOMPARE(AlertCenter::shared().topAlert()->message(), ZVRCommon::NoWebServiceMessage);
+        shot(QStringLiteral("no-service-register"));
+        QVERIFY(answerAlert(QStringLiteral("确认"), ZVRCommon::NoWebServiceMessage));
+        QTest::qWait(300); // a failed request's alert would follow by now
+        QCOMPARE(AlertCenter::shared().count(), 0);
+        QCOMPARE(form->field(Field::Email)->text(), QStringLiteral("new@zevrin.test"));
+
+        // The reading record: the row says it, and opens neither the record nor the login.
+        QVERIFY(clickWidget(form->view()->findChild<ZVRNavigationBar *>()->backButton()));
+        QVERIFY(waitForTop<ZVRLogInViewController>() == login);
+        QVERIFY(clickWidget(login->view()->findChild<ZVRNavigationBar *>()->backButton()));
+        QVERIFY(waitForTop<ZVRSettingViewController>() == settings);
+        auto *recordRow =
+            settings->tableView()->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(3, 0));
+        QVERIFY(recordRow);
+        QVERIFY(clickWidget(recordRow));
+        QVERIFY(zvrtest::waitUntil([] { return AlertCenter::shared().count() > 0; }, 5000));
+        QCOMPARE(AlertCenter::shared().count(), 1);
+        QCOMPARE(AlertCenter::shared().topAlert()->message(), ZVRCommon::NoWebServiceMessage);
+        shot(QStringLiteral("no-service-record"));
+        QVERIFY(answerAlert(QStringLiteral("确认"), ZVRCommon::NoWebServiceMessage));
+        QTest::qWait(300);
+        QCOMPARE(nav()->topViewController(), settings);
+        QCOMPARE(AlertCenter::shared().count(), 0);
     }
 
     // The service stops while the store's home page is shown: the offline message says it,
