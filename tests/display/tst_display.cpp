@@ -810,8 +810,9 @@ private slots:
     void sharingScreenAsksBeforeDroppingAComment() {
         auto *r = reading();
         QVERIFY(r);
-        const QString passage = selectByDrag(QStringLiteral("keeper"), 220);
-        QVERIFY(passage.size() > 10);
+        // Away from the note the last road underlined.
+        const QString passage = selectByDrag(QStringLiteral("island"), 200);
+        QVERIFY2(passage.size() > 10, qPrintable(passage));
         QVERIFY(chooseInMenu(QStringLiteral("分享")));
         auto *share = sharingScreen();
         QVERIFY(share);
@@ -904,13 +905,14 @@ private slots:
             QVERIFY2(countPixels(img, margin, isText) == 0,
                      qPrintable(QStringLiteral("a row's text runs past x %1").arg(lineEnd)));
         }
+        // Cancel closes the screen and puts the reader back as it was, bars hidden.
         QVERIFY(clickWidget(search->mySearchBar()->cancelButton()));
         QVERIFY(zvrtest::waitUntil(
             [r] {
-                return !r->presentedViewController() && platform::ui::Animation::running() == 0;
+                return !r->presentedViewController() && r->session()->menuHidden() &&
+                       platform::ui::Animation::running() == 0;
             },
             5000));
-        QVERIFY(hideBars());
     }
 
     // After a jump from the drawer the bookmark button works and a tap on the page hides the
@@ -1155,7 +1157,16 @@ private slots:
         QVERIFY(zvrtest::waitUntil([this] { return reading() && settled(reading()); }, 60000));
         auto *r = reading();
         QCOMPARE(r->session()->readingBook()->bookId, trial->bookId);
-        QVERIFY(showBars());
+        QVERIFY(zvrtest::waitUntil([r] { return r->session()->allParsed(); }, 60000));
+        // The first tap right after an opening is sometimes not reported by the page (see the
+        // suite's other roads): the bars are asked for again until they show.
+        for (int tap = 0; tap < 3 && r->session()->menuHidden(); ++tap) {
+            QVERIFY(clickAt(onScreen(r->view(), QPoint(160, 300))));
+            zvrtest::waitUntil([r] { return !r->session()->menuHidden(); }, 3000);
+        }
+        if (r->session()->menuHidden())
+            shot(QStringLiteral("trial-bars-not-shown"));
+        QVERIFY(!r->session()->menuHidden());
         auto *button = r->view()->findChild<platform::ui::Button *>("trialButton");
         auto *label = r->view()->findChild<platform::ui::Label *>("trialLabel");
         QVERIFY(button && label);
