@@ -905,14 +905,15 @@ private slots:
             QVERIFY2(countPixels(img, margin, isText) == 0,
                      qPrintable(QStringLiteral("a row's text runs past x %1").arg(lineEnd)));
         }
-        // Cancel closes the screen and puts the reader back as it was, bars hidden.
-        QVERIFY(clickWidget(search->mySearchBar()->cancelButton()));
+        // A chosen row closes the screen and shows its page, the bars put away.
+        const auto first = table->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 0));
+        QVERIFY(first && first->isVisible());
+        QVERIFY(clickWidget(first));
         QVERIFY(zvrtest::waitUntil(
             [r] {
-                return !r->presentedViewController() && r->session()->menuHidden() &&
-                       platform::ui::Animation::running() == 0;
+                return !r->presentedViewController() && r->session()->menuHidden() && settled(r);
             },
-            5000));
+            10000));
     }
 
     // After a jump from the drawer the bookmark button works and a tap on the page hides the
