@@ -77,6 +77,7 @@
 #include <QDir>
 #include <QJsonObject>
 #include <QMenu>
+#include <QPlatformSurfaceEvent>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -142,6 +143,30 @@ private:
     std::unique_ptr<ZVRAppDelegate> m_delegate;
     QDir m_captures;
     int m_step = 0;
+    // The window's native window as it was first shown, and the times it was destroyed or
+    // replaced since (a window manager's close message sent in between would be lost).
+    WId m_nativeWindow = 0;
+    int m_nativeWindowChanges = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (m_delegate && watched == m_delegate->window()) {
+            const bool destroyed =
+                event->type() == QEvent::PlatformSurface &&
+                static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() ==
+                    QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed;
+            if (destroyed || event->type() == QEvent::WinIdChange)
+                ++m_nativeWindowChanges;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // The window is still on the native window it was first shown on.
+    bool sameNativeWindow() const {
+        return m_nativeWindowChanges == 0 &&
+               m_delegate->window()->internalWinId() == m_nativeWindow;
+    }
 
     platform::ui::NavigationController *nav() const { return m_delegate->navigationController(); }
     ZVRReadingViewController *reading() const {
@@ -385,6 +410,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_delegate->window()));
         QVERIFY(zvrtest::waitUntil([this] { return m_delegate->lifeCycle()->isActive(); }, 10000));
         QCOMPARE(m_delegate->window()->mapToGlobal(QPoint(0, 0)), QPoint(0, 0));
+        m_nativeWindow = m_delegate->window()->internalWinId();
+        QVERIFY(m_nativeWindow);
+        m_delegate->window()->installEventFilter(this);
     }
     void cleanup() {
         // A menu left open by a failed step would take the input of the next.
@@ -432,6 +460,8 @@ private slots:
         const QRect number(onScreen(label, QPoint(0, 0)), label->size());
         QVERIFY2(countPixels(img, number, [](QRgb c) { return qGray(c) < 200; }) > 10,
                  "no page number on the screen");
+        // The reader's web view joined the window without the window being made anew.
+        QVERIFY(sameNativeWindow());
     }
 
     // With the bars shown the page stays visible between them, and the bars' pictures are drawn
@@ -1281,6 +1311,15 @@ private slots:
         QVERIFY(clickWidget(screen->buttonText1()));
         QVERIFY(clickAlertButton(QStringLiteral("确定"), QStringLiteral("评论成功")));
         QCOMPARE(m_server->reviews(1001).first().value("comment").toString(), text);
+    }
+
+    // Through every road above (the reader opened, left and opened again, the store's screens,
+    // the login and review screens) the window stayed on the native window it was first shown
+    // on: a window manager's close message reaches it whenever it is sent.
+    void oneNativeWindowThroughout() {
+        QVERIFY(m_delegate->window()->isVisible());
+        QCOMPARE(m_nativeWindowChanges, 0);
+        QCOMPARE(m_delegate->window()->internalWinId(), m_nativeWindow);
     }
 };
 
