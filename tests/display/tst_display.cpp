@@ -443,7 +443,9 @@ private slots:
         if (QWidget *guide = r->btnRead()) {
             QVERIFY(zvrtest::waitUntil([guide] { return guide->isVisible(); }, 5000));
             shot(QStringLiteral("first-read-guide"));
-            QVERIFY(clickAt(onScreen(guide, QPoint(160, 300))));
+            // Away from the page's middle, where the next step taps: two clicks on one spot
+            // within the double-click interval are a double click, not two taps.
+            QVERIFY(clickAt(onScreen(guide, QPoint(160, 150))));
             QVERIFY(zvrtest::waitUntil([r] { return !r->btnRead(); }, 5000));
         }
         QVERIFY(zvrtest::waitUntil([r] { return r->session()->allParsed(); }, 60000));
