@@ -521,9 +521,12 @@ private slots:
                     at(from + QPoint(150, 60)) + at(to) + QStringList{"mouseup", "1"}));
         auto &menu = platform::ui::EditMenu::shared();
         QVERIFY(zvrtest::waitUntil([&menu] { return menu.isMenuVisible(); }, 5000));
-        const QImage img = shot(QStringLiteral("drag-selection"));
+        // The web engine draws the selection in a frame of its own, which may follow the menu.
+        const bool drawn = zvrtest::waitUntil(
+            [&] { return countPixels(captureScreen(), page, isSelected) > 500; }, 5000);
+        shot(QStringLiteral("drag-selection"));
         QCOMPARE(s->currentIndex(), index);
-        QVERIFY2(countPixels(img, page, isSelected) > 500, "no selection on the screen");
+        QVERIFY2(drawn, "no selection on the screen");
         QVERIFY(menu.titles().contains(QStringLiteral("分享")));
         QVERIFY(menuItem(QStringLiteral("分享")).x() >= 0);
         QVERIFY(escapeMenu());
