@@ -186,6 +186,29 @@ int differingPixels(const QImage &a, const QImage &b, const QRect &r) {
     return n;
 }
 
+namespace {
+
+// Xlib's own handler ends the process on any error; a request about a window that is gone
+// (BadWindow) is an answer here, counted for the requests sent since the count was cleared.
+int g_xErrors = 0;
+int countXError(Display *, XErrorEvent *) {
+    ++g_xErrors;
+    return 0;
+}
+// Sends what `requests` queues on `display` and waits for the server's answers; true when none
+// was an error.
+bool requestsSucceed(Display *display, const std::function<void()> &requests) {
+    XSync(display, False);
+    g_xErrors = 0;
+    XErrorHandler previous = XSetErrorHandler(countXError);
+    requests();
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return g_xErrors == 0;
+}
+
+} // namespace
+
 bool sendDeleteWindow(unsigned long window) {
     Display *display = XOpenDisplay(nullptr);
     if (!display)
@@ -197,10 +220,43 @@ bool sendDeleteWindow(unsigned long window) {
     event.xclient.format = 32;
     event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
-    const Status sent = XSendEvent(display, Window(window), False, NoEventMask, &event);
-    XFlush(display);
+    Status sent = 0;
+    const bool delivered = requestsSucceed(
+        display, [&] { sent = XSendEvent(display, Window(window), False, NoEventMask, &event); });
     XCloseDisplay(display);
-    return sent != 0;
+    return sent != 0 && delivered;
+}
+
+WindowWatch::WindowWatch(unsigned long window) : m_window(window) {
+    m_display = XOpenDisplay(nullptr);
+    if (!m_display || !window)
+        return;
+    XWindowAttributes attributes;
+    Status known = 0;
+    m_valid = requestsSucceed(m_display, [&] {
+        XSelectInput(m_display, Window(window), StructureNotifyMask);
+        known = XGetWindowAttributes(m_display, Window(window), &attributes);
+    });
+    m_valid = m_valid && known && attributes.map_state == IsViewable;
+}
+
+WindowWatch::~WindowWatch() {
+    if (m_display)
+        XCloseDisplay(m_display);
+}
+
+bool WindowWatch::lost() {
+    if (!m_display)
+        return true;
+    XSync(m_display, False);
+    while (XPending(m_display) > 0) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        if ((event.type == UnmapNotify && event.xunmap.window == Window(m_window)) ||
+            (event.type == DestroyNotify && event.xdestroywindow.window == Window(m_window)))
+            m_lost = true;
+    }
+    return m_lost;
 }
 
 } // namespace zvrdisplay

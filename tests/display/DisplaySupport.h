@@ -14,6 +14,8 @@
 
 #include <sys/types.h>
 
+struct _XDisplay;
+
 namespace zvrdisplay {
 
 // An X server of our own. Xvfb writes the display number back on a pipe (-displayfd) once it
@@ -48,7 +50,31 @@ bool isSelected(QRgb c);
 int differingPixels(const QImage &a, const QImage &b, const QRect &r);
 
 // Sends the client message a window manager's close button sends (WM_PROTOCOLS with
-// WM_DELETE_WINDOW) to the top-level window `window` on the display of $DISPLAY.
+// WM_DELETE_WINDOW) to the top-level window `window` on the display of $DISPLAY. False when it
+// could not be sent, the window being gone among them.
 bool sendDeleteWindow(unsigned long window);
+
+// Watches another client's top-level window on the display of $DISPLAY from a connection of its
+// own, as a window manager does: whether the window has been unmapped or destroyed since the
+// watch began (a window its program makes anew is both, and a close message sent to it then is
+// lost).
+class WindowWatch {
+public:
+    explicit WindowWatch(unsigned long window);
+    ~WindowWatch();
+    WindowWatch(const WindowWatch &) = delete;
+    WindowWatch &operator=(const WindowWatch &) = delete;
+    // The window existed when the watch began.
+    bool isValid() const { return m_valid; }
+    // Everything the server has reported up to now read: true once the window was unmapped or
+    // destroyed.
+    bool lost();
+
+private:
+    ::_XDisplay *m_display = nullptr;
+    unsigned long m_window = 0;
+    bool m_valid = false;
+    bool m_lost = false;
+};
 
 } // namespace zvrdisplay

@@ -87,6 +87,7 @@
 #include <QDir>
 #include <QJsonObject>
 #include <QMenu>
+#include <QPlatformSurfaceEvent>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -153,6 +154,31 @@ private:
     QDir m_captures;
     int m_step = 0;
     qint64 m_boughtServerId = 0; // the book whose full copy replaced its trial
+    // The window's native window as it was first shown, and the times it was destroyed or
+    // replaced since (a window manager's close message sent in between would be lost).
+    WId m_nativeWindow = 0;
+    int m_nativeWindowChanges = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (m_delegate && watched == m_delegate->window()) {
+            const bool destroyed =
+                event->type() == QEvent::PlatformSurface &&
+                static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() ==
+                    QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed;
+            if (destroyed || event->type() == QEvent::WinIdChange)
+                ++m_nativeWindowChanges;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // The window is still on the native window it was first shown on.
+    bool sameNativeWindow() const {
+        return m_nativeWindowChanges == 0 &&
+               m_delegate->window()->internalWinId() == m_nativeWindow;
+    }
+>>>>>>> window
 
     platform::ui::NavigationController *nav() const { return m_delegate->navigationController(); }
     ZVRReadingViewController *reading() const {
@@ -396,6 +422,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_delegate->window()));
         QVERIFY(zvrtest::waitUntil([this] { return m_delegate->lifeCycle()->isActive(); }, 10000));
         QCOMPARE(m_delegate->window()->mapToGlobal(QPoint(0, 0)), QPoint(0, 0));
+        m_nativeWindow = m_delegate->window()->internalWinId();
+        QVERIFY(m_nativeWindow);
+        m_delegate->window()->installEventFilter(this);
     }
     void cleanup() {
         // A menu left open by a failed step would take the input of the next.
@@ -426,7 +455,9 @@ private slots:
         if (QWidget *guide = r->btnRead()) {
             QVERIFY(zvrtest::waitUntil([guide] { return guide->isVisible(); }, 5000));
             shot(QStringLiteral("first-read-guide"));
-            QVERIFY(clickAt(onScreen(guide, QPoint(160, 300))));
+            // Away from the page's middle, where the next step taps: two clicks on one spot
+            // within the double-click interval are a double click, not two taps.
+            QVERIFY(clickAt(onScreen(guide, QPoint(160, 150))));
             QVERIFY(zvrtest::waitUntil([r] { return !r->btnRead(); }, 5000));
         }
         QVERIFY(zvrtest::waitUntil([r] { return r->session()->allParsed(); }, 60000));
@@ -443,6 +474,8 @@ private slots:
         const QRect number(onScreen(label, QPoint(0, 0)), label->size());
         QVERIFY2(countPixels(img, number, [](QRgb c) { return qGray(c) < 200; }) > 10,
                  "no page number on the screen");
+        // The reader's web view joined the window without the window being made anew.
+        QVERIFY(sameNativeWindow());
     }
 
     // With the bars shown the page stays visible between them, and the bars' pictures are drawn
@@ -500,9 +533,12 @@ private slots:
                     at(from + QPoint(150, 60)) + at(to) + QStringList{"mouseup", "1"}));
         auto &menu = platform::ui::EditMenu::shared();
         QVERIFY(zvrtest::waitUntil([&menu] { return menu.isMenuVisible(); }, 5000));
-        const QImage img = shot(QStringLiteral("drag-selection"));
+        // The web engine draws the selection in a frame of its own, which may follow the menu.
+        const bool drawn = zvrtest::waitUntil(
+            [&] { return countPixels(captureScreen(), page, isSelected) > 500; }, 5000);
+        shot(QStringLiteral("drag-selection"));
         QCOMPARE(s->currentIndex(), index);
-        QVERIFY2(countPixels(img, page, isSelected) > 500, "no selection on the screen");
+        QVERIFY2(drawn, "no selection on the screen");
         QVERIFY(menu.titles().contains(QStringLiteral("分享")));
         QVERIFY(menuItem(QStringLiteral("分享")).x() >= 0);
         QVERIFY(escapeMenu());
@@ -1519,6 +1555,15 @@ private slots:
         QVERIFY(clickWidget(screen->buttonText1()));
         QVERIFY(clickAlertButton(QStringLiteral("确定"), QStringLiteral("评论成功")));
         QCOMPARE(m_server->reviews(1001).first().value("comment").toString(), text);
+    }
+
+    // Through every road above (the reader opened, left and opened again, the store's screens,
+    // the login and review screens) the window stayed on the native window it was first shown
+    // on: a window manager's close message reaches it whenever it is sent.
+    void oneNativeWindowThroughout() {
+        QVERIFY(m_delegate->window()->isVisible());
+        QCOMPARE(m_nativeWindowChanges, 0);
+        QCOMPARE(m_delegate->window()->internalWinId(), m_nativeWindow);
     }
 };
 

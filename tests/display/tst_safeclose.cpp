@@ -239,9 +239,11 @@ private:
         const QList<QByteArray> lines = ids.trimmed().split('\n');
         return lines.isEmpty() ? 0 : lines.first().trimmed().toULong();
     }
-    // The close button of a window manager: WM_DELETE_WINDOW to the program's window.
-    bool closeWindow() {
-        const unsigned long window = programWindow();
+    // The close button of a window manager: WM_DELETE_WINDOW to the program's window (the one
+    // on the screen now, or the one the window manager was given earlier).
+    bool closeWindow(unsigned long window = 0) {
+        if (!window)
+            window = programWindow();
         if (!window)
             return false;
         ++m_windowCloses;
@@ -690,15 +692,37 @@ private slots:
         expectCleanExit();
     }
 
-    // Closed while a book opens (unpacking and laying out its first chapter), and closed on
-    // the shelf: both end cleanly, and the book opens where it was.
+    // Closed while a book opens (unpacking and laying out its first chapter, the reader joining
+    // the window), and closed on the shelf: both end cleanly, and the book opens where it was.
+    // The close goes to the window the shelf was shown in, as a window manager knows it: the
+    // program keeps that window all along, never unmapped or made anew while the book opens.
+    void closedWhileABookOpens_data() {
+        QTest::addColumn<bool>("pageFirst");
+        QTest::newRow("while it opens") << false;
+        QTest::newRow("once its page shows") << true;
+    }
     void closedWhileABookOpens() {
+        QFETCH(bool, pageFirst);
         QVERIFY(startProgram());
         QPoint at;
         QVERIFY(waitForCover(isGreen, &at));
         settled();
+        const unsigned long window = programWindow();
+        WindowWatch watch(window);
+        QVERIFY(watch.isValid());
         QVERIFY(clickAt(at));
-        QVERIFY(closeWindow());
+        if (pageFirst) {
+            QVERIFY(zvrtest::waitUntil(
+                [&] {
+                    const QImage now = settled();
+                    return patchCentre(now, isGreen).x() < 0 &&
+                           countPixels(now, kPageText, isText) > 1500;
+                },
+                30000));
+            shot(QStringLiteral("opened-before-the-close"));
+        }
+        QVERIFY2(!watch.lost(), "the program's window was unmapped or made anew");
+        QVERIFY(closeWindow(window));
         expectCleanExit();
     }
     void closedOnTheShelf() {

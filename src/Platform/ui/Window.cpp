@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QHideEvent>
+#include <QQuickWidget>
 
 namespace platform::ui {
 
@@ -22,6 +23,18 @@ Window::Window(QWidget *parent) : QWidget(parent) {
     setPalette(pal);
     if (!g_key)
         g_key = this;
+    // Web views draw through the scene graph into textures that their window composes, and a
+    // window composes so only on a native window made for it. Qt makes a shown window's native
+    // window anew when the first such view joins it: the window flickers, its id changes, and a
+    // window manager's close message sent in that moment is lost. A hidden view of that kind,
+    // there before the window is first shown, has the native window made right from the start,
+    // for every web view that comes and goes. It draws nothing and takes no input.
+    m_compositionAnchor = new QQuickWidget(this);
+    m_compositionAnchor->setObjectName(QStringLiteral("compositionAnchor"));
+    m_compositionAnchor->setFocusPolicy(Qt::NoFocus);
+    m_compositionAnchor->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_compositionAnchor->setGeometry(0, 0, 0, 0);
+    m_compositionAnchor->hide();
 }
 
 Window::~Window() {

@@ -12,6 +12,8 @@ namespace platform::ui {
 // The phone screen: a top-level widget of Screen::width() x Screen::height() points holding the
 // root controller's view. Showing and hiding the window runs the root's appearance hooks.
 // Alerts, toasts and presented screens go into the key window (the last one shown).
+// The window keeps one native window from its first showing to its end, whatever web views
+// come and go in it.
 class Window : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +36,9 @@ protected:
 private:
     QPointer<ViewController> m_root;
     bool m_rootAppeared = false;
+    // Keeps the native window of the kind web views need from its creation on (see the
+    // constructor).
+    QWidget *m_compositionAnchor = nullptr;
 };
 
 } // namespace platform::ui
