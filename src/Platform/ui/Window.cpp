@@ -1,6 +1,7 @@
 #include "Platform/ui/Window.h"
 
 #include "Platform/Screen.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/ViewController.h"
 #include "Platform/ui/ViewHelpers.h"
 
@@ -22,6 +23,11 @@ Window::Window(QWidget *parent) : QWidget(parent) {
     setPalette(pal);
     if (!g_key)
         g_key = this;
+    KeyboardFocus::install();
+}
+
+bool Window::focusNextPrevChild(bool next) {
+    return KeyboardFocus::focusNextPrevChild(this, next);
 }
 
 Window::~Window() {

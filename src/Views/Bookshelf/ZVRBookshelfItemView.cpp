@@ -5,6 +5,7 @@
 #include "Models/ZVRBookDownload.h"
 #include "Platform/ui/Font.h"
 #include "Platform/ui/GestureRecognizer.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Services/ZVRDownloadManager.h"
 #include "Services/ZVRDownloadService.h"
 #include "Utils/ZVRAlertUtil.h"
@@ -13,6 +14,7 @@
 #include "Utils/ZVRSharedValues.h"
 #include "Views/Common/ZVRProgressBarView.h"
 
+#include <QKeyEvent>
 #include <QSet>
 
 #include <cmath>
@@ -106,6 +108,7 @@ ZVRBookshelfItemView::ZVRBookshelfItemView(const QRectF &frame, QWidget *parent)
         ZVREventManager::BookShelfExitEditeStateEvent);
 
     new TapGestureRecognizer(this, [this](GestureRecognizer *) { handleTap(); });
+    KeyboardFocus::makeTarget(this);
     new LongPressGestureRecognizer(this, [this](GestureRecognizer *g) {
         if (g->state() == GestureRecognizer::State::Began)
             handleLongGesturer();
@@ -276,6 +279,16 @@ void ZVRBookshelfItemView::setProgress(qint64 bytesReceived, qint64 bytesExpecte
 void ZVRBookshelfItemView::setBarProgress(float fraction) {
     m_shownProgress = std::isfinite(fraction) ? fraction : 0.0f;
     m_downloadProcess->setProgress(m_shownProgress);
+}
+
+void ZVRBookshelfItemView::keyPressEvent(QKeyEvent *event) {
+    if (!KeyboardFocus::isPressKey(event)) {
+        View::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat())
+        handleTap();
 }
 
 void ZVRBookshelfItemView::handleTap() {

@@ -2,7 +2,10 @@
 
 #include "Models/ZVRBook.h"
 #include "Platform/ui/GestureRecognizer.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Utils/ZVRFileManager.h"
+
+#include <QKeyEvent>
 
 using namespace platform::ui;
 
@@ -12,6 +15,7 @@ ZVRLatestBookView::ZVRLatestBookView(const QRectF &frame, QWidget *parent) : Vie
     m_cover->setFrame(bounds());
     m_cover->setUserInteractionEnabled(false);
     new TapGestureRecognizer(this, [this](GestureRecognizer *) { tapped(); });
+    KeyboardFocus::makeTarget(this);
 }
 
 void ZVRLatestBookView::setBook(const std::shared_ptr<ZVRBook> &book) {
@@ -28,6 +32,16 @@ void ZVRLatestBookView::setBook(const std::shared_ptr<ZVRBook> &book) {
 void ZVRLatestBookView::tapped() {
     if (auto *d = m_delegate.get())
         d->latestBookViewDidTaped(this, m_book);
+}
+
+void ZVRLatestBookView::keyPressEvent(QKeyEvent *event) {
+    if (!KeyboardFocus::isPressKey(event)) {
+        View::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat())
+        tapped();
 }
 
 void ZVRLatestBookView::layoutSubviews() {
