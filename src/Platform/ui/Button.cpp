@@ -138,6 +138,10 @@ void Button::setSelected(bool selected) {
 
 void Button::keyPressEvent(QKeyEvent *event) {
     // Space presses and lets go as a click does (the base class); Return and Enter too.
+    if (event->key() == Qt::Key_Space && !KeyboardFocus::isPressKey(event)) {
+        event->ignore(); // Control+Space and the like are not a press
+        return;
+    }
     if (KeyboardFocus::isPressKey(event) && event->key() != Qt::Key_Space) {
         event->accept();
         if (!event->isAutoRepeat())

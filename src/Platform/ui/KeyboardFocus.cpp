@@ -361,6 +361,8 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event) {
         auto *k = static_cast<QKeyEvent *>(event);
         if (isNavigationKey(k))
             noteNavigationKey();
+        else
+            m_navigationKey = false;
         // A control that can no longer be seen (moved away with its panel) is not pressed.
         auto *w = qobject_cast<QWidget *>(watched);
         if (w && w == focusWidgetOf(w) && isTarget(w) && isPressKey(k) && !reachable(w))
@@ -370,6 +372,7 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event) {
     }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
+        m_navigationKey = false;
         if (m_keyboardMode) {
             m_keyboardMode = false;
             m_lastKeyTarget = nullptr;
