@@ -187,6 +187,24 @@ private slots:
         QCOMPARE(focused(), away);
     }
 
+    // A view that takes taps through a recogniser (a book on the shelf) is a stop for Tab too:
+    // Space, Return and Enter do what its tap does; a click gives it no focus.
+    void aViewTakingTapsIsPressedWithTheKeys() {
+        auto *book = new View(QRectF(10, 10, 80, 120), m_window.get());
+        int taps = 0;
+        KeyboardFocus::makeTarget(book, [&taps] { ++taps; });
+        QTest::mouseClick(book, Qt::LeftButton);
+        QVERIFY(focused() != book);
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), book);
+        QVERIFY(KeyboardFocus::mark());
+        for (int key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Enter})
+            press(key);
+        QCOMPARE(taps, 3);
+        press(Qt::Key_Right); // no press
+        QCOMPARE(taps, 3);
+    }
+
     // A button the keys had moved away from its sight (its panel slid off) takes no Space or
     // Return: nobody would see what was pressed.
     void aButtonOutOfSightTakesNoPress() {

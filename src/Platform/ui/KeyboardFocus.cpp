@@ -44,6 +44,21 @@ protected:
     }
 };
 
+// What Space, Return and Enter do on a target that is no button (a child of the target).
+class KeyboardPressAction : public QObject {
+public:
+    KeyboardPressAction(QObject *parent, std::function<void()> press)
+        : QObject(parent), action(std::move(press)) {}
+    std::function<void()> action;
+};
+
+KeyboardPressAction *pressActionOf(const QWidget *w) {
+    for (QObject *o : w->children())
+        if (auto *a = dynamic_cast<KeyboardPressAction *>(o))
+            return a;
+    return nullptr;
+}
+
 bool isNavigationKey(const QKeyEvent *k) {
     if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
@@ -130,6 +145,14 @@ void KeyboardFocus::makeTarget(QWidget *w) {
     install();
     w->setProperty(kKeyboardTargetProperty, true);
     w->setFocusPolicy(Qt::TabFocus);
+}
+
+void KeyboardFocus::makeTarget(QWidget *w, std::function<void()> press) {
+    if (!w)
+        return;
+    makeTarget(w);
+    delete pressActionOf(w);
+    new KeyboardPressAction(w, std::move(press));
 }
 
 void KeyboardFocus::removeTarget(QWidget *w) {
@@ -365,8 +388,15 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event) {
             m_navigationKey = false;
         // A control that can no longer be seen (moved away with its panel) is not pressed.
         auto *w = qobject_cast<QWidget *>(watched);
-        if (w && w == focusWidgetOf(w) && isTarget(w) && isPressKey(k) && !reachable(w))
-            return true;
+        if (w && w == focusWidgetOf(w) && isTarget(w) && isPressKey(k)) {
+            if (!reachable(w))
+                return true;
+            if (auto *press = pressActionOf(w)) {
+                if (!k->isAutoRepeat() && press->action)
+                    press->action();
+                return true;
+            }
+        }
         scheduleMarkUpdate();
         break;
     }

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QKeyEvent;
 
 namespace platform::ui {
@@ -32,6 +34,9 @@ public:
     // Installed on first use (every target installs it).
     static void install();
     static void makeTarget(QWidget *w);
+    // A target that does `press` for Space, Return and Enter: what a tap on it does (views
+    // that take taps through a recogniser rather than as a button).
+    static void makeTarget(QWidget *w, std::function<void()> press);
     // Takes `w` out of the keyboard's road again (no focus by Tab).
     static void removeTarget(QWidget *w);
     static bool isTarget(const QWidget *w);

@@ -603,7 +603,9 @@ void TableView::focusInEvent(QFocusEvent *event) {
 }
 
 void TableView::keyPressEvent(QKeyEvent *event) {
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+    // Only the table's own keys: a key a row's view let pass chooses nothing.
+    if (!KeyboardFocus::hasKeyboard(this) ||
+        (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         ScrollView::keyPressEvent(event);
         return;
     }

@@ -14,7 +14,6 @@
 #include "Utils/ZVRSharedValues.h"
 #include "Views/Common/ZVRProgressBarView.h"
 
-#include <QKeyEvent>
 #include <QSet>
 
 #include <cmath>
@@ -108,7 +107,7 @@ ZVRBookshelfItemView::ZVRBookshelfItemView(const QRectF &frame, QWidget *parent)
         ZVREventManager::BookShelfExitEditeStateEvent);
 
     new TapGestureRecognizer(this, [this](GestureRecognizer *) { handleTap(); });
-    KeyboardFocus::makeTarget(this);
+    KeyboardFocus::makeTarget(this, [this] { handleTap(); });
     new LongPressGestureRecognizer(this, [this](GestureRecognizer *g) {
         if (g->state() == GestureRecognizer::State::Began)
             handleLongGesturer();
@@ -279,16 +278,6 @@ void ZVRBookshelfItemView::setProgress(qint64 bytesReceived, qint64 bytesExpecte
 void ZVRBookshelfItemView::setBarProgress(float fraction) {
     m_shownProgress = std::isfinite(fraction) ? fraction : 0.0f;
     m_downloadProcess->setProgress(m_shownProgress);
-}
-
-void ZVRBookshelfItemView::keyPressEvent(QKeyEvent *event) {
-    if (!KeyboardFocus::isPressKey(event)) {
-        View::keyPressEvent(event);
-        return;
-    }
-    event->accept();
-    if (!event->isAutoRepeat())
-        handleTap();
 }
 
 void ZVRBookshelfItemView::handleTap() {

@@ -73,9 +73,6 @@ public:
     // The fraction shown by the bar (0 when hidden or unknown).
     float shownProgress() const { return m_shownProgress; }
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     void startDownload();
     void postStartReading();

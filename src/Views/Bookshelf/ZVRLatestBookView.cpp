@@ -5,8 +5,6 @@
 #include "Platform/ui/KeyboardFocus.h"
 #include "Utils/ZVRFileManager.h"
 
-#include <QKeyEvent>
-
 using namespace platform::ui;
 
 ZVRLatestBookView::ZVRLatestBookView(const QRectF &frame, QWidget *parent) : View(frame, parent) {
@@ -15,7 +13,7 @@ ZVRLatestBookView::ZVRLatestBookView(const QRectF &frame, QWidget *parent) : Vie
     m_cover->setFrame(bounds());
     m_cover->setUserInteractionEnabled(false);
     new TapGestureRecognizer(this, [this](GestureRecognizer *) { tapped(); });
-    KeyboardFocus::makeTarget(this);
+    KeyboardFocus::makeTarget(this, [this] { tapped(); });
 }
 
 void ZVRLatestBookView::setBook(const std::shared_ptr<ZVRBook> &book) {
@@ -32,16 +30,6 @@ void ZVRLatestBookView::setBook(const std::shared_ptr<ZVRBook> &book) {
 void ZVRLatestBookView::tapped() {
     if (auto *d = m_delegate.get())
         d->latestBookViewDidTaped(this, m_book);
-}
-
-void ZVRLatestBookView::keyPressEvent(QKeyEvent *event) {
-    if (!KeyboardFocus::isPressKey(event)) {
-        View::keyPressEvent(event);
-        return;
-    }
-    event->accept();
-    if (!event->isAutoRepeat())
-        tapped();
 }
 
 void ZVRLatestBookView::layoutSubviews() {

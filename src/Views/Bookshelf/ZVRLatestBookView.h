@@ -25,7 +25,6 @@ public:
 
 protected:
     void layoutSubviews() override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     std::shared_ptr<ZVRBook> m_book;

@@ -2,12 +2,11 @@
 
 #include "Platform/ui/KeyboardFocus.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 ZVRSwitchView::ZVRSwitchView(const QRectF &frame, QWidget *parent) : View(frame, parent) {
-    platform::ui::KeyboardFocus::makeTarget(this);
+    platform::ui::KeyboardFocus::makeTarget(this, [this] { flip(); });
 }
 
 void ZVRSwitchView::setTitle(const QString &title, int label) {
@@ -49,16 +48,6 @@ void ZVRSwitchView::mouseReleaseEvent(QMouseEvent *event) {
     if (!rect().contains(event->position().toPoint()))
         return;
     flip();
-}
-
-void ZVRSwitchView::keyPressEvent(QKeyEvent *event) {
-    if (!platform::ui::KeyboardFocus::isPressKey(event)) {
-        View::keyPressEvent(event);
-        return;
-    }
-    event->accept();
-    if (!event->isAutoRepeat())
-        flip();
 }
 
 void ZVRSwitchView::flip() {
