@@ -289,6 +289,9 @@ void KeyboardFocus::setMarkedArea(QWidget *target, QWidget *area) {
     if (!target)
         return;
     KeyboardFocus &kf = instance();
+    // Parts of targets that are gone are forgotten.
+    for (auto it = kf.m_areas.begin(); it != kf.m_areas.end();)
+        it = it.value() ? std::next(it) : kf.m_areas.erase(it);
     if (area && area != target)
         kf.m_areas.insert(target, area);
     else

@@ -420,7 +420,8 @@ bool ZVRReadingViewController::keyPressed(QWidget *w, QKeyEvent *k) {
     s.turnsPages = m_session->recognizersActive();
     s.selection = m_content && m_content->hasSelection();
     s.onControl = KeyboardFocus::isTarget(w) && w != m_btnRead;
-    switch (action(k->key(), k->modifiers(), s)) {
+    const Action a = action(k->key(), k->modifiers(), s);
+    switch (a) {
     case Action::PassOn:
         return false;
     case Action::Swallow:
@@ -453,7 +454,7 @@ bool ZVRReadingViewController::keyPressed(QWidget *w, QKeyEvent *k) {
         break;
     case Action::FocusNext:
     case Action::FocusPrev:
-        KeyboardFocus::moveFocus(view(), action(k->key(), k->modifiers(), s) == Action::FocusNext);
+        KeyboardFocus::moveFocus(view(), a == Action::FocusNext);
         break;
     }
     return true;
