@@ -84,9 +84,7 @@ private:
                platform::ui::Animation::running() == 0;
     }
     static bool noAnimation() { return platform::ui::Animation::running() == 0; }
-    QWidget *focused() const {
-        return KeyboardFocus::focusWidgetOf(m_delegate->window());
-    }
+    QWidget *focused() const { return KeyboardFocus::focusWidgetOf(m_delegate->window()); }
     static bool key(const QString &name) { return xdo({QStringLiteral("key"), name}); }
     QImage shot(const QString &name) {
         const QImage img = captureScreen();
@@ -118,8 +116,8 @@ private:
             QStringLiteral("menuButton%1").arg(tag));
     }
     bool barsShown(bool shown) {
-        return zvrtest::waitUntil(
-            [&] { return session()->menuHidden() != shown && noAnimation(); }, 5000);
+        return zvrtest::waitUntil([&] { return session()->menuHidden() != shown && noAnimation(); },
+                                  5000);
     }
 
 private slots:
@@ -175,8 +173,7 @@ private slots:
             const qreal before = pages->contentOffset().x();
             QVERIFY(key(QString::fromLatin1(k)));
             QVERIFY(zvrtest::waitUntil(
-                [&] { return pages->contentOffset().x() == before + 320 && noAnimation(); },
-                5000));
+                [&] { return pages->contentOffset().x() == before + 320 && noAnimation(); }, 5000));
         }
         shot(QStringLiteral("guide-5"));
         QPointer<ZVRWelcomeViewController> gone(guide);
@@ -218,17 +215,17 @@ private slots:
         const QRect area = onScreen(page());
         const QImage before = shot(QStringLiteral("page-1"));
         QVERIFY(key(QStringLiteral("Right")));
-        QVERIFY(zvrtest::waitUntil([&] { return session()->currentIndex() == 1 && settled(); },
-                                   10000));
+        QVERIFY(
+            zvrtest::waitUntil([&] { return session()->currentIndex() == 1 && settled(); }, 10000));
         QVERIFY(key(QStringLiteral("space")));
-        QVERIFY(zvrtest::waitUntil([&] { return session()->currentIndex() == 2 && settled(); },
-                                   10000));
+        QVERIFY(
+            zvrtest::waitUntil([&] { return session()->currentIndex() == 2 && settled(); }, 10000));
         QVERIFY(zvrtest::waitUntil(
             [&] { return differingPixels(before, shot(QStringLiteral("page-3")), area) > 500; },
             5000));
         QVERIFY(key(QStringLiteral("Left")));
-        QVERIFY(zvrtest::waitUntil([&] { return session()->currentIndex() == 1 && settled(); },
-                                   10000));
+        QVERIFY(
+            zvrtest::waitUntil([&] { return session()->currentIndex() == 1 && settled(); }, 10000));
     }
 
     // Return brings the bars; Tab reaches "返回" first, outlined; "目录" opens the drawer, Tab
@@ -290,8 +287,8 @@ private slots:
                          [&] {
                              const QImage img = shot(night ? QStringLiteral("night-on")
                                                            : QStringLiteral("night-off"));
-                             dark = countPixels(img, pageArea,
-                                                [](QRgb c) { return qGray(c) < 60; });
+                             dark =
+                                 countPixels(img, pageArea, [](QRgb c) { return qGray(c) < 60; });
                              return night ? dark > all / 2 : dark < all / 5;
                          },
                          5000),
