@@ -4,6 +4,8 @@
 #include "Platform/Screen.h"
 #include "Platform/ui/ImageView.h"
 
+#include <QKeyEvent>
+
 using namespace platform::ui;
 
 ZVRWelcomeViewController::ZVRWelcomeViewController(QObject *parent) : ViewController(parent) {}
@@ -31,11 +33,55 @@ void ZVRWelcomeViewController::viewDidLoad() {
         picture->setTag(i);
     }
     sendSubviewToBack(m_scrollView);
+    // The guide takes the keys itself (its invisible button is no stop for Tab).
+    root->setFocusPolicy(Qt::StrongFocus);
+    root->installEventFilter(this);
 
     m_startButton =
         new Button(ZVRWelcomeModel::startButtonFrame(size.height()), m_scrollView->contentView());
     m_startButton->setObjectName(QStringLiteral("startButton"));
+    m_startButton->setFocusPolicy(Qt::NoFocus);
     connect(m_startButton, &Button::touchUpInside, this, [this]() { remove(); });
+}
+
+void ZVRWelcomeViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    view()->setFocus(Qt::OtherFocusReason);
+}
+
+bool ZVRWelcomeViewController::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == view() && event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (!(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return keyPressed(k->key());
+    }
+    return ViewController::eventFilter(watched, event);
+}
+
+bool ZVRWelcomeViewController::keyPressed(int key) {
+    if (!m_scrollView || m_removing)
+        return false;
+    const qreal width = m_scrollView->width();
+    const int page = m_keyPage >= 0
+                         ? m_keyPage
+                         : ZVRWelcomeModel::pageAt(m_scrollView->contentOffset().x(), width);
+    const ZVRWelcomeModel::KeyStep step = ZVRWelcomeModel::keyStep(key, page);
+    switch (step.kind) {
+    case ZVRWelcomeModel::KeyStep::Stay:
+        return false;
+    case ZVRWelcomeModel::KeyStep::Page:
+        m_keyPage = step.page;
+        m_scrollView->setContentOffset(QPointF(step.page * width, 0), true);
+        return true;
+    case ZVRWelcomeModel::KeyStep::Leave:
+        remove();
+        return true;
+    }
+    return false;
+}
+
+void ZVRWelcomeViewController::scrollViewDidEndScrollingAnimation(ScrollView *) {
+    m_keyPage = -1;
 }
 
 void ZVRWelcomeViewController::scrollViewDidEndDecelerating(ScrollView *sv) {
@@ -44,6 +90,7 @@ void ZVRWelcomeViewController::scrollViewDidEndDecelerating(ScrollView *sv) {
 }
 
 void ZVRWelcomeViewController::scrollViewWillBeginDragging(ScrollView *sv) {
+    m_keyPage = -1;
     m_dragStartX = sv->contentOffset().x();
 }
 

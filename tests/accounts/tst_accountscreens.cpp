@@ -12,6 +12,7 @@
 #include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/AlertCenter.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ProgressHUD.h"
 #include "Platform/ui/Window.h"
@@ -678,6 +679,34 @@ private slots:
         QSignalSpy removed(guide, &ZVRWelcomeViewController::removed);
         guide->scrollView()->setContentOffset(QPointF(1280, 0));
         click(guide->startButton());
+        QCOMPARE(removed.count(), 1);
+    }
+
+    // The guide has the keyboard when it shows: the arrow keys and Space page it, Return on the
+    // last page leaves it as the button there does; its invisible button is no stop for Tab.
+    void guidePagedAndLeftByKeys() {
+        show<ZVRWelcomeViewController>(nullptr);
+        auto *guide = new ZVRWelcomeViewController();
+        m_nav->topViewController()->presentViewController(guide, false);
+        QSignalSpy removed(guide, &ZVRWelcomeViewController::removed);
+        ScrollView *pages = guide->scrollView();
+        auto press = [this](int key) {
+            QWidget *to = platform::ui::KeyboardFocus::focusWidgetOf(m_window.get());
+            QVERIFY(to);
+            QTest::keyClick(to, Qt::Key(key));
+        };
+        QCOMPARE(platform::ui::KeyboardFocus::focusWidgetOf(m_window.get()), guide->view());
+        press(Qt::Key_Right);
+        QTRY_COMPARE(pages->contentOffset().x(), 320.0);
+        press(Qt::Key_Left);
+        QTRY_COMPARE(pages->contentOffset().x(), 0.0);
+        for (int key : {Qt::Key_Space, Qt::Key_PageDown, Qt::Key_Right, Qt::Key_Right})
+            press(key);
+        QTRY_COMPARE(pages->contentOffset().x(), 1280.0);
+        press(Qt::Key_Tab); // nothing to reach: the guide keeps the keyboard
+        QCOMPARE(platform::ui::KeyboardFocus::focusWidgetOf(m_window.get()), guide->view());
+        QCOMPARE(removed.count(), 0);
+        press(Qt::Key_Return);
         QCOMPARE(removed.count(), 1);
     }
 };

@@ -255,6 +255,40 @@ private slots:
         QFETCH(bool, leaves);
         QCOMPARE(ZVRWelcomeModel::leavesAfterDrag(start, end, 320), leaves);
     }
+
+    // The keys page the guide as swipes do and leave it on the last page as its button or a
+    // push past it does.
+    void guidePagedByKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<qreal>("offset"); // where the guide rests
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("page");
+        const int stay = ZVRWelcomeModel::KeyStep::Stay, to = ZVRWelcomeModel::KeyStep::Page,
+                  leave = ZVRWelcomeModel::KeyStep::Leave;
+        QTest::newRow("Right, first page") << int(Qt::Key_Right) << 0.0 << to << 1;
+        QTest::newRow("Page Down, page 4") << int(Qt::Key_PageDown) << 960.0 << to << 4;
+        QTest::newRow("Space, page 2") << int(Qt::Key_Space) << 320.0 << to << 2;
+        QTest::newRow("Left, page 3") << int(Qt::Key_Left) << 640.0 << to << 1;
+        QTest::newRow("Page Up, first page") << int(Qt::Key_PageUp) << 0.0 << stay << 0;
+        QTest::newRow("Left, first page") << int(Qt::Key_Left) << 0.0 << stay << 0;
+        QTest::newRow("Return, last page") << int(Qt::Key_Return) << 1280.0 << leave << 4;
+        QTest::newRow("Enter, last page") << int(Qt::Key_Enter) << 1280.0 << leave << 4;
+        QTest::newRow("Space, past the last page") << int(Qt::Key_Space) << 1282.0 << leave << 4;
+        QTest::newRow("Right, last page (the push past)")
+            << int(Qt::Key_Right) << 1280.0 << leave << 4;
+        QTest::newRow("Left, last page") << int(Qt::Key_Left) << 1280.0 << to << 3;
+        QTest::newRow("Escape does nothing") << int(Qt::Key_Escape) << 1280.0 << stay << 4;
+        QTest::newRow("half-way between pages") << int(Qt::Key_Right) << 500.0 << to << 3;
+    }
+    void guidePagedByKeys() {
+        QFETCH(int, key);
+        QFETCH(qreal, offset);
+        QFETCH(int, kind);
+        QFETCH(int, page);
+        const auto step = ZVRWelcomeModel::keyStep(key, ZVRWelcomeModel::pageAt(offset, 320));
+        QCOMPARE(int(step.kind), kind);
+        QCOMPARE(step.page, page);
+    }
 };
 
 QTEST_MAIN(TestStartLogic)

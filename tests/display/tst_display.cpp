@@ -178,7 +178,6 @@ private:
         return m_nativeWindowChanges == 0 &&
                m_delegate->window()->internalWinId() == m_nativeWindow;
     }
->>>>>>> window
 
     platform::ui::NavigationController *nav() const { return m_delegate->navigationController(); }
     ZVRReadingViewController *reading() const {

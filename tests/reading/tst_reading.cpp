@@ -235,7 +235,9 @@ private slots:
         QTRY_VERIFY(reading());
         auto *r = reading();
         QVERIFY(r->btnRead());
-        QTest::keyClick(r->view(), Qt::Key_Right);
+        // While the guide lies over the page no turn goes through (a key takes the guide away,
+        // as a tap does: see the keyboard's tests).
+        r->session()->gotoNextPage();
         QCOMPARE(r->session()->currentIndex(), 0);
         QTest::mouseClick(r->btnRead(), Qt::LeftButton);
         QVERIFY(!r->btnRead());

@@ -1,3 +1,4 @@
+#include "Logic/Reading/ZVRReadingKeys.h"
 #include "Logic/Reading/ZVRReadingMath.h"
 
 #include <QTest>
@@ -30,6 +31,8 @@ private slots:
     void switchLandings();
     void firstParagraph();
     void turnKinds();
+    void keysDoWhatTheReadersInputsDo_data();
+    void keysDoWhatTheReadersInputsDo();
 };
 
 void TestReadingMath::serverQuestion_data() {
@@ -294,6 +297,72 @@ void TestReadingMath::turnKinds() {
     QCOMPARE(turnKind(3), TurnKind::Reveal);
     QCOMPARE(turnKind(4), TurnKind::MoveIn);
     QCOMPARE(turnKind(7), TurnKind::Fade);
+}
+
+void TestReadingMath::keysDoWhatTheReadersInputsDo_data() {
+    // The state: g the first-read guide shows, d the drawer is open, b the bars show, t taps turn
+    // pages, s text is selected, c a control of the bars has the keyboard.
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("action");
+    using A = ZVRReadingKeys::Action;
+    const int none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
+    auto row = [](const char *name, int key, int mods, const char *state, A a) {
+        QTest::newRow(name) << key << mods << QString::fromLatin1(state) << int(a);
+    };
+    // The first-read guide goes with any key but a modifier, and nothing else happens.
+    row("guide: Right", Qt::Key_Right, none, "gt", A::DismissFirstRead);
+    row("guide: Escape", Qt::Key_Escape, none, "gt", A::DismissFirstRead);
+    row("guide: a letter", Qt::Key_A, none, "gt", A::DismissFirstRead);
+    row("guide: Control+A", Qt::Key_A, ctrl, "gt", A::DismissFirstRead);
+    row("guide: Shift alone", Qt::Key_Shift, shift, "gt", A::PassOn);
+    // Escape closes the innermost thing open.
+    row("Escape: drawer", Qt::Key_Escape, none, "db", A::CloseDrawer);
+    row("Escape: drawer, on a control", Qt::Key_Escape, none, "dbc", A::CloseDrawer);
+    row("Escape: bars", Qt::Key_Escape, none, "b", A::HideBars);
+    row("Escape: selection", Qt::Key_Escape, none, "ts", A::ClearSelection);
+    row("Escape: nothing open", Qt::Key_Escape, none, "t", A::ClearSelection);
+    // The tap in the middle.
+    row("Return: bars come", Qt::Key_Return, none, "t", A::ToggleBars);
+    row("Enter: bars go", Qt::Key_Enter, none, "b", A::ToggleBars);
+    row("Return on a control: its press", Qt::Key_Return, none, "bc", A::PassOn);
+    row("Return under an overlay", Qt::Key_Return, none, "", A::Swallow);
+    row("Menu, nothing selected", Qt::Key_Menu, none, "t", A::ToggleBars);
+    row("Menu, text selected: its menu", Qt::Key_Menu, none, "ts", A::PassOn);
+    // Turning, as the tap zones and swipes turn.
+    row("Space", Qt::Key_Space, none, "t", A::NextPage);
+    row("Shift+Space", Qt::Key_Space, shift, "t", A::PrevPage);
+    row("Page Down", Qt::Key_PageDown, none, "t", A::NextPage);
+    row("Page Up", Qt::Key_PageUp, none, "t", A::PrevPage);
+    row("Right", Qt::Key_Right, none, "t", A::NextPage);
+    row("Left", Qt::Key_Left, none, "t", A::PrevPage);
+    row("Space with the bars: never the page's", Qt::Key_Space, none, "b", A::Swallow);
+    row("Page Down under an overlay", Qt::Key_PageDown, none, "", A::Swallow);
+    row("Space on a control: its press", Qt::Key_Space, none, "bc", A::PassOn);
+    row("Right with the bars: the controls'", Qt::Key_Right, none, "b", A::PassOn);
+    row("Control+A: the page's", Qt::Key_A, ctrl, "t", A::PassOn);
+    // Tab: to the bars while they show, nowhere on the bare page.
+    row("Tab with the bars", Qt::Key_Tab, none, "b", A::FocusNext);
+    row("Shift+Tab with the bars", Qt::Key_Backtab, shift, "b", A::FocusPrev);
+    row("Tab on a control", Qt::Key_Tab, none, "bc", A::PassOn);
+    row("Tab on the bare page", Qt::Key_Tab, none, "t", A::Swallow);
+    row("another key", Qt::Key_Up, none, "t", A::PassOn);
+}
+
+void TestReadingMath::keysDoWhatTheReadersInputsDo() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, state);
+    QFETCH(int, action);
+    ZVRReadingKeys::State s;
+    s.firstReadShown = state.contains(u'g');
+    s.drawerOpen = state.contains(u'd');
+    s.barsShown = state.contains(u'b');
+    s.turnsPages = state.contains(u't');
+    s.selection = state.contains(u's');
+    s.onControl = state.contains(u'c');
+    QCOMPARE(int(ZVRReadingKeys::action(key, Qt::KeyboardModifiers(modifiers), s)), action);
 }
 
 QTEST_GUILESS_MAIN(TestReadingMath)

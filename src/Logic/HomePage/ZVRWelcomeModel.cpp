@@ -2,6 +2,8 @@
 
 #include "Platform/UserDefaults.h"
 
+#include <QtGlobal>
+
 namespace {
 const QString kYes = QStringLiteral("Yes");
 bool tall(qreal height) {
@@ -46,4 +48,31 @@ bool ZVRWelcomeModel::leavesAfterPaging(qreal offsetX, qreal scrollWidth) {
 bool ZVRWelcomeModel::leavesAfterDrag(qreal startOffsetX, qreal endOffsetX, qreal scrollWidth) {
     const qreal lastPage = scrollWidth * (kPageCount - 1);
     return startOffsetX >= lastPage - 0.5 && endOffsetX > lastPage;
+}
+
+int ZVRWelcomeModel::pageAt(qreal offsetX, qreal scrollWidth) {
+    if (scrollWidth <= 0)
+        return 0;
+    return qBound(0, qRound(offsetX / scrollWidth), kPageCount - 1);
+}
+
+ZVRWelcomeModel::KeyStep ZVRWelcomeModel::keyStep(int key, int page) {
+    const int shown = qBound(0, page, kPageCount - 1);
+    switch (key) {
+    case Qt::Key_Right:
+    case Qt::Key_PageDown:
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (shown == kPageCount - 1)
+            return {KeyStep::Leave, shown};
+        return {KeyStep::Page, shown + 1};
+    case Qt::Key_Left:
+    case Qt::Key_PageUp:
+        if (shown == 0)
+            return {KeyStep::Stay, shown};
+        return {KeyStep::Page, shown - 1};
+    default:
+        return {KeyStep::Stay, shown};
+    }
 }

@@ -6,7 +6,7 @@
 #include <QString>
 
 // The first-run guide's rules: when it shows, its five pictures, the invisible button on the
-// last page and leaving by paging past the last page.
+// last page, leaving by paging past the last page and the keys that page it.
 //
 // The guide shows once per installation. "firstLoad" = "Yes" has always been written at the
 // first start, also by versions that showed no guide, so the guide keeps its own mark,
@@ -36,4 +36,19 @@ public:
     // last page: begun at rest on it and let go beyond it. Any push does, slow or brisk; paging
     // would otherwise bring a slow one back to the last page.
     static bool leavesAfterDrag(qreal startOffsetX, qreal endOffsetX, qreal scrollWidth);
+
+    // The page shown at a horizontal offset (0 .. the last page).
+    static int pageAt(qreal offsetX, qreal scrollWidth);
+
+    // What a key does on `page`: Right and Page Down turn to the next page, Left and Page Up to
+    // the one before; Space, Return and Enter go on to the next page too. Past the last page
+    // means leaving: Right or Page Down there is the push past it, Space, Return or Enter the
+    // button on it. Any other key does nothing.
+    struct KeyStep {
+        enum Kind { Stay, Page, Leave };
+        Kind kind = Stay;
+        int page = 0;
+        bool operator==(const KeyStep &o) const { return kind == o.kind && page == o.page; }
+    };
+    static KeyStep keyStep(int key, int page);
 };

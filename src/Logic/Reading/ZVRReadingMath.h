@@ -41,6 +41,9 @@ int pagesBefore(const QList<int> &chapterPageCounts, int chapterIndex);
 enum class TapZone { Previous, Middle, Next };
 // x <= 100 previous page, x >= 220 next page, between them the bars.
 TapZone tapZone(double x);
+// The middle of the page, where a tap shows or hides the bars (the keys that do the same tap
+// there).
+constexpr double kMiddleTapX = 160;
 
 // The page of an edition that shows a target offset in a chapter: pages before the chapter plus
 // int(offset / H + 0.02). Nothing for an offset that is no page: not a number, infinite,

@@ -1,16 +1,19 @@
 #include "Platform/ui/Button.h"
 
 #include "Platform/ui/Font.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/View.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace platform::ui {
 
 Button::Button(QWidget *parent, Type type)
     : ViewBase<QAbstractButton>(parent), m_type(type), m_font(Font::boldSystemFont(15)) {
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, never focused by a click (see KeyboardFocus).
+    KeyboardFocus::makeTarget(this);
     if (type == Type::System) {
         m_titleColors[StateNormal] = rgb(0, 122, 255);
         m_titleColors[StateHighlighted] = rgb(0, 122, 255, 0.3);
@@ -131,6 +134,21 @@ void Button::setImageEdgeInsets(const QMarginsF &insets) {
 void Button::setSelected(bool selected) {
     m_selected = selected;
     update();
+}
+
+void Button::keyPressEvent(QKeyEvent *event) {
+    // Space presses and lets go as a click does (the base class); Return and Enter too.
+    if (event->key() == Qt::Key_Space && !KeyboardFocus::isPressKey(event)) {
+        event->ignore(); // Control+Space and the like are not a press
+        return;
+    }
+    if (KeyboardFocus::isPressKey(event) && event->key() != Qt::Key_Space) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            click();
+        return;
+    }
+    ViewBase<QAbstractButton>::keyPressEvent(event);
 }
 
 QSize Button::sizeHint() const {

@@ -17,6 +17,8 @@ enum ControlState { StateNormal = 0, StateHighlighted = 1, StateDisabled = 2, St
 // A button with per-state titles, title colours, title shadow colours, images and background
 // images. touchDown() fires on the press, touchUpInside() on a release inside (also clicked()).
 // Custom buttons draw nothing but what they are given; system buttons have a blue title.
+// Tab and Shift+Tab reach a button a person can see and touch (a click gives it no focus);
+// Space, Return and Enter press it then (see KeyboardFocus).
 class Button : public ViewBase<QAbstractButton> {
     Q_OBJECT
 public:
@@ -61,6 +63,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     QSize sizeHint() const override;
 
 private:

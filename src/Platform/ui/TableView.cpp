@@ -2,8 +2,11 @@
 
 #include "Platform/ui/Font.h"
 #include "Platform/ui/ImageView.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/Label.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -296,6 +299,7 @@ void TableView::reloadData() {
     m_selected = IndexPath{-1, -1};
     computeLayout();
     layoutCells();
+    updateKeyboardTarget();
 }
 
 void TableView::computeLayout() {
@@ -464,6 +468,8 @@ void TableView::layoutCells() {
 void TableView::contentOffsetChanged() {
     if (m_loaded)
         layoutCells();
+    if (KeyboardFocus::hasKeyboard(this))
+        markKeyRow();
 }
 
 void TableView::resizeEvent(QResizeEvent *event) {
@@ -487,12 +493,135 @@ void TableView::handleTap(const QPointF &contentPos, QWidget *target) {
     Q_UNUSED(target);
     if (!m_allowsSelection)
         return;
-    const IndexPath ip = indexPathForRowAtPoint(contentPos);
+    chooseRow(indexPathForRowAtPoint(contentPos));
+}
+
+void TableView::chooseRow(const IndexPath &ip) {
     if (!ip.isValid())
         return;
     selectRowAtIndexPath(ip);
     if (auto *d = m_tableDelegate.get())
         d->didSelectRowAtIndexPath(this, ip);
+}
+
+// ---- The keyboard ----
+
+void TableView::setAllowsSelection(bool allows) {
+    m_allowsSelection = allows;
+    updateKeyboardTarget();
+}
+
+void TableView::updateKeyboardTarget() {
+    bool rows = false;
+    for (const Section &sec : m_sections)
+        rows = rows || !sec.rowHeights.empty();
+    if (m_allowsSelection && rows) {
+        KeyboardFocus::makeTarget(this);
+    } else {
+        KeyboardFocus::removeTarget(this);
+        m_keyRow = IndexPath{-1, -1};
+    }
+    if (KeyboardFocus::hasKeyboard(this))
+        markKeyRow();
+}
+
+bool TableView::rowTakesTouches(const IndexPath &ip) const {
+    const TableViewCell *cell = cellForRowAtIndexPath(ip);
+    return cell && cell->isVisible() && ui::isUserInteractionEnabled(cell) &&
+           !cell->testAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+IndexPath TableView::rowAfter(const IndexPath &ip, int delta) const {
+    const int sections = int(m_sections.size());
+    if (!ip.isValid()) {
+        // From nowhere: the first row going down, the last going up.
+        for (int s = delta > 0 ? 0 : sections - 1; s >= 0 && s<sections; s += delta> 0 ? 1 : -1)
+            if (const int n = numberOfRowsInSection(s); n > 0)
+                return IndexPath{s, delta > 0 ? 0 : n - 1};
+        return IndexPath{-1, -1};
+    }
+    int s = ip.section;
+    int r = ip.row + delta;
+    while (s >= 0 && s < sections) {
+        const int n = numberOfRowsInSection(s);
+        if (r >= 0 && r < n)
+            return IndexPath{s, r};
+        s += delta > 0 ? 1 : -1;
+        if (s >= 0 && s < sections)
+            r = delta > 0 ? 0 : numberOfRowsInSection(s) - 1;
+    }
+    return IndexPath{-1, -1};
+}
+
+void TableView::moveKeyRow(int delta) {
+    const IndexPath from = m_keyRow;
+    IndexPath ip = from;
+    for (int guard = 0; guard < 100000; ++guard) {
+        ip = rowAfter(ip, delta);
+        if (!ip.isValid())
+            break;
+        scrollToRowAtIndexPath(ip, ScrollPosition::None, false);
+        if (rowTakesTouches(ip)) {
+            m_keyRow = ip;
+            markKeyRow();
+            return;
+        }
+    }
+    // Nothing further that takes touches: the row stays where it was.
+    if (from.isValid())
+        scrollToRowAtIndexPath(from, ScrollPosition::None, false);
+    markKeyRow();
+}
+
+void TableView::markKeyRow() {
+    KeyboardFocus::setMarkedArea(this,
+                                 m_keyRow.isValid() ? cellForRowAtIndexPath(m_keyRow) : nullptr);
+}
+
+void TableView::focusInEvent(QFocusEvent *event) {
+    ScrollView::focusInEvent(event);
+    if (m_keyRow.isValid() && rowTakesTouches(m_keyRow)) {
+        markKeyRow();
+        return;
+    }
+    // The chosen row when it shows, else the first row on screen that takes touches.
+    m_keyRow = IndexPath{-1, -1};
+    if (m_selected.isValid() && rowTakesTouches(m_selected)) {
+        m_keyRow = m_selected;
+    } else {
+        const qreal top = contentOffset().y();
+        for (auto it = m_visible.begin(); it != m_visible.end(); ++it) {
+            if (rowTakesTouches(it.key()) && rectForRowAtIndexPath(it.key()).bottom() > top) {
+                m_keyRow = it.key();
+                break;
+            }
+        }
+    }
+    if (m_keyRow.isValid())
+        scrollToRowAtIndexPath(m_keyRow, ScrollPosition::None, false);
+    markKeyRow();
+}
+
+void TableView::keyPressEvent(QKeyEvent *event) {
+    // Only the table's own keys: a key a row's view let pass chooses nothing.
+    if (!KeyboardFocus::hasKeyboard(this) ||
+        (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        ScrollView::keyPressEvent(event);
+        return;
+    }
+    if (KeyboardFocus::isPressKey(event)) {
+        event->accept();
+        if (!event->isAutoRepeat() && m_allowsSelection && m_keyRow.isValid() &&
+            rowTakesTouches(m_keyRow))
+            chooseRow(m_keyRow);
+        return;
+    }
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+        event->accept();
+        moveKeyRow(event->key() == Qt::Key_Down ? 1 : -1);
+        return;
+    }
+    ScrollView::keyPressEvent(event);
 }
 
 } // namespace platform::ui

@@ -177,7 +177,10 @@ public:
     void setSeparatorStyle(SeparatorStyle s) { m_separatorStyle = s; }
     SeparatorStyle separatorStyle() const { return m_separatorStyle; }
     void setSeparatorColor(const QColor &c) { m_separatorColor = c; }
-    void setAllowsSelection(bool allows) { m_allowsSelection = allows; }
+    // A table whose rows can be chosen is reached by Tab; the arrow keys then move between the
+    // rows that take touches (the row is outlined) and Space, Return or Enter chooses one as a
+    // tap does.
+    void setAllowsSelection(bool allows);
     bool allowsSelection() const { return m_allowsSelection; }
     IndexPath indexPathForSelectedRow() const { return m_selected; }
     void selectRowAtIndexPath(const IndexPath &indexPath, bool animated = false);
@@ -196,6 +199,8 @@ protected:
     void contentOffsetChanged() override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     struct Section {
@@ -212,6 +217,13 @@ private:
     void layoutCells();
     void recycle(TableViewCell *cell);
     void placeTableViews();
+    // The keyboard's row.
+    void chooseRow(const IndexPath &indexPath);
+    void updateKeyboardTarget();
+    bool rowTakesTouches(const IndexPath &indexPath) const;
+    IndexPath rowAfter(const IndexPath &indexPath, int delta) const;
+    void moveKeyRow(int delta);
+    void markKeyRow();
     WeakDelegate<TableViewDataSource> m_dataSource;
     WeakDelegate<TableViewDelegate> m_tableDelegate;
     std::vector<Section> m_sections;
@@ -227,6 +239,7 @@ private:
     QColor m_separatorColor{224, 224, 224};
     bool m_allowsSelection = true;
     IndexPath m_selected{-1, -1};
+    IndexPath m_keyRow{-1, -1};
     bool m_laying = false;
     bool m_loaded = false;
 };

@@ -1,6 +1,7 @@
 #include "Platform/ui/Window.h"
 
 #include "Platform/Screen.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/ViewController.h"
 #include "Platform/ui/ViewHelpers.h"
 
@@ -35,6 +36,11 @@ Window::Window(QWidget *parent) : QWidget(parent) {
     m_compositionAnchor->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_compositionAnchor->setGeometry(0, 0, 0, 0);
     m_compositionAnchor->hide();
+    KeyboardFocus::install();
+}
+
+bool Window::focusNextPrevChild(bool next) {
+    return KeyboardFocus::focusNextPrevChild(this, next);
 }
 
 Window::~Window() {

@@ -29,6 +29,8 @@ public:
     static QWidget *overlayHost();
 
 protected:
+    // Tab, Shift+Tab and a focused widget that goes: the keyboard's road (KeyboardFocus).
+    bool focusNextPrevChild(bool next) override;
     void showEvent(QShowEvent *e) override;
     void hideEvent(QHideEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;

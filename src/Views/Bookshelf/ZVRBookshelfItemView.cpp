@@ -5,6 +5,7 @@
 #include "Models/ZVRBookDownload.h"
 #include "Platform/ui/Font.h"
 #include "Platform/ui/GestureRecognizer.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Services/ZVRDownloadManager.h"
 #include "Services/ZVRDownloadService.h"
 #include "Utils/ZVRAlertUtil.h"
@@ -106,6 +107,7 @@ ZVRBookshelfItemView::ZVRBookshelfItemView(const QRectF &frame, QWidget *parent)
         ZVREventManager::BookShelfExitEditeStateEvent);
 
     new TapGestureRecognizer(this, [this](GestureRecognizer *) { handleTap(); });
+    KeyboardFocus::makeTarget(this, [this] { handleTap(); });
     new LongPressGestureRecognizer(this, [this](GestureRecognizer *g) {
         if (g->state() == GestureRecognizer::State::Began)
             handleLongGesturer();

@@ -19,6 +19,7 @@ class ZVRProgressBarView;
 // or reading progress. A tap opens the book, pauses or resumes its download, or, in edit mode,
 // marks it for deletion; the badge deletes it after a confirmation; a long press flips the edit
 // mode. It follows the download-state and edit-mode events of the event bus while it lives.
+// Tab reaches it; Space, Return or Enter then does what a tap does.
 class ZVRBookshelfItemView : public platform::ui::View {
     Q_OBJECT
 public:

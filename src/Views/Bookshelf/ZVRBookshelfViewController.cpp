@@ -92,6 +92,8 @@ void ZVRBookshelfViewController::viewDidLoad() {
     m_tableView->setShowsVerticalScrollIndicator(false);
     m_tableView->setShowsHorizontalScrollIndicator(false);
     m_tableView->setAlwaysBounceVertical(true);
+    // The books take their own taps and keys; the rows themselves are never chosen.
+    m_tableView->setAllowsSelection(false);
     sendSubviewToBack(m_tableView);
 
     m_headerView = new View(QRectF(0, 0, 320, 44));

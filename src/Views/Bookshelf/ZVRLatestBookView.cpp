@@ -2,6 +2,7 @@
 
 #include "Models/ZVRBook.h"
 #include "Platform/ui/GestureRecognizer.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Utils/ZVRFileManager.h"
 
 using namespace platform::ui;
@@ -12,6 +13,7 @@ ZVRLatestBookView::ZVRLatestBookView(const QRectF &frame, QWidget *parent) : Vie
     m_cover->setFrame(bounds());
     m_cover->setUserInteractionEnabled(false);
     new TapGestureRecognizer(this, [this](GestureRecognizer *) { tapped(); });
+    KeyboardFocus::makeTarget(this, [this] { tapped(); });
 }
 
 void ZVRLatestBookView::setBook(const std::shared_ptr<ZVRBook> &book) {

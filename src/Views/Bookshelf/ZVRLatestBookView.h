@@ -10,7 +10,7 @@
 class ZVRBook;
 
 // One cover of the head row: the book's stored cover over the whole view (nothing when the
-// file is missing). A tap tells the delegate.
+// file is missing). A tap tells the delegate; so do Space, Return and Enter once Tab reached it.
 class ZVRLatestBookView : public platform::ui::View {
     Q_OBJECT
 public:

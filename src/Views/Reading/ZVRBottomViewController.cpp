@@ -48,6 +48,7 @@ void ZVRBottomViewController::viewDidLoad() {
     buildDrawer();
     buildPanels();
     buildStrip();
+    orderForKeyboard();
     fillContents();
     // The bar follows where the page view is, whoever moved it.
     platform::NotificationCenter::defaultCenter().addObserver(
@@ -75,6 +76,50 @@ void ZVRBottomViewController::buildStrip() {
     // Hung in the page's right margin, below the top bar: never over the text.
     bookMarkImageView->setFrame(QRectF(302, 0, 14, 22));
     bookMarkImageView->setHidden(!isShowBookMark);
+}
+
+void ZVRBottomViewController::orderForKeyboard() {
+    // Tab goes along the strip, and from a strip button into what it opens (only what shows is
+    // reached) before the next button.
+    auto strip = [this](int tag) {
+        return bottomView
+                   ? bottomView->findChild<QWidget *>(QStringLiteral("menuButton%1").arg(tag))
+                   : nullptr;
+    };
+    auto *notes = qobject_cast<ZVRNotesView *>(notesView.data());
+    const QList<QWidget *> order{strip(0),
+                                 contentsBtn,
+                                 bookMarkBtn,
+                                 noteBtn,
+                                 tableView,
+                                 bmView ? bmView->bookmarkTable.data() : nullptr,
+                                 notes ? notes->tableView() : nullptr,
+                                 strip(1),
+                                 nightModeSwitch,
+                                 strip(2),
+                                 backReadButton,
+                                 strip(3),
+                                 fontView ? fontView->findChild<QWidget *>("fontButton1") : nullptr,
+                                 fontView ? fontView->findChild<QWidget *>("fontButton2") : nullptr,
+                                 fontView ? fontView->findChild<QWidget *>("fontButton3") : nullptr,
+                                 strip(4)};
+    // Qt orders only widgets that take the focus; a list without rows yet takes it later.
+    QList<QPair<QWidget *, Qt::FocusPolicy>> policies;
+    for (QWidget *w : order)
+        if (w && w->focusPolicy() == Qt::NoFocus) {
+            policies.append({w, w->focusPolicy()});
+            w->setFocusPolicy(Qt::TabFocus);
+        }
+    QWidget *previous = nullptr;
+    for (QWidget *w : order) {
+        if (!w)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+    for (const auto &p : policies)
+        p.first->setFocusPolicy(p.second);
 }
 
 void ZVRBottomViewController::buildDrawer() {

@@ -128,6 +128,7 @@ private:
     void buildStrip();
     void buildDrawer();
     void buildPanels();
+    void orderForKeyboard();
     void fillContents();
     void moveTo(QWidget *w, qreal y);
     void closePanels();

@@ -130,6 +130,10 @@ void ZVRContentViewController::clearSelection() {
         m_webView->clearSelection();
 }
 
+bool ZVRContentViewController::hasSelection() const {
+    return m_webView && !m_webView->selectedText().isEmpty();
+}
+
 std::shared_ptr<ZVRChapter> ZVRContentViewController::chapterAt(int language, int index) const {
     if (!m_book)
         return nullptr;

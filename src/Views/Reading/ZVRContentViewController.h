@@ -86,6 +86,7 @@ public:
     // Day or night colours of the view, the labels, the rule and the page's body.
     void refreshColours() override;
     void clearSelection() override;
+    bool hasSelection() const override;
 
 protected:
     void viewDidLoad() override;

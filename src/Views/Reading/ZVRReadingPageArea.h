@@ -52,6 +52,8 @@ public:
     virtual void refreshColours() {}
     // Drops the page's text selection (Escape).
     virtual void clearSelection() {}
+    // Whether text is selected on the page.
+    virtual bool hasSelection() const { return false; }
 
     // The area the reading screen builds: the content page, or what a test installed.
     using Factory = std::function<std::unique_ptr<ZVRReadingPageArea>(ZVRReadingViewController *)>;

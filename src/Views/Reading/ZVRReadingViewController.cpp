@@ -1,5 +1,6 @@
 #include "Views/Reading/ZVRReadingViewController.h"
 
+#include "Logic/Reading/ZVRReadingKeys.h"
 #include "Logic/Reading/ZVRReadingMath.h"
 #include "Logic/Reading/ZVRReadingSession.h"
 #include "Logic/Reading/ZVRTrialBar.h"
@@ -11,6 +12,7 @@
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Image.h"
 #include "Platform/ui/ImageView.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ProgressHUD.h"
@@ -28,6 +30,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -346,7 +349,7 @@ bool ZVRReadingViewController::isOnPage(const QWidget *w) const {
 bool ZVRReadingViewController::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type t = event->type();
     if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::KeyPress &&
-        t != QEvent::Wheel)
+        t != QEvent::Wheel && t != QEvent::ContextMenu)
         return false;
     auto *w = qobject_cast<QWidget *>(watched);
     if (!w || !isViewLoaded() || !(w == view() || view()->isAncestorOf(w)) || !view()->isVisible())
@@ -358,23 +361,13 @@ bool ZVRReadingViewController::eventFilter(QObject *watched, QEvent *event) {
         m_lastEventStamp = k->timestamp();
         if (presentedViewController())
             return false; // a screen over the page (dictionary, search, sharing) has the keys
-        if (k->key() == Qt::Key_Escape) {
-            // Escape lets go of a selection, as a click beside it does.
-            if (m_content)
-                m_content->clearSelection();
-            return true;
-        }
-        if (!m_session->recognizersActive())
-            return false;
-        if (k->key() == Qt::Key_Right) {
-            m_session->gotoNextPage();
-            return true;
-        }
-        if (k->key() == Qt::Key_Left) {
-            m_session->gotoPrevPage();
-            return true;
-        }
-        return false;
+        return keyPressed(w, k);
+    }
+    if (t == QEvent::ContextMenu) {
+        // The Menu key: with nothing selected its key press shows or hides the bars, so the
+        // page opens no menu for it.
+        return static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard &&
+               !presentedViewController() && !(m_content && m_content->hasSelection());
     }
     if (t == QEvent::Wheel) {
         // The wheel turns pages (a notch down the next page); the page itself never scrolls.
@@ -426,6 +419,71 @@ bool ZVRReadingViewController::eventFilter(QObject *watched, QEvent *event) {
     if (std::hypot(d.x(), d.y()) < 10)
         triggerMenu(at);
     return false;
+}
+
+bool ZVRReadingViewController::keyPressed(QWidget *w, QKeyEvent *k) {
+    using namespace ZVRReadingKeys;
+    State s;
+    s.firstReadShown = m_btnRead != nullptr;
+    s.drawerOpen = m_bottomViewController && m_bottomViewController->pushedAside();
+    s.barsShown = !m_session->menuHidden();
+    s.turnsPages = m_session->recognizersActive();
+    s.selection = m_content && m_content->hasSelection();
+    s.onControl = KeyboardFocus::isTarget(w) && w != m_btnRead;
+    const Action a = action(k->key(), k->modifiers(), s);
+    switch (a) {
+    case Action::PassOn:
+        return false;
+    case Action::Swallow:
+        break;
+    case Action::DismissFirstRead:
+        if (!k->isAutoRepeat())
+            m_session->removeRead();
+        break;
+    case Action::CloseDrawer:
+        // What "目录" pressed again does: the page comes back, the bars stay.
+        m_bottomViewController->menuSelected(0);
+        break;
+    case Action::HideBars:
+        triggerMenu(std::nullopt);
+        break;
+    case Action::ToggleBars:
+        if (!k->isAutoRepeat())
+            m_session->applyTapZone(RM::kMiddleTapX);
+        break;
+    case Action::ClearSelection:
+        // As a click beside the selection does.
+        if (m_content)
+            m_content->clearSelection();
+        break;
+    case Action::NextPage:
+        m_session->gotoNextPage();
+        break;
+    case Action::PrevPage:
+        m_session->gotoPrevPage();
+        break;
+    case Action::FocusNext:
+    case Action::FocusPrev:
+        KeyboardFocus::moveFocus(view(), a == Action::FocusNext);
+        break;
+    }
+    return true;
+}
+
+void ZVRReadingViewController::takeKeyboardFromHiddenControls() {
+    // A control that slid away with the bars or the drawer gives the keyboard back to the page.
+    if (!isViewLoaded())
+        return;
+    QWidget *fw = KeyboardFocus::focusWidgetOf(view());
+    if (!fw || !view()->isAncestorOf(fw) || isOnPage(fw))
+        return;
+    const bool inBars = (m_topView && m_topView->isAncestorOf(fw)) ||
+                        (m_bottomView && m_bottomView->isAncestorOf(fw)) ||
+                        (m_trialView && m_trialView->isAncestorOf(fw));
+    const bool inDrawer = m_bottomViewController && m_bottomViewController->contentView &&
+                          m_bottomViewController->contentView->isAncestorOf(fw);
+    if ((inBars && m_session->menuHidden()) || (inDrawer && !m_session->pushedToRight()))
+        takeKeyboard();
 }
 
 void ZVRReadingViewController::triggerMenu(const std::optional<QPointF> &point) {
@@ -515,6 +573,7 @@ void ZVRReadingViewController::barsChanged(bool animated) {
         Animation::animate(0.5, move);
     else
         move();
+    takeKeyboardFromHiddenControls();
     if (!hidden) {
         updateTrialBar();
         for (QWidget *w : {static_cast<QWidget *>(m_topView), m_bottomView.data(),

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class QKeyEvent;
 class ZVRBottomViewController;
 class ZVRReadingOverlays;
 class ZVRReadingSession;
@@ -106,6 +107,9 @@ protected:
 private:
     // Gives the keyboard to the page (the arrow keys turn pages, Escape drops a selection).
     void takeKeyboard();
+    // A key pressed in the screen: what it does is ZVRReadingKeys' (true: the screen's).
+    bool keyPressed(QWidget *w, QKeyEvent *k);
+    void takeKeyboardFromHiddenControls();
     void buildTopBar();
     void buildBottomBar();
     void buildTrialBar();

@@ -1,9 +1,13 @@
 #include "Views/Reading/ZVRSwitchView.h"
 
+#include "Platform/ui/KeyboardFocus.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
-ZVRSwitchView::ZVRSwitchView(const QRectF &frame, QWidget *parent) : View(frame, parent) {}
+ZVRSwitchView::ZVRSwitchView(const QRectF &frame, QWidget *parent) : View(frame, parent) {
+    platform::ui::KeyboardFocus::makeTarget(this, [this] { flip(); });
+}
 
 void ZVRSwitchView::setTitle(const QString &title, int label) {
     (label == 1 ? m_on : m_off) = title;
@@ -43,6 +47,10 @@ void ZVRSwitchView::paintEvent(QPaintEvent *event) {
 void ZVRSwitchView::mouseReleaseEvent(QMouseEvent *event) {
     if (!rect().contains(event->position().toPoint()))
         return;
+    flip();
+}
+
+void ZVRSwitchView::flip() {
     m_isOn = !m_isOn;
     update();
     emit valueChanged(m_isOn);

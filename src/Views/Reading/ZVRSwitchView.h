@@ -5,7 +5,8 @@
 #include <QString>
 
 // A two-label switch: label 1 is shown when on, label 0 when off. A click flips it and emits
-// valueChanged with the new state; setOn() emits nothing.
+// valueChanged with the new state; so do Space, Return and Enter once Tab reached it. setOn()
+// emits nothing.
 class ZVRSwitchView : public platform::ui::View {
     Q_OBJECT
 public:
@@ -24,6 +25,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void flip();
     QString m_on, m_off;
     bool m_isOn = false;
 };

@@ -1,6 +1,7 @@
 #include "Views/Store/ZVRBannerContentView.h"
 
 #include "Platform/ui/GestureRecognizer.h"
+#include "Platform/ui/KeyboardFocus.h"
 
 using namespace platform::ui;
 
@@ -14,6 +15,8 @@ ZVRBannerContentView::ZVRBannerContentView(const QRectF &frame, const ZVRBanner 
     setBackgroundColor(Qt::transparent);
     setImageWithURL(QUrl(banner.bannerUrl), Image::named(QStringLiteral("banner.png")));
     new TapGestureRecognizer(this, [this](GestureRecognizer *) { tapped(); });
+    // Tab reaches it; Space, Return and Enter do what a tap does.
+    platform::ui::KeyboardFocus::makeTarget(this, [this] { tapped(); });
 }
 
 void ZVRBannerContentView::tapped() {

@@ -3,6 +3,7 @@
 #include "Models/ZVRBook.h"
 #include "Platform/ui/Font.h"
 #include "Platform/ui/GestureRecognizer.h"
+#include "Platform/ui/KeyboardFocus.h"
 
 #include <QPainter>
 
@@ -53,6 +54,8 @@ ZVRSubCatalogBookItemView::ZVRSubCatalogBookItemView(const QRectF &frame, QWidge
     m_cover->setShadow(Qt::black, QPointF(0, 1), 1.6, 0.7);
     m_cover->setUserInteractionEnabled(true);
     new TapGestureRecognizer(m_cover, [this](GestureRecognizer *) { tapped(); });
+    // Tab reaches it; Space, Return and Enter do what a tap does.
+    platform::ui::KeyboardFocus::makeTarget(this, [this] { tapped(); });
     m_title = new Label(this);
     m_title->setObjectName(QStringLiteral("titleLabel"));
     m_title->setFont(Font::boldSystemFont(12));

@@ -4,6 +4,7 @@
 #include "Models/ZVRBook.h"
 #include "Platform/ui/Font.h"
 #include "Platform/ui/GestureRecognizer.h"
+#include "Platform/ui/KeyboardFocus.h"
 
 using namespace platform::ui;
 
@@ -43,6 +44,8 @@ ZVRSubRecommendImageview::ZVRSubRecommendImageview(const QRectF &frame, QWidget 
     m_cover->setShadow(Qt::black, QPointF(0, 1), 1.6, 0.7);
     m_cover->setUserInteractionEnabled(true);
     new TapGestureRecognizer(m_cover, [this](GestureRecognizer *) { tapped(); });
+    // Tab reaches it; Space, Return and Enter do what a tap does.
+    platform::ui::KeyboardFocus::makeTarget(this, [this] { tapped(); });
 }
 
 void ZVRSubRecommendImageview::setBook(const std::shared_ptr<ZVRBook> &book) {

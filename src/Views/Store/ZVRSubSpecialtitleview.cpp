@@ -1,6 +1,7 @@
 #include "Views/Store/ZVRSubSpecialtitleview.h"
 
 #include "Platform/ui/GestureRecognizer.h"
+#include "Platform/ui/KeyboardFocus.h"
 
 using namespace platform::ui;
 
@@ -14,6 +15,8 @@ ZVRSubSpecialtitleview::ZVRSubSpecialtitleview(const QRectF &frame, QWidget *par
     m_image->setClipsToBounds(true);
     m_image->setUserInteractionEnabled(true);
     new TapGestureRecognizer(m_image, [this](GestureRecognizer *) { tapped(); });
+    // Tab reaches it; Space, Return and Enter do what a tap does.
+    platform::ui::KeyboardFocus::makeTarget(this, [this] { tapped(); });
 }
 
 void ZVRSubSpecialtitleview::setPictureURL(const QString &url) {

@@ -1,0 +1,86 @@
+#include "Logic/Reading/ZVRReadingKeys.h"
+
+namespace ZVRReadingKeys {
+
+namespace {
+
+bool isModifierKey(int key) {
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The page turns by keys when it turns by taps; otherwise the key goes nowhere (never to the
+// page itself, which would scroll its chapter off the page shown).
+Action turn(const State &s, Action a) {
+    if (s.onControl)
+        return Action::PassOn;
+    return s.turnsPages && !s.barsShown ? a : Action::Swallow;
+}
+
+} // namespace
+
+Action action(int key, Qt::KeyboardModifiers modifiers, const State &s) {
+    if (isModifierKey(key))
+        return Action::PassOn;
+    if (s.firstReadShown)
+        return Action::DismissFirstRead;
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return Action::PassOn;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    switch (key) {
+    case Qt::Key_Escape:
+        if (s.drawerOpen)
+            return Action::CloseDrawer;
+        if (s.barsShown)
+            return Action::HideBars;
+        return Action::ClearSelection;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (s.onControl)
+            return Action::PassOn;
+        return s.turnsPages || s.barsShown ? Action::ToggleBars : Action::Swallow;
+    case Qt::Key_Menu:
+        if (s.selection)
+            return Action::PassOn;
+        return s.turnsPages || s.barsShown ? Action::ToggleBars : Action::Swallow;
+    case Qt::Key_Space:
+        return turn(s, shift ? Action::PrevPage : Action::NextPage);
+    case Qt::Key_PageDown:
+        return turn(s, Action::NextPage);
+    case Qt::Key_PageUp:
+        return turn(s, Action::PrevPage);
+    case Qt::Key_Right:
+        // With the bars shown the arrows are the controls' (or nobody's).
+        return s.turnsPages && !s.barsShown && !s.onControl ? Action::NextPage : Action::PassOn;
+    case Qt::Key_Left:
+        return s.turnsPages && !s.barsShown && !s.onControl ? Action::PrevPage : Action::PassOn;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: {
+        const bool back = key == Qt::Key_Backtab || shift;
+        if (s.onControl)
+            return Action::PassOn;
+        if (s.barsShown)
+            return back ? Action::FocusPrev : Action::FocusNext;
+        return Action::Swallow;
+    }
+    default:
+        return Action::PassOn;
+    }
+}
+
+} // namespace ZVRReadingKeys

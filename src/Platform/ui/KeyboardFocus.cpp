@@ -1,0 +1,435 @@
+#include "Platform/ui/KeyboardFocus.h"
+
+#include "Platform/ui/ScrollView.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <cmath>
+
+namespace platform::ui {
+
+namespace {
+
+const char *const kKeyboardTargetProperty = "zvrKeyboardTarget";
+
+// The outline over the target the keys gave the focus to: blue with a white rim, so it shows
+// on light and dark backgrounds alike. It takes no touches.
+class KeyboardFocusMark : public QWidget {
+public:
+    explicit KeyboardFocusMark(QWidget *parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("keyboardFocusMark"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r(rect());
+        if (r.width() < 8 || r.height() < 8) {
+            p.fillRect(r, QColor(0, 122, 255));
+            return;
+        }
+        const QRectF line = r.adjusted(1.5, 1.5, -1.5, -1.5);
+        p.setPen(QPen(QColor(255, 255, 255, 230), 3));
+        p.drawRoundedRect(line, 4, 4);
+        p.setPen(QPen(QColor(0, 122, 255), 2));
+        p.drawRoundedRect(line, 4, 4);
+    }
+};
+
+// What Space, Return and Enter do on a target that is no button (a child of the target).
+class KeyboardPressAction : public QObject {
+public:
+    KeyboardPressAction(QObject *parent, std::function<void()> press)
+        : QObject(parent), action(std::move(press)) {}
+    std::function<void()> action;
+};
+
+KeyboardPressAction *pressActionOf(const QWidget *w) {
+    for (QObject *o : w->children())
+        if (auto *a = dynamic_cast<KeyboardPressAction *>(o))
+            return a;
+    return nullptr;
+}
+
+bool isNavigationKey(const QKeyEvent *k) {
+    if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (k->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QWidget *deepestFocusProxyOf(QWidget *w) {
+    QWidget *proxy = w->focusProxy();
+    while (proxy && proxy->focusProxy())
+        proxy = proxy->focusProxy();
+    return proxy;
+}
+
+ScrollView *enclosingScrollViewOf(QWidget *w) {
+    for (QWidget *p = w ? w->parentWidget() : nullptr; p && !p->isWindow(); p = p->parentWidget())
+        if (auto *sv = qobject_cast<ScrollView *>(p))
+            if (sv->contentView() && sv->contentView()->isAncestorOf(w))
+                return sv;
+    return nullptr;
+}
+
+// Whether a click at one of a few points of `w` reaches `w` (or a widget inside it).
+bool hitAtSomePoint(QWidget *w) {
+    QWidget *win = w->window();
+    const QRect r = w->rect();
+    const QPoint c = r.center();
+    const QPoint points[] = {c, QPoint(r.left() + r.width() / 4, r.top() + r.height() / 4),
+                             QPoint(r.right() - r.width() / 4, r.top() + r.height() / 4),
+                             QPoint(r.left() + r.width() / 4, r.bottom() - r.height() / 4),
+                             QPoint(r.right() - r.width() / 4, r.bottom() - r.height() / 4)};
+    for (const QPoint &p : points) {
+        QWidget *hit = win->childAt(w->mapTo(win, p));
+        if (hit && (hit == w || w->isAncestorOf(hit)))
+            return true;
+    }
+    return false;
+}
+
+// Scrolled out of a scroll view: everything between it and the content takes touches, it lies
+// in the content's area and the scroll view itself can be reached.
+bool reachableByScrolling(QWidget *w, ScrollView *sv) {
+    for (QWidget *p = w; p && p != sv->contentView(); p = p->parentWidget())
+        if (!p->isVisible() || p->testAttribute(Qt::WA_TransparentForMouseEvents))
+            return false;
+    const QRectF inContent(w->mapTo(sv->contentView(), QPoint(0, 0)), QSizeF(w->size()));
+    const QMarginsF inset = sv->contentInset();
+    const QRectF area = QRectF(QPointF(0, 0), sv->contentSize()).marginsAdded(inset);
+    return area.intersects(inContent) && KeyboardFocus::reachable(sv);
+}
+
+} // namespace
+
+KeyboardFocus::KeyboardFocus() : QObject(qApp) {
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *old, QWidget *now) { focusChanged(old, now); });
+}
+
+KeyboardFocus &KeyboardFocus::instance() {
+    static QPointer<KeyboardFocus> focus;
+    if (!focus)
+        focus = new KeyboardFocus();
+    return *focus;
+}
+
+void KeyboardFocus::install() {
+    if (qApp)
+        instance();
+}
+
+void KeyboardFocus::makeTarget(QWidget *w) {
+    if (!w)
+        return;
+    install();
+    w->setProperty(kKeyboardTargetProperty, true);
+    w->setFocusPolicy(Qt::TabFocus);
+}
+
+void KeyboardFocus::makeTarget(QWidget *w, std::function<void()> press) {
+    if (!w)
+        return;
+    makeTarget(w);
+    delete pressActionOf(w);
+    new KeyboardPressAction(w, std::move(press));
+}
+
+void KeyboardFocus::removeTarget(QWidget *w) {
+    if (!w)
+        return;
+    w->setProperty(kKeyboardTargetProperty, false);
+    w->setFocusPolicy(Qt::NoFocus);
+}
+
+bool KeyboardFocus::isTarget(const QWidget *w) {
+    return w && w->property(kKeyboardTargetProperty).toBool();
+}
+
+bool KeyboardFocus::reachable(QWidget *w) {
+    if (!w || !w->isVisible() || !w->isEnabled() || w->isWindow())
+        return false;
+    if (w->testAttribute(Qt::WA_TransparentForMouseEvents) || w->rect().isEmpty())
+        return false;
+    if (hitAtSomePoint(w))
+        return true;
+    ScrollView *sv = enclosingScrollViewOf(w);
+    return sv && reachableByScrolling(w, sv);
+}
+
+bool KeyboardFocus::isPressKey(const QKeyEvent *event) {
+    if (!event || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Select:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool KeyboardFocus::keyboardMode() {
+    return qApp && instance().m_keyboardMode;
+}
+
+QWidget *KeyboardFocus::mark() {
+    if (!qApp)
+        return nullptr;
+    QWidget *m = instance().m_mark;
+    return m && m->isVisible() ? m : nullptr;
+}
+
+void KeyboardFocus::noteNavigationKey() {
+    if (m_navigationKey)
+        return;
+    m_navigationKey = true;
+    // The key's focus changes happen while it is delivered; what comes later is not its doing.
+    QTimer::singleShot(0, this, [this] { m_navigationKey = false; });
+}
+
+QWidget *KeyboardFocus::nextCandidate(QWidget *window, QWidget *from, bool next,
+                                      bool targets) const {
+    QWidget *f = from ? from : window->focusWidget();
+    if (!f)
+        f = window;
+    int guard = 0;
+    for (QWidget *test = next ? f->nextInFocusChain() : f->previousInFocusChain();
+         test && test != f && guard < 100000;
+         test = next ? test->nextInFocusChain() : test->previousInFocusChain(), ++guard) {
+        if (test->window() != window)
+            continue;
+        QWidget *proxy = deepestFocusProxyOf(test);
+        QWidget *taker = proxy ? proxy : test;
+        if (!taker->isEnabled() || !(taker->focusPolicy() & Qt::TabFocus))
+            continue;
+        // A widget whose keyboard goes to a widget inside it is entered from outside only.
+        if (proxy && (next ? proxy->isAncestorOf(test) : test->isAncestorOf(proxy)))
+            continue;
+        if (!test->isVisibleTo(window) || !test->isEnabled() || f == proxy)
+            continue;
+        if (isTarget(taker) && !(targets && reachable(taker)))
+            continue;
+        return test;
+    }
+    return nullptr;
+}
+
+bool KeyboardFocus::focusNextPrevChild(QWidget *window, bool next) {
+    if (!window)
+        return false;
+    KeyboardFocus &kf = instance();
+    QWidget *to = kf.nextCandidate(window, nullptr, next, kf.m_navigationKey);
+    if (!to)
+        return false;
+    const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+    to->setFocus(reason);
+    if (kf.m_navigationKey)
+        kf.arrivedByKeys(to, reason);
+    return true;
+}
+
+QWidget *KeyboardFocus::focusWidgetOf(QWidget *window) {
+    if (QWidget *fw = QApplication::focusWidget())
+        return fw;
+    // A window the window system has not activated (a virtual display without a window
+    // manager) still sends its keys to the widget it keeps the focus for.
+    return window ? window->window()->focusWidget() : nullptr;
+}
+
+bool KeyboardFocus::hasKeyboard(const QWidget *w) {
+    return w && focusWidgetOf(const_cast<QWidget *>(w)) == w;
+}
+
+void KeyboardFocus::arrivedByKeys(QWidget *to, Qt::FocusReason reason) {
+    QWidget *taker = to->focusProxy() ? focusWidgetOf(to) : to;
+    if (!taker || !isTarget(taker))
+        return;
+    m_keyboardMode = true;
+    m_lastKeyTarget = taker;
+    bringIntoSight(taker);
+    if (!QApplication::activeWindow()) {
+        // Without activation Qt tells the widget nothing; it hears of the focus all the same.
+        QFocusEvent in(QEvent::FocusIn, reason);
+        QCoreApplication::sendEvent(taker, &in);
+    }
+    updateMark();
+}
+
+bool KeyboardFocus::moveFocus(QWidget *window, bool next) {
+    if (!window)
+        return false;
+    instance().noteNavigationKey();
+    return focusNextPrevChild(window->window(), next);
+}
+
+void KeyboardFocus::setMarkedArea(QWidget *target, QWidget *area) {
+    if (!target)
+        return;
+    KeyboardFocus &kf = instance();
+    // Parts of targets that are gone are forgotten.
+    for (auto it = kf.m_areas.begin(); it != kf.m_areas.end();)
+        it = it.value() ? std::next(it) : kf.m_areas.erase(it);
+    if (area && area != target)
+        kf.m_areas.insert(target, area);
+    else
+        kf.m_areas.remove(target);
+    kf.updateMark();
+}
+
+void KeyboardFocus::scheduleMarkUpdate() {
+    // After the input has done its work (the focus may have moved without a word from Qt).
+    if (m_markUpdateDue || (!m_mark && !m_keyboardMode))
+        return;
+    m_markUpdateDue = true;
+    QTimer::singleShot(0, this, [this] {
+        m_markUpdateDue = false;
+        updateMark();
+    });
+}
+
+void KeyboardFocus::bringIntoSight(QWidget *w) {
+    if (!w || hitAtSomePoint(w))
+        return;
+    ScrollView *sv = enclosingScrollViewOf(w);
+    if (!sv)
+        return;
+    QRectF r(w->mapTo(sv->contentView(), QPoint(0, 0)), QSizeF(w->size()));
+    if (sv->isPagingEnabled() && sv->width() > 0 && sv->height() > 0) {
+        // A paging view rests on whole pages.
+        const qreal x = std::floor(r.center().x() / sv->width()) * sv->width();
+        const qreal y = std::floor(r.center().y() / sv->height()) * sv->height();
+        r = QRectF(x, y, sv->width(), sv->height());
+    }
+    sv->scrollRectToVisible(r, false);
+    bringIntoSight(sv);
+}
+
+void KeyboardFocus::focusChanged(QWidget *old, QWidget *now) {
+    Q_UNUSED(old);
+    if (now && isTarget(now)) {
+        const bool fromKeys = m_navigationKey;
+        // The keyboard coming back where the keys left it (an alert answered, the window
+        // activated again).
+        const bool back =
+            now == m_lastKeyTarget && m_focusInWidget == now &&
+            (m_focusInReason == Qt::ActiveWindowFocusReason ||
+             m_focusInReason == Qt::PopupFocusReason || m_focusInReason == Qt::OtherFocusReason);
+        if (fromKeys) {
+            m_keyboardMode = true;
+            m_lastKeyTarget = now;
+        } else if (!back) {
+            // Landed on a target by itself: the focus goes where it went before targets took
+            // the keyboard.
+            QWidget *to = nextCandidate(now->window(), now, true, false);
+            if (to && to != now) {
+                to->setFocus(Qt::OtherFocusReason);
+            } else {
+                now->clearFocus();
+            }
+            return;
+        }
+    }
+    updateMark();
+}
+
+void KeyboardFocus::updateMark() {
+    QWidget *fw = focusWidgetOf(m_lastKeyTarget ? m_lastKeyTarget.data() : nullptr);
+    QWidget *target = fw && isTarget(fw) ? fw : nullptr;
+    QWidget *area = nullptr;
+    if (target && m_keyboardMode && target == m_lastKeyTarget) {
+        const QPointer<QWidget> named = m_areas.value(target);
+        area = named && target->isAncestorOf(named) ? named.data() : target;
+    }
+    if (!area) {
+        if (m_mark)
+            m_mark->hide();
+        return;
+    }
+    if (!m_mark || m_mark->parentWidget() != area) {
+        delete m_mark.data();
+        if (m_markedArea)
+            m_markedArea->removeEventFilter(this);
+        m_mark = new KeyboardFocusMark(area);
+        m_markedArea = area;
+        area->installEventFilter(this);
+    }
+    m_mark->setGeometry(area->rect());
+    m_mark->raise();
+    m_mark->show();
+}
+
+bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (isNavigationKey(k))
+            noteNavigationKey();
+        else
+            m_navigationKey = false;
+        // A control that can no longer be seen (moved away with its panel) is not pressed.
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && w == focusWidgetOf(w) && isTarget(w) && isPressKey(k)) {
+            if (!reachable(w))
+                return true;
+            if (auto *press = pressActionOf(w)) {
+                if (!k->isAutoRepeat() && press->action)
+                    press->action();
+                return true;
+            }
+        }
+        scheduleMarkUpdate();
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        m_navigationKey = false;
+        if (m_keyboardMode) {
+            m_keyboardMode = false;
+            m_lastKeyTarget = nullptr;
+            updateMark();
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        scheduleMarkUpdate();
+        break;
+    case QEvent::FocusIn:
+        if (auto *w = qobject_cast<QWidget *>(watched)) {
+            m_focusInWidget = w;
+            m_focusInReason = static_cast<QFocusEvent *>(event)->reason();
+        }
+        break;
+    case QEvent::Resize:
+    case QEvent::ChildAdded:
+        if (watched == m_markedArea && m_mark && m_mark->isVisible())
+            scheduleMarkUpdate();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+} // namespace platform::ui

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Platform/ui/LayerGuard.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QKeyEvent;
+
+namespace platform::ui {
+
+// The keyboard's road through the controls of a window.
+//
+// A control made a keyboard target (makeTarget: buttons, switches, tables whose rows can be
+// chosen, the shelf's books) takes the focus by Tab and Shift+Tab (and by the arrow keys between
+// buttons), never by a click, and only when a person can see and touch it: a target moved out of
+// sight, lying under another view or taking no touches is passed over; one that is only scrolled
+// out of a scroll view is scrolled into sight when it takes the focus. The focus never lands on a
+// target by itself: when the focused widget is hidden, the window is activated or code moves the
+// focus, it goes to the next widget that is no target (where it went before targets took the
+// keyboard), so a screen's own keys (the reading page's arrows) are never taken by a button.
+// Coming back to the target the keys left (an alert answered with the keys) is allowed.
+//
+// While a target has the focus that the keys gave it, an outline is drawn over it (over the part
+// it names with setMarkedArea); a press of the mouse takes the outline away until the keys move
+// the focus again. A target that can no longer be seen takes no Space or Return.
+class KeyboardFocus : public QObject {
+    Q_OBJECT
+public:
+    // Installed on first use (every target installs it).
+    static void install();
+    static void makeTarget(QWidget *w);
+    // A target that does `press` for Space, Return and Enter: what a tap on it does (views
+    // that take taps through a recogniser rather than as a button).
+    static void makeTarget(QWidget *w, std::function<void()> press);
+    // Takes `w` out of the keyboard's road again (no focus by Tab).
+    static void removeTarget(QWidget *w);
+    static bool isTarget(const QWidget *w);
+    // Whether a person can reach `w` now: shown, enabled, taking touches and not covered (a
+    // click at it would reach it), or only scrolled out of a scroll view that can be reached.
+    static bool reachable(QWidget *w);
+    // Moves the focus of `window` to the next (previous) widget of its chain as Tab (Shift+Tab)
+    // does, for screens that take Tab themselves. False when there is none.
+    static bool moveFocus(QWidget *window, bool next);
+    // Window::focusNextPrevChild: targets are taken only while a navigation key is handled.
+    static bool focusNextPrevChild(QWidget *window, bool next);
+    // The part of `target` the outline goes around (a table's row); none: the whole target.
+    static void setMarkedArea(QWidget *target, QWidget *area);
+    // The outline on screen now (tests), or none.
+    static QWidget *mark();
+    // The keys gave the focus to the target that has it, and no mouse press came since.
+    static bool keyboardMode();
+    // The widget the keys of `window` go to: the application's focus widget, or the one the
+    // window keeps when the window system has not activated it.
+    static QWidget *focusWidgetOf(QWidget *window);
+    static bool hasKeyboard(const QWidget *w);
+    // Space, Return or Enter without Control, Alt or Meta: what presses a target.
+    static bool isPressKey(const QKeyEvent *event);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    KeyboardFocus();
+    static KeyboardFocus &instance();
+    void focusChanged(QWidget *old, QWidget *now);
+    void noteNavigationKey();
+    void updateMark();
+    void scheduleMarkUpdate();
+    void arrivedByKeys(QWidget *to, Qt::FocusReason reason);
+    QWidget *nextCandidate(QWidget *window, QWidget *from, bool next, bool targets) const;
+    void bringIntoSight(QWidget *w);
+
+    bool m_navigationKey = false;
+    bool m_keyboardMode = false;
+    bool m_markUpdateDue = false;
+    QPointer<QWidget> m_lastKeyTarget;
+    QPointer<QWidget> m_focusInWidget;
+    Qt::FocusReason m_focusInReason = Qt::OtherFocusReason;
+    QPointer<QWidget> m_mark;
+    QPointer<QWidget> m_markedArea;
+    QHash<const QWidget *, QPointer<QWidget>> m_areas;
+};
+
+} // namespace platform::ui

@@ -1,0 +1,273 @@
+// The reading screen with the keyboard alone: a key takes the first-read guide away as a tap does
+// (turning nothing); Return and the Menu key show and hide the bars as the tap in the middle;
+// Space and the page keys turn pages while taps do; Escape closes the drawer, then the bars;
+// Tab goes from the page to the bars' controls, which answer Return themselves; a control that
+// slides away with the bars gives the keyboard back to the page. Against the scripted layout
+// and page area of tst_reading.cpp (page height H = 380).
+
+#include "Logic/HomePage/ZVRWelcomeModel.h"
+#include "Logic/Reading/ZVRReadingSession.h"
+#include "Models/ZVRBookEdition.h"
+#include "Models/ZVRPage.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Screen.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/ui/AlertCenter.h"
+#include "Platform/ui/Animation.h"
+#include "Platform/ui/Button.h"
+#include "Platform/ui/KeyboardFocus.h"
+#include "Platform/ui/NavigationController.h"
+#include "Platform/ui/Window.h"
+#include "Utils/ZVRDBAction.h"
+#include "Views/Reading/ZVRBottomViewController.h"
+#include "Views/Reading/ZVRReadingViewController.h"
+#include "ZVRRootViewController.h"
+
+#include "ReadingFixtures.h"
+#include "ScriptedReading.h"
+#include "support/TestEnvironment.h"
+
+#include <QTest>
+
+using namespace readingtest;
+using platform::ui::KeyboardFocus;
+
+class TestReadingKeys : public QObject {
+    Q_OBJECT
+    std::unique_ptr<zvrtest::TestEnvironment> m_env;
+    std::unique_ptr<platform::ui::Window> m_window;
+    QPointer<platform::ui::NavigationController> m_nav;
+
+    ZVRReadingViewController *reading() const {
+        return m_nav ? qobject_cast<ZVRReadingViewController *>(m_nav->topViewController())
+                     : nullptr;
+    }
+    // The book of two chapters, open and laid out, the page with the keyboard.
+    ZVRReadingViewController *openBook() {
+        storeBook(5, switchBook());
+        platform::NotificationCenter::defaultCenter().post(
+            QStringLiteral("StartReadingEvent"),
+            QVariantMap{{QStringLiteral("bookID"), QStringLiteral("5")}});
+        if (!QTest::qWaitFor([this] { return reading() != nullptr; }, 5000))
+            return nullptr;
+        auto *r = reading();
+        if (!QTest::qWaitFor([r] { return r->session()->currentBookEdition()->allFilesParsed; },
+                             5000))
+            return nullptr;
+        // The page takes the keyboard from a click and from Tab, as the web page does.
+        r->contentViewController()->pageView()->setFocusPolicy(Qt::StrongFocus);
+        return r;
+    }
+    QWidget *focused() const { return KeyboardFocus::focusWidgetOf(m_window.get()); }
+    QWidget *page() const { return reading()->contentViewController()->pageView(); }
+    void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget *to = focused();
+        QTest::keyClick(to ? to : m_window.get(), Qt::Key(key), mods);
+    }
+    // Tab until `w` has the keyboard (at most a round of the screen's controls).
+    bool tabTo(QWidget *w) {
+        for (int i = 0; i < 40 && focused() != w; ++i)
+            press(Qt::Key_Tab);
+        return focused() == w;
+    }
+    platform::ui::Button *strip(int tag) const {
+        return reading()->bottomViewController()->view()->findChild<platform::ui::Button *>(
+            QStringLiteral("menuButton%1").arg(tag));
+    }
+
+private slots:
+    void init() {
+        m_env = std::make_unique<zvrtest::TestEnvironment>();
+        ZVRDBAction::sharedDBAction().startMergeData();
+        platform::Screen::setHeight(480);
+        platform::ui::Animation::setInstant(true);
+        platform::ui::AlertCenter::shared().reset();
+        platform::UserDefaults::standard().setObject(QStringLiteral("firstRead"),
+                                                     QStringLiteral("Yes"));
+        ZVRWelcomeModel::noteGuideShown();
+        ZVRLayoutEngine::setFactory(
+            [](const QSizeF &s) { return std::make_shared<ScriptedEngine>(s); });
+        ZVRReadingPageArea::setFactory([](ZVRReadingViewController *screen) {
+            return std::make_unique<ScriptedPageArea>(screen);
+        });
+        auto *hub = new ZVRRootViewController();
+        m_nav = new platform::ui::NavigationController(hub);
+        m_window = std::make_unique<platform::ui::Window>();
+        m_window->setRootViewController(m_nav);
+        m_window->makeKeyAndVisible();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+    void cleanup() {
+        m_window.reset();
+        delete m_nav;
+        ZVRLayoutEngine::setFactory({});
+        ZVRReadingPageArea::setFactory({});
+        ScriptedEngine::holding.clear();
+        ScriptedEngine::held.clear();
+        platform::ui::AlertCenter::shared().reset();
+        platform::Screen::setHeight(568);
+        m_env.reset();
+    }
+
+    // Any key but a modifier takes the guide away as a tap on it does; the key turns nothing.
+    void aKeyTakesTheFirstReadGuideAway_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+        QTest::newRow("Right") << int(Qt::Key_Right);
+        QTest::newRow("Left") << int(Qt::Key_Left);
+    }
+    void aKeyTakesTheFirstReadGuideAway() {
+        QFETCH(int, key);
+        platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("firstRead"));
+        auto *r = openBook();
+        QVERIFY(r);
+        QVERIFY(r->btnRead());
+        QCOMPARE(focused(), page());
+        press(Qt::Key_Shift); // a modifier alone is no key yet
+        QVERIFY(r->btnRead());
+        press(key);
+        QVERIFY(!r->btnRead());
+        QCOMPARE(platform::UserDefaults::standard().stringForKey("firstRead"),
+                 QStringLiteral("Yes"));
+        QCOMPARE(r->session()->currentIndex(), 0);
+        QVERIFY(r->session()->menuHidden());
+        // The page keeps the keyboard: the next key turns.
+        QCOMPARE(focused(), page());
+        press(Qt::Key_Right);
+        QCOMPARE(r->session()->currentIndex(), 1);
+    }
+
+    // Return, Enter and the Menu key (nothing selected) do what the tap in the middle does.
+    void returnAndMenuShowAndHideTheBars_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Menu") << int(Qt::Key_Menu);
+    }
+    void returnAndMenuShowAndHideTheBars() {
+        QFETCH(int, key);
+        auto *r = openBook();
+        QVERIFY(r);
+        auto *s = r->session();
+        for (int round = 0; round < 2; ++round) {
+            press(key);
+            QVERIFY(!s->menuHidden());
+            QCOMPARE(platform::ui::frame(r->topView()).y(), 0.0);
+            // The tap's side effect too: the bar takes touches once the book is laid out.
+            QVERIFY(r->bottomViewController()->canClicked);
+            press(key);
+            QVERIFY(s->menuHidden());
+            QCOMPARE(platform::ui::frame(r->topView()).y(), -44.0);
+        }
+    }
+
+    // Space, Shift+Space and the page keys turn as the tap zones do, but not with the bars up.
+    void spaceAndThePageKeysTurn() {
+        auto *r = openBook();
+        QVERIFY(r);
+        auto *s = r->session();
+        press(Qt::Key_Space);
+        QCOMPARE(s->currentIndex(), 1);
+        press(Qt::Key_PageDown);
+        QCOMPARE(s->currentIndex(), 2);
+        press(Qt::Key_Space, Qt::ShiftModifier);
+        QCOMPARE(s->currentIndex(), 1);
+        press(Qt::Key_PageUp);
+        QCOMPARE(s->currentIndex(), 0);
+        press(Qt::Key_Return);
+        QVERIFY(!s->menuHidden());
+        for (int key : {Qt::Key_Space, Qt::Key_PageDown, Qt::Key_Right})
+            press(key);
+        QCOMPARE(s->currentIndex(), 0);
+    }
+
+    // Escape closes the drawer (the bars stay), then the bars, then lets go of a selection.
+    void escapeClosesTheDrawerThenTheBars() {
+        auto *r = openBook();
+        QVERIFY(r);
+        auto *s = r->session();
+        auto *bar = r->bottomViewController();
+        const QRectF inPlace = r->settedWebViewFrame();
+        press(Qt::Key_Return);
+        QTest::mouseClick(strip(0), Qt::LeftButton);
+        QVERIFY(bar->pushedAside());
+        QCOMPARE(platform::ui::frame(page()).x(), inPlace.x() + 284);
+        press(Qt::Key_Escape);
+        QVERIFY(!bar->pushedAside());
+        QCOMPARE(platform::ui::frame(page()), inPlace);
+        QVERIFY(!s->menuHidden());
+        press(Qt::Key_Escape);
+        QVERIFY(s->menuHidden());
+        press(Qt::Key_Right);
+        QCOMPARE(s->currentIndex(), 1);
+    }
+
+    // With the bars shown Tab goes from the page to the top bar's controls and on, Return
+    // presses the one it reached; the bars going (a key, a tap) give the keyboard back to the
+    // page. With the bars away Tab reaches nothing over the page.
+    void tabReachesTheBarsAndTheirGoingGivesThePageTheKeyboard() {
+        auto *r = openBook();
+        QVERIFY(r);
+        auto *s = r->session();
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), page());
+        QVERIFY(!KeyboardFocus::mark());
+
+        press(Qt::Key_Return);
+        press(Qt::Key_Tab);
+        QCOMPARE(focused()->objectName(), QStringLiteral("backButton"));
+        QVERIFY(KeyboardFocus::mark());
+        press(Qt::Key_Tab);
+        QCOMPARE(focused()->objectName(), QStringLiteral("chineseButton"));
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), page());
+        press(Qt::Key_Backtab, Qt::ShiftModifier); // from the page back to the strip's end
+        QCOMPARE(focused(), strip(4));
+
+        // The strip's first button opens the drawer, whose tabs and contents follow it.
+        QVERIFY(tabTo(strip(0)));
+        press(Qt::Key_Return);
+        QVERIFY(r->bottomViewController()->pushedAside());
+        press(Qt::Key_Tab);
+        QCOMPARE(focused()->objectName(), QStringLiteral("contentsBtn"));
+        // Escape: the drawer goes and its tab gives the keyboard back to the page.
+        press(Qt::Key_Escape);
+        QVERIFY(!r->bottomViewController()->pushedAside());
+        QCOMPARE(focused(), page());
+
+        press(Qt::Key_Tab);
+        QCOMPARE(focused()->objectName(), QStringLiteral("backButton"));
+        r->triggerMenu(std::nullopt); // the bars go as a touch beside them takes them away
+        QVERIFY(s->menuHidden());
+        QCOMPARE(focused(), page());
+        QVERIFY(!KeyboardFocus::mark());
+        press(Qt::Key_Right);
+        QCOMPARE(s->currentIndex(), 1);
+    }
+
+    // A chapter chosen from the drawer with the keys alone: the bars go, the page has the keys.
+    void aChapterChosenFromTheDrawerWithTheKeys() {
+        auto *r = openBook();
+        QVERIFY(r);
+        auto *s = r->session();
+        press(Qt::Key_Return);
+        QVERIFY(tabTo(strip(0)));
+        press(Qt::Key_Return);
+        QVERIFY(tabTo(r->bottomViewController()->tableView));
+        // The chapter on screen takes no touches: the keys start on the next one.
+        press(Qt::Key_Return);
+        QTRY_COMPARE(ScriptedPageArea::last()->page()->chapterId, 1);
+        QVERIFY(s->menuHidden());
+        QCOMPARE(focused(), page());
+        const int index = s->currentIndex();
+        press(Qt::Key_Left);
+        QCOMPARE(s->currentIndex(), index - 1);
+    }
+};
+
+QTEST_MAIN(TestReadingKeys)
+#include "tst_readingkeys.moc"

@@ -1,0 +1,350 @@
+// The keyboard's road through a window: Tab and Shift+Tab reach the buttons a person can see and
+// touch (a click gives them no focus), Space, Return and Enter press them, the outline shows only
+// for focus the keys gave; the focus never lands on a button by itself (a focused widget hidden,
+// the keyboard taken back); a button scrolled out of a scroll view is scrolled into sight; a
+// table's rows are chosen with the arrow keys and Return.
+#include "support/TestEnvironment.h"
+
+#include "Platform/ui/Button.h"
+#include "Platform/ui/KeyboardFocus.h"
+#include "Platform/ui/Label.h"
+#include "Platform/ui/ScrollView.h"
+#include "Platform/ui/TableView.h"
+#include "Platform/ui/TextField.h"
+#include "Platform/ui/View.h"
+#include "Platform/ui/ViewHelpers.h"
+#include "Platform/ui/Window.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace platform::ui;
+
+namespace {
+
+// A table of `rows` rows whose row `deaf` takes no touches; it records the rows chosen.
+class Rows : public QObject, public TableViewDataSource, public TableViewDelegate {
+public:
+    int rows = 5;
+    int deaf = -1;
+    QList<int> chosen;
+    int numberOfRowsInSection(TableView *, int) override { return rows; }
+    TableViewCell *cellForRowAtIndexPath(TableView *, const IndexPath &ip) override {
+        auto *cell = new TableViewCell();
+        cell->textLabel()->setText(QString::number(ip.row));
+        setUserInteractionEnabled(cell, ip.row != deaf);
+        return cell;
+    }
+    void didSelectRowAtIndexPath(TableView *, const IndexPath &ip) override { chosen << ip.row; }
+};
+
+} // namespace
+
+class TestKeyboard : public QObject {
+    Q_OBJECT
+    std::unique_ptr<zvrtest::TestEnvironment> m_env;
+    std::unique_ptr<Window> m_window;
+
+    QWidget *focused() const { return KeyboardFocus::focusWidgetOf(m_window.get()); }
+    void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget *to = focused();
+        QTest::keyClick(to ? to : m_window.get(), Qt::Key(key), mods);
+    }
+    Button *button(const QRectF &frame, QWidget *parent, const QString &name) {
+        auto *b = new Button(frame, parent);
+        b->setObjectName(name);
+        b->setTitle(name);
+        return b;
+    }
+
+private slots:
+    void init() {
+        m_env = std::make_unique<zvrtest::TestEnvironment>();
+        m_window = std::make_unique<Window>();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+    void cleanup() {
+        m_window.reset();
+        m_env.reset();
+    }
+
+    // Tab goes along the buttons and around, Shift+Tab back; a click presses a button without
+    // giving it the focus, and shows no outline.
+    void tabGoesAlongTheButtons() {
+        Button *a = button(QRectF(10, 10, 80, 30), m_window.get(), "a");
+        Button *b = button(QRectF(10, 50, 80, 30), m_window.get(), "b");
+        Button *c = button(QRectF(10, 90, 80, 30), m_window.get(), "c");
+        QSignalSpy clicked(b, &Button::touchUpInside);
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        QVERIFY(!b->hasFocus());
+        QVERIFY(!KeyboardFocus::mark());
+
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), a);
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), b);
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), c);
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), a);
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), c);
+        // Between buttons the arrow keys move as Tab does.
+        press(Qt::Key_Up);
+        QCOMPARE(focused(), b);
+    }
+
+    void spaceReturnAndEnterPressTheButton_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+    }
+    void spaceReturnAndEnterPressTheButton() {
+        QFETCH(int, key);
+        Button *a = button(QRectF(10, 10, 80, 30), m_window.get(), "a");
+        QSignalSpy clicked(a, &Button::touchUpInside);
+        QSignalSpy down(a, &Button::touchDown);
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), a);
+        press(key);
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(down.count(), 1);
+        // Not with Control held (the page's and the system's shortcuts).
+        press(key, Qt::ControlModifier);
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    // The outline goes around the button the keys reached, follows the focus and goes with a
+    // press of the mouse until the keys move the focus again.
+    void theOutlineShowsOnlyForTheKeys() {
+        Button *a = button(QRectF(10, 10, 80, 30), m_window.get(), "a");
+        Button *b = button(QRectF(10, 50, 80, 30), m_window.get(), "b");
+        press(Qt::Key_Tab);
+        QVERIFY(KeyboardFocus::mark());
+        QCOMPARE(KeyboardFocus::mark()->parentWidget(), a);
+        QCOMPARE(KeyboardFocus::mark()->geometry(), a->rect());
+        press(Qt::Key_Tab);
+        QCOMPARE(KeyboardFocus::mark()->parentWidget(), b);
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QPoint(200, 300));
+        QVERIFY(!KeyboardFocus::mark());
+        press(Qt::Key_Tab);
+        QVERIFY(KeyboardFocus::mark());
+        QCOMPARE(KeyboardFocus::mark()->parentWidget(), a);
+        // The outline takes no touches: a click on the outlined button still presses it.
+        QSignalSpy clicked(a, &Button::touchUpInside);
+        QTest::mouseClick(a, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    // What a person cannot see or touch is passed over.
+    void buttonsOutOfReachArePassedOver_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("hidden") << "hidden";
+        QTest::newRow("disabled") << "disabled";
+        QTest::newRow("taking no touches") << "no touches";
+        QTest::newRow("its view taking no touches") << "parent no touches";
+        QTest::newRow("transparent") << "alpha 0";
+        QTest::newRow("under another view") << "covered";
+        QTest::newRow("moved out of its view") << "outside";
+    }
+    void buttonsOutOfReachArePassedOver() {
+        QFETCH(QString, how);
+        Button *first = button(QRectF(10, 10, 80, 30), m_window.get(), "first");
+        auto *panel = new View(QRectF(0, 100, 320, 100), m_window.get());
+        Button *away = button(QRectF(10, 10, 80, 30), panel, "away");
+        Button *last = button(QRectF(10, 300, 80, 30), m_window.get(), "last");
+        if (how == "hidden")
+            setHidden(away, true);
+        else if (how == "disabled")
+            away->setEnabled(false);
+        else if (how == "no touches")
+            setUserInteractionEnabled(away, false);
+        else if (how == "parent no touches")
+            setUserInteractionEnabled(panel, false);
+        else if (how == "alpha 0")
+            setAlpha(away, 0);
+        else if (how == "covered")
+            (new View(QRectF(0, 100, 320, 100), m_window.get()))->setBackgroundColor(Qt::white);
+        else if (how == "outside")
+            setFrame(away, QRectF(10, 150, 80, 30));
+        QVERIFY(!KeyboardFocus::reachable(away));
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), first);
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), last);
+        // In reach again, it is reached again.
+        setHidden(away, false);
+        away->setEnabled(true);
+        setUserInteractionEnabled(away, true);
+        setUserInteractionEnabled(panel, true);
+        setAlpha(away, 1);
+        setFrame(away, QRectF(10, 10, 80, 30));
+        panel->raise();
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), away);
+    }
+
+    // A view that takes taps through a recogniser (a book on the shelf) is a stop for Tab too:
+    // Space, Return and Enter do what its tap does; a click gives it no focus.
+    void aViewTakingTapsIsPressedWithTheKeys() {
+        auto *book = new View(QRectF(10, 10, 80, 120), m_window.get());
+        int taps = 0;
+        KeyboardFocus::makeTarget(book, [&taps] { ++taps; });
+        QTest::mouseClick(book, Qt::LeftButton);
+        QVERIFY(focused() != book);
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), book);
+        QVERIFY(KeyboardFocus::mark());
+        for (int key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Enter})
+            press(key);
+        QCOMPARE(taps, 3);
+        press(Qt::Key_Right); // no press
+        QCOMPARE(taps, 3);
+    }
+
+    // A button the keys had moved away from its sight (its panel slid off) takes no Space or
+    // Return: nobody would see what was pressed.
+    void aButtonOutOfSightTakesNoPress() {
+        auto *panel = new View(QRectF(0, 100, 320, 100), m_window.get());
+        Button *b = button(QRectF(10, 10, 80, 30), panel, "b");
+        QSignalSpy clicked(b, &Button::touchUpInside);
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), b);
+        setFrame(panel, QRectF(0, 600, 320, 100));
+        press(Qt::Key_Return);
+        press(Qt::Key_Space);
+        QCOMPARE(clicked.count(), 0);
+    }
+
+    // A focused widget that goes gives the keyboard to the next widget that is no button (as
+    // before buttons were reached by Tab), never to a button.
+    void theFocusNeverLandsOnAButtonByItself() {
+        auto *screen = new View(QRectF(0, 0, 320, 568), m_window.get());
+        auto *field = new TextField(QRectF(10, 10, 200, 30), screen);
+        button(QRectF(10, 60, 80, 30), m_window.get(), "after");
+        auto *page = new View(QRectF(0, 200, 320, 200), m_window.get());
+        page->setFocusPolicy(Qt::StrongFocus);
+        field->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(focused(), field);
+        setHidden(screen, true);
+        QCOMPARE(focused(), page);
+
+        // With no other widget the focus goes nowhere rather than onto the button.
+        setHidden(page, true);
+        QVERIFY(!KeyboardFocus::isTarget(focused()));
+        QVERIFY(!KeyboardFocus::mark());
+    }
+
+    // Code that hands a button the keyboard (or the window system choosing the first widget)
+    // sends it on to a widget that is no button; the keys coming back to the button they left
+    // (an alert answered with the keys) keep it there.
+    void onlyTheKeysGiveAButtonTheKeyboard() {
+        Button *a = button(QRectF(10, 10, 80, 30), m_window.get(), "a");
+        auto *page = new View(QRectF(0, 200, 320, 200), m_window.get());
+        page->setFocusPolicy(Qt::StrongFocus);
+        a->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(focused(), page);
+
+        press(Qt::Key_Tab); // from the page to the button
+        QCOMPARE(focused(), a);
+        page->setFocus(Qt::OtherFocusReason);
+        a->setFocus(Qt::OtherFocusReason); // back where the keys left it
+        QCOMPARE(focused(), a);
+        QVERIFY(KeyboardFocus::mark());
+        // After a click the keyboard's road starts again from the keys.
+        QTest::mouseClick(page, Qt::LeftButton);
+        page->setFocus(Qt::OtherFocusReason);
+        a->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(focused(), page);
+    }
+
+    // A button scrolled out of a scroll view is reached and scrolled into sight; a paging view
+    // comes to rest on the button's page.
+    void aButtonScrolledAwayIsScrolledIntoSight_data() {
+        QTest::addColumn<bool>("paging");
+        QTest::addColumn<QPointF>("offset");
+        QTest::newRow("scrolling") << false << QPointF(0, 230);
+        QTest::newRow("paging") << true << QPointF(0, 400);
+    }
+    void aButtonScrolledAwayIsScrolledIntoSight() {
+        QFETCH(bool, paging);
+        QFETCH(QPointF, offset);
+        auto *sv = new ScrollView(QRectF(0, 0, 320, 200), m_window.get());
+        sv->setPagingEnabled(paging);
+        sv->setContentSize(QSizeF(320, 1000));
+        Button *top = button(QRectF(10, 10, 80, 30), sv->contentView(), "top");
+        Button *far = button(QRectF(10, 400, 80, 30), sv->contentView(), "far");
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), top);
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), far);
+        QCOMPARE(sv->contentOffset(), offset);
+        QVERIFY(KeyboardFocus::reachable(far));
+    }
+
+    // Tab reaches a table with rows to choose; the arrow keys go along the rows that take
+    // touches, outlined, and Return, Enter or Space chooses one as a tap does.
+    void aTableIsChosenFromWithTheKeys() {
+        Rows rows;
+        rows.rows = 12;
+        rows.deaf = 2;
+        Button *before = button(QRectF(10, 10, 80, 30), m_window.get(), "before");
+        auto *table = new TableView(QRectF(0, 50, 320, 220), m_window.get());
+        table->setRowHeight(44);
+        table->setDataSource(&rows);
+        table->setDelegate(&rows);
+        table->reloadData();
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), before);
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), table);
+        QCOMPARE(KeyboardFocus::mark()->parentWidget(), table->cellForRowAtIndexPath({0, 0}));
+        press(Qt::Key_Down);
+        press(Qt::Key_Down); // past the row that takes no touches
+        QCOMPARE(KeyboardFocus::mark()->parentWidget(), table->cellForRowAtIndexPath({0, 3}));
+        press(Qt::Key_Return);
+        QCOMPARE(rows.chosen, QList<int>{3});
+        QCOMPARE(table->indexPathForSelectedRow(), (IndexPath{0, 3}));
+        // Down to the last row: the table scrolls along; no further than the last.
+        for (int i = 0; i < 15; ++i)
+            press(Qt::Key_Down);
+        QVERIFY(table->cellForRowAtIndexPath({0, 11}));
+        QCOMPARE(KeyboardFocus::mark()->parentWidget(), table->cellForRowAtIndexPath({0, 11}));
+        QVERIFY(KeyboardFocus::reachable(KeyboardFocus::mark()->parentWidget()));
+        press(Qt::Key_Space);
+        QCOMPARE(rows.chosen, (QList<int>{3, 11}));
+        press(Qt::Key_Up);
+        press(Qt::Key_Enter);
+        QCOMPARE(rows.chosen, (QList<int>{3, 11, 10}));
+    }
+
+    // A table with nothing to choose is no stop for Tab.
+    void aTableWithNothingToChooseIsPassedOver_data() {
+        QTest::addColumn<int>("rowCount");
+        QTest::addColumn<bool>("selectable");
+        QTest::newRow("no rows") << 0 << true;
+        QTest::newRow("rows not chosen") << 4 << false;
+    }
+    void aTableWithNothingToChooseIsPassedOver() {
+        QFETCH(int, rowCount);
+        QFETCH(bool, selectable);
+        Rows rows;
+        rows.rows = rowCount;
+        Button *before = button(QRectF(10, 10, 80, 30), m_window.get(), "before");
+        auto *table = new TableView(QRectF(0, 50, 320, 220), m_window.get());
+        table->setAllowsSelection(selectable);
+        table->setDataSource(&rows);
+        table->setDelegate(&rows);
+        table->reloadData();
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), before);
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), before);
+    }
+};
+
+QTEST_MAIN(TestKeyboard)
+#include "tst_keyboard.moc"
