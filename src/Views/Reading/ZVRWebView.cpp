@@ -5,6 +5,7 @@
 #include "Platform/ui/EditMenu.h"
 
 #include "Logic/Reading/ZVRNoteActions.h"
+#include "Logic/Reading/ZVRPageTexts.h"
 #include "Models/Layout/ZVRChapter.h"
 #include "Models/Layout/ZVRLayoutMath.h"
 #include "Models/ZVRBook.h"
@@ -27,9 +28,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QStyleHints>
-#include <QUrlQuery>
 
 #include <algorithm>
 
@@ -278,28 +277,6 @@ void ZVRWebView::measureParagraphs(platform::WebView &view,
 
 // ---------------------------------------------------------------- the bridge
 
-QMap<QString, QString> ZVRWebView::parametersWithString(const QString &query) {
-    QMap<QString, QString> out;
-    const QString decoded = QUrl::fromPercentEncoding(query.toUtf8());
-    for (const QString &piece : decoded.split(u'&')) {
-        const QStringList kv = piece.split(u'=');
-        if (kv.size() == 2)
-            out.insert(kv.at(0), kv.at(1));
-    }
-    return out;
-}
-
-int ZVRWebView::tapOffsetToTop(int y, int height, float pageOffsetH, int pageHeight) {
-    if (pageHeight <= 0)
-        return 0;
-    int top = 3;
-    if (y / pageHeight == (y + height) / pageHeight)
-        top = y; // the span lies within one page band
-    else if (int((double(pageOffsetH) + 0.01) / pageHeight) == y / pageHeight)
-        top = y; // the span starts on the shown page
-    return top % pageHeight;
-}
-
 bool ZVRWebView::shouldStartLoadWithRequest(const QUrl &url, NavigationType type) {
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("file")) {
@@ -311,11 +288,12 @@ bool ZVRWebView::shouldStartLoadWithRequest(const QUrl &url, NavigationType type
     }
     if (scheme == QLatin1String("selectspan")) {
         showSelectMenuController();
-        showMenuBarForSpan(parametersWithString(url.query(QUrl::FullyEncoded)));
+        showMenuBarForSpan(ZVRPageTexts::parametersWithString(url.query(QUrl::FullyEncoded)));
         return false;
     }
     if (scheme == QLatin1String("tapspan")) {
-        const QMap<QString, QString> p = parametersWithString(url.query(QUrl::FullyEncoded));
+        const QMap<QString, QString> p =
+            ZVRPageTexts::parametersWithString(url.query(QUrl::FullyEncoded));
         bool numeric = false;
         const int noteId = p.value(QStringLiteral("id")).toInt(&numeric);
         ZVRWebRefreshDelegate *d = m_delegate.get();
@@ -329,8 +307,8 @@ bool ZVRWebView::shouldStartLoadWithRequest(const QUrl &url, NavigationType type
         const int x = int(ZVRLayoutMath::integerValue(p.value(QStringLiteral("x"))));
         const int y = int(ZVRLayoutMath::integerValue(p.value(QStringLiteral("y"))));
         const int h = int(ZVRLayoutMath::integerValue(p.value(QStringLiteral("height"))));
-        const int top =
-            tapOffsetToTop(y, h, m_page ? m_page->pageOffsetH : 0.0f, pageHeightPoints());
+        const int top = ZVRPageTexts::tapOffsetToTop(y, h, m_page ? m_page->pageOffsetH : 0.0f,
+                                                     pageHeightPoints());
         d->tapSpan(noteId, x, top);
         return false;
     }
@@ -532,50 +510,6 @@ std::shared_ptr<ZVRNote> ZVRWebView::storedNote(int noteId) const {
     return ZVRDBAction::sharedDBAction().selectNoteById(noteId);
 }
 
-QString ZVRWebView::subSelection(const QString &text) {
-    static const QString marks = QStringLiteral("。？！.?!");
-    QString s = text;
-    if (s.startsWith(QChar(0x2026)))
-        s.remove(0, 2);
-    else if (!s.isEmpty() && marks.contains(s.front()))
-        s.remove(0, 1);
-    if (s.endsWith(QChar(0x2026)))
-        s.chop(2);
-    else if (!s.isEmpty() && marks.contains(s.back()))
-        s.chop(1);
-    return s;
-}
-
-QString ZVRWebView::sentenceForSharing(const QString &nodeText, const QString &selection,
-                                       int language) {
-    const QString cut = subSelection(selection);
-    if (cut.isEmpty() || nodeText.isEmpty())
-        return QString();
-    const QString marks = language == 1 ? QStringLiteral("。！？…") : QStringLiteral(".!?…");
-    const QString cls = QStringLiteral("[") + QRegularExpression::escape(marks) + u']';
-    const QString notMark = QStringLiteral("[^") + QRegularExpression::escape(marks) + u']';
-    // The selected text is matched literally.
-    const QRegularExpression re(
-        QStringLiteral("(?:^|%1)?%2*%3%2*%1").arg(cls, notMark, QRegularExpression::escape(cut)),
-        QRegularExpression::UseUnicodePropertiesOption);
-    QStringList found;
-    for (auto it = re.globalMatch(nodeText); it.hasNext();)
-        found << it.next().captured(0);
-    QString joined = found.join(u',');
-    static const QString leading = QStringLiteral("。？！…?.(){}[]$+*|^\\");
-    if (!joined.isEmpty() && leading.contains(joined.front()))
-        joined.remove(0, 1);
-    return joined;
-}
-
-QString ZVRWebView::shareTextFrom(const QString &text) {
-    static const QString set = QStringLiteral(",.!?^]*)。，！？］）”");
-    QString out = text;
-    for (int i = 0; i < out.size() && set.contains(out.at(i)); ++i)
-        out[i] = u' ';
-    return out;
-}
-
 void ZVRWebView::getSelectText(std::function<void(std::optional<QString>)> done) {
     readSelectText([done = std::move(done)](std::optional<QString> text, const QString &) {
         done(std::move(text));
@@ -605,7 +539,8 @@ void ZVRWebView::readSelectText(
                 done(std::nullopt, sel);
                 return;
             }
-            done(sentenceForSharing(o.value(QStringLiteral("node")).toString(), sel, m_langType),
+            done(ZVRPageTexts::sentenceForSharing(o.value(QStringLiteral("node")).toString(), sel,
+                                                  m_langType),
                  sel);
         });
 }
@@ -616,7 +551,7 @@ void ZVRWebView::shareSelectedText() {
     readSelectText([this](std::optional<QString> text, const QString &selection) {
         if (!text)
             return;
-        const QString copy = shareTextFrom(*text);
+        const QString copy = ZVRPageTexts::shareTextFrom(*text);
         platform::NotificationCenter::defaultCenter().post(QStringLiteral("gotoShareView"),
                                                            copy.isEmpty() ? selection : copy);
         setFocus();
@@ -699,66 +634,15 @@ void ZVRWebView::showAlert(const QString &message) {
 
 // ---------------------------------------------------------------- underlines
 
-ZVRWebView::NoteList ZVRWebView::getNotesInTheSameParagraph(const std::shared_ptr<ZVRNote> &first,
-                                                            NoteList &notes) {
-    NoteList group;
-    if (notes.size() < 2) {
-        group = notes;
-        notes.clear();
-    } else {
-        const qint64 paragraph = first ? first->startParagraphId : notes.first()->startParagraphId;
-        for (auto it = notes.begin(); it != notes.end();) {
-            if ((*it)->startParagraphId == paragraph) {
-                group << *it;
-                it = notes.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    std::stable_sort(group.begin(), group.end(),
-                     [](const auto &a, const auto &b) { return a->startOffset < b->startOffset; });
-    return group;
-}
-
-bool ZVRWebView::isConncetBetweenFirstNote(const ZVRNote &first, const ZVRNote &second) {
-    if (first.startParagraphId != second.startParagraphId)
-        return false;
-    return first.endOffset >= second.startOffset && second.endOffset >= first.startOffset;
-}
-
-QList<ZVRWebView::Segment> ZVRWebView::compareListByFirstList(const NoteList &notes,
-                                                              const QString &paragraphText) {
-    NoteList sorted;
-    for (const auto &n : notes)
-        if (n)
-            sorted << n;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const auto &a, const auto &b) { return a->startOffset < b->startOffset; });
-    QList<Segment> out;
-    for (const auto &n : sorted) {
-        const int start = qMax(0, n->startOffset);
-        const int end = qMax(start, n->endOffset);
-        if (!out.isEmpty() && start <= out.last().end) {
-            out.last().end = qMax(out.last().end, end); // touching ranges join
-            continue;
-        }
-        out << Segment{n->noteID, start, end, QString()};
-    }
-    for (Segment &s : out)
-        s.text = paragraphText.mid(s.start, s.end - s.start);
-    return out;
-}
-
 void ZVRWebView::drawNotes(const NoteList &all) {
     NoteList notes = all;
     QJsonArray groups;
     while (!notes.isEmpty()) {
-        const NoteList group = getNotesInTheSameParagraph(notes.first(), notes);
+        const NoteList group = ZVRPageTexts::getNotesInTheSameParagraph(notes.first(), notes);
         if (group.isEmpty())
             break;
         QJsonArray segs;
-        for (const Segment &s : compareListByFirstList(group))
+        for (const Segment &s : ZVRPageTexts::compareListByFirstList(group))
             segs.append(QJsonArray{s.noteId, s.start, s.end});
         groups.append(
             QJsonObject{{QStringLiteral("p"), QString::number(group.first()->startParagraphId)},
@@ -769,12 +653,7 @@ void ZVRWebView::drawNotes(const NoteList &all) {
 }
 
 void ZVRWebView::showWebNotes() {
-    if (!m_book || !m_page)
-        return;
-    const NoteList notes = ZVRDBAction::sharedDBAction().selectNotesByBookID(
-        m_book->bookServerId, accountId(), m_page->chapterId, m_langType);
-    if (!notes.isEmpty())
-        drawNotes(notes);
+    showNotes();
 }
 
 void ZVRWebView::showNotes() {

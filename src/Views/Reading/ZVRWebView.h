@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Logic/Reading/ZVRPageTexts.h"
 #include "Platform/WeakDelegate.h"
 #include "Platform/web/WebView.h"
 #include "Views/Reading/ZVRWebRefreshDelegate.h"
@@ -35,14 +36,8 @@ public:
         QString title;
         MenuAction action;
     };
-    // One underline: the note id it carries and its range of paragraph text, [start, end).
-    struct Segment {
-        int noteId = 0;
-        int start = 0;
-        int end = 0;
-        QString text;
-    };
-    using NoteList = QList<std::shared_ptr<ZVRNote>>;
+    using Segment = ZVRPageTexts::Segment;
+    using NoteList = ZVRPageTexts::NoteList;
 
     explicit ZVRWebView(QWidget *parent = nullptr);
     ~ZVRWebView() override;
@@ -131,30 +126,6 @@ public:
     static void measureParagraphs(platform::WebView &view,
                                   const std::shared_ptr<ZVRChapter> &chapter, int language,
                                   QObject *context, std::function<void(bool)> done);
-
-    // ---- Pure helpers (no page needed) ----
-    // Percent-decoded query pairs: pieces split at "&", each at "="; only pieces with exactly two
-    // parts count, a later key replaces an earlier one.
-    static QMap<QString, QString> parametersWithString(const QString &query);
-    // Top of a tapped span within the page (see the bridge description in the source).
-    static int tapOffsetToTop(int y, int height, float pageOffsetH, int pageHeight);
-    // Moves the first note and the others with its start paragraph out of `notes`.
-    static NoteList getNotesInTheSameParagraph(const std::shared_ptr<ZVRNote> &first,
-                                               NoteList &notes);
-    static bool isConncetBetweenFirstNote(const ZVRNote &first, const ZVRNote &second);
-    // The underlines of one paragraph's notes: touching notes (inclusive bounds) become one
-    // segment carrying the id of the note that starts first.
-    static QList<Segment> compareListByFirstList(const NoteList &notes,
-                                                 const QString &paragraphText = QString());
-    // The words-around-the-selection text for sharing: every sentence of `nodeText` that holds
-    // the selection (cut of one leading and one trailing sentence mark), joined by ",", with one
-    // leading mark removed. The selection is matched literally. Empty when none holds it.
-    static QString sentenceForSharing(const QString &nodeText, const QString &selection,
-                                      int language);
-    // The selection with one leading and one trailing sentence mark cut ("…" counts two).
-    static QString subSelection(const QString &text);
-    // The text posted for sharing: leading punctuation replaced by blanks.
-    static QString shareTextFrom(const QString &text);
 
 Q_SIGNALS:
     // The selection menu should be shown now at `rect` (view coordinates) with these items.
