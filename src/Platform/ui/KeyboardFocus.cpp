@@ -415,12 +415,17 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::MouseButtonRelease:
         scheduleMarkUpdate();
         break;
-    case QEvent::FocusIn:
-        if (auto *w = qobject_cast<QWidget *>(watched)) {
-            m_focusInWidget = w;
+    case QEvent::FocusIn: {
+        // Focus events reach the scene-graph items inside web views as well, objects of the
+        // toolkit's private classes; the widget that takes the focus is already the
+        // application's focus widget when its event comes, so the object is only compared.
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && watched == static_cast<QObject *>(focus)) {
+            m_focusInWidget = focus;
             m_focusInReason = static_cast<QFocusEvent *>(event)->reason();
         }
         break;
+    }
     case QEvent::Resize:
     case QEvent::ChildAdded:
         if (watched == m_markedArea && m_mark && m_mark->isVisible())
