@@ -1,23 +1,11 @@
 #include "Logic/Reading/ZVRPageTexts.h"
 #include "Models/ZVRNote.h"
+#include "support/NoteFixtures.h"
 
 #include <QTest>
 
 using ZVRPageTexts::NoteList;
-
-namespace {
-
-std::shared_ptr<ZVRNote> note(int id, qint64 paragraph, int start, int end) {
-    auto n = std::make_shared<ZVRNote>();
-    n->noteID = id;
-    n->startParagraphId = paragraph;
-    n->endParagraphId = paragraph;
-    n->startOffset = start;
-    n->endOffset = end;
-    return n;
-}
-
-} // namespace
+using zvrtest::paragraphNote;
 
 // The page view's readings of texts: the bridge's messages, the underlines of a paragraph's
 // notes and the words a selection is shared with.
@@ -88,7 +76,7 @@ private slots:
         QFETCH(QList<QList<int>>, segments);
         NoteList list;
         for (const auto &n : notes)
-            list << note(n[0], 7, n[1], n[2]);
+            list << paragraphNote(n[0], 7, n[1], n[2]);
         const QString text(50, u'x');
         const QList<ZVRPageTexts::Segment> got = ZVRPageTexts::compareListByFirstList(list, text);
         QList<QList<int>> asLists;
@@ -100,16 +88,20 @@ private slots:
     }
 
     void notesAreGroupedByParagraph() {
-        NoteList notes{note(1, 3, 10, 12), note(2, 4, 0, 5), note(3, 3, 0, 4)};
+        NoteList notes{paragraphNote(1, 3, 10, 12), paragraphNote(2, 4, 0, 5),
+                       paragraphNote(3, 3, 0, 4)};
         const NoteList group = ZVRPageTexts::getNotesInTheSameParagraph(notes.first(), notes);
         QCOMPARE(group.size(), 2);
         QCOMPARE(group.at(0)->noteID, 3); // sorted by start offset
         QCOMPARE(group.at(1)->noteID, 1);
         QCOMPARE(notes.size(), 1);
         QCOMPARE(notes.at(0)->noteID, 2);
-        QVERIFY(ZVRPageTexts::isConncetBetweenFirstNote(*note(1, 3, 0, 10), *note(2, 3, 10, 20)));
-        QVERIFY(!ZVRPageTexts::isConncetBetweenFirstNote(*note(1, 3, 0, 10), *note(2, 3, 11, 20)));
-        QVERIFY(!ZVRPageTexts::isConncetBetweenFirstNote(*note(1, 3, 0, 10), *note(2, 4, 5, 20)));
+        QVERIFY(ZVRPageTexts::isConncetBetweenFirstNote(*paragraphNote(1, 3, 0, 10),
+                                                        *paragraphNote(2, 3, 10, 20)));
+        QVERIFY(!ZVRPageTexts::isConncetBetweenFirstNote(*paragraphNote(1, 3, 0, 10),
+                                                         *paragraphNote(2, 3, 11, 20)));
+        QVERIFY(!ZVRPageTexts::isConncetBetweenFirstNote(*paragraphNote(1, 3, 0, 10),
+                                                         *paragraphNote(2, 4, 5, 20)));
     }
 
     void sentenceForSharing_data() {

@@ -8,6 +8,7 @@
 #include "Platform/ui/AlertCenter.h"
 #include "Utils/ZVRDBAction.h"
 #include "Views/Reading/ZVRWebView.h"
+#include "support/NoteFixtures.h"
 #include "support/TestEnvironment.h"
 #include "support/WebTestUtil.h"
 
@@ -36,16 +37,6 @@ struct RecordingDelegate : ZVRWebRefreshDelegate {
     void tapSpan(int id, int left, int top) override { taps << QList<int>{id, left, top}; }
     void revertTapGesture(const QPointF &p) override { reverts << p; }
 };
-
-std::shared_ptr<ZVRNote> note(int id, qint64 paragraph, int start, int end) {
-    auto n = std::make_shared<ZVRNote>();
-    n->noteID = id;
-    n->startParagraphId = paragraph;
-    n->endParagraphId = paragraph;
-    n->startOffset = start;
-    n->endOffset = end;
-    return n;
-}
 
 // Records the notifications of the page view, in order.
 struct Recorder : QObject {
@@ -427,7 +418,8 @@ private slots:
         const QString before =
             runScript(*m_view, "document.getElementById('3').innerHTML").toString();
         // "Hello brave new & bold world": [3,9) and [8,14) touch; [2,4) of paragraph 4 apart.
-        m_view->drawNotes({note(7, 3, 3, 9), note(8, 3, 8, 14), note(9, 4, 2, 4)});
+        m_view->drawNotes(
+            {paragraphNote(7, 3, 3, 9), paragraphNote(8, 3, 8, 14), paragraphNote(9, 4, 2, 4)});
         const QJsonObject r =
             runJson(*m_view,
                     "var p=document.getElementById('3'), q=document.getElementById('4');"
@@ -589,7 +581,7 @@ private slots:
         m_view->setLangType(1);
         ZVRDBAction &db = ZVRDBAction::sharedDBAction();
         auto stored = [&](int paragraph, int start, int end, int serverId, int status) {
-            auto n = note(-1, paragraph, start, end);
+            auto n = paragraphNote(-1, paragraph, start, end);
             n->bookID = 555;
             n->accountID = 42;
             n->chapterID = 1024;
