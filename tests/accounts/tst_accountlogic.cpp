@@ -98,12 +98,11 @@ private slots:
     void init() {
         m_env = std::make_unique<zvrtest::TestEnvironment>();
         m_server = std::make_unique<LoopbackServer>();
-        QVERIFY(m_server->start());
-        ZVRURLUtil::setHostOverride(m_server->baseUrl());
+        QVERIFY(zvrtest::startAsWebService(*m_server));
         m_accountId = m_server->addAccount(kEmail, kPassword, QStringLiteral("读者"));
     }
     void cleanup() {
-        ZVRURLUtil::setHostOverride(QString());
+        zvrtest::forgetWebService();
         m_server.reset();
         m_env.reset();
     }
@@ -638,7 +637,7 @@ private slots:
         QFETCH(bool, signedIn);
         if (signedIn)
             signInThroughForm();
-        ZVRURLUtil::setHostOverride(QString());
+        zvrtest::forgetWebService();
         RecordingPresentation presenter;
         ZVRSettingModel model;
         QSignalSpy opened(&model, &ZVRSettingModel::openScreen);

@@ -18,7 +18,6 @@
 #include "Platform/ui/Window.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
-#include "Utils/ZVRURLUtil.h"
 #include "Views/HomePage/ZVRHomePageViewController.h"
 #include "Views/Reading/ZVRReadingPageArea.h"
 #include "Views/Reading/ZVRReadingViewController.h"
@@ -140,15 +139,14 @@ private slots:
         m_env = std::make_unique<zvrtest::TestEnvironment>();
         ZVRDBAction::sharedDBAction().startMergeData();
         m_server = std::make_unique<LoopbackServer>();
-        QVERIFY(m_server->start());
-        ZVRURLUtil::setHostOverride(m_server->baseUrl());
+        QVERIFY(zvrtest::startAsWebService(*m_server));
         m_accountId = m_server->addAccount(kEmail, kPassword, QStringLiteral("读者"));
     }
     void cleanup() {
         m_window.reset();
         delete m_nav;
         AlertCenter::shared().reset();
-        ZVRURLUtil::setHostOverride(QString());
+        zvrtest::forgetWebService();
         m_server.reset();
         m_env.reset();
     }

@@ -32,7 +32,6 @@
 #include "Utils/ZVRFileManager.h"
 #include "Utils/ZVRPlistUtil.h"
 #include "Utils/ZVRSharedValues.h"
-#include "Utils/ZVRURLUtil.h"
 #include "Views/Search/ZVRSearchViewController.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "Views/Store/ZVRCatalogViewController.h"
@@ -165,10 +164,8 @@ private slots:
     void init() {
         m_env = std::make_unique<zvrtest::TestEnvironment>();
         m_server = std::make_unique<LoopbackServer>();
-        QVERIFY(m_server->start());
-        ZVRURLUtil::setHostOverride(m_server->baseUrl());
         // As a first start does: no web service configured, the loopback one in its place.
-        ZVRPlistUtil::setUnconfiguredServerHost(m_server->baseUrl());
+        QVERIFY(zvrtest::startAsWebService(*m_server, true));
         m_server->setVersionInfo(QStringLiteral("1.0"), QStringLiteral("1.0"), QString());
     }
 
@@ -176,8 +173,7 @@ private slots:
         m_delegate.reset();
         ZVRDownloadManager::reset();
         m_server.reset();
-        ZVRURLUtil::setHostOverride(QString());
-        ZVRPlistUtil::setUnconfiguredServerHost(QString());
+        zvrtest::forgetWebService();
         Clock::setCurrent(nullptr);
         m_env.reset();
     }
@@ -288,8 +284,7 @@ private slots:
     // the calls that cannot be made raise no alerts of their own; other failures still do.
     void withoutAWebServiceTheStartSaysSoOnce() {
         m_server.reset();
-        ZVRURLUtil::setHostOverride(QString());
-        ZVRPlistUtil::setUnconfiguredServerHost(QString());
+        zvrtest::forgetWebService();
         startProgram();
         QTRY_COMPARE(AlertCenter::shared().count(), 1);
         QCOMPARE(AlertCenter::shared().topAlert()->message(), ZVRCommon::NoWebServiceMessage);
@@ -315,10 +310,8 @@ private slots:
         QFETCH(bool, webService);
         QFETCH(int, code);
         QFETCH(int, alerts);
-        if (!webService) {
-            ZVRURLUtil::setHostOverride(QString());
-            ZVRPlistUtil::setUnconfiguredServerHost(QString());
-        }
+        if (!webService)
+            zvrtest::forgetWebService();
         ZVRRequest record;
         record.setErrorCode(ZVRErrorCode(code));
         ZVRCommon::alterErrorMessage(record);

@@ -50,7 +50,6 @@
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRFileManager.h"
 #include "Utils/ZVRPlistUtil.h"
-#include "Utils/ZVRURLUtil.h"
 #include "Views/Bookshelf/ZVRBookshelfItemView.h"
 #include "Views/Bookshelf/ZVRBookshelfViewController.h"
 #include "Views/Common/ZVRNavigationBar.h"
@@ -335,10 +334,8 @@ private slots:
     void init() {
         m_env = std::make_unique<zvrtest::TestEnvironment>();
         m_server = std::make_unique<zvrtest::LoopbackServer>();
-        QVERIFY(m_server->start());
-        ZVRURLUtil::setHostOverride(m_server->baseUrl());
         // As a first start does: no web service configured, the loopback one in its place.
-        ZVRPlistUtil::setUnconfiguredServerHost(m_server->baseUrl());
+        QVERIFY(zvrtest::startAsWebService(*m_server, true));
         m_server->setVersionInfo(QStringLiteral("1.0"), QStringLiteral("1.0"), QString());
         m_server->addDemoCatalogue(bookArchive);
         // The sandbox store sells the priced books; the web service checks its receipts.
@@ -353,8 +350,7 @@ private slots:
     void cleanup() {
         m_delegate.reset();
         m_server.reset();
-        ZVRURLUtil::setHostOverride(QString());
-        ZVRPlistUtil::setUnconfiguredServerHost(QString());
+        zvrtest::forgetWebService();
         platform::SandboxStore::configure({});
         m_env.reset();
     }

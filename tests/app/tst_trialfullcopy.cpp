@@ -26,7 +26,6 @@
 #include "Utils/ZVRIAPServer.h"
 #include "Utils/ZVRPlistUtil.h"
 #include "Utils/ZVRSharedValues.h"
-#include "Utils/ZVRURLUtil.h"
 
 #include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"
@@ -191,7 +190,7 @@ private slots:
     void init() {
         m_env = std::make_unique<zvrtest::TestEnvironment>();
         m_server = std::make_unique<LoopbackServer>();
-        QVERIFY(m_server->start());
+        QVERIFY(zvrtest::startAsWebService(*m_server));
         m_server->addDemoCatalogue(archiveOf);
         m_server->setReceiptKey(kKey);
         m_account = m_server->addAccount("reader@zevrin.test", "secret", "读者");
@@ -199,7 +198,6 @@ private slots:
         writeUserConfig({{"ServerHost", m_server->baseUrl()},
                          {"StoreProductsFile", "products.json"},
                          {"StoreReceiptKey", QString::fromLatin1(kKey)}});
-        ZVRURLUtil::setHostOverride(m_server->baseUrl());
         ZVRIAPServer::configureStoreFromSettings();
         SandboxStore::setConfirmation(&m_dialog);
         SandboxStore::setPolicy(SandboxStore::Policy::Approve);
@@ -225,7 +223,7 @@ private slots:
         ZVRDownloadManager::reset();
         m_window.reset();
         m_server.reset();
-        ZVRURLUtil::setHostOverride(QString());
+        zvrtest::forgetWebService();
         SandboxStore::configure({});
         m_env.reset();
     }

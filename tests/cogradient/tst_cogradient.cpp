@@ -25,7 +25,6 @@
 #include "Utils/ZVRIAPServer.h"
 #include "Utils/ZVRPlistUtil.h"
 #include "Utils/ZVRSharedValues.h"
-#include "Utils/ZVRURLUtil.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"
 
@@ -136,7 +135,7 @@ private slots:
     void init() {
         m_env = std::make_unique<zvrtest::TestEnvironment>();
         m_server = std::make_unique<LoopbackServer>();
-        QVERIFY(m_server->start());
+        QVERIFY(zvrtest::startAsWebService(*m_server));
         m_server->addDemoCatalogue(archiveOf);
         m_server->setReceiptKey(kKey);
         const QString products = m_env->root() + QStringLiteral("/products.json");
@@ -146,7 +145,6 @@ private slots:
                          {"StoreReceiptKey", QString::fromLatin1(kKey)}});
         ZVRIAPServer::configureStoreFromSettings();
         SandboxStore::setConfirmation(&m_dialog);
-        ZVRURLUtil::setHostOverride(m_server->baseUrl());
         m_window = std::make_unique<platform::ui::Window>();
         m_window->makeKeyAndVisible();
         db().startMergeData();
@@ -159,7 +157,7 @@ private slots:
         ZVRIAPManager::reset();
         m_window.reset();
         m_server.reset();
-        ZVRURLUtil::setHostOverride(QString());
+        zvrtest::forgetWebService();
         m_env.reset();
         SandboxStore::configure({});
         platform::Reachability::setFakeStatus(2);

@@ -14,7 +14,6 @@
 #include "Services/ZVRDownloadManager.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRSharedValues.h"
-#include "Utils/ZVRURLUtil.h"
 #include "Views/Common/ZVRProgressBarView.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "Views/Store/ZVRCogradientBookTableCell.h"
@@ -90,9 +89,8 @@ private slots:
     void init() {
         m_env = std::make_unique<zvrtest::TestEnvironment>();
         m_server = std::make_unique<LoopbackServer>();
-        QVERIFY(m_server->start());
+        QVERIFY(zvrtest::startAsWebService(*m_server));
         m_server->addDemoCatalogue(archiveOf);
-        ZVRURLUtil::setHostOverride(m_server->baseUrl());
         ZVRDBAction::sharedDBAction().startMergeData();
         ZVRSharedValues::shared().currentNetworkStatus = 2;
         platform::Reachability::setFakeStatus(2);
@@ -104,7 +102,7 @@ private slots:
         delete m_nav;
         ZVRDownloadManager::reset();
         m_server.reset();
-        ZVRURLUtil::setHostOverride(QString());
+        zvrtest::forgetWebService();
         m_env.reset();
         platform::Reachability::setFakeStatus(2);
     }

@@ -1,9 +1,13 @@
 #include "DisplaySupport.h"
 
+#include "Platform/UserDefaults.h"
+
 #include "support/WebTestUtil.h"
 
+#include <QApplication>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QWidget>
 #include <QtEndian>
 
 #include <algorithm>
@@ -88,6 +92,24 @@ void VirtualDisplay::stop() {
     m_pid = -1;
 }
 
+int runOnVirtualDisplay(int argc, char *argv[], const std::function<int(bool)> &tests) {
+    VirtualDisplay display;
+    const bool haveDisplay = display.start();
+    if (haveDisplay) {
+        qputenv("DISPLAY", display.name().toLatin1());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    int rc = 0;
+    {
+        QApplication app(argc, argv);
+        rc = tests(haveDisplay);
+    }
+    display.stop();
+    return rc;
+}
+
 // Runs a tool to its end while the program keeps answering events; its standard output.
 QByteArray run(const QString &program, const QStringList &args, bool *ok) {
     QProcess p;
@@ -104,6 +126,74 @@ bool xdo(const QStringList &args) {
     bool ok = false;
     run(QStringLiteral("xdotool"), args, &ok);
     return ok;
+}
+
+QStringList pointerTo(QPoint p) {
+    return {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
+}
+
+bool clickAt(QPoint p, int button) {
+    return xdo(pointerTo(p) + QStringList{QStringLiteral("click"), QString::number(button)});
+}
+
+bool key(const QString &name) {
+    return xdo({QStringLiteral("key"), name});
+}
+
+QPoint onScreen(QWidget *w, QPoint at) {
+    return w->mapToGlobal(at);
+}
+
+QRect onScreen(QWidget *w) {
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+bool clickWidget(QWidget *w) {
+    return w && clickAt(onScreen(w, w->rect().center()));
+}
+
+void Captures::open(const QString &folder, const QString &prefix) {
+    QDir here(QDir::currentPath());
+    here.mkpath(folder);
+    m_dir = QDir(here.filePath(folder));
+    m_prefix = prefix;
+    for (const QString &old : m_dir.entryList({prefix + QStringLiteral("*.png")}))
+        m_dir.remove(old);
+}
+
+QImage Captures::shot(const QString &name) {
+    return keep(captureScreen(), name);
+}
+
+QImage Captures::keep(const QImage &img, const QString &name) {
+    img.save(m_dir.filePath(
+        QStringLiteral("%1%2-%3.png").arg(m_prefix).arg(++m_step, 2, 10, QChar(u'0')).arg(name)));
+    return img;
+}
+
+DisplaySuite::DisplaySuite(bool haveDisplay) : m_haveDisplay(haveDisplay) {}
+
+DisplaySuite::~DisplaySuite() = default;
+
+QString DisplaySuite::prepareDisplay(const QString &capturePrefix, const QString &subfolder) {
+    if (!m_haveDisplay)
+        return QStringLiteral("no virtual X display (Xvfb) here");
+    for (const char *tool : {"xdotool", "xwd"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            return QStringLiteral("%1 is missing").arg(QString::fromLatin1(tool));
+    const QString folder = QStringLiteral("display-captures");
+    m_captures.open(subfolder.isEmpty() ? folder : folder + u'/' + subfolder, capturePrefix);
+    return {};
+}
+
+QString DisplaySuite::signIn(const QString &email, const QString &password,
+                             const QString &nickname) {
+    const QString account = m_server->addAccount(email, password, nickname);
+    auto &defaults = platform::UserDefaults::standard();
+    defaults.setObject(QStringLiteral("accountID"), account);
+    defaults.setObject(QStringLiteral("sessionID"), m_server->createSession(account));
+    defaults.setObject(QStringLiteral("email"), email);
+    return account;
 }
 
 // The X screen as it is now, read from xwd's dump (a header of 25 big-endian words, the window

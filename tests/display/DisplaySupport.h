@@ -5,16 +5,25 @@
 // capture of the display itself.
 
 #include <QByteArray>
+#include <QDir>
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 
+#include "support/LoopbackServer.h"
+#include "support/TestEnvironment.h"
+
+#include <QObject>
+
 #include <functional>
+#include <memory>
 
 #include <sys/types.h>
 
 struct _XDisplay;
+class QWidget;
 
 namespace zvrdisplay {
 
@@ -35,9 +44,40 @@ private:
     QString m_name;
 };
 
+// Runs the suites of `tests` (given whether the display is there) with an X server of their own
+// as the display of this process (with none, on the offscreen platform) and an application
+// object made for them; what they return.
+int runOnVirtualDisplay(int argc, char *argv[], const std::function<int(bool)> &tests);
 // Runs a tool to its end while the program keeps answering events; its standard output.
 QByteArray run(const QString &program, const QStringList &args, bool *ok = nullptr);
 bool xdo(const QStringList &args);
+
+// Real input on the display, from xdotool. (No window manager: a window sits at 0, 0 and a
+// widget's global point is the screen's.)
+QStringList pointerTo(QPoint p);
+bool clickAt(QPoint p, int button = 1);
+bool key(const QString &name);
+QPoint onScreen(QWidget *w, QPoint at);
+QRect onScreen(QWidget *w);
+bool clickWidget(QWidget *w);
+
+// The captures a suite keeps for people to look at: "<prefix><step>-<name>.png" in a folder
+// beside the test, the steps counted from 01.
+class Captures {
+public:
+    // Makes the folder (relative to the current one) and takes the suite's captures of an
+    // earlier run out of it.
+    void open(const QString &folder, const QString &prefix);
+    // A capture of the display, kept.
+    QImage shot(const QString &name);
+    QImage keep(const QImage &img, const QString &name);
+    QString filePath(const QString &fileName) const { return m_dir.filePath(fileName); }
+
+private:
+    QDir m_dir;
+    QString m_prefix;
+    int m_step = 0;
+};
 
 // The X screen as it is now, read from xwd's dump.
 QImage captureScreen();
@@ -48,6 +88,30 @@ bool isWhite(QRgb c);
 bool isSelected(QRgb c);
 // Pixels of `r` whose colour differs by more than a shade between the two pictures.
 int differingPixels(const QImage &a, const QImage &b, const QRect &r);
+
+// A suite on the virtual display: whether there is one, the captures it keeps, and the data
+// folder and web service of the program it checks.
+class DisplaySuite : public QObject {
+public:
+    explicit DisplaySuite(bool haveDisplay);
+    ~DisplaySuite() override;
+
+protected:
+    // Why the suite cannot run here (no X server, xdotool or xwd missing); empty when it can,
+    // and then its captures go to "display-captures/" (or a `subfolder` of it) as
+    // "<capturePrefix><step>-<name>.png", those of an earlier run taken out.
+    QString prepareDisplay(const QString &capturePrefix = QString(),
+                           const QString &subfolder = QString());
+
+    // A new account of the web service, signed in as the program keeps a sign-in (the user
+    // defaults "accountID", "sessionID" and "email"); the account's id.
+    QString signIn(const QString &email, const QString &password, const QString &nickname);
+
+    bool m_haveDisplay;
+    std::unique_ptr<zvrtest::TestEnvironment> m_env;
+    std::unique_ptr<zvrtest::LoopbackServer> m_server;
+    Captures m_captures;
+};
 
 // Sends the client message a window manager's close button sends (WM_PROTOCOLS with
 // WM_DELETE_WINDOW) to the top-level window `window` on the display of $DISPLAY. False when it

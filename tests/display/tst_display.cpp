@@ -6,7 +6,6 @@
 // compose differently. Each step's capture is kept in "display-captures/" beside the test for
 // people to look at.
 
-#include "Logic/HomePage/ZVRWelcomeModel.h"
 #include "Logic/Hub/ZVRHubRules.h"
 #include "Logic/Hub/ZVRStoreTabProbe.h"
 #include "Logic/Reading/ZVRNoteActions.h"
@@ -33,7 +32,6 @@
 #include "Platform/ui/EditMenu.h"
 #include "Platform/ui/Image.h"
 #include "Platform/ui/Label.h"
-#include "Platform/ui/LifeCycle.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ReferenceLibraryViewController.h"
 #include "Platform/ui/TableView.h"
@@ -48,9 +46,7 @@
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRFileManager.h"
 #include "Utils/ZVRNetworkMessages.h"
-#include "Utils/ZVRPlistUtil.h"
 #include "Utils/ZVRSharedValues.h"
-#include "Utils/ZVRURLUtil.h"
 #include "Views/Bookshelf/ZVRBookshelfItemView.h"
 #include "Views/Bookshelf/ZVRBookshelfViewController.h"
 #include "Views/Common/ZVRNavigationBar.h"
@@ -78,20 +74,14 @@
 #include "support/HeadlessSignInPage.h"
 #include "support/LoopbackServer.h"
 #include "support/LoopbackSocialProvider.h"
-#include "support/TestEnvironment.h"
 #include "support/WebTestUtil.h"
 
-#include "DisplaySupport.h"
+#include "ReaderSuite.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QJsonObject>
-#include <QMenu>
 #include <QPlatformSurfaceEvent>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
-#include <QtEndian>
 
 namespace {
 
@@ -141,18 +131,12 @@ int stateOf(qint64 bookId) {
 
 } // namespace
 
-class TestDisplay : public QObject {
+class TestDisplay : public ReaderSuite {
     Q_OBJECT
 public:
-    explicit TestDisplay(bool haveDisplay) : m_haveDisplay(haveDisplay) {}
+    explicit TestDisplay(bool haveDisplay) : ReaderSuite(haveDisplay) {}
 
 private:
-    bool m_haveDisplay;
-    std::unique_ptr<zvrtest::TestEnvironment> m_env;
-    std::unique_ptr<zvrtest::LoopbackServer> m_server;
-    std::unique_ptr<ZVRAppDelegate> m_delegate;
-    QDir m_captures;
-    int m_step = 0;
     qint64 m_boughtServerId = 0; // the book whose full copy replaced its trial
     // The window's native window as it was first shown, and the times it was destroyed or
     // replaced since (a window manager's close message sent in between would be lost).
@@ -179,66 +163,8 @@ private:
                m_delegate->window()->internalWinId() == m_nativeWindow;
     }
 
-    platform::ui::NavigationController *nav() const { return m_delegate->navigationController(); }
-    ZVRReadingViewController *reading() const {
-        return qobject_cast<ZVRReadingViewController *>(nav()->topViewController());
-    }
-    static ZVRContentViewController *content(ZVRReadingViewController *r) {
-        return dynamic_cast<ZVRContentViewController *>(r->contentViewController());
-    }
-    static bool settled(ZVRReadingViewController *r) {
-        auto *c = r ? content(r) : nullptr;
-        return c && c->theWebView() && !c->theWebView()->isLoading() &&
-               c->theWebView()->focusProxy() != nullptr && platform::ui::Animation::running() == 0;
-    }
-    // A point of a widget on the screen (no window manager: the window sits at 0, 0).
-    static QPoint onScreen(QWidget *w, QPoint at) { return w->mapToGlobal(at); }
-    static QStringList at(QPoint p) {
-        return {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
-    }
-    bool clickAt(QPoint p, int button = 1) {
-        return xdo(at(p) + QStringList{QStringLiteral("click"), QString::number(button)});
-    }
     bool doubleClickAt(QPoint p) {
-        return xdo(at(p) + QStringList{"click", "--repeat", "2", "--delay", "80", "1"});
-    }
-    // A capture of the display, kept as "<step>-<name>.png".
-    QImage shot(const QString &name) {
-        const QImage img = captureScreen();
-        img.save(m_captures.filePath(
-            QStringLiteral("%1-%2.png").arg(++m_step, 2, 10, QChar(u'0')).arg(name)));
-        return img;
-    }
-    // The page's area on the screen.
-    QRect pageRect() const {
-        QWidget *pv = content(reading())->theWebView();
-        return QRect(onScreen(pv, QPoint(0, 0)), pv->size());
-    }
-    // A word's centre on the screen, when it is on the page shown (JS range of the text).
-    QPoint wordOnPage(const QString &word) {
-        auto *web = content(reading())->theWebView();
-        const QJsonValue v = zvrtest::runJson(
-            *web, QStringLiteral(
-                      "var w=%1, t=document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT),"
-                      " n; while ((n = t.nextNode())) { var i = n.data.indexOf(w);"
-                      " while (i >= 0) { var r = document.createRange(); r.setStart(n, i);"
-                      " r.setEnd(n, i + w.length); var b = r.getBoundingClientRect();"
-                      " if (b.width > 0 && b.left >= 0 && b.right <= innerWidth && b.top >= 0 &&"
-                      " b.bottom <= innerHeight) return {x: b.left + b.width / 2,"
-                      " y: b.top + b.height / 2};"
-                      " i = n.data.indexOf(w, i + 1); } } return null;")
-                      .arg(QStringLiteral("\"") + word + QStringLiteral("\"")));
-        if (!v.isObject())
-            return {-1, -1};
-        return onScreen(web, QPoint(qRound(v.toObject().value("x").toDouble()),
-                                    qRound(v.toObject().value("y").toDouble())));
-    }
-    bool showBars() {
-        auto *s = reading()->session();
-        return s->menuHidden() && clickAt(onScreen(reading()->view(), QPoint(160, 300))) &&
-               zvrtest::waitUntil(
-                   [s] { return !s->menuHidden() && platform::ui::Animation::running() == 0; },
-                   5000);
+        return xdo(pointerTo(p) + QStringList{"click", "--repeat", "2", "--delay", "80", "1"});
     }
     bool hideBars() {
         auto *s = reading()->session();
@@ -250,20 +176,6 @@ private:
                zvrtest::waitUntil([] { return !platform::ui::EditMenu::shared().isMenuVisible(); },
                                   5000);
     }
-    // The menu's item titled `title` on the screen.
-    static QPoint menuItem(const QString &title) {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *menu = qobject_cast<QMenu *>(w);
-            if (!menu || !menu->isVisible())
-                continue;
-            for (QAction *a : menu->actions())
-                if (a->text() == title)
-                    return menu->mapToGlobal(menu->actionGeometry(a).center());
-        }
-        return {-1, -1};
-    }
-
-    bool clickWidget(QWidget *w) { return w && clickAt(onScreen(w, w->rect().center())); }
     // The centre of the first few characters of text shown on the page.
     QPoint textOnPage() {
         auto *web = content(reading())->theWebView();
@@ -281,28 +193,10 @@ private:
         return onScreen(web, QPoint(qRound(v.toObject().value("x").toDouble()),
                                     qRound(v.toObject().value("y").toDouble())));
     }
-    // Drags along the line of `word` on the page, from just before it for `length` points, and
-    // waits for the menu beside the selection; the text selected.
+    // A drag that starts on text still selected would drag that text away instead: the
+    // selection is let go of first.
     QString selectByDrag(const QString &word, int length) {
-        const QPoint w = wordOnPage(word);
-        if (w.x() < 0)
-            return {};
-        // A drag that starts on text still selected would drag that text away instead.
-        zvrtest::runJson(*content(reading())->theWebView(),
-                         QStringLiteral("window.getSelection().removeAllRanges(); return true;"));
-        const QPoint from(qMax(pageRect().left() + 20, w.x() - 40), w.y());
-        const QPoint to = from + QPoint(length, 0);
-        auto *web = content(reading())->theWebView();
-        if (!xdo(at(from) + QStringList{"mousedown", "1"} + at(from + (to - from) / 2) + at(to) +
-                 QStringList{"mouseup", "1"}))
-            return {};
-        zvrtest::waitUntil(
-            [web] {
-                return platform::ui::EditMenu::shared().isMenuVisible() &&
-                       !web->selectedText().isEmpty();
-            },
-            5000);
-        return web->selectedText();
+        return ReaderSuite::selectByDrag(word, length, true);
     }
     // The sharing screen the reading screen presented, once it is on the screen.
     ZVRWeiboViewController *sharingScreen() {
@@ -334,14 +228,7 @@ private:
         auto &menu = platform::ui::EditMenu::shared();
         if (!zvrtest::waitUntil([&menu] { return menu.isMenuVisible(); }, 5000))
             return false;
-        QPoint item(-1, -1);
-        zvrtest::waitUntil(
-            [&] {
-                item = menuItem(title);
-                return item.x() >= 0;
-            },
-            5000);
-        return item.x() >= 0 && clickAt(item);
+        return ReaderSuite::chooseInMenu(title);
     }
     // The front alert's button titled `title`, clicked on the screen.
     bool clickAlertButton(const QString &title, const QString &text = {}) {
@@ -355,13 +242,7 @@ private:
                 },
                 30000))
             return false;
-        const int index = int(alerts.topAlert()->buttonTitles().indexOf(title));
-        const auto buttons = m_delegate->window()->findChildren<platform::ui::Button *>(
-            QStringLiteral("alertButton%1").arg(index));
-        for (auto it = buttons.crbegin(); it != buttons.crend(); ++it)
-            if ((*it)->isVisible() && (*it)->currentTitle() == title)
-                return clickWidget(*it);
-        return false;
+        return clickWidget(alertButton(title));
     }
     // The user's configuration: the store's keys of this suite and, when given, the networks of
     // the loopback provider, whose sign-in answers "授权" at once.
@@ -376,39 +257,16 @@ private:
     }
     void unconfigureSocial() { QVERIFY(zvrtest::writeUserConfig(m_baseConfig)); }
 
-    template <typename T> T *waitForTop() {
-        zvrtest::waitUntil(
-            [this] {
-                return qobject_cast<T *>(nav()->topViewController()) &&
-                       platform::ui::Animation::running() == 0;
-            },
-            10000);
-        return qobject_cast<T *>(nav()->topViewController());
-    }
-
 private slots:
     void initTestCase() {
-        if (!m_haveDisplay)
-            QSKIP("no virtual X display (Xvfb) here");
-        for (const char *tool : {"xdotool", "xwd"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("%1 is missing").arg(QString::fromLatin1(tool))));
-        QDir here(QDir::currentPath());
-        here.mkpath(QStringLiteral("display-captures"));
-        m_captures = QDir(here.filePath(QStringLiteral("display-captures")));
-        for (const QString &old : m_captures.entryList({QStringLiteral("*.png")}))
-            m_captures.remove(old);
+        if (const QString missing = prepareDisplay(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
 
-        m_env = std::make_unique<zvrtest::TestEnvironment>();
-        // A reader who has been through the first-run guide (its own screen has its own checks).
-        ZVRWelcomeModel::noteGuideShown();
-        platform::ui::Animation::setInstant(false); // the program's own movements
-        m_server = std::make_unique<zvrtest::LoopbackServer>();
-        QVERIFY(m_server->start());
-        ZVRURLUtil::setHostOverride(m_server->baseUrl());
-        m_server->setVersionInfo(QStringLiteral("1.0"), QStringLiteral("1.0"), QString());
+        // A reader who has been through the first-run guide (its own screen has its own checks);
+        // the program's own movements.
+        makeFolder(true);
+        QVERIFY(startService(true));
         // The store and its sandbox payments, for the last road.
-        ZVRPlistUtil::setUnconfiguredServerHost(m_server->baseUrl());
         m_server->addDemoCatalogue(storeBookArchive);
         m_server->setReceiptKey(kReceiptKey);
         QVERIFY(m_server->writeStoreProductsCatalogue(m_env->root() + "/products.json"));
@@ -416,10 +274,7 @@ private slots:
                         {QStringLiteral("StoreReceiptKey"), QString::fromLatin1(kReceiptKey)}};
         QVERIFY(zvrtest::writeUserConfig(m_baseConfig));
         platform::SandboxStore::setPolicy(platform::SandboxStore::Policy::Ask);
-        m_delegate = std::make_unique<ZVRAppDelegate>();
-        QVERIFY(m_delegate->run());
-        QVERIFY(QTest::qWaitForWindowExposed(m_delegate->window()));
-        QVERIFY(zvrtest::waitUntil([this] { return m_delegate->lifeCycle()->isActive(); }, 10000));
+        QVERIFY(runProgram());
         QCOMPARE(m_delegate->window()->mapToGlobal(QPoint(0, 0)), QPoint(0, 0));
         m_nativeWindow = m_delegate->window()->internalWinId();
         QVERIFY(m_nativeWindow);
@@ -431,24 +286,16 @@ private slots:
             escapeMenu();
     }
     void cleanupTestCase() {
-        m_delegate.reset();
-        m_server.reset();
-        ZVRURLUtil::setHostOverride(QString());
-        ZVRPlistUtil::setUnconfiguredServerHost(QString());
+        stopProgram();
         platform::SandboxStore::configure({});
-        m_env.reset();
     }
 
     // The sample book opens from the shelf; the first page shows its text and its number.
     void openTheSampleBook() {
-        ZVRBookshelfViewController *shelf =
-            m_delegate->rootViewController()->bookshelfViewController();
-        QVERIFY(zvrtest::waitUntil(
-            [shelf] { return shelf->itemViewForBook(0) && shelf->itemViewForBook(0)->isVisible(); },
-            10000));
-        QWidget *item = shelf->itemViewForBook(0);
+        QWidget *item = shelfItem(0);
+        QVERIFY(item);
         shot(QStringLiteral("shelf"));
-        QVERIFY(clickAt(onScreen(item, item->rect().center())));
+        QVERIFY(clickWidget(item));
         QVERIFY(zvrtest::waitUntil([this] { return reading() && settled(reading()); }, 60000));
         auto *r = reading();
         if (QWidget *guide = r->btnRead()) {
@@ -528,8 +375,9 @@ private slots:
         const int index = s->currentIndex();
         const QRect page = pageRect();
         const QPoint from = page.topLeft() + QPoint(40, 40), to = page.topLeft() + QPoint(280, 160);
-        QVERIFY(xdo(at(from) + QStringList{"mousedown", "1"} + at(from + QPoint(60, 10)) +
-                    at(from + QPoint(150, 60)) + at(to) + QStringList{"mouseup", "1"}));
+        QVERIFY(xdo(pointerTo(from) + QStringList{"mousedown", "1"} +
+                    pointerTo(from + QPoint(60, 10)) + pointerTo(from + QPoint(150, 60)) +
+                    pointerTo(to) + QStringList{"mouseup", "1"}));
         auto &menu = platform::ui::EditMenu::shared();
         QVERIFY(zvrtest::waitUntil([&menu] { return menu.isMenuVisible(); }, 5000));
         // The web engine draws the selection in a frame of its own, which may follow the menu.
@@ -544,14 +392,15 @@ private slots:
 
         // Over the book's title, outside the page: a swipe.
         const QPoint title = onScreen(r->view(), QPoint(250, 20));
-        QVERIFY(xdo(at(title) + QStringList{"mousedown", "1"} + at(title - QPoint(80, 0)) +
-                    at(title - QPoint(160, 0)) + QStringList{"mouseup", "1"}));
+        QVERIFY(xdo(pointerTo(title) + QStringList{"mousedown", "1"} +
+                    pointerTo(title - QPoint(80, 0)) + pointerTo(title - QPoint(160, 0)) +
+                    QStringList{"mouseup", "1"}));
         QVERIFY(
             zvrtest::waitUntil([&] { return s->currentIndex() == index + 1 && settled(r); }, 5000));
         // The wheel turns back; a click on the left of the page too.
-        QVERIFY(xdo(at(page.center()) + QStringList{"click", "4"}));
+        QVERIFY(xdo(pointerTo(page.center()) + QStringList{"click", "4"}));
         QVERIFY(zvrtest::waitUntil([&] { return s->currentIndex() == index; }, 5000));
-        QVERIFY(xdo(at(page.center()) + QStringList{"click", "5"}));
+        QVERIFY(xdo(pointerTo(page.center()) + QStringList{"click", "5"}));
         QVERIFY(zvrtest::waitUntil([&] { return s->currentIndex() == index + 1; }, 5000));
         QVERIFY(clickAt(onScreen(r->view(), QPoint(30, 300))));
         QVERIFY2(
@@ -662,7 +511,7 @@ private slots:
         shot(QStringLiteral("note-underlined"));
 
         auto &menu = platform::ui::EditMenu::shared();
-        QVERIFY(xdo(at(span) + QStringList{"mousedown", "1"}));
+        QVERIFY(xdo(pointerTo(span) + QStringList{"mousedown", "1"}));
         // Held until the menu shows (the long press is timed by the program).
         QVERIFY(zvrtest::waitUntil([&menu] { return menu.isMenuVisible(); }, 5000));
         QVERIFY(xdo({QStringLiteral("mouseup"), QStringLiteral("1")}));
@@ -689,7 +538,7 @@ private slots:
         const QPoint text = textOnPage();
         QVERIFY(text.x() >= 0);
         auto &menu = platform::ui::EditMenu::shared();
-        QVERIFY(xdo(at(text) + QStringList{"mousedown", "1"}));
+        QVERIFY(xdo(pointerTo(text) + QStringList{"mousedown", "1"}));
         QVERIFY(zvrtest::waitUntil([&menu] { return menu.isMenuVisible(); }, 5000));
         QVERIFY(xdo({QStringLiteral("mouseup"), QStringLiteral("1")}));
         QVERIFY(
@@ -928,8 +777,7 @@ private slots:
                 return rowsDrawn(img);
             },
             10000));
-        img.save(m_captures.filePath(
-            QStringLiteral("%1-search-rows.png").arg(++m_step, 2, 10, QChar(u'0'))));
+        m_captures.keep(img, QStringLiteral("search-rows"));
         for (auto *cell : table->visibleCells()) {
             auto *dots = platform::ui::viewWithTag(cell->contentView(),
                                                    ZVRSearchResultsViewController::kDotLineTag);
@@ -998,14 +846,7 @@ private slots:
     // Opened again from the shelf, the book shows the page it was left on, in the edition it was
     // left in, with the note underlined; then it is left again.
     void reopenFindsTheNote() {
-        ZVRBookshelfViewController *shelf =
-            m_delegate->rootViewController()->bookshelfViewController();
-        QVERIFY(zvrtest::waitUntil(
-            [shelf] { return shelf->itemViewForBook(0) && shelf->itemViewForBook(0)->isVisible(); },
-            10000));
-        QWidget *item = shelf->itemViewForBook(0);
-        QVERIFY(clickAt(onScreen(item, item->rect().center())));
-        QVERIFY(zvrtest::waitUntil([this] { return reading() && settled(reading()); }, 60000));
+        QVERIFY(openFromShelf(0));
         auto *r = reading();
         QCOMPARE(r->session()->currentLang(), 2);
         auto *web = content(r)->theWebView();
@@ -1254,15 +1095,7 @@ private slots:
         ZVRRootViewController *hub = m_delegate->rootViewController();
         if (nav()->topViewController() != hub->bookshelfViewController())
             platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
-        QVERIFY(zvrtest::waitUntil(
-            [this, hub] {
-                return nav()->topViewController() == hub->bookshelfViewController() &&
-                       platform::ui::Animation::running() == 0;
-            },
-            10000));
-        QVERIFY(clickWidget(
-            hub->bookshelfViewController()->view()->findChild<QWidget *>("storeButton")));
-        auto *store = waitForTop<ALTabBarController>();
+        auto *store = openStore();
         QVERIFY(store);
         ALTabBarView *bar = store->customTabBarView();
         const quint16 port = m_server->port();
@@ -1385,23 +1218,9 @@ private slots:
         // The network is judged as the program judges it: real probes of the service.
         platform::Reachability::clearFakeStatus();
         const QString email = QStringLiteral("paid@zevrin.test");
-        const QString account =
-            m_server->addAccount(email, QStringLiteral("secret_2"), QStringLiteral("付款人"));
-        auto &defaults = platform::UserDefaults::standard();
-        defaults.setObject(QStringLiteral("accountID"), account);
-        defaults.setObject(QStringLiteral("email"), email);
-        defaults.setObject(QStringLiteral("sessionID"), m_server->createSession(account));
-        ZVRRootViewController *hub = m_delegate->rootViewController();
+        const QString account = signIn(email, QStringLiteral("secret_2"), QStringLiteral("付款人"));
         platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
-        QVERIFY(zvrtest::waitUntil(
-            [this, hub] {
-                return nav()->topViewController() == hub->bookshelfViewController() &&
-                       platform::ui::Animation::running() == 0;
-            },
-            10000));
-        QVERIFY(clickWidget(
-            hub->bookshelfViewController()->view()->findChild<QWidget *>("storeButton")));
-        auto *store = waitForTop<ALTabBarController>();
+        auto *store = openStore();
         QVERIFY(store);
         QVERIFY(clickWidget(store->customTabBarView()->firstButton()));
         auto *home = qobject_cast<ZVRRecommendViewController *>(store->selectedViewController());
@@ -1496,6 +1315,7 @@ private slots:
         QVERIFY(m_server->ownsBook(account, serverId));
         QCOMPARE(int(m_server->orders().size()), ordersBefore);
         QCOMPARE(timesSaid(), 1);
+        auto &defaults = platform::UserDefaults::standard();
         defaults.removeObjectForKey(QStringLiteral("sessionID"));
         defaults.setObject(QStringLiteral("accountID"), QStringLiteral("0"));
     }
@@ -1505,12 +1325,7 @@ private slots:
     // login, and goes up afterwards.
     void aLapsedSignInKeepsTheTypedReview() {
         const QString email = QStringLiteral("display@zevrin.test");
-        const QString account =
-            m_server->addAccount(email, QStringLiteral("secret_1"), QStringLiteral("屏幕读者"));
-        auto &defaults = platform::UserDefaults::standard();
-        defaults.setObject(QStringLiteral("accountID"), account);
-        defaults.setObject(QStringLiteral("email"), email);
-        defaults.setObject(QStringLiteral("sessionID"), m_server->createSession(account));
+        signIn(email, QStringLiteral("secret_1"), QStringLiteral("屏幕读者"));
         auto *screen = new ZVRReviewViewController();
         screen->bookId = 1001;
         screen->total = QStringLiteral("0");
@@ -1534,7 +1349,8 @@ private slots:
             20000));
         QCOMPARE(alerts.count(), 1); // said once
         QCOMPARE(screen->mainBodyText()->text(), text);
-        QVERIFY(defaults.stringForKey(QStringLiteral("sessionID")).isEmpty());
+        QVERIFY(
+            platform::UserDefaults::standard().stringForKey(QStringLiteral("sessionID")).isEmpty());
         shot(QStringLiteral("lapsed-sign-in-said"));
         QVERIFY(clickAlertButton(QStringLiteral("登录")));
         auto *login = waitForTop<ZVRLogInViewController>();
@@ -1574,20 +1390,11 @@ int runStoreMessageTests(bool haveDisplay, int argc, char *argv[]);
 int runReadingInputTests(bool haveDisplay, int argc, char *argv[]);
 
 int main(int argc, char *argv[]) {
-    VirtualDisplay display;
-    const bool haveDisplay = display.start();
-    if (haveDisplay) {
-        qputenv("DISPLAY", display.name().toLatin1());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    } else {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
+    return runOnVirtualDisplay(argc, argv, [&](bool haveDisplay) {
         TestDisplay test(haveDisplay);
         const bool onlyClose = !qgetenv("ZVR_ONLY_CLOSE").isEmpty();
         const bool onlyInput = !qgetenv("ZVR_ONLY_INPUT").isEmpty();
+        int rc = 0;
         if (!onlyClose && !onlyInput) {
             rc = QTest::qExec(&test, argc, argv);
             rc |= runStoreMessageTests(haveDisplay, argc, argv);
@@ -1598,9 +1405,8 @@ int main(int argc, char *argv[]) {
         // The same display, once the reader of this process has gone with its window.
         if (!onlyInput)
             rc |= runSafeCloseTests(haveDisplay, argc, argv);
-    }
-    display.stop();
-    return rc;
+        return rc;
+    });
 }
 
 #include "tst_display.moc"

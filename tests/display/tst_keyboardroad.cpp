@@ -12,12 +12,10 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/Animation.h"
 #include "Platform/ui/KeyboardFocus.h"
-#include "Platform/ui/LifeCycle.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ScrollView.h"
 #include "Platform/ui/TableView.h"
 #include "Platform/ui/Window.h"
-#include "Utils/ZVRURLUtil.h"
 #include "Views/Bookshelf/ZVRBookshelfItemView.h"
 #include "Views/Bookshelf/ZVRBookshelfViewController.h"
 #include "Views/Bookshelf/ZVRLatestBookView.h"
@@ -30,15 +28,10 @@
 #include "ZVRRootViewController.h"
 #include "ZVRWelcomeViewController.h"
 
-#include "support/LoopbackServer.h"
-#include "support/TestEnvironment.h"
 #include "support/WebTestUtil.h"
 
-#include "DisplaySupport.h"
+#include "ReaderSuite.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -53,46 +46,16 @@ bool isMarkBlue(QRgb c) {
 
 } // namespace
 
-class TestKeyboardRoad : public QObject {
+class TestKeyboardRoad : public ReaderSuite {
     Q_OBJECT
 public:
-    explicit TestKeyboardRoad(bool haveDisplay) : m_haveDisplay(haveDisplay) {}
+    explicit TestKeyboardRoad(bool haveDisplay) : ReaderSuite(haveDisplay) {}
 
 private:
-    bool m_haveDisplay;
-    std::unique_ptr<zvrtest::TestEnvironment> m_env;
-    std::unique_ptr<zvrtest::LoopbackServer> m_server;
-    std::unique_ptr<ZVRAppDelegate> m_delegate;
-    QDir m_captures;
-    int m_step = 0;
-
-    platform::ui::NavigationController *nav() const { return m_delegate->navigationController(); }
     ZVRRootViewController *hub() const { return m_delegate->rootViewController(); }
-    ZVRReadingViewController *reading() const {
-        return qobject_cast<ZVRReadingViewController *>(nav()->topViewController());
-    }
-    ZVRReadingSession *session() const { return reading()->session(); }
-    ZVRWebView *page() const {
-        auto *c = dynamic_cast<ZVRContentViewController *>(reading()->contentViewController());
-        return c ? c->theWebView() : nullptr;
-    }
-    bool settled() const {
-        auto *r = reading();
-        auto *c =
-            r ? dynamic_cast<ZVRContentViewController *>(r->contentViewController()) : nullptr;
-        return c && c->theWebView() && !c->theWebView()->isLoading() &&
-               platform::ui::Animation::running() == 0;
-    }
-    static bool noAnimation() { return platform::ui::Animation::running() == 0; }
+    // The page loaded and nothing moving (the keys go to the page as it is set up).
+    bool settled() const { return ReaderSuite::settled(reading(), false); }
     QWidget *focused() const { return KeyboardFocus::focusWidgetOf(m_delegate->window()); }
-    static bool key(const QString &name) { return xdo({QStringLiteral("key"), name}); }
-    QImage shot(const QString &name) {
-        const QImage img = captureScreen();
-        img.save(m_captures.filePath(
-            QStringLiteral("keys-%1-%2.png").arg(++m_step, 2, 10, QChar(u'0')).arg(name)));
-        return img;
-    }
-    static QRect onScreen(QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
     // The outline shows around `w` on the display.
     bool outlined(QWidget *w, const QString &name) {
         return w && countPixels(shot(name), onScreen(w), isMarkBlue) > 40;
@@ -111,10 +74,6 @@ private:
     bool tabTo(QWidget *w) {
         return w && tabUntil([w](QWidget *f) { return f == w; });
     }
-    QWidget *strip(int tag) const {
-        return reading()->bottomViewController()->view()->findChild<QWidget *>(
-            QStringLiteral("menuButton%1").arg(tag));
-    }
     bool barsShown(bool shown) {
         return zvrtest::waitUntil([&] { return session()->menuHidden() != shown && noAnimation(); },
                                   5000);
@@ -122,35 +81,15 @@ private:
 
 private slots:
     void initTestCase() {
-        if (!m_haveDisplay)
-            QSKIP("no virtual X display (Xvfb) here");
-        for (const char *tool : {"xdotool", "xwd"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("%1 is missing").arg(QString::fromLatin1(tool))));
-        QDir here(QDir::currentPath());
-        here.mkpath(QStringLiteral("display-captures"));
-        m_captures = QDir(here.filePath(QStringLiteral("display-captures")));
-        for (const QString &old : m_captures.entryList({QStringLiteral("keys-*.png")}))
-            m_captures.remove(old);
+        if (const QString missing = prepareDisplay(QStringLiteral("keys-")); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
 
         // A first start: the guide, then the first-read guide over the first book read.
-        m_env = std::make_unique<zvrtest::TestEnvironment>();
-        platform::ui::Animation::setInstant(false);
-        m_server = std::make_unique<zvrtest::LoopbackServer>();
-        QVERIFY(m_server->start());
-        ZVRURLUtil::setHostOverride(m_server->baseUrl());
-        m_server->setVersionInfo(QStringLiteral("1.0"), QStringLiteral("1.0"), QString());
-        m_delegate = std::make_unique<ZVRAppDelegate>();
-        QVERIFY(m_delegate->run());
-        QVERIFY(QTest::qWaitForWindowExposed(m_delegate->window()));
-        QVERIFY(zvrtest::waitUntil([this] { return m_delegate->lifeCycle()->isActive(); }, 10000));
+        makeFolder(false);
+        QVERIFY(startService(false));
+        QVERIFY(runProgram());
     }
-    void cleanupTestCase() {
-        m_delegate.reset();
-        m_server.reset();
-        ZVRURLUtil::setHostOverride(QString());
-        m_env.reset();
-    }
+    void cleanupTestCase() { stopProgram(); }
 
     // The guide: the arrow keys, Page Down and Space page it, Return on the last page leaves.
     void theGuideIsPagedAndLeftWithTheKeys() {
@@ -186,10 +125,7 @@ private slots:
     // Tab goes along the shelf's buttons and books, outlined; Return on the sample book opens
     // it under the first-read guide, which a key takes away.
     void theSampleBookIsOpenedFromTheShelfWithTheKeys() {
-        ZVRBookshelfViewController *shelf = hub()->bookshelfViewController();
-        QVERIFY(zvrtest::waitUntil(
-            [shelf] { return shelf->itemViewForBook(0) && shelf->itemViewForBook(0)->isVisible(); },
-            10000));
+        QVERIFY(shelfItem(0));
         QVERIFY(key(QStringLiteral("Tab")));
         QVERIFY(zvrtest::waitUntil([this] { return KeyboardFocus::isTarget(focused()); }, 5000));
         QVERIFY(outlined(focused(), QStringLiteral("shelf-first-tab")));
@@ -238,7 +174,7 @@ private slots:
         QVERIFY(zvrtest::waitUntil(
             [this] { return focused() && focused()->objectName() == "backButton"; }, 5000));
         QVERIFY(outlined(focused(), QStringLiteral("bars-back")));
-        QVERIFY(tabTo(strip(0)));
+        QVERIFY(tabTo(barButton(0)));
         QVERIFY(outlined(focused(), QStringLiteral("bars-contents")));
         QVERIFY(key(QStringLiteral("Return")));
         auto *bar = reading()->bottomViewController();
@@ -268,7 +204,7 @@ private slots:
     void nightModeIsSwitchedWithTheKeys() {
         QVERIFY(key(QStringLiteral("Return")));
         QVERIFY(barsShown(true));
-        QVERIFY(tabTo(strip(1)));
+        QVERIFY(tabTo(barButton(1)));
         QVERIFY(key(QStringLiteral("Return")));
         auto *sw = reading()->bottomViewController()->nightModeSwitch.data();
         QVERIFY(zvrtest::waitUntil([sw] { return sw->isVisible() && noAnimation(); }, 5000));
@@ -319,22 +255,10 @@ private slots:
 };
 
 int main(int argc, char *argv[]) {
-    VirtualDisplay display;
-    const bool haveDisplay = display.start();
-    if (haveDisplay) {
-        qputenv("DISPLAY", display.name().toLatin1());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    } else {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
+    return runOnVirtualDisplay(argc, argv, [&](bool haveDisplay) {
         TestKeyboardRoad test(haveDisplay);
-        rc = QTest::qExec(&test, argc, argv);
-    }
-    display.stop();
-    return rc;
+        return QTest::qExec(&test, argc, argv);
+    });
 }
 
 #include "tst_keyboardroad.moc"

@@ -5,7 +5,6 @@
 // lets go of a selection; "目录" opens and closes the drawer, which follows night mode; the
 // search screen covers the whole window. Captures go to "display-captures/" as "input-*.png".
 
-#include "Logic/HomePage/ZVRWelcomeModel.h"
 #include "Logic/Reading/ZVRReadingSession.h"
 #include "Logic/Reading/ZVRSearchReadingModel.h"
 #include "Logic/Reading/ZVRSearchResultsModel.h"
@@ -16,14 +15,12 @@
 #include "Platform/ui/Animation.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/EditMenu.h"
-#include "Platform/ui/LifeCycle.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ReferenceLibraryViewController.h"
 #include "Platform/ui/SearchBar.h"
 #include "Platform/ui/TextField.h"
 #include "Platform/ui/TextView.h"
 #include "Platform/ui/Window.h"
-#include "Utils/ZVRURLUtil.h"
 #include "Views/Bookshelf/ZVRBookshelfItemView.h"
 #include "Views/Bookshelf/ZVRBookshelfViewController.h"
 #include "Views/Common/ZVRNavigationBar.h"
@@ -39,17 +36,10 @@
 #include "ZVRAppDelegate.h"
 #include "ZVRRootViewController.h"
 
-#include "support/LoopbackServer.h"
-#include "support/TestEnvironment.h"
 #include "support/WebTestUtil.h"
 
-#include "DisplaySupport.h"
+#include "ReaderSuite.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QJsonObject>
-#include <QMenu>
-#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -63,128 +53,26 @@ bool isLight(QRgb c) {
 
 } // namespace
 
-class TestReadingInput : public QObject {
+class TestReadingInput : public ReaderSuite {
     Q_OBJECT
 public:
-    explicit TestReadingInput(bool haveDisplay) : m_haveDisplay(haveDisplay) {}
+    explicit TestReadingInput(bool haveDisplay) : ReaderSuite(haveDisplay) {}
 
 private:
-    bool m_haveDisplay;
-    std::unique_ptr<zvrtest::TestEnvironment> m_env;
-    std::unique_ptr<zvrtest::LoopbackServer> m_server;
-    std::unique_ptr<ZVRAppDelegate> m_delegate;
-    QDir m_captures;
-    int m_step = 0;
-
-    platform::ui::NavigationController *nav() const { return m_delegate->navigationController(); }
-    ZVRReadingViewController *reading() const {
-        return qobject_cast<ZVRReadingViewController *>(nav()->topViewController());
-    }
-    ZVRReadingSession *session() const { return reading()->session(); }
-    ZVRContentViewController *content() const {
-        return dynamic_cast<ZVRContentViewController *>(reading()->contentViewController());
-    }
-    ZVRWebView *page() const { return content()->theWebView(); }
-    bool settled() const {
-        auto *r = reading();
-        auto *c =
-            r ? dynamic_cast<ZVRContentViewController *>(r->contentViewController()) : nullptr;
-        return c && c->theWebView() && !c->theWebView()->isLoading() &&
-               c->theWebView()->focusProxy() != nullptr && platform::ui::Animation::running() == 0;
-    }
-    static bool noAnimation() { return platform::ui::Animation::running() == 0; }
-    // No window manager: the window sits at 0, 0 and a widget's global point is the screen's.
-    static QPoint onScreen(QWidget *w, QPoint at) { return w->mapToGlobal(at); }
-    static QStringList at(QPoint p) {
-        return {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
-    }
-    static bool clickAt(QPoint p, int button = 1) {
-        return xdo(at(p) + QStringList{QStringLiteral("click"), QString::number(button)});
-    }
-    static bool clickWidget(QWidget *w) { return w && clickAt(onScreen(w, w->rect().center())); }
-    static bool key(const QString &name) { return xdo({QStringLiteral("key"), name}); }
-    QImage shot(const QString &name) {
-        const QImage img = captureScreen();
-        img.save(m_captures.filePath(
-            QStringLiteral("input-%1-%2.png").arg(++m_step, 2, 10, QChar(u'0')).arg(name)));
-        return img;
-    }
-    QRect pageRect() const { return QRect(onScreen(page(), QPoint(0, 0)), page()->size()); }
     int selectedPixels(const QString &name) {
         return countPixels(shot(name), pageRect(), isSelected);
     }
     bool pageSelectionGone() const { return page()->selectedText().isEmpty(); }
-
-    // The centre of `word` on the screen when the page shows it.
-    QPoint wordOnPage(const QString &word) {
-        const QJsonValue v = zvrtest::runJson(
-            *page(),
-            QStringLiteral(
-                "var w=%1, t=document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT), n;"
-                " while ((n = t.nextNode())) { var i = n.data.indexOf(w);"
-                " while (i >= 0) { var r = document.createRange(); r.setStart(n, i);"
-                " r.setEnd(n, i + w.length); var b = r.getBoundingClientRect();"
-                " if (b.width > 0 && b.left >= 0 && b.right <= innerWidth && b.top >= 0 &&"
-                " b.bottom <= innerHeight) return {x: b.left + b.width / 2,"
-                " y: b.top + b.height / 2};"
-                " i = n.data.indexOf(w, i + 1); } } return null;")
-                .arg(QStringLiteral("\"") + word + QStringLiteral("\"")));
-        if (!v.isObject())
-            return {-1, -1};
-        return onScreen(page(), QPoint(qRound(v.toObject().value("x").toDouble()),
-                                       qRound(v.toObject().value("y").toDouble())));
-    }
-    // A drag along the line of `word` (from just before it, `length` points long); the menu
-    // opens beside the selection. The text selected.
     QString selectByDrag(const QString &word, int length) {
-        const QPoint w = wordOnPage(word);
-        if (w.x() < 0)
-            return {};
-        const QPoint from(qMax(pageRect().left() + 20, w.x() - 40), w.y());
-        const QPoint to = from + QPoint(length, 0);
-        if (!xdo(at(from) + QStringList{"mousedown", "1"} + at(from + (to - from) / 2) + at(to) +
-                 QStringList{"mouseup", "1"}))
-            return {};
-        ZVRWebView *web = page();
-        zvrtest::waitUntil(
-            [web] {
-                return platform::ui::EditMenu::shared().isMenuVisible() &&
-                       !web->selectedText().isEmpty();
-            },
-            5000);
-        return web->selectedText();
+        return ReaderSuite::selectByDrag(word, length, false);
     }
     // A double click on `word`; the menu opens beside it. The text selected.
     QString selectWord(const QString &word) {
         const QPoint w = wordOnPage(word);
-        if (w.x() < 0 || !xdo(at(w) + QStringList{"click", "--repeat", "2", "--delay", "80", "1"}))
+        if (w.x() < 0 ||
+            !xdo(pointerTo(w) + QStringList{"click", "--repeat", "2", "--delay", "80", "1"}))
             return {};
-        ZVRWebView *web = page();
-        zvrtest::waitUntil(
-            [web] {
-                return platform::ui::EditMenu::shared().isMenuVisible() &&
-                       !web->selectedText().isEmpty();
-            },
-            5000);
-        return web->selectedText();
-    }
-    // Clicks the edit menu's item `title` on the screen.
-    static bool chooseInMenu(const QString &title) {
-        QPoint item(-1, -1);
-        zvrtest::waitUntil(
-            [&] {
-                for (QWidget *w : QApplication::topLevelWidgets()) {
-                    auto *menu = qobject_cast<QMenu *>(w);
-                    if (!menu || !menu->isVisible())
-                        continue;
-                    for (QAction *a : menu->actions())
-                        if (a->text() == title)
-                            item = menu->mapToGlobal(menu->actionGeometry(a).center());
-                }
-                return item.x() >= 0;
-            },
-            5000);
-        return item.x() >= 0 && clickAt(item);
+        return selectionOnceTheMenuShows();
     }
     template <typename T> T *presented() {
         T *shown = nullptr;
@@ -200,19 +88,10 @@ private:
         return zvrtest::waitUntil(
             [this] { return !reading()->presentedViewController() && noAnimation(); }, 10000);
     }
-    bool showBars() {
-        ZVRReadingSession *s = session();
-        return s->menuHidden() && clickAt(onScreen(reading()->view(), QPoint(160, 300))) &&
-               zvrtest::waitUntil([s] { return !s->menuHidden() && noAnimation(); }, 5000);
-    }
     bool hideBars() {
         ZVRReadingSession *s = session();
         return !s->menuHidden() && clickAt(onScreen(reading()->view(), QPoint(160, 300))) &&
                zvrtest::waitUntil([s] { return s->menuHidden() && noAnimation(); }, 5000);
-    }
-    platform::ui::Button *barButton(int tag) {
-        return reading()->bottomViewController()->view()->findChild<platform::ui::Button *>(
-            QStringLiteral("menuButton%1").arg(tag));
     }
     // The arrow keys reach the page: Right turns forward, Left back.
     bool arrowsTurnPages() {
@@ -246,31 +125,15 @@ private:
 
 private slots:
     void initTestCase() {
-        if (!m_haveDisplay)
-            QSKIP("no virtual X display (Xvfb) here");
-        for (const char *tool : {"xdotool", "xwd"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("%1 is missing").arg(QString::fromLatin1(tool))));
-        QDir here(QDir::currentPath());
-        here.mkpath(QStringLiteral("display-captures"));
-        m_captures = QDir(here.filePath(QStringLiteral("display-captures")));
-        for (const QString &old : m_captures.entryList({QStringLiteral("input-*.png")}))
-            m_captures.remove(old);
+        if (const QString missing = prepareDisplay(QStringLiteral("input-")); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
 
-        m_env = std::make_unique<zvrtest::TestEnvironment>();
-        ZVRWelcomeModel::noteGuideShown();
+        makeFolder(true);
         // A book read before: no first-read guide over the page.
         platform::UserDefaults::standard().setObject(QStringLiteral("firstRead"),
                                                      QStringLiteral("Yes"));
-        platform::ui::Animation::setInstant(false);
-        m_server = std::make_unique<zvrtest::LoopbackServer>();
-        QVERIFY(m_server->start());
-        ZVRURLUtil::setHostOverride(m_server->baseUrl());
-        m_server->setVersionInfo(QStringLiteral("1.0"), QStringLiteral("1.0"), QString());
-        m_delegate = std::make_unique<ZVRAppDelegate>();
-        QVERIFY(m_delegate->run());
-        QVERIFY(QTest::qWaitForWindowExposed(m_delegate->window()));
-        QVERIFY(zvrtest::waitUntil([this] { return m_delegate->lifeCycle()->isActive(); }, 10000));
+        QVERIFY(startService(false));
+        QVERIFY(runProgram());
     }
     void cleanup() {
         // A step that failed half-way leaves nothing over the page for the next one.
@@ -289,24 +152,12 @@ private slots:
         if (!session()->menuHidden())
             hideBars();
     }
-    void cleanupTestCase() {
-        m_delegate.reset();
-        m_server.reset();
-        ZVRURLUtil::setHostOverride(QString());
-        m_env.reset();
-    }
+    void cleanupTestCase() { stopProgram(); }
 
     // Opened from the shelf (no guide over it), the page takes the keyboard: the arrow keys turn
     // pages with no click on the page first.
     void arrowKeysTurnPagesAsSoonAsTheBookShows() {
-        ZVRBookshelfViewController *shelf =
-            m_delegate->rootViewController()->bookshelfViewController();
-        QVERIFY(zvrtest::waitUntil(
-            [shelf] { return shelf->itemViewForBook(0) && shelf->itemViewForBook(0)->isVisible(); },
-            10000));
-        QWidget *item = shelf->itemViewForBook(0);
-        QVERIFY(clickAt(onScreen(item, item->rect().center())));
-        QVERIFY(zvrtest::waitUntil([this] { return reading() && settled(); }, 60000));
+        QVERIFY(openFromShelf(0));
         QVERIFY(!reading()->btnRead());
         QVERIFY(zvrtest::waitUntil([this] { return session()->allParsed(); }, 60000));
         const int index = session()->currentIndex();
@@ -393,24 +244,14 @@ private slots:
         // A word of the first page, each row its own (a word under a note's underline would
         // open the note instead): the word itself for "查词", a passage from it for the others.
         QTest::addColumn<QString>("word");
-        QTest::newRow("note, done") << "笔记"
-                                    << "button"
-                                    << "keeper";
-        QTest::newRow("look-up, done") << "查词"
-                                       << "button"
-                                       << "island";
-        QTest::newRow("look-up, escape") << "查词"
-                                         << "Escape"
-                                         << "waves";
-        QTest::newRow("share, back") << "分享"
-                                     << "button"
-                                     << "evening";
-        QTest::newRow("search, cancel") << "搜索"
-                                        << "button"
-                                        << "islanders";
-        QTest::newRow("search, escape") << "搜索"
-                                        << "Escape"
-                                        << "remote";
+        const auto row = [](const char *tag, const QString &item, const QString &close,
+                            const QString &word) { QTest::newRow(tag) << item << close << word; };
+        row("note, done", "笔记", "button", "keeper");
+        row("look-up, done", "查词", "button", "island");
+        row("look-up, escape", "查词", "Escape", "waves");
+        row("share, back", "分享", "button", "evening");
+        row("search, cancel", "搜索", "button", "islanders");
+        row("search, escape", "搜索", "Escape", "remote");
     }
     void theSelectionGoesAfterEveryMenuAction() {
         QFETCH(QString, item);

@@ -10,16 +10,10 @@
 // editor, or one left by "返回", keeps nothing. What the screen shows is read from captures of
 // the display; "display-captures/" keeps them for people to look at.
 
-#include "DisplaySupport.h"
+#include "ProgramSuite.h"
 
-#include "Logic/HomePage/ZVRWelcomeModel.h"
-#include "Models/ZVRBook.h"
-#include "Models/ZVRBookDownload.h"
 #include "Models/ZVRNote.h"
-#include "Platform/UserDefaults.h"
 #include "Utils/ZVRDBAction.h"
-#include "Utils/ZVRFileManager.h"
-#include "Utils/ZVRPlistUtil.h"
 
 #include "support/EpubBuilder.h"
 #include "support/LoopbackServer.h"
@@ -27,11 +21,7 @@
 #include "support/WebTestUtil.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>
@@ -42,11 +32,6 @@ using namespace zvrdisplay;
 
 constexpr qint64 kFirstBook = 1;
 constexpr qint64 kSecondBook = 2;
-constexpr int kScreenHeight = 568;
-// What identifies a page on the screen: its title, text and marks, not the page number under
-// it, which chapters laid out before the page renumber.
-const QRect kPageArea(0, 0, 320, kScreenHeight - 40);
-const QRect kPageText(0, 50, 320, kScreenHeight - 100);
 const QString kWord = QStringLiteral("zebra");
 
 // The covers of the two books: colours no other picture on the shelf has.
@@ -55,12 +40,6 @@ bool isMagenta(QRgb c) {
 }
 bool isGreen(QRgb c) {
     return qRed(c) < 40 && qGreen(c) > 180 && qBlue(c) < 40;
-}
-
-QByteArray solidPicture(const QColor &colour) {
-    QImage img(90, 120, QImage::Format_RGB32);
-    img.fill(colour);
-    return zvrtest::EpubBuilder::pngBytes(img);
 }
 
 // A bilingual book of six chapters of several pages each; the English edition holds the word
@@ -76,47 +55,6 @@ zvrtest::EpubBuilder closeBook(int seed) {
                 zvrtest::EpubBuilder::paragraphs(2, 10, false, 300, seed + c),
             QStringLiteral("第%1章").arg(c), QStringLiteral("Chapter %1").arg(c));
     return b;
-}
-
-// The centre of the largest patch of pixels that pass `test` (4-connected), if it has at least
-// `least` pixels.
-QPoint patchCentre(const QImage &img, const std::function<bool(QRgb)> &test, int least = 400) {
-    const int w = img.width(), h = img.height();
-    QVector<int> seen(w * h, 0);
-    int bestCount = 0;
-    QPoint best(-1, -1);
-    for (int y0 = 0; y0 < h; ++y0)
-        for (int x0 = 0; x0 < w; ++x0) {
-            if (seen[y0 * w + x0] || !test(img.pixel(x0, y0)))
-                continue;
-            QList<QPoint> stack{{x0, y0}};
-            seen[y0 * w + x0] = 1;
-            qint64 sx = 0, sy = 0;
-            int count = 0;
-            while (!stack.isEmpty()) {
-                const QPoint p = stack.takeLast();
-                sx += p.x();
-                sy += p.y();
-                ++count;
-                for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
-                    const QPoint q = p + d;
-                    if (q.x() < 0 || q.y() < 0 || q.x() >= w || q.y() >= h ||
-                        seen[q.y() * w + q.x()] || !test(img.pixel(q)))
-                        continue;
-                    seen[q.y() * w + q.x()] = 1;
-                    stack.append(q);
-                }
-            }
-            if (count > bestCount) {
-                bestCount = count;
-                best = QPoint(int(sx / count), int(sy / count));
-            }
-        }
-    return bestCount >= least ? best : QPoint(-1, -1);
-}
-
-bool samePage(const QImage &a, const QImage &b) {
-    return !a.isNull() && !b.isNull() && differingPixels(a, b, kPageArea) < 150;
 }
 
 QString timeText(const QDateTime &t) {
@@ -176,21 +114,19 @@ QList<int> fullLines(const QImage &page) {
 
 } // namespace
 
-class TestSafeClose : public QObject {
+class TestSafeClose : public ProgramSuite {
     Q_OBJECT
 public:
-    explicit TestSafeClose(bool haveDisplay) : m_haveDisplay(haveDisplay) {}
+    explicit TestSafeClose(bool haveDisplay)
+        : ProgramSuite(haveDisplay, {1500, kPageArea},
+                       {QStringLiteral("AddressSanitizer"), QStringLiteral("LeakSanitizer"),
+                        QStringLiteral("runtime error"), QStringLiteral("corrupted"),
+                        QStringLiteral("double free"), QStringLiteral("free(): "),
+                        QStringLiteral("malloc(): "), QStringLiteral("Segmentation"),
+                        // the web engine's profile released too late
+                        QStringLiteral("Release of profile requested")}) {}
 
 private:
-    bool m_haveDisplay;
-    std::unique_ptr<zvrtest::TestEnvironment> m_env;
-    std::unique_ptr<zvrtest::LoopbackServer> m_server;
-    std::unique_ptr<QProcess> m_program;
-    QByteArray m_output;
-    QDir m_captures;
-    int m_step = 0;
-    int m_windowCloses = 0;
-    QString m_account; // signed in: the reading record takes its spans
     // The page the first book must open at next, and the pages it may open at after a kill.
     QImage m_expected;
     QList<QImage> m_accepted;
@@ -207,147 +143,6 @@ private:
         return out.join(u' ');
     }
 
-    QImage shot(const QString &name) {
-        const QImage img = captureScreen();
-        img.save(m_captures.filePath(
-            QStringLiteral("close-%1-%2.png").arg(++m_step, 2, 10, QChar(u'0')).arg(name)));
-        return img;
-    }
-
-    // ---- the program ----
-
-    bool startProgram() {
-        m_output.clear();
-        m_program = std::make_unique<QProcess>();
-        m_program->setProcessChannelMode(QProcess::MergedChannels);
-        connect(m_program.get(), &QProcess::readyRead, this,
-                [this] { m_output += m_program->readAll(); });
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("ZEVRIN_HOME"), m_env->root());
-        m_program->setProcessEnvironment(env);
-        m_program->start(QStringLiteral(ZVR_PROGRAM_PATH), {});
-        return m_program->waitForStarted(10000);
-    }
-    bool running() const { return m_program && m_program->state() == QProcess::Running; }
-    // The program's visible top-level window.
-    unsigned long programWindow() {
-        const QByteArray ids =
-            run(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                 QString::number(m_program->processId())});
-        const QList<QByteArray> lines = ids.trimmed().split('\n');
-        return lines.isEmpty() ? 0 : lines.first().trimmed().toULong();
-    }
-    // The close button of a window manager: WM_DELETE_WINDOW to the program's window (the one
-    // on the screen now, or the one the window manager was given earlier).
-    bool closeWindow(unsigned long window = 0) {
-        if (!window)
-            window = programWindow();
-        if (!window)
-            return false;
-        ++m_windowCloses;
-        return sendDeleteWindow(window);
-    }
-    // Waits for the program to end; it must end by itself with code 0 and nothing from the
-    // allocator, a sanitizer or the web engine's profile on its output.
-    void expectCleanExit() {
-        QVERIFY2(zvrtest::waitUntil([this] { return !running(); }, 60000),
-                 "the program did not end");
-        m_output += m_program->readAll();
-        const QString output = QString::fromLocal8Bit(m_output);
-        for (const char *bad :
-             {"AddressSanitizer", "LeakSanitizer", "runtime error", "corrupted", "double free",
-              "free(): ", "malloc(): ", "Segmentation", "Release of profile requested"})
-            QVERIFY2(!output.contains(QLatin1String(bad)), qPrintable(output.right(3000)));
-        QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(m_program->exitCode(), 0);
-    }
-
-    // ---- the screen ----
-
-    // The screen once it has stopped moving: three captures in a row alike over `area`.
-    QImage settled(const QRect &area = kPageArea) {
-        QImage last, now;
-        int alike = 0;
-        zvrtest::waitUntil(
-            [&] {
-                now = captureScreen();
-                alike = !last.isNull() && differingPixels(last, now, area) == 0 ? alike + 1 : 0;
-                last = now;
-                return alike >= 2;
-            },
-            20000);
-        return now;
-    }
-    // A page of the book on the screen, settled.
-    QImage settledPage() {
-        QImage page;
-        zvrtest::waitUntil(
-            [&] {
-                page = settled();
-                return countPixels(page, kPageText, isText) > 1500;
-            },
-            30000);
-        return page;
-    }
-    bool waitForCover(const std::function<bool(QRgb)> &cover, QPoint *at) {
-        return zvrtest::waitUntil(
-            [&] {
-                *at = patchCentre(captureScreen(), cover);
-                return at->x() >= 0;
-            },
-            60000);
-    }
-    bool clickAt(QPoint p) {
-        return xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
-                    QStringLiteral("click"), QStringLiteral("1")});
-    }
-    // Turns pages with the wheel over the page: a notch down the next page, up the previous.
-    bool wheel(int notches, int delayMs = 0) {
-        const QString button = notches > 0 ? QStringLiteral("5") : QStringLiteral("4");
-        return xdo({QStringLiteral("mousemove"), QStringLiteral("160"), QStringLiteral("300"),
-                    QStringLiteral("click"), QStringLiteral("--repeat"),
-                    QString::number(qAbs(notches)), QStringLiteral("--delay"),
-                    QString::number(delayMs), button});
-    }
-    // Turns a page and waits until it shows; the page.
-    QImage turn(int notches) {
-        const QImage before = settledPage();
-        if (!wheel(notches))
-            return {};
-        QImage after;
-        zvrtest::waitUntil(
-            [&] {
-                after = settledPage();
-                return !samePage(before, after);
-            },
-            20000);
-        return after;
-    }
-    // Opens the book of the cover from the shelf; the first page it shows, settled.
-    QImage openFromShelf(const std::function<bool(QRgb)> &cover) {
-        QPoint at;
-        if (!waitForCover(cover, &at))
-            return {};
-        // The cover is tapped once the shelf has come to rest (a tap while it still moves in
-        // is not one), and again should the shelf stay.
-        for (int tap = 0; tap < 3; ++tap) {
-            at = patchCentre(settled(QRect(0, 0, 320, kScreenHeight)), cover);
-            if (at.x() < 0) // the shelf is gone: the book opens
-                return tap > 0 ? settledPage() : QImage();
-            if (!clickAt(at))
-                return {};
-            if (zvrtest::waitUntil([&] { return patchCentre(settled(), cover).x() < 0; }, 10000))
-                return settledPage();
-        }
-        return {};
-    }
-    // The bars over the page (a tap in its middle), waited for.
-    bool showBars() {
-        return clickAt({160, 300}) &&
-               zvrtest::waitUntil([&] { return barsShown(settled()); }, 10000);
-    }
     // Waits until the screen shows `page`; the capture is kept either way.
     bool showsPage(const QImage &page, const QString &name) {
         QImage now;
@@ -357,32 +152,14 @@ private:
                 return samePage(now, page);
             },
             30000);
-        shot(name);
+        m_captures.shot(name);
         return shown;
     }
-    // A language button of the top bar, tapped until the other edition shows (the switch
-    // waits for both editions to be laid out; until then the bars stay and nothing changes).
-    bool switchEdition(QPoint button) {
-        const QImage before = settledPage();
-        return zvrtest::waitUntil(
-            [&] {
-                if (!showBarsIfHidden() || !clickAt(button))
-                    return false;
-                const QImage now = settledPage();
-                return !samePage(now, before) && !barsShown(now);
-            },
-            60000);
-    }
-    // The top bar is dark; the page's title area is light.
-    static bool barsShown(const QImage &screen) {
-        return countPixels(screen, QRect(0, 0, 320, 44), isText) > 5000;
-    }
-    bool showBarsIfHidden() { return barsShown(settledPage()) || showBars(); }
     // Starts the program and opens the first book; it must show the page expected.
     void startAndOpenFirstBook(const QString &name) {
         QVERIFY(startProgram());
         const QImage page = openFromShelf(isMagenta);
-        shot(name);
+        m_captures.shot(name);
         QVERIFY2(!page.isNull(), "the book did not open");
         bool found = samePage(page, m_expected);
         for (const QImage &accepted : std::as_const(m_accepted))
@@ -405,14 +182,10 @@ private:
     }
     // The program's pop-up menu on the screen (a window of its own, smaller than the program's).
     QRect popupMenu() {
-        const QByteArray ids =
-            run(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                 QString::number(m_program->processId())});
-        for (const QByteArray &id : ids.trimmed().split('\n')) {
-            const QByteArray shell = run(QStringLiteral("xdotool"),
-                                         {QStringLiteral("getwindowgeometry"),
-                                          QStringLiteral("--shell"), QString::fromLatin1(id)});
+        for (const unsigned long id : programWindows()) {
+            const QByteArray shell =
+                run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                                QStringLiteral("--shell"), QString::number(id)});
             QMap<QByteArray, int> g;
             for (const QByteArray &line : shell.split('\n'))
                 if (const int eq = int(line.indexOf('=')); eq > 0)
@@ -435,7 +208,7 @@ private:
         QRect menu;
         if (!zvrtest::waitUntil([&] { return !(menu = popupMenu()).isNull(); }, 10000))
             return false;
-        shot(QStringLiteral("note-menu"));
+        m_captures.shot(QStringLiteral("note-menu"));
         if (!clickAt({menu.center().x(), menu.top() + menu.height() * 5 / 6}))
             return false;
         return zvrtest::waitUntil(
@@ -448,70 +221,21 @@ private:
 
 private slots:
     void initTestCase() {
-        if (!m_haveDisplay)
-            QSKIP("no virtual X display (Xvfb) here");
-        for (const char *tool : {"xdotool", "xwd"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("%1 is missing").arg(QString::fromLatin1(tool))));
-        QVERIFY(QFileInfo::exists(QStringLiteral(ZVR_PROGRAM_PATH)));
-        QDir here(QDir::currentPath());
-        here.mkpath(QStringLiteral("display-captures"));
-        m_captures = QDir(here.filePath(QStringLiteral("display-captures")));
-        for (const QString &old : m_captures.entryList({QStringLiteral("close-*.png")}))
-            m_captures.remove(old);
-
+        if (const QString missing = prepareDisplay(QStringLiteral("close-")); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
         // The data folder the program runs on: two downloaded books with covers of their own
         // colours, a reader who has seen the guides, the loopback web service as the server.
-        m_env = std::make_unique<zvrtest::TestEnvironment>();
-        m_server = std::make_unique<zvrtest::LoopbackServer>();
-        QVERIFY(m_server->start());
-        m_server->setVersionInfo(QStringLiteral("1.0"), QStringLiteral("1.0"), QString());
-        QFile config(ZVRPlistUtil::userPlistPath(QStringLiteral("Info")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                     "<key>ServerHost</key><string>" +
-                     m_server->baseUrl().toUtf8() + "</string></dict></plist>\n");
-        config.close();
-        auto &db = ZVRDBAction::sharedDBAction();
-        db.startMergeData();
-        for (qint64 id : {kFirstBook, kSecondBook}) {
-            ZVRBook book;
-            book.bookId = id;
-            book.bookServerId = 900 + id;
-            book.bookType = 1;
-            book.bookChineseTitle = QStringLiteral("灯塔%1").arg(id);
-            book.bookEnglishTitle = QStringLiteral("Lighthouse %1").arg(id);
-            QVERIFY(db.saveBook(book));
-            QVERIFY(db.updateBookDownloadState(id, 4));
-            QVERIFY(closeBook(int(id) * 10)
-                        .writeBook(ZVRFileManager::getBookSavePath(id) +
-                                       QStringLiteral("/%1.zip").arg(id),
-                                   QString::number(id)));
-            QFile cover(
-                ZVRFileManager::getBookCoverFilePath(id, QStringLiteral("%1Image").arg(id)));
-            QVERIFY(cover.open(QIODevice::WriteOnly));
-            cover.write(solidPicture(id == kFirstBook ? QColor(255, 0, 255) : QColor(0, 210, 0)));
-        }
-        ZVRWelcomeModel::noteGuideShown();
-        auto &defaults = platform::UserDefaults::standard();
-        defaults.setObject(QStringLiteral("firstRead"), QStringLiteral("Yes"));
-        m_account = m_server->addAccount(QStringLiteral("reader@zevrin.test"),
-                                         QStringLiteral("secret_1"), QStringLiteral("读者"));
-        defaults.setObject(QStringLiteral("accountID"), m_account);
-        defaults.setObject(QStringLiteral("sessionID"), m_server->createSession(m_account));
-        defaults.setObject(QStringLiteral("email"), QStringLiteral("reader@zevrin.test"));
-        // From here on only the program writes in the folder.
-        zvrtest::TestEnvironment::resetSingletons();
+        QList<FolderBook> books;
+        for (qint64 id : {kFirstBook, kSecondBook})
+            books << FolderBook{id,
+                                900 + id,
+                                QStringLiteral("灯塔%1").arg(id),
+                                QStringLiteral("Lighthouse %1").arg(id),
+                                closeBook(int(id) * 10),
+                                id == kFirstBook ? QColor(255, 0, 255) : QColor(0, 210, 0)};
+        prepareFolder(books);
     }
-    void cleanupTestCase() {
-        if (running()) {
-            m_program->kill();
-            m_program->waitForFinished(10000);
-        }
-        m_program.reset();
-        m_server.reset();
-        m_env.reset();
-    }
+    void cleanupTestCase() { removeFolder(); }
 
     // First run: the book from the shelf, three pages on, closed on a page at rest.
     void closedOnAPageAtRest() {
@@ -521,7 +245,7 @@ private slots:
         for (int i = 0; i < 3; ++i)
             QVERIFY(!turn(1).isNull());
         m_expected = settledPage();
-        shot(QStringLiteral("at-rest"));
+        m_captures.shot(QStringLiteral("at-rest"));
         QVERIFY(closeWindow());
         expectCleanExit();
     }
@@ -557,14 +281,14 @@ private slots:
         // The edition switch first: the search looks for an English word.
         QVERIFY(switchEdition({190, 22}));
         m_expected = settledPage();
-        shot(QStringLiteral("english"));
+        m_captures.shot(QStringLiteral("english"));
         QVERIFY(showBars());
         QVERIFY(clickAt({290, 22})); // the search button
         QVERIFY(zvrtest::waitUntil([&] { return !samePage(settled(), m_expected); }, 10000));
         QVERIFY(clickAt({160, 42})); // the search bar
         QVERIFY(xdo({QStringLiteral("type"), kWord}));
         QVERIFY(xdo({QStringLiteral("key"), QStringLiteral("Return")}));
-        shot(QStringLiteral("searching"));
+        m_captures.shot(QStringLiteral("searching"));
         QVERIFY(closeWindow());
         expectCleanExit();
     }
@@ -593,7 +317,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(showBars());
-        shot(QStringLiteral("bars"));
+        m_captures.shot(QStringLiteral("bars"));
         QVERIFY(closeWindow());
         expectCleanExit();
     }
@@ -634,7 +358,7 @@ private slots:
         const QImage before = turn(1);
         const QImage shown = turn(1);
         QVERIFY(!before.isNull() && !shown.isNull());
-        shot(QStringLiteral("before-the-kill"));
+        m_captures.shot(QStringLiteral("before-the-kill"));
         QCOMPARE(::kill(pid_t(m_program->processId()), SIGKILL), 0);
         QVERIFY(zvrtest::waitUntil([this] { return !running(); }, 10000));
         QCOMPARE(m_program->exitStatus(), QProcess::CrashExit);
@@ -672,7 +396,7 @@ private slots:
         QVERIFY(!m_secondBookPage.isNull());
         m_secondBookPage = turn(1);
         QVERIFY(!m_secondBookPage.isNull());
-        shot(QStringLiteral("second-book"));
+        m_captures.shot(QStringLiteral("second-book"));
         QVERIFY(closeWindow());
         expectCleanExit();
     }
@@ -685,7 +409,7 @@ private slots:
         settled();
         QVERIFY(clickAt({298, 16})); // the shelf's home button
         QVERIFY(zvrtest::waitUntil([&] { return patchCentre(settled(), isGreen).x() < 0; }, 10000));
-        shot(QStringLiteral("start-menu"));
+        m_captures.shot(QStringLiteral("start-menu"));
         QVERIFY(clickAt({160, 405})); // 继续阅读
         QVERIFY(showsPage(m_secondBookPage, QStringLiteral("continued")));
         QVERIFY(closeWindow());
@@ -719,7 +443,7 @@ private slots:
                            countPixels(now, kPageText, isText) > 1500;
                 },
                 30000));
-            shot(QStringLiteral("opened-before-the-close"));
+            m_captures.shot(QStringLiteral("opened-before-the-close"));
         }
         QVERIFY2(!watch.lost(), "the program's window was unmapped or made anew");
         QVERIFY(closeWindow(window));
@@ -784,7 +508,7 @@ private slots:
                        !text.isEmpty();
             },
             10000));
-        shot(QStringLiteral("note-typed"));
+        m_captures.shot(QStringLiteral("note-typed"));
         if (close == "window") {
             QVERIFY(closeWindow());
         } else if (close == "ctrl+q") {
@@ -801,7 +525,7 @@ private slots:
                                        isEditorBackground) < 320 * 20;
                 },
                 10000));
-            shot(QStringLiteral("note-thrown-away"));
+            m_captures.shot(QStringLiteral("note-thrown-away"));
             QVERIFY(closeWindow());
         }
         expectCleanExit();
@@ -834,7 +558,7 @@ private slots:
                      },
                      20000),
                  "the underlines are not where the notes were kept");
-        shot(QStringLiteral("notes-underlined"));
+        m_captures.shot(QStringLiteral("notes-underlined"));
         for (const auto &[y, kept] : std::as_const(m_noteLines))
             keptNotes += kept ? 1 : 0;
         // The notes panel: the bars, "目录", then "笔记".
@@ -868,7 +592,7 @@ private slots:
             listed,
             qPrintable(
                 QStringLiteral("%1 notes listed, %2 kept").arg(listedNotes(list)).arg(keptNotes)));
-        shot(QStringLiteral("notes-list"));
+        m_captures.shot(QStringLiteral("notes-list"));
         QVERIFY(closeWindow());
         expectCleanExit();
     }

@@ -5,7 +5,6 @@
 // when the service stops (whole, one message), and the review screen's fields and the shelf's back
 // button as they are drawn. Captures go to "display-captures/store-messages/".
 
-#include "Logic/HomePage/ZVRWelcomeModel.h"
 #include "Logic/Setting/ZVRRegisterModel.h"
 #include "Logic/Setting/ZVRSettingModel.h"
 #include "Logic/Store/ZVRSearchModel.h"
@@ -16,7 +15,6 @@
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Font.h"
 #include "Platform/ui/Label.h"
-#include "Platform/ui/LifeCycle.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/TableView.h"
 #include "Platform/ui/TextField.h"
@@ -24,9 +22,7 @@
 #include "Platform/ui/Toast.h"
 #include "Platform/ui/Window.h"
 #include "Utils/ZVRCommon.h"
-#include "Utils/ZVRPlistUtil.h"
 #include "Utils/ZVRSharedValues.h"
-#include "Utils/ZVRURLUtil.h"
 #include "Views/Bookshelf/ZVRBookshelfViewController.h"
 #include "Views/Common/ZVRNavigationBar.h"
 #include "Views/Reading/ZVRReviewViewController.h"
@@ -42,48 +38,24 @@
 #include "ZVRRootViewController.h"
 
 #include "support/LoopbackServer.h"
-#include "support/TestEnvironment.h"
 #include "support/WebTestUtil.h"
 
-#include "DisplaySupport.h"
+#include "ReaderSuite.h"
 
-#include <QDir>
 #include <QPainter>
-#include <QStandardPaths>
 #include <QTest>
 
 using namespace zvrdisplay;
 using platform::ui::AlertCenter;
 
-class TestStoreMessages : public QObject {
+class TestStoreMessages : public ReaderSuite {
     Q_OBJECT
 public:
-    explicit TestStoreMessages(bool haveDisplay) : m_haveDisplay(haveDisplay) {}
+    explicit TestStoreMessages(bool haveDisplay) : ReaderSuite(haveDisplay) {}
 
 private:
-    bool m_haveDisplay;
-    std::unique_ptr<zvrtest::TestEnvironment> m_env;
-    std::unique_ptr<zvrtest::LoopbackServer> m_server;
-    std::unique_ptr<ZVRAppDelegate> m_delegate;
-    QDir m_captures;
-    int m_step = 0;
-
-    platform::ui::NavigationController *nav() const { return m_delegate->navigationController(); }
-    static QPoint onScreen(QWidget *w, QPoint at) { return w->mapToGlobal(at); }
-    static QRect onScreen(QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
-    bool clickAt(QPoint p) {
-        return xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
-                    QStringLiteral("click"), QStringLiteral("1")});
-    }
-    bool clickWidget(QWidget *w) { return w && clickAt(onScreen(w, w->rect().center())); }
     bool type(const QString &text) {
         return xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
-    }
-    QImage shot(const QString &name) { return keep(captureScreen(), name); }
-    QImage keep(const QImage &img, const QString &name) {
-        img.save(m_captures.filePath(
-            QStringLiteral("%1-%2.png").arg(++m_step, 2, 10, QChar(u'0')).arg(name)));
-        return img;
     }
     // Captures the screen until `drawn` finds on it what the program has shown (the X server
     // draws a moment after the widgets say so), for at most 10 s; the last capture, kept.
@@ -95,16 +67,7 @@ private:
                 return drawn(img);
             },
             10000);
-        return keep(img, name);
-    }
-    template <typename T> T *waitForTop() {
-        zvrtest::waitUntil(
-            [this] {
-                return qobject_cast<T *>(nav()->topViewController()) &&
-                       platform::ui::Animation::running() == 0;
-            },
-            10000);
-        return qobject_cast<T *>(nav()->topViewController());
+        return m_captures.keep(img, name);
     }
     // The front alert's button titled `button`, clicked on the screen, once the alert says
     // `message`.
@@ -118,14 +81,9 @@ private:
                 },
                 20000))
             return false;
-        const int index = int(alerts.topAlert()->buttonTitles().indexOf(button));
-        const auto buttons = m_delegate->window()->findChildren<platform::ui::Button *>(
-            QStringLiteral("alertButton%1").arg(index));
-        for (auto it = buttons.crbegin(); it != buttons.crend(); ++it)
-            if ((*it)->isVisible() && (*it)->currentTitle() == button)
-                return clickWidget(*it) &&
-                       zvrtest::waitUntil([&] { return alerts.count() == 0; }, 5000);
-        return false;
+        auto *shown = alertButton(button);
+        return shown && clickWidget(shown) &&
+               zvrtest::waitUntil([&] { return alerts.count() == 0; }, 5000);
     }
     // Text drawn in a widget's place on a capture: dark points, or light ones on a dark toast.
     static int inkIn(const QImage &capture, QWidget *w) {
@@ -135,60 +93,22 @@ private:
     // The program on a fresh data folder, with the loopback service as its web service or with
     // none at all; the network is judged as the program judges it (real probes).
     void startProgram(bool service) {
-        m_env = std::make_unique<zvrtest::TestEnvironment>();
-        ZVRWelcomeModel::noteGuideShown(); // the guide has checks of its own
-        platform::ui::Animation::setInstant(false);
+        makeFolder(true); // the guide has checks of its own
         if (service) {
-            m_server = std::make_unique<zvrtest::LoopbackServer>();
-            QVERIFY(m_server->start());
-            m_server->setVersionInfo(QStringLiteral("1.0"), QStringLiteral("1.0"), QString());
+            QVERIFY(startService(true));
             m_server->addDemoCatalogue({});
-            ZVRURLUtil::setHostOverride(m_server->baseUrl());
-            ZVRPlistUtil::setUnconfiguredServerHost(m_server->baseUrl());
         } else {
-            ZVRURLUtil::setHostOverride(QString());
-            ZVRPlistUtil::setUnconfiguredServerHost(QString());
+            zvrtest::forgetWebService();
         }
         platform::Reachability::clearFakeStatus();
-        m_delegate = std::make_unique<ZVRAppDelegate>();
-        QVERIFY(m_delegate->run());
-        QVERIFY(QTest::qWaitForWindowExposed(m_delegate->window()));
-        QVERIFY(zvrtest::waitUntil([this] { return m_delegate->lifeCycle()->isActive(); }, 10000));
-    }
-    void stopProgram() {
-        m_delegate.reset();
-        m_server.reset();
-        ZVRURLUtil::setHostOverride(QString());
-        ZVRPlistUtil::setUnconfiguredServerHost(QString());
-        m_env.reset();
-    }
-    ALTabBarController *openStore() {
-        ZVRRootViewController *hub = m_delegate->rootViewController();
-        auto *shelf = hub->bookshelfViewController();
-        if (!zvrtest::waitUntil(
-                [&] {
-                    return nav()->topViewController() == shelf &&
-                           platform::ui::Animation::running() == 0;
-                },
-                10000))
-            return nullptr;
-        if (!clickWidget(shelf->view()->findChild<QWidget *>(QStringLiteral("storeButton"))))
-            return nullptr;
-        return waitForTop<ALTabBarController>();
+        QVERIFY(runProgram());
     }
 
 private slots:
     void initTestCase() {
-        if (!m_haveDisplay)
-            QSKIP("no virtual X display (Xvfb) here");
-        for (const char *tool : {"xdotool", "xwd"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("%1 is missing").arg(QString::fromLatin1(tool))));
-        QDir here(QDir::currentPath());
-        here.mkpath(QStringLiteral("display-captures/store-messages"));
-        m_captures = QDir(here.filePath(QStringLiteral("display-captures/store-messages")));
-        for (const QString &old : m_captures.entryList({QStringLiteral("*.png")}))
-            m_captures.remove(old);
+        if (const QString missing = prepareDisplay(QString(), QStringLiteral("store-messages"));
+            !missing.isEmpty())
+            QSKIP(qPrintable(missing));
     }
     void cleanup() { stopProgram(); }
 

@@ -18,7 +18,6 @@
 #include "Utils/ZVRDataBase.h"
 #include "Utils/ZVREventManager.h"
 #include "Utils/ZVRFileManager.h"
-#include "Utils/ZVRURLUtil.h"
 
 #include "support/LoopbackServer.h"
 #include "support/RecordingPresentation.h"
@@ -193,8 +192,7 @@ private slots:
     void init() {
         m_env = std::make_unique<zvrtest::TestEnvironment>();
         m_server = std::make_unique<LoopbackServer>();
-        QVERIFY(m_server->start());
-        ZVRURLUtil::setHostOverride(m_server->baseUrl());
+        QVERIFY(zvrtest::startAsWebService(*m_server));
         ZVRDBAction::sharedDBAction().startMergeData();
         m_events.clear();
         m_finished = 0;
@@ -218,7 +216,7 @@ private slots:
         ZVRDownloadManager::reset();
         m_observer.reset();
         m_server.reset();
-        ZVRURLUtil::setHostOverride(QString());
+        zvrtest::forgetWebService();
         m_env.reset();
     }
 

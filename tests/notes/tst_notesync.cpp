@@ -12,7 +12,6 @@
 #include "Platform/Keychain.h"
 #include "Platform/UserDefaults.h"
 #include "Utils/ZVRDBAction.h"
-#include "Utils/ZVRURLUtil.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"
 
@@ -119,8 +118,7 @@ private slots:
         m_env = std::make_unique<zvrtest::TestEnvironment>();
         db().startMergeData();
         m_server = std::make_unique<LoopbackServer>();
-        QVERIFY(m_server->start());
-        ZVRURLUtil::setHostOverride(m_server->baseUrl());
+        QVERIFY(zvrtest::startAsWebService(*m_server));
         m_accountId = m_server->addAccount(kEmail, kPassword, QStringLiteral("读者"));
         m_session = m_server->createSession(m_accountId);
         defaults().setObject(QStringLiteral("accountID"), m_accountId);
@@ -128,7 +126,7 @@ private slots:
         defaults().setObject(QStringLiteral("email"), kEmail);
     }
     void cleanup() {
-        ZVRURLUtil::setHostOverride(QString());
+        zvrtest::forgetWebService();
         m_server.reset();
         m_env.reset();
     }

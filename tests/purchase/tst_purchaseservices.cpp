@@ -18,7 +18,6 @@
 #include "Services/ZVRIosProductSrv.h"
 #include "Services/ZVROrderSrv.h"
 #include "Services/ZVRRestoreSrv.h"
-#include "Utils/ZVRURLUtil.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"
 
@@ -233,10 +232,9 @@ private slots:
     void init() {
         m_env = std::make_unique<zvrtest::TestEnvironment>();
         m_server = std::make_unique<LoopbackServer>();
-        QVERIFY(m_server->start());
+        QVERIFY(zvrtest::startAsWebService(*m_server));
         m_server->addDemoCatalogue();
         m_server->setReceiptKey(kKey);
-        ZVRURLUtil::setHostOverride(m_server->baseUrl());
         m_account = m_server->addAccount("buyer@zevrin.test", "secret", "买家");
         QCOMPARE(m_account, QStringLiteral("1001"));
         m_session = m_server->createSession(m_account);
@@ -245,7 +243,7 @@ private slots:
         d.setObject("sessionID", m_session);
     }
     void cleanup() {
-        ZVRURLUtil::setHostOverride(QString());
+        zvrtest::forgetWebService();
         m_server.reset();
         m_env.reset();
     }

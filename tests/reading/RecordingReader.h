@@ -8,10 +8,17 @@
 #include "Logic/Reading/ZVRBookOpenerDelegate.h"
 #include "Logic/Reading/ZVRReadingSession.h"
 #include "Logic/Reading/ZVRReadingSessionView.h"
+#include "Platform/Screen.h"
+#include "Platform/UserDefaults.h"
+#include "Utils/ZVRDBAction.h"
+
+#include "ScriptedLayout.h"
+#include "support/TestEnvironment.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -132,6 +139,54 @@ public:
     QList<std::shared_ptr<RecordingScreen>> screens;
     QList<std::shared_ptr<ZVRReadingSession>> live;
     QList<std::weak_ptr<ZVRReadingSession>> shown;
+};
+
+// The suites of the session and its parts: the opener with a recording hub on a fresh data
+// folder, books laid out by the scripted layout on a screen 480 points high, the first-read
+// guide already seen. A suite calls setUpOpener() from init() and tearDownOpener() from cleanup().
+class OpenerSuite : public QObject {
+protected:
+    std::unique_ptr<zvrtest::TestEnvironment> m_env;
+    std::unique_ptr<RecordingHub> m_hub;
+    std::unique_ptr<ZVRBookOpener> m_opener;
+
+    void setUpOpener() {
+        m_env = std::make_unique<zvrtest::TestEnvironment>();
+        ZVRDBAction::sharedDBAction().startMergeData();
+        platform::Screen::setHeight(480);
+        platform::UserDefaults::standard().setObject(QStringLiteral("firstRead"),
+                                                     QStringLiteral("Yes"));
+        ScriptedEngine::scaleWithFont = false;
+        ScriptedEngine::failing.clear();
+        ScriptedEngine::holding.clear();
+        ZVRLayoutEngine::setFactory(
+            [](const QSizeF &s) { return std::make_shared<ScriptedEngine>(s); });
+        m_hub = std::make_unique<RecordingHub>();
+        m_opener = std::make_unique<ZVRBookOpener>(m_hub.get());
+    }
+    void tearDownOpener() {
+        m_opener.reset();
+        m_hub.reset();
+        ScriptedEngine::held.clear();
+        ZVRLayoutEngine::setFactory({});
+        platform::Screen::setHeight(568);
+        m_env.reset();
+    }
+
+    ZVRReadingSession *open(qint64 id) {
+        m_opener->startReadingBook(id);
+        if (!QTest::qWaitFor([this] { return m_hub->current() != nullptr; }, 5000))
+            return nullptr;
+        return m_hub->current();
+    }
+    // Opens a book and waits until both editions are laid out.
+    ZVRReadingSession *openWhole(qint64 id) {
+        auto *s = open(id);
+        if (s && !QTest::qWaitFor([s] { return s->allParsed(); }, 5000))
+            return nullptr;
+        return s;
+    }
+    RecordingScreen *screen(ZVRReadingSession *s) const { return m_hub->screenOf(s); }
 };
 
 } // namespace readingtest

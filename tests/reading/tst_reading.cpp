@@ -44,6 +44,7 @@
 #include "Logic/Reading/ZVRBookOpener.h"
 #include "Logic/Reading/ZVRReadingSession.h"
 #include "ReadingFixtures.h"
+#include "ReadingScreenSuite.h"
 #include "ScriptedReading.h"
 #include "search/ScriptedSearchEngine.h"
 #include "support/EpubBuilder.h"
@@ -60,57 +61,17 @@
 using namespace readingtest;
 using platform::ui::AlertCenter;
 
-class TestReading : public QObject {
+class TestReading : public ReadingScreenSuite {
     Q_OBJECT
-    std::unique_ptr<zvrtest::TestEnvironment> m_env;
-    std::unique_ptr<platform::ui::Window> m_window;
-    QPointer<platform::ui::NavigationController> m_nav;
-    QPointer<ZVRRootViewController> m_hub;
     int m_base = 1;
-
-    ZVRReadingViewController *reading() const {
-        return m_nav ? qobject_cast<ZVRReadingViewController *>(m_nav->topViewController())
-                     : nullptr;
-    }
-    void open(qint64 id) {
-        platform::NotificationCenter::defaultCenter().post(
-            QStringLiteral("StartReadingEvent"),
-            QVariantMap{{QStringLiteral("bookID"), QString::number(id)}});
-    }
 
 private slots:
     void init() {
-        m_env = std::make_unique<zvrtest::TestEnvironment>();
-        ZVRDBAction::sharedDBAction().startMergeData();
-        platform::Screen::setHeight(480);
-        platform::ui::Animation::setInstant(true);
-        AlertCenter::shared().reset();
-        platform::UserDefaults::standard().setObject(QStringLiteral("firstRead"),
-                                                     QStringLiteral("Yes"));
-        ZVRLayoutEngine::setFactory(
-            [](const QSizeF &s) { return std::make_shared<ScriptedEngine>(s); });
-        ZVRReadingPageArea::setFactory([](ZVRReadingViewController *screen) {
-            return std::make_unique<ScriptedPageArea>(screen);
-        });
-        m_hub = new ZVRRootViewController();
-        m_nav = new platform::ui::NavigationController(m_hub);
-        m_window = std::make_unique<platform::ui::Window>();
-        m_window->setRootViewController(m_nav);
-        m_window->makeKeyAndVisible();
+        setUpScreen(false);
         // The screens the hub puts under any book it opens.
         m_base = int(m_nav->viewControllers().size());
     }
-    void cleanup() {
-        m_window.reset();
-        delete m_nav;
-        ZVRLayoutEngine::setFactory({});
-        ZVRReadingPageArea::setFactory({});
-        ScriptedEngine::holding.clear();
-        ScriptedEngine::held.clear();
-        AlertCenter::shared().reset();
-        platform::Screen::setHeight(568);
-        m_env.reset();
-    }
+    void cleanup() { tearDownScreen(); }
 
     // ---- The hub's route ----
 

@@ -24,6 +24,7 @@
 #include "ZVRRootViewController.h"
 
 #include "ReadingFixtures.h"
+#include "ReadingScreenSuite.h"
 #include "ScriptedReading.h"
 #include "support/TestEnvironment.h"
 
@@ -32,22 +33,13 @@
 using namespace readingtest;
 using platform::ui::KeyboardFocus;
 
-class TestReadingKeys : public QObject {
+class TestReadingKeys : public ReadingScreenSuite {
     Q_OBJECT
-    std::unique_ptr<zvrtest::TestEnvironment> m_env;
-    std::unique_ptr<platform::ui::Window> m_window;
-    QPointer<platform::ui::NavigationController> m_nav;
 
-    ZVRReadingViewController *reading() const {
-        return m_nav ? qobject_cast<ZVRReadingViewController *>(m_nav->topViewController())
-                     : nullptr;
-    }
     // The book of two chapters, open and laid out, the page with the keyboard.
     ZVRReadingViewController *openBook() {
         storeBook(5, switchBook());
-        platform::NotificationCenter::defaultCenter().post(
-            QStringLiteral("StartReadingEvent"),
-            QVariantMap{{QStringLiteral("bookID"), QStringLiteral("5")}});
+        open(5);
         if (!QTest::qWaitFor([this] { return reading() != nullptr; }, 5000))
             return nullptr;
         auto *r = reading();
@@ -77,38 +69,11 @@ class TestReadingKeys : public QObject {
 
 private slots:
     void init() {
-        m_env = std::make_unique<zvrtest::TestEnvironment>();
-        ZVRDBAction::sharedDBAction().startMergeData();
-        platform::Screen::setHeight(480);
-        platform::ui::Animation::setInstant(true);
-        platform::ui::AlertCenter::shared().reset();
-        platform::UserDefaults::standard().setObject(QStringLiteral("firstRead"),
-                                                     QStringLiteral("Yes"));
-        ZVRWelcomeModel::noteGuideShown();
-        ZVRLayoutEngine::setFactory(
-            [](const QSizeF &s) { return std::make_shared<ScriptedEngine>(s); });
-        ZVRReadingPageArea::setFactory([](ZVRReadingViewController *screen) {
-            return std::make_unique<ScriptedPageArea>(screen);
-        });
-        auto *hub = new ZVRRootViewController();
-        m_nav = new platform::ui::NavigationController(hub);
-        m_window = std::make_unique<platform::ui::Window>();
-        m_window->setRootViewController(m_nav);
-        m_window->makeKeyAndVisible();
+        setUpScreen(true);
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     }
-    void cleanup() {
-        m_window.reset();
-        delete m_nav;
-        ZVRLayoutEngine::setFactory({});
-        ZVRReadingPageArea::setFactory({});
-        ScriptedEngine::holding.clear();
-        ScriptedEngine::held.clear();
-        platform::ui::AlertCenter::shared().reset();
-        platform::Screen::setHeight(568);
-        m_env.reset();
-    }
+    void cleanup() { tearDownScreen(); }
 
     // Any key but a modifier takes the guide away as a tap on it does; the key turns nothing.
     void aKeyTakesTheFirstReadGuideAway_data() {

@@ -34,25 +34,8 @@
 
 using namespace readingtest;
 
-class TestReadingParts : public QObject {
+class TestReadingParts : public OpenerSuite {
     Q_OBJECT
-    std::unique_ptr<zvrtest::TestEnvironment> m_env;
-    std::unique_ptr<RecordingHub> m_hub;
-    std::unique_ptr<ZVRBookOpener> m_opener;
-
-    ZVRReadingSession *open(qint64 id) {
-        m_opener->startReadingBook(id);
-        if (!QTest::qWaitFor([this] { return m_hub->current() != nullptr; }, 5000))
-            return nullptr;
-        return m_hub->current();
-    }
-    RecordingScreen *screen(ZVRReadingSession *s) const { return m_hub->screenOf(s); }
-    ZVRReadingSession *openWhole(qint64 id) {
-        auto *s = open(id);
-        if (s && !QTest::qWaitFor([s] { return s->allParsed(); }, 5000))
-            return nullptr;
-        return s;
-    }
     // A book of one edition (Chinese), chapters 1001 and 1002.
     static void storeOneEditionBook(qint64 id) {
         zvrtest::EpubBuilder b;
@@ -69,27 +52,8 @@ class TestReadingParts : public QObject {
     }
 
 private slots:
-    void init() {
-        m_env = std::make_unique<zvrtest::TestEnvironment>();
-        ZVRDBAction::sharedDBAction().startMergeData();
-        platform::Screen::setHeight(480);
-        platform::UserDefaults::standard().setObject(QStringLiteral("firstRead"),
-                                                     QStringLiteral("Yes"));
-        ScriptedEngine::failing.clear();
-        ScriptedEngine::holding.clear();
-        ZVRLayoutEngine::setFactory(
-            [](const QSizeF &s) { return std::make_shared<ScriptedEngine>(s); });
-        m_hub = std::make_unique<RecordingHub>();
-        m_opener = std::make_unique<ZVRBookOpener>(m_hub.get());
-    }
-    void cleanup() {
-        m_opener.reset();
-        m_hub.reset();
-        ScriptedEngine::held.clear();
-        ZVRLayoutEngine::setFactory({});
-        platform::Screen::setHeight(568);
-        m_env.reset();
-    }
+    void init() { setUpOpener(); }
+    void cleanup() { tearDownOpener(); }
 
     // ---- Editions ----
 

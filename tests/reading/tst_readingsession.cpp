@@ -69,50 +69,12 @@ std::shared_ptr<ZVRParagraph> paragraphOf(const std::shared_ptr<ZVRChapter> &c, 
 
 } // namespace
 
-class TestReadingSession : public QObject {
+class TestReadingSession : public OpenerSuite {
     Q_OBJECT
-    std::unique_ptr<zvrtest::TestEnvironment> m_env;
-    std::unique_ptr<RecordingHub> m_hub;
-    std::unique_ptr<ZVRBookOpener> m_opener;
-
-    ZVRReadingSession *open(qint64 id) {
-        m_opener->startReadingBook(id);
-        if (!QTest::qWaitFor([this] { return m_hub->current() != nullptr; }, 5000))
-            return nullptr;
-        return m_hub->current();
-    }
-    RecordingScreen *screen(ZVRReadingSession *s) const { return m_hub->screenOf(s); }
-    // Opens a book and waits until both editions are laid out.
-    ZVRReadingSession *openSwitchable(qint64 id) {
-        auto *s = open(id);
-        if (s && !QTest::qWaitFor([s] { return s->allParsed(); }, 5000))
-            return nullptr;
-        return s;
-    }
 
 private slots:
-    void init() {
-        m_env = std::make_unique<zvrtest::TestEnvironment>();
-        ZVRDBAction::sharedDBAction().startMergeData();
-        platform::Screen::setHeight(480);
-        platform::UserDefaults::standard().setObject(QStringLiteral("firstRead"),
-                                                     QStringLiteral("Yes"));
-        ScriptedEngine::scaleWithFont = false;
-        ScriptedEngine::failing.clear();
-        ScriptedEngine::holding.clear();
-        ZVRLayoutEngine::setFactory(
-            [](const QSizeF &s) { return std::make_shared<ScriptedEngine>(s); });
-        m_hub = std::make_unique<RecordingHub>();
-        m_opener = std::make_unique<ZVRBookOpener>(m_hub.get());
-    }
-    void cleanup() {
-        m_opener.reset();
-        m_hub.reset();
-        ScriptedEngine::held.clear();
-        ZVRLayoutEngine::setFactory({});
-        platform::Screen::setHeight(568);
-        m_env.reset();
-    }
+    void init() { setUpOpener(); }
+    void cleanup() { tearDownOpener(); }
 
     // ---- Opening ----
 
@@ -937,7 +899,7 @@ private slots:
 
     void switchFromFirstParagraph() {
         storeBook(5, switchBook());
-        auto *s = openSwitchable(5);
+        auto *s = openWhole(5);
         QVERIFY(s);
         s->segmentAction(2);
         QCOMPARE(s->currentLang(), 2);
@@ -954,7 +916,7 @@ private slots:
 
     void switchLandsDirectlyAtPageTop() {
         storeBook(5, switchBook(380)); // en paragraph 2 starts exactly at the top of page 1
-        auto *s = openSwitchable(5);
+        auto *s = openWhole(5);
         QVERIFY(s);
         s->gotoNextPage();
         const int layouts = ScriptedEngine::layouts;
@@ -967,7 +929,7 @@ private slots:
 
     void switchWithSpacerAndBack() {
         storeBook(5, switchBook(390));
-        auto *s = openSwitchable(5);
+        auto *s = openWhole(5);
         QVERIFY(s);
         auto *sc = screen(s);
         s->gotoNextPage(); // zh page 1: paragraph 2 ends first there
@@ -1023,7 +985,7 @@ private slots:
     // on the page where the aligned paragraph starts; the chapter keeps its pages.
     void failedRelayoutLandsOnTheParagraphsPage() {
         storeBook(5, switchBook(390));
-        auto *s = openSwitchable(5);
+        auto *s = openWhole(5);
         QVERIFY(s);
         auto *sc = screen(s);
         s->gotoNextPage();
@@ -1048,7 +1010,7 @@ private slots:
     // switch up and lands where it was asked to.
     void jumpDuringASwitchGivesItUp() {
         storeBook(5, switchBook(390));
-        auto *s = openSwitchable(5);
+        auto *s = openWhole(5);
         QVERIFY(s);
         auto *sc = screen(s);
         s->gotoNextPage();

@@ -21,7 +21,6 @@
 #include "Services/ZVRBookReviewByIdService.h"
 #include "Services/ZVRBookReviewService.h"
 #include "Utils/ZVRCommon.h"
-#include "Utils/ZVRURLUtil.h"
 #include "social/SocialTestUtil.h"
 #include "support/HeadlessSignInPage.h"
 #include "support/LoopbackServer.h"
@@ -98,8 +97,7 @@ private slots:
     void init() {
         m_env = std::make_unique<zvrtest::TestEnvironment>();
         m_server = std::make_unique<LoopbackServer>();
-        QVERIFY(m_server->start());
-        ZVRURLUtil::setHostOverride(m_server->baseUrl());
+        QVERIFY(zvrtest::startAsWebService(*m_server));
         zvrtest::ServerBook book;
         book.id = kBook;
         book.title = QStringLiteral("雾中的小路");
@@ -119,7 +117,7 @@ private slots:
     void cleanup() {
         platform::ui::AlertCenter::shared().reset();
         platform::SharingKit::reset();
-        ZVRURLUtil::setHostOverride(QString());
+        zvrtest::forgetWebService();
         m_server.reset();
         m_env.reset();
     }

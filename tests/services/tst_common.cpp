@@ -20,7 +20,6 @@
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRDataBase.h"
 #include "Utils/ZVRFileManager.h"
-#include "Utils/ZVRURLUtil.h"
 #include "support/EpubBuilder.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"
@@ -67,13 +66,12 @@ private slots:
     void init() {
         m_env = std::make_unique<zvrtest::TestEnvironment>();
         m_server = std::make_unique<LoopbackServer>();
-        QVERIFY(m_server->start());
-        ZVRURLUtil::setHostOverride(m_server->baseUrl());
+        QVERIFY(zvrtest::startAsWebService(*m_server));
         ZVRDBAction::sharedDBAction().startMergeData();
     }
     void cleanup() {
         ZVRCommon::reset();
-        ZVRURLUtil::setHostOverride(QString());
+        zvrtest::forgetWebService();
         m_server.reset();
         m_env.reset();
     }

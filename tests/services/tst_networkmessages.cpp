@@ -11,9 +11,7 @@
 #include "Utils/ZVRAlertUtil.h"
 #include "Utils/ZVRCheckNetwork.h"
 #include "Utils/ZVRNetworkMessages.h"
-#include "Utils/ZVRPlistUtil.h"
 #include "Utils/ZVRSharedValues.h"
-#include "Utils/ZVRURLUtil.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"
 
@@ -50,16 +48,13 @@ private slots:
     void init() {
         m_env = std::make_unique<zvrtest::TestEnvironment>();
         m_server = std::make_unique<LoopbackServer>();
-        QVERIFY(m_server->start());
         // The service's address, as the program and its network watches know it.
-        ZVRURLUtil::setHostOverride(m_server->baseUrl());
-        ZVRPlistUtil::setUnconfiguredServerHost(m_server->baseUrl());
+        QVERIFY(zvrtest::startAsWebService(*m_server, true));
     }
     void cleanup() {
         ZVRNetworkMessages::setScreenNoticeCheck({});
         platform::Clock::setCurrent(nullptr);
-        ZVRURLUtil::setHostOverride(QString());
-        ZVRPlistUtil::setUnconfiguredServerHost(QString());
+        zvrtest::forgetWebService();
         m_server.reset();
         m_env.reset();
     }

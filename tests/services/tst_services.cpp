@@ -421,12 +421,11 @@ private slots:
         m_env = std::make_unique<zvrtest::TestEnvironment>();
         platform::HttpClient::reset();
         m_server = std::make_unique<LoopbackServer>();
-        QVERIFY(m_server->start());
-        ZVRURLUtil::setHostOverride(m_server->baseUrl());
+        QVERIFY(zvrtest::startAsWebService(*m_server));
         signIn();
     }
     void cleanup() {
-        ZVRURLUtil::setHostOverride(QString());
+        zvrtest::forgetWebService();
         platform::HttpClient::reset();
         m_server.reset();
         m_env.reset();

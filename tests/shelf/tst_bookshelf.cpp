@@ -12,7 +12,6 @@
 #include "Platform/ui/Window.h"
 #include "Services/ZVRDownloadManager.h"
 #include "Utils/ZVREventManager.h"
-#include "Utils/ZVRURLUtil.h"
 #include "Views/Bookshelf/ZVRBookshelfFirstItemView_new.h"
 #include "Views/Bookshelf/ZVRBookshelfItemView.h"
 #include "Views/Bookshelf/ZVRBookshelfTableCell.h"
@@ -105,8 +104,7 @@ private slots:
     void init() {
         m_env = std::make_unique<zvrtest::TestEnvironment>();
         m_server = std::make_unique<zvrtest::LoopbackServer>();
-        QVERIFY(m_server->start());
-        ZVRURLUtil::setHostOverride(m_server->baseUrl());
+        QVERIFY(zvrtest::startAsWebService(*m_server));
         db().startMergeData();
         platform::UserDefaults::standard().setObject(QStringLiteral("accountID"),
                                                      QStringLiteral("0"));
@@ -118,7 +116,7 @@ private slots:
         delete m_vc;
         ZVRDownloadManager::reset();
         m_server.reset();
-        ZVRURLUtil::setHostOverride(QString());
+        zvrtest::forgetWebService();
         m_env.reset();
     }
 

@@ -11,7 +11,6 @@
 #include "Services/ZVRDownloadManager.h"
 #include "Utils/ZVREventManager.h"
 #include "Utils/ZVRSharedValues.h"
-#include "Utils/ZVRURLUtil.h"
 #include "Views/Bookshelf/ZVRBookshelfFirstItemView_new.h"
 #include "Views/Bookshelf/ZVRBookshelfItemView.h"
 #include "Views/Bookshelf/ZVRBookshelfTableCell.h"
@@ -84,8 +83,7 @@ private slots:
     void init() {
         m_env = std::make_unique<zvrtest::TestEnvironment>();
         m_server = std::make_unique<zvrtest::LoopbackServer>();
-        QVERIFY(m_server->start());
-        ZVRURLUtil::setHostOverride(m_server->baseUrl());
+        QVERIFY(zvrtest::startAsWebService(*m_server));
         db().startMergeData();
         platform::UserDefaults::standard().setObject(QStringLiteral("accountID"),
                                                      QStringLiteral("0"));
@@ -93,7 +91,7 @@ private slots:
     void cleanup() {
         ZVRDownloadManager::reset();
         m_server.reset();
-        ZVRURLUtil::setHostOverride(QString());
+        zvrtest::forgetWebService();
         m_env.reset();
     }
 

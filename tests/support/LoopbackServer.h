@@ -371,4 +371,12 @@ private:
     int m_stateLock = -1;    // the state folder's lock, held while the server lives
 };
 
+// The service as the program's web service in a test: starts `server` and sends every request
+// of the program to it; with `firstStartFallback` it is also the service a first start falls
+// back on when the configuration names none. False when the service did not start.
+bool startAsWebService(LoopbackServer &server, bool firstStartFallback = false);
+// No web service given by the test any more (neither of the above): the program asks the one its
+// configuration names, if any.
+void forgetWebService();
+
 } // namespace zvrtest

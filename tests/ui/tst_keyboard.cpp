@@ -56,6 +56,17 @@ class TestKeyboard : public QObject {
         b->setTitle(name);
         return b;
     }
+    // A table of `rows` in rows of 44 points under the top of the window, its rows chosen from
+    // when `selectable`.
+    TableView *tableOf(Rows &rows, bool selectable) {
+        auto *table = new TableView(QRectF(0, 50, 320, 220), m_window.get());
+        table->setRowHeight(44);
+        table->setAllowsSelection(selectable);
+        table->setDataSource(&rows);
+        table->setDelegate(&rows);
+        table->reloadData();
+        return table;
+    }
 
 private slots:
     void init() {
@@ -292,11 +303,7 @@ private slots:
         rows.rows = 12;
         rows.deaf = 2;
         Button *before = button(QRectF(10, 10, 80, 30), m_window.get(), "before");
-        auto *table = new TableView(QRectF(0, 50, 320, 220), m_window.get());
-        table->setRowHeight(44);
-        table->setDataSource(&rows);
-        table->setDelegate(&rows);
-        table->reloadData();
+        auto *table = tableOf(rows, true);
         press(Qt::Key_Tab);
         QCOMPARE(focused(), before);
         press(Qt::Key_Tab);
@@ -334,11 +341,7 @@ private slots:
         Rows rows;
         rows.rows = rowCount;
         Button *before = button(QRectF(10, 10, 80, 30), m_window.get(), "before");
-        auto *table = new TableView(QRectF(0, 50, 320, 220), m_window.get());
-        table->setAllowsSelection(selectable);
-        table->setDataSource(&rows);
-        table->setDelegate(&rows);
-        table->reloadData();
+        tableOf(rows, selectable);
         press(Qt::Key_Tab);
         QCOMPARE(focused(), before);
         press(Qt::Key_Tab);

@@ -1,0 +1,228 @@
+#include "ReaderSuite.h"
+
+#include "Logic/HomePage/ZVRWelcomeModel.h"
+#include "Logic/Reading/ZVRReadingSession.h"
+#include "Platform/ui/AlertCenter.h"
+#include "Platform/ui/Button.h"
+#include "Platform/ui/EditMenu.h"
+#include "Platform/ui/LifeCycle.h"
+#include "Platform/ui/Window.h"
+#include "Views/Bookshelf/ZVRBookshelfItemView.h"
+#include "Views/Bookshelf/ZVRBookshelfViewController.h"
+#include "Views/Reading/ZVRBottomViewController.h"
+#include "Views/Reading/ZVRContentViewController.h"
+#include "Views/Reading/ZVRReadingViewController.h"
+#include "Views/Reading/ZVRWebView.h"
+#include "Views/Store/Tabbar/ALTabBarController.h"
+#include "ZVRAppDelegate.h"
+#include "ZVRRootViewController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QJsonObject>
+#include <QMenu>
+#include <QTest>
+
+namespace zvrdisplay {
+
+ReaderSuite::ReaderSuite(bool haveDisplay) : DisplaySuite(haveDisplay) {}
+
+ReaderSuite::~ReaderSuite() = default;
+
+// ---- the program ----
+
+void ReaderSuite::makeFolder(bool guideSeen) {
+    m_env = std::make_unique<zvrtest::TestEnvironment>();
+    if (guideSeen)
+        ZVRWelcomeModel::noteGuideShown();
+    platform::ui::Animation::setInstant(false);
+}
+
+bool ReaderSuite::startService(bool firstStartFallback) {
+    m_server = std::make_unique<zvrtest::LoopbackServer>();
+    if (!zvrtest::startAsWebService(*m_server, firstStartFallback)) {
+        qWarning("the loopback web service did not start");
+        return false;
+    }
+    m_server->setVersionInfo(QStringLiteral("1.0"), QStringLiteral("1.0"), QString());
+    return true;
+}
+
+bool ReaderSuite::runProgram() {
+    m_delegate = std::make_unique<ZVRAppDelegate>();
+    if (!m_delegate->run()) {
+        qWarning("the program did not run");
+        return false;
+    }
+    if (!QTest::qWaitForWindowExposed(m_delegate->window())) {
+        qWarning("the program's window was not shown");
+        return false;
+    }
+    if (!zvrtest::waitUntil([this] { return m_delegate->lifeCycle()->isActive(); }, 10000)) {
+        qWarning("the program did not become active");
+        return false;
+    }
+    return true;
+}
+
+void ReaderSuite::stopProgram() {
+    m_delegate.reset();
+    m_server.reset();
+    zvrtest::forgetWebService();
+    m_env.reset();
+}
+
+// ---- its screens ----
+
+platform::ui::NavigationController *ReaderSuite::nav() const {
+    return m_delegate->navigationController();
+}
+
+QWidget *ReaderSuite::shelfItem(qint64 bookId) const {
+    ZVRBookshelfViewController *shelf = m_delegate->rootViewController()->bookshelfViewController();
+    if (!zvrtest::waitUntil(
+            [&] {
+                return shelf->itemViewForBook(bookId) &&
+                       shelf->itemViewForBook(bookId)->isVisible();
+            },
+            10000))
+        return nullptr;
+    return shelf->itemViewForBook(bookId);
+}
+
+bool ReaderSuite::openFromShelf(qint64 bookId) {
+    return clickWidget(shelfItem(bookId)) &&
+           zvrtest::waitUntil([this] { return reading() && settled(); }, 60000);
+}
+
+ALTabBarController *ReaderSuite::openStore() {
+    ZVRBookshelfViewController *shelf = m_delegate->rootViewController()->bookshelfViewController();
+    if (!zvrtest::waitUntil([&] { return nav()->topViewController() == shelf && noAnimation(); },
+                            10000))
+        return nullptr;
+    if (!clickWidget(shelf->view()->findChild<QWidget *>(QStringLiteral("storeButton"))))
+        return nullptr;
+    return waitForTop<ALTabBarController>();
+}
+
+platform::ui::Button *ReaderSuite::alertButton(const QString &title) const {
+    const int index =
+        int(platform::ui::AlertCenter::shared().topAlert()->buttonTitles().indexOf(title));
+    const auto buttons = m_delegate->window()->findChildren<platform::ui::Button *>(
+        QStringLiteral("alertButton%1").arg(index));
+    for (auto it = buttons.crbegin(); it != buttons.crend(); ++it)
+        if ((*it)->isVisible() && (*it)->currentTitle() == title)
+            return *it;
+    return nullptr;
+}
+
+// ---- the reading screen ----
+
+ZVRReadingViewController *ReaderSuite::reading() const {
+    return qobject_cast<ZVRReadingViewController *>(nav()->topViewController());
+}
+
+ZVRReadingSession *ReaderSuite::session() const {
+    return reading()->session();
+}
+
+ZVRContentViewController *ReaderSuite::content(ZVRReadingViewController *r) {
+    return dynamic_cast<ZVRContentViewController *>(r->contentViewController());
+}
+
+ZVRWebView *ReaderSuite::page() const {
+    auto *c = content(reading());
+    return c ? c->theWebView() : nullptr;
+}
+
+bool ReaderSuite::settled(ZVRReadingViewController *r, bool keysReady) {
+    auto *c = r ? content(r) : nullptr;
+    return c && c->theWebView() && !c->theWebView()->isLoading() &&
+           (!keysReady || c->theWebView()->focusProxy() != nullptr) && noAnimation();
+}
+
+QRect ReaderSuite::pageRect() const {
+    return onScreen(page());
+}
+
+QPoint ReaderSuite::wordOnPage(const QString &word) const {
+    ZVRWebView *web = page();
+    const QJsonValue v = zvrtest::runJson(
+        *web, QStringLiteral(
+                  "var w=%1, t=document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT), n;"
+                  " while ((n = t.nextNode())) { var i = n.data.indexOf(w);"
+                  " while (i >= 0) { var r = document.createRange(); r.setStart(n, i);"
+                  " r.setEnd(n, i + w.length); var b = r.getBoundingClientRect();"
+                  " if (b.width > 0 && b.left >= 0 && b.right <= innerWidth && b.top >= 0 &&"
+                  " b.bottom <= innerHeight) return {x: b.left + b.width / 2,"
+                  " y: b.top + b.height / 2};"
+                  " i = n.data.indexOf(w, i + 1); } } return null;")
+                  .arg(QStringLiteral("\"") + word + QStringLiteral("\"")));
+    if (!v.isObject())
+        return {-1, -1};
+    return onScreen(web, QPoint(qRound(v.toObject().value("x").toDouble()),
+                                qRound(v.toObject().value("y").toDouble())));
+}
+
+QString ReaderSuite::selectByDrag(const QString &word, int length, bool clearFirst) {
+    const QPoint w = wordOnPage(word);
+    if (w.x() < 0)
+        return {};
+    ZVRWebView *web = page();
+    if (clearFirst)
+        zvrtest::runJson(*web,
+                         QStringLiteral("window.getSelection().removeAllRanges(); return true;"));
+    const QPoint from(qMax(pageRect().left() + 20, w.x() - 40), w.y());
+    const QPoint to = from + QPoint(length, 0);
+    if (!xdo(pointerTo(from) + QStringList{"mousedown", "1"} + pointerTo(from + (to - from) / 2) +
+             pointerTo(to) + QStringList{"mouseup", "1"}))
+        return {};
+    return selectionOnceTheMenuShows();
+}
+
+QString ReaderSuite::selectionOnceTheMenuShows() const {
+    ZVRWebView *web = page();
+    zvrtest::waitUntil(
+        [web] {
+            return platform::ui::EditMenu::shared().isMenuVisible() &&
+                   !web->selectedText().isEmpty();
+        },
+        5000);
+    return web->selectedText();
+}
+
+bool ReaderSuite::showBars() {
+    ZVRReadingSession *s = session();
+    return s->menuHidden() && clickAt(onScreen(reading()->view(), QPoint(160, 300))) &&
+           zvrtest::waitUntil([s] { return !s->menuHidden() && noAnimation(); }, 5000);
+}
+
+platform::ui::Button *ReaderSuite::barButton(int tag) const {
+    return reading()->bottomViewController()->view()->findChild<platform::ui::Button *>(
+        QStringLiteral("menuButton%1").arg(tag));
+}
+
+QPoint ReaderSuite::menuItem(const QString &title) {
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *menu = qobject_cast<QMenu *>(w);
+        if (!menu || !menu->isVisible())
+            continue;
+        for (QAction *a : menu->actions())
+            if (a->text() == title)
+                return menu->mapToGlobal(menu->actionGeometry(a).center());
+    }
+    return {-1, -1};
+}
+
+bool ReaderSuite::chooseInMenu(const QString &title) {
+    QPoint item(-1, -1);
+    zvrtest::waitUntil(
+        [&] {
+            item = menuItem(title);
+            return item.x() >= 0;
+        },
+        5000);
+    return item.x() >= 0 && clickAt(item);
+}
+
+} // namespace zvrdisplay
