@@ -44,6 +44,7 @@ const QString kDownload = LoopbackServer::DownloadPath;
 const QString kLogin = QStringLiteral("/AccountService.svc/Login");
 const QString kEmail = QStringLiteral("reader@zevrin.test");
 const QString kPassword = QStringLiteral("secret_1");
+const QString kPaidTitle = QStringLiteral("付费书");
 
 // A zip archive of about `bytes` bytes whose content does not compress.
 QByteArray makeArchive(int bytes, quint32 seed = 1) {
@@ -127,16 +128,22 @@ private:
             QVERIFY(db().updateBookDownloadState(localId, state));
     }
 
-    // A paid book (server 1001, local 1, full copy, waiting) that a signed-in account owns, and
-    // the re-login password kept for the account (none when empty); the book's archive.
-    QByteArray addOwnedPaidBook(const QString &keptPassword) {
+    // The web service's paid book 1001 ($1.99) and its archive of 300 KiB.
+    QByteArray addPaidServerBook() {
         const QByteArray archive = makeArchive(300 * 1024);
         zvrtest::ServerBook paid;
         paid.id = 1001;
-        paid.title = QStringLiteral("付费书");
+        paid.title = kPaidTitle;
         paid.priceUSD = 1.99;
         m_server->addBook(paid);
         m_server->setBookArchive(1001, archive);
+        return archive;
+    }
+
+    // A paid book (server 1001, local 1, full copy, waiting) that a signed-in account owns, and
+    // the re-login password kept for the account (none when empty); the book's archive.
+    QByteArray addOwnedPaidBook(const QString &keptPassword) {
+        const QByteArray archive = addPaidServerBook();
         const QString account = m_server->addAccount(kEmail, kPassword, QStringLiteral("读者"));
         m_server->grantBook(account, 1001);
         auto &defaults = platform::UserDefaults::standard();
@@ -150,7 +157,7 @@ private:
         book.bookId = 1;
         book.bookServerId = 1001;
         book.bookType = 1;
-        book.bookChineseTitle = paid.title;
+        book.bookChineseTitle = kPaidTitle;
         [&] { QVERIFY(db().saveBook(book)); }();
         return archive;
     }
@@ -558,13 +565,7 @@ private slots:
     }
     void receiptGoesWithEveryAttempt() {
         QFETCH(QString, resume);
-        const QByteArray archive = makeArchive(300 * 1024);
-        zvrtest::ServerBook paid;
-        paid.id = 1001;
-        paid.title = QStringLiteral("付费书");
-        paid.priceUSD = 1.99;
-        m_server->addBook(paid);
-        m_server->setBookArchive(1001, archive);
+        const QByteArray archive = addPaidServerBook();
         m_server->setBookArchive(1001, makeArchive(2000, 7), 2);
         m_server->setReceiptKey("sandbox-key");
         const QString product = LoopbackServer::productIdForBook(1001);

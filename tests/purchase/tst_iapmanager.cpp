@@ -205,6 +205,12 @@ class TestPurchaseManager : public QObject {
         d.removeObjectForKey("sessionID");
         d.setObject("accountID", "0");
     }
+    void setSignedIn(bool signedIn) {
+        if (signedIn)
+            signIn();
+        else
+            signOut();
+    }
     // Waits until `count` payments wait for approval in the store.
     static bool heldPayments(int count) {
         return QTest::qWaitFor(
@@ -701,10 +707,7 @@ void TestPurchaseManager::killedProgramLosesNothing() {
     QFETCH(bool, signedIn);
     QFETCH(QString, step);
     constexpr qint64 kBook = 1002;
-    if (signedIn)
-        signIn();
-    else
-        signOut();
+    setSignedIn(signedIn);
     // A larger archive, so that a download can stop halfway.
     const QByteArray archive(256 * 1024, 'a');
     m_server->setBookArchive(kBook, archive);
@@ -834,10 +837,7 @@ void TestPurchaseManager::paidWhileTheServiceIsGone() {
     QFETCH(bool, signedIn);
     QFETCH(QString, trigger);
     constexpr qint64 kBook = 1002;
-    if (signedIn)
-        signIn();
-    else
-        signOut();
+    setSignedIn(signedIn);
     ZVRSharedValues::shared().currentNetworkStatus = 2;
     const zvrtest::ServerBook stored = m_server->book(kBook);
     const auto book = ZVRBook::initWithJSONDictionary(
@@ -1160,10 +1160,7 @@ void TestPurchaseManager::restore() {
     QFETCH(QStringList, sent);
     QFETCH(QStringList, messages);
     QFETCH(bool, restoredEvent);
-    if (signedIn)
-        signIn();
-    else
-        signOut();
+    setSignedIn(signedIn);
     for (const QString &product : bought)
         SandboxStore::addPastPurchase(product);
     if (QString(QTest::currentDataTag()) == "restore failed")
