@@ -274,7 +274,9 @@ private slots:
         const QString selected =
             item == QStringLiteral("查词") ? selectWord(word) : selectByDrag(word, 150);
         QVERIFY2(selected.contains(word.left(4)), qPrintable(selected));
-        QVERIFY(selectedPixels(name + QStringLiteral("-selected")) > 100);
+        // The page paints the selection a moment after it reports it.
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return selectedPixels(name + QStringLiteral("-selected")) > 100; }, 5000));
         QVERIFY(chooseInMenu(item));
 
         if (item == QStringLiteral("笔记")) {
