@@ -37,10 +37,6 @@ double ZVRTrialFullCopy::fullCopyPrice(const ZVRBook &prices) {
     return price > 0 ? price : 0.0;
 }
 
-std::shared_ptr<ZVRBook> ZVRTrialFullCopy::storedFullCopy(qint64 bookServerId) {
-    return ZVRTrialBar::storedFullCopy(bookServerId);
-}
-
 void ZVRTrialFullCopy::ask(const QString &title, const QStringList &buttons, int tag,
                            std::function<void(int)> answered) {
     m_asking = true;
@@ -90,7 +86,7 @@ void ZVRTrialFullCopy::startBuyOrDownloadBook(qint64 trialBookId) {
         ZVRLOG(QStringLiteral("book %1 is not a trial on the device").arg(trialBookId));
         return;
     }
-    if (const auto full = storedFullCopy(trial->bookServerId)) {
+    if (const auto full = ZVRTrialBar::storedFullCopy(trial->bookServerId)) {
         const int state = full->bookDownload->downloadState;
         // A download that was paused or failed goes on (its stored receipt goes with it); one
         // under way, or a copy downloaded already, is not fetched again.
@@ -132,7 +128,7 @@ bool ZVRTrialFullCopy::openDownloadedFullCopy(qint64 trialBookId) {
     const auto trial = ZVRDBAction::sharedDBAction().queryBookByID(trialBookId);
     if (!trial || trial->bookType != 2)
         return false;
-    const auto full = storedFullCopy(trial->bookServerId);
+    const auto full = ZVRTrialBar::storedFullCopy(trial->bookServerId);
     if (!full || !ZVRTrialBar::isReadable(full->bookDownload->downloadState))
         return false;
     platform::NotificationCenter::defaultCenter().post(
@@ -173,7 +169,7 @@ void ZVRTrialFullCopy::buyUnlessOwned(qint64 trialBookId, qint64 bookServerId, d
 bool ZVRTrialFullCopy::paySucess(qint64 bookServerId, const QString &receipt) {
     if (bookServerId <= 0)
         return false;
-    if (storedFullCopy(bookServerId))
+    if (ZVRTrialBar::storedFullCopy(bookServerId))
         return true;
     const auto trial = ZVRDBAction::sharedDBAction().queryBookByServerID(bookServerId, 2);
     if (!trial)
@@ -201,7 +197,7 @@ qint64 ZVRTrialFullCopy::downloadBook(qint64 trialBookId, const QString &receipt
         return -1;
     }
     // Fetched once: a full copy already stored with a state is not started again.
-    if (storedFullCopy(trial->bookServerId))
+    if (ZVRTrialBar::storedFullCopy(trial->bookServerId))
         return -1;
     // The stored record leaves its prices in their own row: the full copy keeps them.
     if (const auto prices = ZVRDBAction::sharedDBAction().getBookPrice(*trial)) {

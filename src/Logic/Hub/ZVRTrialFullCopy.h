@@ -74,9 +74,6 @@ public:
     // A question about the trial is on screen (a second request waits for its answer).
     bool isAsking() const { return m_asking; }
 
-    // The stored full copy of a server book that has a download state, or none.
-    static std::shared_ptr<ZVRBook> storedFullCopy(qint64 bookServerId);
-
 private:
     // Opens the full copy of the trial when it is downloaded ("StartReadingEvent"); false when
     // there is none to open.

@@ -18,11 +18,15 @@ bool ZVRTrialBar::isReadable(int downloadState) {
            downloadState == ZVRDownloadManager::kStateUnpacked;
 }
 
+ZVRTrialBar ZVRTrialBar::offer() {
+    return {QStringLiteral("当前为试读，购买本书只需"), QStringLiteral("点击获取"),
+            Press::AskToFetch};
+}
+
 ZVRTrialBar ZVRTrialBar::forTrial(const ZVRBook &trial) {
     const auto full = storedFullCopy(trial.bookServerId);
     if (!full && ZVRIAPManager::storedReceiptForBook(trial.bookServerId).isEmpty())
-        return {QStringLiteral("当前为试读，购买本书只需"), QStringLiteral("点击获取"),
-                Press::AskToFetch};
+        return offer();
     const QString bought = QStringLiteral("当前为试读，全书已购买");
     const int state = full ? full->bookDownload->downloadState : 0;
     if (isReadable(state))

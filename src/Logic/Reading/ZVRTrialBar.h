@@ -32,6 +32,8 @@ struct ZVRTrialBar {
     bool enabled() const { return press != Press::None; }
 
     static ZVRTrialBar forTrial(const ZVRBook &trial);
+    // The offer of a trial whose full copy is neither paid nor on the device.
+    static ZVRTrialBar offer();
     // The stored full copy of a server book that has a download state, or none.
     static std::shared_ptr<ZVRBook> storedFullCopy(qint64 bookServerId);
     // Whether a download state is a full copy that can be read (downloaded, or unpacked).

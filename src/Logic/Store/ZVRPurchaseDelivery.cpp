@@ -1,7 +1,7 @@
 #include "Logic/Store/ZVRPurchaseDelivery.h"
 
-#include "Logic/Hub/ZVRTrialFullCopy.h"
 #include "Logic/Reading/ZVRServiceCall.h"
+#include "Logic/Reading/ZVRTrialBar.h"
 #include "Logic/Store/ZVRBookTaker.h"
 #include "Models/Requests/ZVRBookByIdRequest.h"
 #include "Models/ZVRBook.h"
@@ -37,7 +37,7 @@ void ZVRPurchaseDelivery::webServiceAnswersAgain() {
 
 void ZVRPurchaseDelivery::deliver(qint64 bookServerId, const QString &receipt) {
     if (bookServerId <= 0 || m_asking.contains(bookServerId) ||
-        ZVRTrialFullCopy::storedFullCopy(bookServerId))
+        ZVRTrialBar::storedFullCopy(bookServerId))
         return;
     m_asking.insert(bookServerId);
     auto *call = new ZVRServiceCall<ZVRBookByIdService, ZVRBookByIdRequest>(this);
@@ -64,7 +64,7 @@ void ZVRPurchaseDelivery::deliver(qint64 bookServerId, const QString &receipt) {
 
 void ZVRPurchaseDelivery::deliverStoredPurchases() {
     for (const qint64 book : ZVRIAPManager::booksOfStoredReceipts()) {
-        if (m_tried.contains(book) || ZVRTrialFullCopy::storedFullCopy(book))
+        if (m_tried.contains(book) || ZVRTrialBar::storedFullCopy(book))
             continue;
         m_tried.insert(book);
         deliver(book, ZVRIAPManager::storedReceiptForBook(book));
@@ -75,7 +75,7 @@ void ZVRPurchaseDelivery::deliverStoredPurchases() {
         return;
     auto &downloads = ZVRDownloadManager::share();
     for (const qint64 book : ZVRIAPManager::booksOfKeptReceipts()) {
-        const auto full = ZVRTrialFullCopy::storedFullCopy(book);
+        const auto full = ZVRTrialBar::storedFullCopy(book);
         if (!full || full->bookDownload->downloadState != ZVRDownloadManager::kStateFailed ||
             downloads.downloadingBookID() == full->bookId)
             continue;
@@ -94,7 +94,7 @@ void ZVRPurchaseDelivery::deliverStoredPurchases() {
 
 void ZVRPurchaseDelivery::take(const std::shared_ptr<ZVRBook> &book, const QString &receipt) {
     // A screen may have taken it while the record was on its way.
-    if (ZVRTrialFullCopy::storedFullCopy(book->bookServerId))
+    if (ZVRTrialBar::storedFullCopy(book->bookServerId))
         return;
     ZVRBookTaker::Order order;
     order.variant = ZVRBookTaker::Variant::Delivered;

@@ -533,22 +533,16 @@ bool TableView::rowTakesTouches(const IndexPath &ip) const {
 
 IndexPath TableView::rowAfter(const IndexPath &ip, int delta) const {
     const int sections = int(m_sections.size());
-    if (!ip.isValid()) {
-        // From nowhere: the first row going down, the last going up.
-        for (int s = delta > 0 ? 0 : sections - 1; s >= 0 && s<sections; s += delta> 0 ? 1 : -1)
-            if (const int n = numberOfRowsInSection(s); n > 0)
-                return IndexPath{s, delta > 0 ? 0 : n - 1};
-        return IndexPath{-1, -1};
-    }
-    int s = ip.section;
-    int r = ip.row + delta;
+    const int step = delta > 0 ? 1 : -1;
+    // From nowhere: the first row going down, the last going up.
+    int s = ip.isValid() ? ip.section : (step > 0 ? 0 : sections - 1);
+    int r = ip.isValid() ? ip.row + delta : (step > 0 ? 0 : numberOfRowsInSection(s) - 1);
     while (s >= 0 && s < sections) {
-        const int n = numberOfRowsInSection(s);
-        if (r >= 0 && r < n)
+        if (r >= 0 && r < numberOfRowsInSection(s))
             return IndexPath{s, r};
-        s += delta > 0 ? 1 : -1;
+        s += step;
         if (s >= 0 && s < sections)
-            r = delta > 0 ? 0 : numberOfRowsInSection(s) - 1;
+            r = step > 0 ? 0 : numberOfRowsInSection(s) - 1;
     }
     return IndexPath{-1, -1};
 }

@@ -317,11 +317,9 @@ void ZVRReadingViewController::updateTrialBar() {
     if (!m_trialLabel || !m_trialButton)
         return;
     // What the bar offers follows the full copy on the device (paid, downloading, downloaded).
-    const ZVRTrialBar bar =
-        m_session->readingBook() && m_session->trialBarVisible()
-            ? ZVRTrialBar::forTrial(*m_session->readingBook())
-            : ZVRTrialBar{QStringLiteral("当前为试读，购买本书只需"), QStringLiteral("点击获取"),
-                          ZVRTrialBar::Press::AskToFetch};
+    const ZVRTrialBar bar = m_session->readingBook() && m_session->trialBarVisible()
+                                ? ZVRTrialBar::forTrial(*m_session->readingBook())
+                                : ZVRTrialBar::offer();
     m_trialLabel->setText(bar.text);
     m_trialButton->setTitle(bar.button);
     m_trialButton->setEnabled(bar.enabled());
