@@ -583,11 +583,14 @@ private slots:
         m_server->inject("/ExperienceService.svc/GetExperienceInfo", Fault::errorCode(code));
         auto *record = show(new ZVRExperienceViewController());
         QTRY_VERIFY_WITH_TIMEOUT(AlertCenter::shared().count() == 1, 5000);
+        // The lapsed sign-in's road speaks before the screen hears its answer: the screen's
+        // own words show once the answer has reached it.
+        QTRY_VERIFY_WITH_TIMEOUT(record->noRecordView(), 5000);
+        auto *label = record->noRecordView()->findChild<Label *>("noRecordLabel");
+        QCOMPARE(label->text(), QStringLiteral("当前网络状况不好，无法获取阅历数据!"));
         // The overlay is gone, whatever the code.
         QVERIFY(ProgressHUD::allHUDsForView(record->view()).isEmpty());
         QCOMPARE(topAlertMessage(), message);
-        auto *label = record->noRecordView()->findChild<Label *>("noRecordLabel");
-        QCOMPARE(label->text(), QStringLiteral("当前网络状况不好，无法获取阅历数据!"));
         QCOMPARE(frame(label), QRectF(20, 100, 280, 100));
         if (code == 3) {
             QVERIFY(AlertCenter::shared().answer(QStringLiteral("登录")));
