@@ -251,9 +251,9 @@ class TestPurchaseManager : public QObject {
         return int(
             QJsonDocument::fromJson(state.readAll()).object().value("purchases").toArray().size());
     }
-    // A purchase with an account whose verification the server refuses: its row stays.
-    QString refusedPurchase(qint64 bookId, const QString &title) {
-        m_server->inject(kPayResult, Fault::errorCode(4));
+    // A purchase with an account whose verification the server does not answer: its row stays.
+    QString unverifiedPurchase(qint64 bookId, const QString &title) {
+        m_server->inject(kPayResult, Fault::status(503));
         manager().buyBook(bookId, 1.99f);
         answerDialog(title, "购买");
         if (!QTest::qWaitFor(
@@ -529,7 +529,7 @@ void TestPurchaseManager::failedPurchases() {
 
 void TestPurchaseManager::paidRowsSurviveAFailedPayment() {
     signIn();
-    const QString kept = refusedPurchase(1002, QStringLiteral("老人与海"));
+    const QString kept = unverifiedPurchase(1002, QStringLiteral("老人与海"));
     QVERIFY(!kept.isEmpty());
     alerts().reset();
     // A stale row without receipt, as an interrupted earlier attempt may leave.
@@ -680,11 +680,14 @@ void TestPurchaseManager::tamperedReceiptIsRefused() {
     changed.receiptData = QString::fromLatin1(decoded.toBase64());
     QVERIFY(db().deletePurchaseData(changed));
     QVERIFY(db().insertPurchaseData(changed));
+    // The next start's sweep sends it (one refused in this run waits for that).
+    restart(SandboxStore::Policy::Ask);
     manager().verifyOrder();
     QTRY_COMPARE(m_notes->names(), QStringList{ZVRIAPManager::VerifyPurchaseFailedNotification});
     QVERIFY(!m_server->ownsBook(m_account, 1002));
     QVERIFY(!m_server->ownsBook(m_account, 1006));
     QCOMPARE(rows(m_account).size(), 1);
+    QCOMPARE(rows(m_account)[0].refusals, 1);
 }
 
 void TestPurchaseManager::transactionLeftByAnEarlierRun_data() {
@@ -1093,7 +1096,7 @@ void TestPurchaseManager::programSweepsAreQuiet() {
     QCOMPARE(manager().verificationsInFlight(), 0);
     report(platform::Reachability::ReachableViaWiFi);
     QCOMPARE(manager().verificationsInFlight(), 1);
-    QCOMPARE(overlays(), 0);
+    QCOMPARE(overlaysShown(), shownBefore);
     QTRY_COMPARE(manager().verificationsInFlight(), 0);
     if (neverAnswers) {
         QVERIFY(m_server->start(port));
@@ -1102,7 +1105,7 @@ void TestPurchaseManager::programSweepsAreQuiet() {
         report(platform::Reachability::ReachableViaWiFi);
         QVERIFY(m_server->waitForRequests(kPayResult, before + 1, 10000));
         QCOMPARE(manager().verificationsInFlight(), 1);
-        QCOMPARE(overlays(), 0);
+        QCOMPARE(overlaysShown(), shownBefore);
         m_server->stop();
         QTRY_COMPARE(manager().verificationsInFlight(), 0);
     }
@@ -1125,7 +1128,7 @@ void TestPurchaseManager::programSweepsAreQuiet() {
 
 void TestPurchaseManager::sweptRowAnsweredWhileAPurchaseIsInHand() {
     signIn();
-    const QString earlier = refusedPurchase(1002, QStringLiteral("老人与海"));
+    const QString earlier = unverifiedPurchase(1002, QStringLiteral("老人与海"));
     QVERIFY(!earlier.isEmpty());
     m_notes->notes.clear();
 
@@ -1226,7 +1229,7 @@ void TestPurchaseManager::paidPurchaseKeepsItsReceiptWhenItsRowIsGone() {
     ZVRPurchaseData row = rows(m_account)[0];
     row.accountId = m_account;
     QVERIFY(db().deletePurchaseData(row));
-    m_server->inject(kPayResult, Fault::errorCode(4));
+    m_server->inject(kPayResult, Fault::status(503));
     QVERIFY(heldPayments(1));
     platform::PaymentQueue::defaultQueue().resolveHeldPayments(true);
     QTRY_VERIFY(m_notes->has(ZVRIAPManager::VerifyPurchaseFailedNotification));
@@ -1264,7 +1267,7 @@ void TestPurchaseManager::paidTransactionIsKeptWhateverItsOrders() {
     signIn();
     QString paidEarlier;
     if (how == "two orders") {
-        paidEarlier = refusedPurchase(1002, QStringLiteral("老人与海"));
+        paidEarlier = unverifiedPurchase(1002, QStringLiteral("老人与海"));
         QVERIFY(!paidEarlier.isEmpty());
     }
     SandboxStore::setPolicy(SandboxStore::Policy::Hold);
