@@ -27,6 +27,7 @@
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRSharedValues.h"
 #include "Views/Common/ZVRNavigationBar.h"
+#include "Views/Reading/ZVRBottomViewController.h"
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "Views/Store/Tabbar/ALTabBarView.h"
@@ -119,6 +120,9 @@ private:
         m_overlays.reset();
         m_delegate->applicationWillTerminate();
         m_delegate.reset();
+        // What a new process would find: the single instances made afresh from the files.
+        zvrtest::TestEnvironment::resetSingletons();
+        platform::ui::Animation::setInstant(false);
         platform::Reachability::clearFakeStatus();
         platform::SandboxStore::setPolicy(platform::SandboxStore::Policy::Ask);
         return start();
@@ -215,10 +219,34 @@ private:
                zvrtest::waitUntil(
                    [&] { return nav()->topViewController() != page && noAnimation(); }, 10000);
     }
+    // The bars over the page. A tap in the first moments of a freshly opened page can go
+    // unanswered (the reader's own matter): tapped again then, as a person would.
+    bool showBarsIfHidden() {
+        for (int tap = 0; tap < 3 && session()->menuHidden(); ++tap)
+            showBars();
+        return !session()->menuHidden();
+    }
+    // Night mode switched by the bottom bar's switch, as a person switches it.
+    bool setNightMode(bool night) {
+        if (!showBarsIfHidden() || !clickWidget(barButton(1)))
+            return false;
+        QWidget *sw =
+            reading()->bottomViewController()->view()->findChild<QWidget *>("nightModeSwitch");
+        if (!sw || !zvrtest::waitUntil([sw] { return sw->isVisible() && noAnimation(); }, 5000))
+            return false;
+        if (platform::UserDefaults::standard().boolForKey("nightMode") != night)
+            clickWidget(sw);
+        return zvrtest::waitUntil(
+            [night] {
+                return platform::UserDefaults::standard().boolForKey("nightMode") == night &&
+                       noAnimation();
+            },
+            5000);
+    }
     // Leaves the open book by its top bar's "返回".
     bool leaveTheBook() {
         auto *r = reading();
-        return r && showBars() && clickAt(onScreen(r->topView(), QPoint(28, 22))) &&
+        return r && showBarsIfHidden() && clickAt(onScreen(r->topView(), QPoint(28, 22))) &&
                zvrtest::waitUntil([this] { return !reading() && noAnimation(); }, 10000);
     }
     // The web service stops, or comes back on its port, and the program's network watch sees
@@ -244,7 +272,7 @@ private slots:
         // A book read before: no first-read guide over the page.
         platform::UserDefaults::standard().setObject(QStringLiteral("firstRead"),
                                                      QStringLiteral("Yes"));
-        QVERIFY(startService(false));
+        QVERIFY(startService(true));
         m_server->addDemoCatalogue(purchasedBookArchive);
         m_server->setReceiptKey(kServiceKey);
         QVERIFY(m_server->writeStoreProductsCatalogue(m_env->root() + "/products.json"));
@@ -348,6 +376,15 @@ private slots:
         qint64 serverId = 0;
         auto *detail = openPricedBook(&serverId);
         QVERIFY(detail);
+        // Its trial first, as a person tries a book before buying it.
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return detail->downloadButton() && detail->downloadButton()->isVisible() &&
+                       noAnimation();
+            },
+            10000));
+        QVERIFY(clickWidget(detail->downloadButton()));
+        QVERIFY(answerAlert(QStringLiteral("取消"), QStringLiteral("已添加至书架,跳转到书架")));
         const int verificationsBefore = m_server->requestCount(kPayResult);
         const int downloadsBefore = m_server->requestCount(zvrtest::LoopbackServer::DownloadPath);
         QVERIFY(pay(detail, {}));
@@ -420,8 +457,44 @@ private slots:
         QCOMPARE(m_server->requestCount(kPayResult), verificationsBefore + 4);
         QCOMPARE(overlaysShown(), 1);
         QVERIFY(answerAlert(QStringLiteral("OK")));
+
+        // The trial, read: its bar says the same, by day and by night, and asks again at a press.
+        QVERIFY(leavePage(detail));
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
+        const auto trial = ZVRDBAction::sharedDBAction().queryBookByServerID(serverId, 2);
+        QVERIFY(trial);
+        QVERIFY(openFromShelf(trial->bookId));
+        QVERIFY(showBarsIfHidden());
+        auto *barText = reading()->trialView()->findChild<platform::ui::Label *>("trialLabel");
+        auto *barButton = reading()->trialView()->findChild<platform::ui::Button *>("trialButton");
+        QVERIFY(barText && barButton);
+        QCOMPARE(barText->text(), QStringLiteral("当前为试读，全书购买未通过验证"));
+        QCOMPARE(barButton->currentTitle(), QStringLiteral("重新验证"));
+        QVERIFY(barButton->isEnabled());
+        const QRect bar(onScreen(reading()->trialView(), QPoint(0, 0)),
+                        reading()->trialView()->size());
+        const auto barWritten = [&](const QString &name) {
+            return countPixels(shot(name), bar, [](QRgb c) { return qGray(c) > 220; }) > 150;
+        };
+        QVERIFY2(barWritten(QStringLiteral("refused-trial-bar-day")), "the bar has no text");
+        QVERIFY(setNightMode(true));
+        QVERIFY(showBarsIfHidden());
+        QVERIFY2(barWritten(QStringLiteral("refused-trial-bar-night")), "the bar has no text");
+        QVERIFY(setNightMode(false));
+        QVERIFY(showBarsIfHidden());
+        QVERIFY(clickWidget(barButton));
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return messageShown(ZVRIAPManager::givenUpMessage()) && noAnimation(); }, 20000));
+        QCOMPARE(m_server->requestCount(kPayResult), verificationsBefore + 5);
+        QVERIFY(reading());
+        QVERIFY(answerAlert(QStringLiteral("OK")));
+        QVERIFY(leaveTheBook());
+
         QCOMPARE(m_server->requestCount(zvrtest::LoopbackServer::DownloadPath), downloadsBefore);
         QVERIFY(!m_server->ownsBook(m_account, serverId));
+        const auto refusedRows = ZVRDBAction::sharedDBAction().selectPurchaseDataWithReceipt();
+        QCOMPARE(refusedRows.size(), 1);
+        QCOMPARE(refusedRows[0]->receiptData, kept[0]->receiptData);
     }
 };
 
