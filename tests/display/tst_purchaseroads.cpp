@@ -72,23 +72,6 @@ int downloadStateOf(qint64 serverId) {
     return full && full->bookDownload ? full->bookDownload->downloadState : -1;
 }
 
-// Whether a JSON value names book `id` under "bookId", at any depth.
-bool namesBook(const QJsonValue &v, qint64 id) {
-    if (v.isArray()) {
-        for (const QJsonValue &item : v.toArray())
-            if (namesBook(item, id))
-                return true;
-        return false;
-    }
-    const QJsonObject o = v.toObject();
-    for (auto it = o.begin(); it != o.end(); ++it)
-        if ((it.key() == QLatin1String("bookId") && it.value().isDouble() &&
-             qint64(it.value().toDouble()) == id) ||
-            namesBook(it.value(), id))
-            return true;
-    return false;
-}
-
 } // namespace
 
 class TestPurchaseRoads : public ReaderSuite {
@@ -364,7 +347,7 @@ private slots:
             },
             20000));
         for (const auto &request : m_server->requests())
-            QVERIFY2(!namesBook(request.json(), 0), request.path.constData());
+            QVERIFY2(!request.namesBook(0), request.path.constData());
     }
 
     // The store signs with another key than the web service knows: every receipt is refused.

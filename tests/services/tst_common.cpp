@@ -44,23 +44,6 @@ void writeFile(const QString &path, const QByteArray &data) {
     f.write(data);
 }
 
-// Whether a JSON value names book `id` under a key "bookId", at any depth.
-bool namesBook(const QJsonValue &v, qint64 id) {
-    if (v.isArray()) {
-        for (const QJsonValue &item : v.toArray())
-            if (namesBook(item, id))
-                return true;
-        return false;
-    }
-    const QJsonObject o = v.toObject();
-    for (auto it = o.begin(); it != o.end(); ++it)
-        if ((it.key() == QLatin1String("bookId") && it.value().isDouble() &&
-             qint64(it.value().toDouble()) == id) ||
-            namesBook(it.value(), id))
-            return true;
-    return false;
-}
-
 QByteArray png(Qt::GlobalColor colour) {
     QImage image(8, 8, QImage::Format_RGB32);
     image.fill(colour);
@@ -267,7 +250,7 @@ private slots:
         QCOMPARE(spans.size(), 1);
         QCOMPARE(spans[0].value("bookId").toInt(), 1003);
         for (const auto &request : m_server->requests())
-            QVERIFY2(!namesBook(request.json(), 0), request.path.constData());
+            QVERIFY2(!request.namesBook(0), request.path.constData());
         QCOMPARE(m_server->requestCount("/SearchService.svc/GetAllMinutesByBookId"), 1);
         QVERIFY(ZVRReadingTime::storedSpans().isEmpty());
     }
