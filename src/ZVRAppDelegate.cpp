@@ -300,7 +300,10 @@ void ZVRAppDelegate::reachabilityChanged(const platform::Notification &notificat
     // Said once the screens have heard it: a screen that shows its own notice says it alone.
     if (status == 0)
         ZVRNetworkMessages::sayOffline();
-    verifyOrder();
+    // The paid purchases are verified again when the network is there; a report that it went
+    // sends nothing to a web service that cannot be reached.
+    else
+        verifyOrder();
 }
 
 void ZVRAppDelegate::mobileDataStep() {

@@ -1,6 +1,7 @@
 -- The database template "Zevrin.sqlite": the nine base tables and the sample book's row.
 -- The start-up upgrade (ZVRDBAction::startMergeData) adds the note, deleted-note, purchase and
--- price tables and the columns ZVRBookState.paragraphSchedule and ZVRBookMark.paragraphOffset.
+-- price tables and the columns ZVRBookState.paragraphSchedule, ZVRBookMark.paragraphOffset and
+-- ZVRPURCHASEDATA.Refusals.
 -- Column names are read back by name: keep their spelling and case.
 
 CREATE TABLE ZVRBook (

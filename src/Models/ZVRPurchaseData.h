@@ -3,7 +3,9 @@
 #include <QString>
 
 // An App Store purchase the server has not confirmed yet. Status 2: product found and payment
-// started (no receipt yet); 1: paid, receipt kept, awaiting the server.
+// started (no receipt yet); 1: paid, receipt kept, awaiting the server. `refusals` counts the
+// answers of the web service that refused the receipt (an answer with an error code, not a call
+// that went unanswered).
 class ZVRPurchaseData {
 public:
     qint64 purchaseDataId = 0; // row id
@@ -12,4 +14,5 @@ public:
     int status = 0;
     QString accountId; // the account's id from the user default "accountID"
     QString productId; // App Store product id
+    int refusals = 0;  // the web service refused the receipt this many times
 };

@@ -107,7 +107,9 @@ void ZVRDownloadManager::startDownloadTopTask() {
 }
 
 QString ZVRDownloadManager::receiptFor(qint64 bookId) const {
-    if (const QString given = m_receipts.value(bookId); !given.isEmpty())
+    // A receipt the web service has refused since it was given goes with no download.
+    if (const QString given = m_receipts.value(bookId);
+        !given.isEmpty() && !ZVRIAPManager::isRefusedReceipt(given))
         return given;
     // A full copy paid on this device: the stored receipt goes with every attempt, also after
     // a restart, until the book has been downloaded whole.

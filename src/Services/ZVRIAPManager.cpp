@@ -22,6 +22,8 @@
 
 #include <QMutex>
 
+#include <algorithm>
+
 namespace {
 
 std::unique_ptr<ZVRIAPManager> g_manager;
@@ -42,6 +44,14 @@ const QString kKeptRowsMessage =
     QStringLiteral("检测到本地有错误订单，若您已付款可以到同步页面恢复购买。");
 const QString kNothingToRestoreMessage = QStringLiteral("您没有可恢复的内容。");
 const QString kServerRestoredNothingMessage = QStringLiteral("您没有可恢复的产品。");
+
+// An answer that says no to the receipt: any error code but a lapsed sign-in, which its own road
+// renews. No answer at all (code 10: no connection, a time-out, an HTTP error, a body that is not
+// a JSON record) refuses nothing.
+bool isReceiptRefusal(ZVRErrorCode code) {
+    return code != ZVRErrorCode::Success && code != ZVRErrorCode::RequestFailed &&
+           code != ZVRErrorCode::LoginExpired;
+}
 
 } // namespace
 
@@ -223,7 +233,7 @@ bool ZVRIAPManager::paidWithAccount(const QString &receipt, const QString &produ
         row.productId = productId;
         const bool kept = db.insertPurchaseData(row);
         post(PaySuccessNotification, purchaseInfo(receipt, m_orderID, m_bookID));
-        verifyOrder(m_orderID, receipt, m_bookID);
+        verifyOrder(m_orderID, receipt, m_bookID, true, true);
         return kept;
     }
     // A payment left from an earlier run (or whose order came without an id): the stored order
@@ -255,7 +265,8 @@ bool ZVRIAPManager::paidWithAccount(const QString &receipt, const QString &produ
         m_receiptData = receipt;
     }
     post(PaySuccessNotification, purchaseInfo(receipt, row.orderId, bookId));
-    verifyOrder(row.orderId, receipt, bookId);
+    // A payment the store delivers from an earlier run is verified quietly.
+    verifyOrder(row.orderId, receipt, bookId, inHand, inHand);
     return kept;
 }
 
@@ -301,8 +312,10 @@ void ZVRIAPManager::buyProductFailed(const QString &message) {
 // ---------------------------------------------------------------------------------------------
 // Verification
 
-void ZVRIAPManager::verifyOrder(const QString &orderId, const QString &receipt, qint64 bookId) {
-    showProgress();
+void ZVRIAPManager::verifyOrder(const QString &orderId, const QString &receipt, qint64 bookId,
+                                bool personStarted, bool inHand) {
+    if (personStarted)
+        showProgress();
     auto v = std::make_unique<Verification>();
     v->service = std::make_unique<ZVRIosPayResultSrv>();
     v->service->setDelegate(this);
@@ -310,6 +323,8 @@ void ZVRIAPManager::verifyOrder(const QString &orderId, const QString &receipt, 
     v->receipt = receipt;
     v->accountId = currentAccount();
     v->bookId = bookId;
+    v->personStarted = personStarted;
+    v->inHand = inHand;
     ZVRIosPayResultSrv *service = v->service.get();
     m_verifications.push_back(std::move(v));
     service->getIosPayResultBy(orderId, receipt);
@@ -349,12 +364,15 @@ void ZVRIAPManager::verifyOrder() {
         ZVRPurchaseData row = *stored;
         row.accountId = account;
         if (!row.orderId.isEmpty() && hasReceipt(row)) {
-            // One verification per order at a time.
-            if (isVerifying(row.orderId))
+            // One verification per order at a time. A receipt the web service refused in this
+            // run waits for the next start, and one it refused kMaxRefusals times is left to a
+            // person's press; neither is deleted.
+            if (isVerifying(row.orderId) || m_refusedThisRun.contains(row.orderId) ||
+                row.refusals >= kMaxRefusals)
                 continue;
             const bool inHand = row.orderId == m_orderID && !m_receiptData.isEmpty();
             verifyOrder(row.orderId, row.receiptData,
-                        inHand ? m_bookID : bookIdOfProduct(row.productId));
+                        inHand ? m_bookID : bookIdOfProduct(row.productId), false, false);
             continue;
         }
         // A purchase without an order keeps its receipt until its book has been delivered.
@@ -368,9 +386,38 @@ void ZVRIAPManager::verifyOrder() {
     }
 }
 
+bool ZVRIAPManager::verifyAgain(qint64 bookServerId) {
+    const QString account = currentAccount();
+    bool asked = false;
+    for (const auto &row : ZVRDBAction::sharedDBAction().selectAllPurchaseData(account)) {
+        if (row->orderId.isEmpty() || !hasReceipt(*row) ||
+            bookIdOfProduct(row->productId) != bookServerId)
+            continue;
+        asked = true;
+        // Already on its way (a sweep): its answer is the person's now.
+        bool onItsWay = false;
+        for (const auto &v : m_verifications)
+            if (v->orderId == row->orderId) {
+                v->personStarted = onItsWay = true;
+                showProgress();
+            }
+        if (!onItsWay)
+            verifyOrder(row->orderId, row->receiptData, bookServerId, true, false);
+    }
+    if (!asked) {
+        ZVRLOG(
+            QStringLiteral("no receipt of book %1 can be sent for this account").arg(bookServerId));
+        alertMsg(givenUpMessage());
+    }
+    return asked;
+}
+
 void ZVRIAPManager::confirmed(const QString &orderId) {
     auto &db = ZVRDBAction::sharedDBAction();
     const std::unique_ptr<Verification> v = takeVerification(orderId);
+    if (v && v->personStarted)
+        hideProgress();
+    m_refusedThisRun.remove(orderId);
     const QString account = v ? v->accountId : currentAccount();
     QVariantMap info;
     if (!m_orderID.isEmpty() && orderId == m_orderID) {
@@ -398,12 +445,36 @@ void ZVRIAPManager::confirmed(const QString &orderId) {
     post(VerifyPurchaseSuccessNotification, info);
 }
 
-void ZVRIAPManager::refused(const QString &orderId) {
+void ZVRIAPManager::failed(const ZVRIosPayResultReq &reply) {
+    const QString orderId = reply.order_id;
     const std::unique_ptr<Verification> v = takeVerification(orderId);
-    // The row keeps its receipt for the next sweep.
+    const bool person = v && v->personStarted;
+    if (person)
+        hideProgress();
+    // The row keeps its receipt whatever the answer. A refusal is counted with it.
+    int refusals = 0;
+    const bool refusal = isReceiptRefusal(reply.errorCode);
+    if (refusal) {
+        m_refusedThisRun.insert(orderId);
+        ZVRPurchaseData row;
+        row.orderId = orderId;
+        row.accountId = v ? v->accountId : currentAccount();
+        refusals = ZVRDBAction::sharedDBAction().purchases().countRefusal(row);
+        ZVRLOG(QStringLiteral("the web service refused the receipt of an order (code %1, %2 times)")
+                   .arg(int(reply.errorCode))
+                   .arg(refusals));
+    }
     post(VerifyPurchaseFailedNotification, v ? purchaseInfo(v->receipt, orderId, v->bookId)
                                              : purchaseInfo(m_receiptData, m_orderID, m_bookID));
-    alertMsg(kVerifyFailedMessage);
+    // What the program asked by itself says nothing.
+    if (!person)
+        return;
+    if (v->inHand)
+        alertMsg(kVerifyFailedMessage);
+    else if (refusal)
+        alertMsg(refusals >= kMaxRefusals ? givenUpMessage() : kVerifyFailedMessage);
+    else if (reply.errorCode != ZVRErrorCode::LoginExpired) // said once by its own road
+        alertMsg(reply.errorMessage);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -444,13 +515,11 @@ void ZVRIAPManager::requestDidFailed(const std::shared_ptr<ZVRIosProductResp> &r
 }
 
 void ZVRIAPManager::requestDidSuccess(const std::shared_ptr<ZVRIosPayResultReq> &reply) {
-    hideProgress();
     confirmed(reply->order_id);
 }
 
 void ZVRIAPManager::requestDidFailed(const std::shared_ptr<ZVRIosPayResultReq> &reply) {
-    hideProgress();
-    refused(reply->order_id);
+    failed(*reply);
 }
 
 void ZVRIAPManager::requestDidSuccess(const std::shared_ptr<ZVRIosRestore> &reply) {
@@ -459,7 +528,14 @@ void ZVRIAPManager::requestDidSuccess(const std::shared_ptr<ZVRIosRestore> &repl
         alertMsg(QStringLiteral("您已恢复购买%1个产品。").arg(reply->count));
         post(RestoreProductNotification);
     } else {
-        alertMsg(kServerRestoredNothingMessage);
+        // A purchase of this device the web service refused: where help is.
+        bool refused = false;
+        for (const auto &row : ZVRDBAction::sharedDBAction().selectPurchaseDataWithReceipt())
+            refused = refused || row->refusals > 0;
+        alertMsg(refused
+                     ? kServerRestoredNothingMessage +
+                           QStringLiteral("如有疑问请致电:%1").arg(ZVRIAPServer::supportTelephone())
+                     : kServerRestoredNothingMessage);
     }
 }
 
@@ -536,29 +612,66 @@ QString ZVRIAPManager::storedReceiptForBook(qint64 bookServerId) {
     if (bookServerId <= 0)
         return QString();
     for (const auto &row : ZVRDBAction::sharedDBAction().selectPurchaseDataWithReceipt())
-        if (bookIdOfProduct(row->productId) == bookServerId)
+        if (row->refusals == 0 && bookIdOfProduct(row->productId) == bookServerId)
             return row->receiptData;
     return QString();
 }
 
-QList<qint64> ZVRIAPManager::booksOfStoredReceipts() {
+ZVRIAPManager::KeptPayment ZVRIAPManager::keptPaymentOf(qint64 bookServerId) {
+    KeptPayment kept = KeptPayment::None;
+    if (bookServerId <= 0)
+        return kept;
+    for (const auto &row : ZVRDBAction::sharedDBAction().selectPurchaseDataWithReceipt()) {
+        if (bookIdOfProduct(row->productId) != bookServerId)
+            continue;
+        const KeptPayment k = row->refusals == 0             ? KeptPayment::Waiting
+                              : row->refusals < kMaxRefusals ? KeptPayment::Refused
+                                                             : KeptPayment::GivenUp;
+        kept = kept == KeptPayment::None ? k : std::min(kept, k);
+    }
+    return kept;
+}
+
+bool ZVRIAPManager::isRefusedReceipt(const QString &receipt) {
+    if (receipt.isEmpty())
+        return false;
+    for (const auto &row : ZVRDBAction::sharedDBAction().selectPurchaseDataWithReceipt())
+        if (row->receiptData == receipt && row->refusals > 0)
+            return true;
+    return false;
+}
+
+QString ZVRIAPManager::helpAfterRefusal() {
+    return QStringLiteral("若您已付款，可以到“个人中心 → 找回已购图书”恢复购买，如有疑问请致电:%1")
+        .arg(ZVRIAPServer::supportTelephone());
+}
+
+QString ZVRIAPManager::givenUpMessage() {
+    return QStringLiteral("购买未通过验证。") + helpAfterRefusal();
+}
+
+namespace {
+
+// The books (server ids) of the receipts never refused that pass `take`, each once, in the
+// order stored.
+template <typename Take> QList<qint64> booksOfWaitingReceipts(Take take) {
     QList<qint64> books;
     for (const auto &row : ZVRDBAction::sharedDBAction().selectPurchaseDataWithReceipt()) {
-        const qint64 book = bookIdOfProduct(row->productId);
-        if (row->orderId.isEmpty() && book > 0 && !books.contains(book))
+        const qint64 book = ZVRIAPManager::bookIdOfProduct(row->productId);
+        if (row->refusals == 0 && take(*row) && book > 0 && !books.contains(book))
             books.append(book);
     }
     return books;
 }
 
+} // namespace
+
+QList<qint64> ZVRIAPManager::booksOfStoredReceipts() {
+    return booksOfWaitingReceipts([](const ZVRPurchaseData &row) { return row.orderId.isEmpty(); });
+}
+
 QList<qint64> ZVRIAPManager::booksOfKeptReceipts() {
-    QList<qint64> books;
-    for (const auto &row : ZVRDBAction::sharedDBAction().selectPurchaseDataWithReceipt()) {
-        const qint64 book = bookIdOfProduct(row->productId);
-        if (book > 0 && !books.contains(book))
-            books.append(book);
-    }
-    return books;
+    return booksOfWaitingReceipts([](const ZVRPurchaseData &) { return true; });
 }
 
 bool ZVRIAPManager::keepReceipt(const QString &productId, const QString &receipt) {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 
@@ -51,10 +52,23 @@ public:
 // The store finishes a paid transaction only once its receipt is stored (buyProductSucess
 // answers whether it is); one that could not be stored is reported again at the next start.
 //
-// Every step shows the progress overlay over the window and every answer takes it down; alerts
-// and the overlay go through platform::Presentation. Notifications go on the default centre
-// with no object. Main thread only. It owns the order, product and restore services and one
-// verification service per receipt sent, and hears each through its own reply class.
+// A verification the web service answers with an error code is a refusal; one it does not answer
+// (no connection, a time-out, an HTTP error, a body that is not a JSON record) is an absence, and
+// a lapsed sign-in is neither (its own road renews the session). An absence leaves the receipt
+// waiting: the book reads as bought, its download goes with the receipt, and the sweeps verify
+// it again. A refusal is counted with the kept row (its Refusals column, across restarts): the
+// receipt is never sent with a download any more, the sweeps leave it until the next start, and
+// after kMaxRefusals refusals the program no longer sends it by itself at all. Only a person's
+// press (verifyAgain) asks again then. A receipt the store charged for is never deleted for a
+// refusal.
+//
+// What a person started (a purchase, the press of verifyAgain, a restore) shows the progress
+// overlay over the window at every step and its answer's message; what the program starts by
+// itself (the sweeps, a payment the store delivers from an earlier run) shows neither: no overlay,
+// no alert, whatever the web service answers or how long it takes. Alerts and the overlay go
+// through platform::Presentation. Notifications go on the default centre with no object. Main
+// thread only. It owns the order, product and restore services and one verification service per
+// receipt sent, and hears each through its own reply class.
 class ZVRIAPManager : public QObject,
                       public ZVRServiceDelegate<ZVROrderResp>,
                       public ZVRServiceDelegate<ZVRIosProductResp>,
@@ -88,9 +102,17 @@ public:
     // Buys the book without an account: no order, no verification; the receipt goes with the
     // download of the full copy.
     void buyBookWithOutLogin(qint64 bookId, float price);
-    // Verifies again every pending purchase of the current account that has a receipt, and
-    // drops the rows that can never be verified.
+    // The sweep, started by the program itself (at start, on a network report, when the web
+    // service answers again): verifies again, without overlay or alert, every pending purchase of
+    // the current account that has a receipt and an order, unless its verification is on its
+    // way, the web service refused it in this run, or it was refused kMaxRefusals times; drops
+    // the rows that can never be verified.
     void verifyOrder();
+    // A person asks the web service again about the book's purchase (server id): each kept
+    // receipt of the book with an order of the current account is verified once more, under the
+    // overlay, and its answer says its message (givenUpMessage() for a refusal past the limit).
+    // False, with that message, when there is no receipt to send.
+    bool verifyAgain(qint64 bookServerId);
     // Restores earlier store purchases (into the account when one is signed in, else to the
     // data source).
     void restoreTransactions();
@@ -98,15 +120,35 @@ public:
     ZVRIAPRestoreDataSource *dataSource() const;
 
     // ---- Receipts that deliver their book ----
-    // A stored receipt of the book (server id), of any account, with or without an order:
-    // a payment made on this device that the server has not confirmed or whose book has not
-    // been delivered yet. Null when there is none. A download of the full copy goes with it, and
-    // no new payment is asked for that book while it is there.
+    // After this many refusals of a receipt the program no longer sends it by itself.
+    static constexpr int kMaxRefusals = 3;
+    // What this device keeps of a book's payment, the most hopeful of its receipts: none; a
+    // receipt waiting for the web service (never refused: it goes with the book's download and
+    // is verified again); only receipts the web service refused (no download goes with them; the
+    // program verifies them again up to kMaxRefusals times); only receipts it gave up asking
+    // about by itself.
+    enum class KeptPayment { None, Waiting, Refused, GivenUp };
+    static KeptPayment keptPaymentOf(qint64 bookServerId);
+    static bool isRefused(KeptPayment kept) {
+        return kept == KeptPayment::Refused || kept == KeptPayment::GivenUp;
+    }
+    // Whether this receipt is kept and the web service has refused it.
+    static bool isRefusedReceipt(const QString &receipt);
+    // Where a person whose purchase was refused finds help: the restore screen and the support
+    // telephone.
+    static QString helpAfterRefusal();
+    // The message of a refusal the program no longer asks about by itself.
+    static QString givenUpMessage();
+    // A stored receipt of the book (server id), of any account, with or without an order, that
+    // the web service has never refused: a payment made on this device that the server has not
+    // confirmed or whose book has not been delivered yet. Null when there is none. A download of
+    // the full copy goes with it.
     static QString storedReceiptForBook(qint64 bookServerId);
-    // The books (server ids) of the stored receipts without an order, in the order stored.
+    // The books (server ids) of the stored receipts without an order, in the order stored (never
+    // refused).
     static QList<qint64> booksOfStoredReceipts();
-    // The books (server ids) of every stored receipt, with or without an order: paid on this
-    // device, not yet confirmed or not yet delivered.
+    // The books (server ids) of every stored receipt never refused, with or without an order:
+    // paid on this device, not yet confirmed or not yet delivered.
     static QList<qint64> booksOfKeptReceipts();
     // Keeps a receipt of the product in a row without an order (status 1, the current account),
     // as a purchase without an account is kept. False when it could not be stored.
@@ -121,6 +163,8 @@ public:
     QString orderID() const { return m_orderID; }
     QString receiptData() const { return m_receiptData; }
     ZVRIAPServer *server() const { return m_server.get(); }
+    // Verifications sent and not answered yet.
+    int verificationsInFlight() const { return int(m_verifications.size()); }
 
     // The book server id a product identifier names (its third "."-separated part), 0 when it
     // does not have three parts.
@@ -155,7 +199,9 @@ private:
         QString orderId;
         QString receipt;
         QString accountId;
-        qint64 bookId = 0; // 0 for a purchase left from an earlier run
+        qint64 bookId = 0;          // 0 for a purchase left from an earlier run
+        bool personStarted = false; // the overlay and the answer's alert are the person's
+        bool inHand = false;        // the purchase being made now
     };
 
     void showProgress();
@@ -163,7 +209,8 @@ private:
     void submitOrder();
     void queryProductIdByBookId(qint64 bookId);
     void payForProduct(const QString &productId);
-    void verifyOrder(const QString &orderId, const QString &receipt, qint64 bookId);
+    void verifyOrder(const QString &orderId, const QString &receipt, qint64 bookId,
+                     bool personStarted, bool inHand);
     std::unique_ptr<Verification> takeVerification(const QString &orderId);
     bool isVerifying(const QString &orderId) const;
     // Whether a stored row belongs to the purchase in hand before its payment is reported.
@@ -172,7 +219,8 @@ private:
     bool paidWithAccount(const QString &receipt, const QString &productId, bool inHand);
     bool paidWithoutOrder(const QString &receipt, const QString &productId, bool inHand);
     void confirmed(const QString &orderId);
-    void refused(const QString &orderId);
+    // A verification that failed: a refusal (counted) or an absence.
+    void failed(const ZVRIosPayResultReq &reply);
     static void post(const QString &name, const QVariantMap &userInfo = {});
     static QVariantMap purchaseInfo(const QString &receipt, const QString &orderId, qint64 bookId,
                                     bool withBookId = true);
@@ -193,6 +241,9 @@ private:
     std::unique_ptr<ZVRIosProductSrv> m_productSrv;
     std::unique_ptr<ZVRRestoreSrv> m_restoreSrv;
     std::vector<std::unique_ptr<Verification>> m_verifications;
+    // Orders whose receipt the web service refused in this run: the sweeps leave them until the
+    // next start.
+    QSet<QString> m_refusedThisRun;
 
     ZVRIAPRestoreDataSource *m_dataSource = nullptr;
     QPointer<QObject> m_dataSourceObject;

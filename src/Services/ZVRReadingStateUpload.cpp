@@ -68,13 +68,18 @@ void ZVRReadingStateUpload::updateUserInfoFromServer() {
 
 void ZVRReadingStateUpload::updateUserInfoFromServerByOne(
     const std::shared_ptr<ZVRUpdateBook> &position) {
-    if (!ZVRCommon::isAccountLogin() || !position)
+    if (!ZVRCommon::isAccountLogin() || !position || position->bookId <= 0)
         return;
     upload(accountId(), {position});
 }
 
 void ZVRReadingStateUpload::upload(const QString &accountId,
-                                   const QList<std::shared_ptr<ZVRUpdateBook>> &list) {
+                                   QList<std::shared_ptr<ZVRUpdateBook>> list) {
+    // A book without a server id (the sample book) is the device's own: the web service cannot
+    // know it, and would refuse the whole list for it.
+    list.removeIf([](const std::shared_ptr<ZVRUpdateBook> &position) {
+        return !position || position->bookId <= 0;
+    });
     auto waiter = std::make_unique<UploadWaiter>(this);
     ZVRSynchroService *service = waiter->service();
     m_uploads.push_back(std::move(waiter));

@@ -11,7 +11,8 @@ class ZVRUpdateBook;
 // The reading-state upload many parts start (the application becoming active, a finished
 // download, leaving a book): the positions go up through ZVRSynchroService, each upload keeps its
 // own service until the answer, whose content does not matter (the positions stay in the store
-// and go again next time). Main thread only.
+// and go again next time). A book without a server id (0: the sample book) is never sent: the
+// web service cannot know it. Main thread only.
 class ZVRReadingStateUpload {
 public:
     static ZVRReadingStateUpload &shared();
@@ -21,7 +22,8 @@ public:
 
     // When signed in: uploads the positions of the account's books opened at least once.
     void updateUserInfoFromServer();
-    // When signed in: uploads one position for the account in "accountID".
+    // When signed in: uploads one position for the account in "accountID" (nothing for a book
+    // without a server id).
     void updateUserInfoFromServerByOne(const std::shared_ptr<ZVRUpdateBook> &position);
     // Uploads still waiting for their answer.
     int pendingUploads() const { return int(m_uploads.size()); }
@@ -29,7 +31,7 @@ public:
 private:
     ZVRReadingStateUpload();
     class UploadWaiter;
-    void upload(const QString &accountId, const QList<std::shared_ptr<ZVRUpdateBook>> &list);
+    void upload(const QString &accountId, QList<std::shared_ptr<ZVRUpdateBook>> list);
     void finishUpload(UploadWaiter *waiter);
     std::vector<std::unique_ptr<UploadWaiter>> m_uploads;
 };

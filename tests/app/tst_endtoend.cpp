@@ -691,7 +691,7 @@ private slots:
     // A passage selected on a page, "笔记" from its menu, the note typed and saved; after the
     // program started anew the page shows the note's underline and the note is stored.
     // The program quits with a book open and its search screen searching: the reader writes
-    // its place and its reading time, and every web page goes before QApplication would, the
+    // its place and ends its reading time, and every web page goes before QApplication would, the
     // off-screen layout and search views and their page copies included.
     void quittingWithABookAndASearchOpenLeavesNoPageBehind() {
         startProgram();
@@ -732,7 +732,10 @@ private slots:
         QVERIFY(state);
         QCOMPARE(state->pageNumber, page->pageId);
         QCOMPARE(state->languageType, language);
-        QCOMPARE(ZVRReadingTime::storedSpans().size(), 1);
+        // The span was ended; read in the sample book, which the web service cannot know, it is
+        // neither kept for the next upload nor left open.
+        QVERIFY(ZVRReadingTime::storedSpans().isEmpty());
+        QVERIFY(!platform::UserDefaults::standard().hasKey(ZVRReadingTime::OpenExperienceKey));
         m_delegate.reset();
     }
 

@@ -1,9 +1,11 @@
 // The store's book lists, web pages and book detail page without widgets, and taking a book onto
 // the device: paging against the loopback web service, the detail page's state tables, and
 // copies taken through to the real store, the book's files and a finished download.
+#include "Logic/Reading/ZVRTrialBar.h"
 #include "Logic/Store/ZVRBookDetailModel.h"
 #include "Logic/Store/ZVRBookListModel.h"
 #include "Logic/Store/ZVRBookTaker.h"
+#include "Logic/Store/ZVRCogradientModel.h"
 #include "Logic/Store/ZVRStorePageModel.h"
 #include "Models/Requests/ZVRBookListRequest.h"
 #include "Models/Requests/ZVRBookState.h"
@@ -965,6 +967,105 @@ private slots:
         // Delivered: a receipt without an order has done its work; one with an order waits for
         // its confirmation.
         QCOMPARE(db().selectPurchaseDataWithReceipt().size(), signedIn ? 1 : 0);
+        ZVRIAPManager::reset();
+    }
+
+    // A book paid on this device whose receipt the web service refused: its page, the trial
+    // bar of its trial and its purchased-books item say so ("购买未通过验证") and offer one
+    // press that asks the web service again; never the price (the store has charged) nor a
+    // download with the refused receipt. Once the program no longer asks by itself the page
+    // says where help is. A full copy under way, or the web service saying the account owns the
+    // book, is shown as before.
+    void refusedPurchaseSaysSoAndAsksAgain_data() {
+        QTest::addColumn<int>("refusals");
+        QTest::addColumn<bool>("owned");
+        QTest::addColumn<int>("fullState"); // -1: no full copy stored
+        QTest::addColumn<QString>("fullText");
+        QTest::newRow("refused once") << 1 << false << -1 << "重新验证";
+        QTest::newRow("refused twice, its download had failed") << 2 << false << 7 << "重新验证";
+        QTest::newRow("given up") << 3 << false << -1 << "重新验证";
+        QTest::newRow("refused, a download under way") << 1 << false << 2 << "下载中";
+        QTest::newRow("refused, the account owns the book") << 1 << true << -1 << "下载";
+    }
+    void refusedPurchaseSaysSoAndAsksAgain() {
+        QFETCH(int, refusals);
+        QFETCH(bool, owned);
+        QFETCH(int, fullState);
+        QFETCH(QString, fullText);
+        const QString account = m_world.signIn();
+        const auto book = shopBook(server(), 1);
+        if (owned)
+            server().grantBook(account, book->bookServerId);
+        ZVRPurchaseData paid;
+        paid.orderId = QStringLiteral("ZO000123");
+        paid.receiptData = QStringLiteral("UkVDRUlQVA==");
+        paid.status = 1;
+        paid.accountId = account;
+        paid.productId = LoopbackServer::productIdForBook(book->bookServerId);
+        QVERIFY(db().insertPurchaseData(paid));
+        for (int i = 0; i < refusals; ++i)
+            QCOMPARE(db().purchases().countRefusal(paid), i + 1);
+        qint64 fullId = -1;
+        if (fullState >= 0) {
+            auto full = book->copy();
+            full->bookType = 1;
+            full->bookId = fullId = db().getMaxBookID() + 1;
+            QVERIFY(db().saveBook(*full));
+            QVERIFY(db().updateBookDownloadState(fullId, fullState));
+        }
+        Page page;
+        auto model = openPage(book, page);
+        QTRY_VERIFY(!model->isOwnershipQueryRunning());
+        const bool refused = fullText == QStringLiteral("重新验证");
+        const ZVRDetailButtons shown = model->buttons();
+        QCOMPARE(shown.full.text, fullText);
+        QVERIFY(!shown.full.text.contains(QLatin1Char('$')));
+        QVERIFY(!shown.trial.visible);
+        QCOMPARE(shown.refusedState, refused ? QStringLiteral("购买未通过验证") : QString());
+        QCOMPARE(shown.help, refused && refusals >= ZVRIAPManager::kMaxRefusals
+                                 ? ZVRIAPManager::helpAfterRefusal()
+                                 : QString());
+        QCOMPARE(model->coverRowHeight(), 156.0);
+        // Shown on Wi-Fi: nothing goes with the refused receipt.
+        model->viewWillAppear();
+        QCOMPARE(server().requestCount(LoopbackServer::DownloadPath), 0);
+
+        auto trial = book->copy();
+        trial->bookType = 2;
+        const ZVRTrialBar bar = ZVRTrialBar::forTrial(*trial);
+        ZVRBookState entry;
+        entry.book = book;
+        entry.isBuy = owned;
+        const auto stored = db().queryBookByServerID(book->bookServerId, 1);
+        const ZVRCogradientItemContent item = ZVRCogradientModel::itemContent(
+            entry, stored.get(), ZVRIAPManager::keptPaymentOf(book->bookServerId));
+        if (!refused) {
+            // (The trial bar does not ask the web service whether the account owns the book.)
+            if (!owned)
+                QVERIFY(bar.press != ZVRTrialBar::Press::AskAgain);
+            QVERIFY(!item.asksAgain);
+            return;
+        }
+        QCOMPARE(bar.text, QStringLiteral("当前为试读，全书购买未通过验证"));
+        QCOMPARE(bar.button, QStringLiteral("重新验证"));
+        QCOMPARE(bar.press, ZVRTrialBar::Press::AskAgain);
+        QCOMPARE(item.buyState, QStringLiteral("验证失败"));
+        QCOMPARE(item.buttonLabel, QStringLiteral("重新验证"));
+        QVERIFY(item.asksAgain && item.buttonEnabled.value_or(false));
+
+        // The press asks once: here the web service knows no such order and refuses again.
+        model->downloadButtonPressed(ZVRBookDetailModel::kFullCopyTag);
+        QTRY_COMPARE(alerts().history().size(), 1);
+        QCOMPARE(server().requestCount(QStringLiteral("/PayService.svc/IosPayResult")), 1);
+        QCOMPARE(alerts().history().first().message,
+                 refusals + 1 >= ZVRIAPManager::kMaxRefusals
+                     ? ZVRIAPManager::givenUpMessage()
+                     : QStringLiteral("购买验证失败，若您已付款可以到同步页面恢复购买。"));
+        QCOMPARE(db().selectPurchaseDataWithReceipt().value(0)->refusals, refusals + 1);
+        QCOMPARE(server().requestCount(LoopbackServer::DownloadPath), 0);
+        QCOMPARE(server().requestCount(QStringLiteral("/PayService.svc/order")), 0);
+        QVERIFY(platform::PaymentQueue::defaultQueue().transactions().isEmpty());
+        QCOMPARE(model->buttons().full.text, QStringLiteral("重新验证"));
         ZVRIAPManager::reset();
     }
 

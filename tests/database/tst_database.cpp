@@ -3,6 +3,7 @@
 #include "Models/ZVRBookDownload.h"
 #include "Models/ZVRBookMark.h"
 #include "Models/ZVRCurrentBookState.h"
+#include "Models/ZVRPurchaseData.h"
 #include "Platform/Folders.h"
 #include "Platform/Log.h"
 #include "Utils/ZVRDBAction.h"
@@ -217,6 +218,7 @@ private slots:
         ZVRDBAction::sharedDBAction().startMergeData();
         QVERIFY(columnsOf(db, "ZVRBookState").contains("paragraphSchedule"));
         QVERIFY(columnsOf(db, "ZVRBookMark").contains("paragraphOffset"));
+        QVERIFY(columnsOf(db, "ZVRPURCHASEDATA").contains("Refusals"));
         for (const char *t : {"ZVRNote", "ZVRDeleteNote", "ZVRPURCHASEDATA", "ZVRBookPrice"})
             QVERIFY2(hasTable(db, t), t);
         QCOMPARE(columnsOf(db, "ZVRNote"), columnsOf(db, "ZVRDeleteNote"));
@@ -241,9 +243,25 @@ private slots:
         QVERIFY(db.updateDB("INSERT INTO ZVRBookMark (bookMarkID, bookID, accountID, paragraphID, "
                             "edition) VALUES (3, 1, '42', 7, 2)"));
         QVERIFY(db.updateDB("INSERT INTO ZVRAccount VALUES ('42', 18, 0.5, 1)"));
+        // A purchase kept by a program that did not count refusals yet.
+        QVERIFY(
+            db.updateDB("CREATE TABLE ZVRPURCHASEDATA (PurchaseDataId integer NOT NULL PRIMARY KEY "
+                        "AUTOINCREMENT, OrderId varchar NOT NULL, Receipt varchar, Status integer, "
+                        "AccountId varchar NOT NULL, ProductId varchar)"));
+        QVERIFY(db.updateDB("INSERT INTO ZVRPURCHASEDATA (OrderId, Receipt, Status, AccountId, "
+                            "ProductId) VALUES ('ZO1', 'R', 1, '42', 'zevrin.book.7')"));
         ZVRDBAction &store = ZVRDBAction::sharedDBAction();
         store.startMergeData();
         store.startMergeData();
+        const auto kept = store.selectAllPurchaseData("42");
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept[0]->receiptData, QString("R"));
+        QCOMPARE(kept[0]->refusals, 0); // the new column reads as 0
+        ZVRPurchaseData refused = *kept[0];
+        refused.accountId = "42";
+        QCOMPARE(store.purchases().countRefusal(refused), 1);
+        QCOMPARE(store.purchases().countRefusal(refused), 2);
+        QCOMPARE(store.selectAllPurchaseData("42")[0]->refusals, 2);
         QCOMPARE(db.queryDB("SELECT * FROM ZVRBook").size(), 2);
         const auto state = store.queryBookState(1, "42");
         QVERIFY(state);

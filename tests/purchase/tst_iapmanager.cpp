@@ -24,6 +24,7 @@
 #include "Services/ZVRBookByIdService.h"
 #include "Services/ZVRDownloadManager.h"
 #include "Services/ZVRIAPManager.h"
+#include "Services/ZVRService.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRDataBase.h"
 #include "Utils/ZVRFileManager.h"
@@ -33,6 +34,7 @@
 #include "Utils/ZVRURLUtil.h"
 #include "ZVRAppDelegate.h"
 #include "support/LoopbackServer.h"
+#include "support/RecordingPresentation.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -100,21 +102,6 @@ public:
     std::function<void(const Note &)> onNote;
 };
 
-// The user interface's progress overlay, counting the overlays asked for.
-class CountingOverlay : public platform::ProgressOverlay {
-public:
-    platform::ProgressOverlay *inner = nullptr;
-    int shown = 0;
-    void show(QObject *host, const QString &text) override {
-        ++shown;
-        inner->show(host, text);
-    }
-    void showText(QObject *host, const QString &text, double seconds) override {
-        inner->showText(host, text, seconds);
-    }
-    void hide(QObject *host) override { inner->hide(host); }
-};
-
 // The purchased-books screen's part in a restore.
 class DataSource : public QObject, public ZVRIAPRestoreDataSource {
 public:
@@ -166,7 +153,7 @@ class TestPurchaseManager : public QObject {
     std::unique_ptr<LoopbackServer> m_server;
     std::unique_ptr<platform::ui::Window> m_window;
     std::unique_ptr<Recorder> m_notes;
-    CountingOverlay m_presentation;
+    std::unique_ptr<zvrtest::CountingOverlay> m_presentation;
     platform::ui::PaymentConfirmationDialog m_dialog;
     QString m_account;
     QString m_session;
@@ -245,9 +232,28 @@ class TestPurchaseManager : public QObject {
         db().startMergeData();
         manager();
     }
-    // A purchase with an account whose verification the server refuses: its row stays.
-    QString refusedPurchase(qint64 bookId, const QString &title) {
-        m_server->inject(kPayResult, Fault::errorCode(4));
+    // The store's page of a paid server book, loaded and shown on Wi-Fi.
+    std::unique_ptr<ZVRBookDetailModel> openDetailPage(qint64 bookId) {
+        ZVRSharedValues::shared().currentNetworkStatus = 2;
+        const zvrtest::ServerBook stored = m_server->book(bookId);
+        const auto book = ZVRBook::initWithJSONDictionary(QJsonObject{
+            {"bookId", bookId}, {"title", stored.title}, {"priceUSD", stored.priceUSD}});
+        auto page = std::make_unique<ZVRBookDetailModel>(book, nullptr);
+        page->viewDidLoad();
+        page->viewWillAppear();
+        return page;
+    }
+    // What the store sold so far.
+    static int storePurchases() {
+        QFile state(SandboxStore::stateFilePath());
+        if (!state.open(QIODevice::ReadOnly))
+            return 0;
+        return int(
+            QJsonDocument::fromJson(state.readAll()).object().value("purchases").toArray().size());
+    }
+    // A purchase with an account whose verification the server does not answer: its row stays.
+    QString unverifiedPurchase(qint64 bookId, const QString &title) {
+        m_server->inject(kPayResult, Fault::status(503));
         manager().buyBook(bookId, 1.99f);
         answerDialog(title, "购买");
         if (!QTest::qWaitFor(
@@ -284,6 +290,9 @@ private slots:
     void oldTransactionDuringANewPurchaseKeepsItsOrder();
     void sweepKeepsWhatItCannotVerifyYet();
     void paidPurchaseKeepsItsReceiptWhenItsRowIsGone();
+    void refusedReceiptIsBoundedAndAskedAgainByAPress();
+    void programSweepsAreQuiet_data();
+    void programSweepsAreQuiet();
     void paidTransactionIsKeptWhateverItsOrders_data();
     void paidTransactionIsKeptWhateverItsOrders();
     void restore_data();
@@ -309,11 +318,7 @@ void TestPurchaseManager::init() {
     configure();
     SandboxStore::setConfirmation(&m_dialog);
     // The test environment installed the user interface; the overlays are counted on the way.
-    m_presentation.inner = &platform::Presentation::overlays();
-    m_presentation.shown = 0;
-    platform::Presentation::install(
-        &platform::Presentation::alerts(), &platform::Presentation::toasts(), &m_presentation,
-        &platform::Presentation::images(), &platform::Presentation::urls());
+    m_presentation = std::make_unique<zvrtest::CountingOverlay>();
     m_window = std::make_unique<platform::ui::Window>();
     m_window->makeKeyAndVisible();
     db().startMergeData();
@@ -324,6 +329,7 @@ void TestPurchaseManager::init() {
 
 void TestPurchaseManager::cleanup() {
     ZVRIAPManager::reset();
+    m_presentation.reset();
     m_notes.reset();
     m_window.reset();
     m_server.reset();
@@ -523,7 +529,7 @@ void TestPurchaseManager::failedPurchases() {
 
 void TestPurchaseManager::paidRowsSurviveAFailedPayment() {
     signIn();
-    const QString kept = refusedPurchase(1002, QStringLiteral("老人与海"));
+    const QString kept = unverifiedPurchase(1002, QStringLiteral("老人与海"));
     QVERIFY(!kept.isEmpty());
     alerts().reset();
     // A stale row without receipt, as an interrupted earlier attempt may leave.
@@ -551,7 +557,7 @@ void TestPurchaseManager::productRequestWithoutAnswerTakesTheOverlayDown() {
     SandboxStore::setPolicy(SandboxStore::Policy::NoAnswer);
     manager().buyBook(1002, 1.99f);
     QTRY_COMPARE(m_server->requestCount("/PayService.svc/IosProduct"), 1);
-    QTRY_VERIFY(m_presentation.shown >= 3); // order, product, store
+    QTRY_VERIFY(m_presentation->shown >= 3); // order, product, store
     QCOMPARE(overlays(), 1);
     // The configured time passes with no answer from the store.
     QTRY_COMPARE(alertMessages(), QStringList{kSupport});
@@ -565,25 +571,40 @@ void TestPurchaseManager::productRequestWithoutAnswerTakesTheOverlayDown() {
     QVERIFY(platform::PaymentQueue::defaultQueue().transactions().isEmpty());
 }
 
+// A verification the web service answers with an error code is a refusal: counted with the kept
+// row, and the receipt goes with no download and no sweep of this run. One it does not answer
+// is an absence: nothing counted, the book reads as bought, the next sweep sends it again. Either
+// way the purchase says the one message and the next start's sweep verifies it, quietly.
 void TestPurchaseManager::refusedVerificationIsSweptAfterARestart_data() {
     QTest::addColumn<QString>("how");
-    QTest::newRow("refused") << "refused";
-    QTest::newRow("proxy error page") << "proxy";
-    QTest::newRow("no answer") << "drop";
-    QTest::newRow("a code that is not an integer") << "fraction";
+    QTest::addColumn<bool>("refusal");
+    QTest::newRow("refused") << "refused" << true;
+    QTest::newRow("unknown server error") << "code 5" << true;
+    QTest::newRow("proxy error page") << "proxy" << false;
+    QTest::newRow("HTTP 503") << "503" << false;
+    QTest::newRow("no answer") << "drop" << false;
+    QTest::newRow("a code that is not an integer") << "fraction" << false;
 }
 
 void TestPurchaseManager::refusedVerificationIsSweptAfterARestart() {
     QFETCH(QString, how);
+    QFETCH(bool, refusal);
     signIn();
+    // Until the program's next start.
+    const int times = LoopbackServer::Always;
     if (how == "refused")
-        m_server->inject(kPayResult, Fault::errorCode(4));
+        m_server->inject(kPayResult, Fault::errorCode(4), times);
+    else if (how == "code 5")
+        m_server->inject(kPayResult, Fault::errorCode(5), times);
     else if (how == "proxy")
-        m_server->inject(kPayResult, Fault::nonJson("<html><body>502 Bad Gateway</body></html>"));
+        m_server->inject(kPayResult, Fault::nonJson("<html><body>502 Bad Gateway</body></html>"),
+                         times);
+    else if (how == "503")
+        m_server->inject(kPayResult, Fault::status(503), times);
     else if (how == "fraction")
-        m_server->inject(kPayResult, Fault::replyWith({{"errorCode", 0.5}}));
+        m_server->inject(kPayResult, Fault::replyWith({{"errorCode", 0.5}}), times);
     else
-        m_server->inject(kPayResult, Fault::dropConnection(), 2);
+        m_server->inject(kPayResult, Fault::dropConnection(), times);
     manager().buyBook(1002, 1.99f);
     answerDialog(QStringLiteral("老人与海"), QStringLiteral("购买"));
     QTRY_VERIFY(m_notes->has(ZVRIAPManager::VerifyPurchaseFailedNotification));
@@ -600,14 +621,34 @@ void TestPurchaseManager::refusedVerificationIsSweptAfterARestart() {
     QCOMPARE(kept[0].status, 1);
     QCOMPARE(kept[0].receiptData, failed.value(ZVRIAPManager::ReceiptKey).toString());
     QCOMPARE(kept[0].orderId, failed.value(ZVRIAPManager::OrderIdKey).toString());
+    QCOMPARE(kept[0].refusals, refusal ? 1 : 0);
+    QCOMPARE(ZVRIAPManager::keptPaymentOf(1002),
+             refusal ? ZVRIAPManager::KeptPayment::Refused : ZVRIAPManager::KeptPayment::Waiting);
+    // A refused receipt goes with no download; one that waits does.
+    QCOMPARE(ZVRIAPManager::storedReceiptForBook(1002).isEmpty(), refusal);
+    QCOMPARE(ZVRIAPManager::booksOfKeptReceipts().isEmpty(), refusal);
     QTRY_COMPARE(overlays(), 0);
 
-    // The next start sweeps it: verified, row gone, announced with book 0.
+    // A network report in this run: an absence is asked about again, a refusal is not. Quietly.
+    const int overlaysShown = m_presentation->shown;
+    const int sent = m_server->requestCount(kPayResult);
+    manager().verifyOrder();
+    QCOMPARE(manager().verificationsInFlight(), refusal ? 0 : 1);
+    QCOMPARE(overlays(), 0);
+    QTRY_COMPARE(manager().verificationsInFlight(), 0);
+    QCOMPARE(m_server->requestCount(kPayResult) > sent, !refusal);
+    QCOMPARE(rows(m_account).value(0).refusals, refusal ? 1 : 0);
+    QCOMPARE(alertMessages(), QStringList{kVerifyFailed});
+    m_server->clearFaults();
+
+    // The next start sweeps it, quietly: verified, row gone, announced with its book.
     restart(SandboxStore::Policy::Ask);
     m_notes->notes.clear();
     manager().verifyOrder();
-    QCOMPARE(overlays(), 1);
+    QCOMPARE(manager().verificationsInFlight(), 1);
+    QCOMPARE(overlays(), 0);
     QTRY_VERIFY(m_notes->has(ZVRIAPManager::VerifyPurchaseSuccessNotification));
+    QCOMPARE(m_presentation->shown, overlaysShown);
     const QVariantMap verified = m_notes->notes.value(0).info;
     // The book of the row's product: the purchase still brings its book.
     QCOMPARE(verified.value(ZVRIAPManager::BookIdKey).toLongLong(), 1002);
@@ -639,11 +680,14 @@ void TestPurchaseManager::tamperedReceiptIsRefused() {
     changed.receiptData = QString::fromLatin1(decoded.toBase64());
     QVERIFY(db().deletePurchaseData(changed));
     QVERIFY(db().insertPurchaseData(changed));
+    // The next start's sweep sends it (one refused in this run waits for that).
+    restart(SandboxStore::Policy::Ask);
     manager().verifyOrder();
     QTRY_COMPARE(m_notes->names(), QStringList{ZVRIAPManager::VerifyPurchaseFailedNotification});
     QVERIFY(!m_server->ownsBook(m_account, 1002));
     QVERIFY(!m_server->ownsBook(m_account, 1006));
     QCOMPARE(rows(m_account).size(), 1);
+    QCOMPARE(rows(m_account)[0].refusals, 1);
 }
 
 void TestPurchaseManager::transactionLeftByAnEarlierRun_data() {
@@ -916,9 +960,175 @@ void TestPurchaseManager::paidWhileTheServiceIsGone() {
     ZVRDownloadManager::reset();
 }
 
+// The store signs with another key than the web service knows: every receipt is refused. The
+// purchase says its one message; the book's page says the state ("购买未通过验证") with one
+// button that asks again, never the price nor "下载". The program asks again by itself once at
+// each of the next starts (not on a network report nor when the web service answers again in
+// the same run), never more than three refusals in all, quietly; no download goes with the
+// refused receipt, and its row is never deleted. Given up, the page says where help is; a press
+// still asks once, and once the web service can check the receipt the book comes, paid once.
+void TestPurchaseManager::refusedReceiptIsBoundedAndAskedAgainByAPress() {
+    constexpr qint64 kBook = 1002;
+    signIn();
+    configure({{"StoreReceiptKey", "not-the-service-key"}});
+    auto page = openDetailPage(kBook);
+    QTRY_COMPARE(page->buttons().full.text, QStringLiteral("$1.99"));
+    page->downloadButtonPressed(ZVRBookDetailModel::kFullCopyTag);
+    answerDialog(QStringLiteral("老人与海"), QStringLiteral("购买"));
+    QTRY_COMPARE(alertMessages(), QStringList{kVerifyFailed});
+    QTRY_COMPARE(overlays(), 0);
+    const ZVRPurchaseData paid = rows(m_account).value(0);
+    QCOMPARE(paid.refusals, 1);
+    ZVRDetailButtons shown = page->buttons();
+    QCOMPARE(shown.refusedState, QStringLiteral("购买未通过验证"));
+    QCOMPARE(shown.full.text, QStringLiteral("重新验证"));
+    QVERIFY(shown.full.visible && shown.full.enabled);
+    QCOMPARE(shown.full.x, ZVRBookDetailModel::kButtonRightX);
+    QVERIFY(!shown.trial.visible);
+    QVERIFY(shown.help.isEmpty());
+
+    // The rest of this run: shown again, a network report, the web service answering again.
+    ZVRPurchaseDelivery delivery;
+    const int overlaysShown = m_presentation->shown;
+    const auto everyEventOfARun = [&] {
+        page->viewWillAppear();
+        manager().verifyOrder();
+        delivery.deliverStoredPurchases();
+        platform::NotificationCenter::defaultCenter().post(ZVRService::AnswersAgainNotification);
+        page->viewWillAppear();
+    };
+    everyEventOfARun();
+    QCOMPARE(manager().verificationsInFlight(), 0);
+    QCOMPARE(m_server->requestCount(kPayResult), 1);
+
+    // Three more starts, each with its sweep, a network report and an answer again.
+    for (int start = 1; start <= 3; ++start) {
+        restart(SandboxStore::Policy::Ask);
+        page = openDetailPage(kBook);
+        manager().verifyOrder();
+        QCOMPARE(manager().verificationsInFlight(), start < 3 ? 1 : 0);
+        QCOMPARE(overlays(), 0);
+        QTRY_COMPARE(manager().verificationsInFlight(), 0);
+        everyEventOfARun();
+        QTRY_COMPARE(manager().verificationsInFlight(), 0);
+        QCOMPARE(m_server->requestCount(kPayResult), start < 3 ? 1 + start : 3);
+        QTRY_VERIFY(!page->isOwnershipQueryRunning());
+        QCOMPARE(page->buttons().full.text, QStringLiteral("重新验证"));
+    }
+    QCOMPARE(m_presentation->shown, overlaysShown);
+    QCOMPARE(alertMessages(), QStringList{kVerifyFailed});
+    QCOMPARE(m_server->requestCount(LoopbackServer::DownloadPath), 0);
+    // Kept, with its receipt, counted.
+    const QList<ZVRPurchaseData> kept = rows(m_account);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept[0].receiptData, paid.receiptData);
+    QCOMPARE(kept[0].refusals, ZVRIAPManager::kMaxRefusals);
+    QCOMPARE(ZVRIAPManager::keptPaymentOf(kBook), ZVRIAPManager::KeptPayment::GivenUp);
+    shown = page->buttons();
+    QCOMPARE(shown.help, ZVRIAPManager::helpAfterRefusal());
+    QVERIFY(shown.help.contains(QStringLiteral("个人中心 → 找回已购图书")));
+    QVERIFY(shown.help.contains(QStringLiteral("400-100-2013")));
+
+    // 找回已购: the web service restores nothing; the answer says where help is.
+    manager().restoreTransactions();
+    QTRY_COMPARE(alertMessages().size(), 2);
+    QCOMPARE(alertMessages().last(),
+             QStringLiteral("您没有可恢复的产品。如有疑问请致电:400-100-2013"));
+    QTRY_COMPARE(overlays(), 0);
+
+    // A press asks once, under the overlay, and says where help is.
+    const int pressOverlays = m_presentation->shown;
+    page->downloadButtonPressed(ZVRBookDetailModel::kFullCopyTag);
+    QCOMPARE(m_presentation->shown, pressOverlays + 1);
+    QCOMPARE(overlays(), 1);
+    QTRY_COMPARE(alertMessages().size(), 3);
+    QCOMPARE(alertMessages().last(), ZVRIAPManager::givenUpMessage());
+    QCOMPARE(m_server->requestCount(kPayResult), 4);
+    QCOMPARE(rows(m_account).value(0).refusals, ZVRIAPManager::kMaxRefusals + 1);
+    QTRY_COMPARE(overlays(), 0);
+
+    // The web service can check the receipt now: the press brings the book, paid once.
+    m_server->setReceiptKey("not-the-service-key");
+    page->downloadButtonPressed(ZVRBookDetailModel::kFullCopyTag);
+    QTRY_VERIFY(m_notes->has(ZVRIAPManager::VerifyPurchaseSuccessNotification));
+    QTRY_VERIFY_WITH_TIMEOUT(page->officialBook()->bookDownload->downloadState == 4, 15000);
+    QVERIFY(m_server->ownsBook(m_account, kBook));
+    QVERIFY(rows(m_account).isEmpty());
+    QCOMPARE(m_server->requestCount(kOrder), 1);
+    QCOMPARE(storePurchases(), 1);
+    ZVRDownloadManager::reset();
+}
+
+// A receipt that waits (paid while the web service was gone) while a person uses the program:
+// the program's own verifications show no overlay and no alert, whatever the web service does
+// (stopped, or taking a call and never answering), none goes out on a report that the network
+// is gone, and the receipt is confirmed once the web service answers. The purchase itself said
+// its one message.
+void TestPurchaseManager::programSweepsAreQuiet_data() {
+    QTest::addColumn<bool>("neverAnswers");
+    QTest::newRow("the web service stopped") << false;
+    QTest::newRow("the web service takes the call and never answers") << true;
+}
+
+void TestPurchaseManager::programSweepsAreQuiet() {
+    QFETCH(bool, neverAnswers);
+    signIn();
+    manager().buyBook(1002, 1.99f);
+    waitForDialog(QStringLiteral("老人与海"));
+    const quint16 port = m_server->port();
+    m_server->stop();
+    QVERIFY(alerts().answer(QStringLiteral("购买")));
+    QTRY_COMPARE(alertMessages(), QStringList{kVerifyFailed});
+    QVERIFY(alerts().answer(QStringLiteral("OK")));
+    QTRY_COMPARE(overlays(), 0);
+    QCOMPARE(ZVRIAPManager::keptPaymentOf(1002), ZVRIAPManager::KeptPayment::Waiting);
+
+    // The program's network reports, as the application delegate hears them.
+    ZVRAppDelegate delegate; // it installs the user interface again
+    zvrtest::CountingOverlay counted;
+    const auto overlaysShown = [&] { return m_presentation->shown + counted.shown; };
+    const int shownBefore = overlaysShown();
+    const auto report = [&](int status) {
+        platform::Reachability::setFakeStatus(status);
+        delegate.reachabilityChanged({});
+    };
+    report(platform::Reachability::NotReachable);
+    QCOMPARE(manager().verificationsInFlight(), 0);
+    report(platform::Reachability::ReachableViaWiFi);
+    QCOMPARE(manager().verificationsInFlight(), 1);
+    QCOMPARE(overlaysShown(), shownBefore);
+    QTRY_COMPARE(manager().verificationsInFlight(), 0);
+    if (neverAnswers) {
+        QVERIFY(m_server->start(port));
+        m_server->inject(kPayResult, Fault::delay(60000), LoopbackServer::Always);
+        const int before = m_server->requestCount(kPayResult);
+        report(platform::Reachability::ReachableViaWiFi);
+        QVERIFY(m_server->waitForRequests(kPayResult, before + 1, 10000));
+        QCOMPARE(manager().verificationsInFlight(), 1);
+        QCOMPARE(overlaysShown(), shownBefore);
+        m_server->stop();
+        QTRY_COMPARE(manager().verificationsInFlight(), 0);
+    }
+    QCOMPARE(overlaysShown(), shownBefore);
+    QCOMPARE(alertMessages(), QStringList{kVerifyFailed});
+    QCOMPARE(alerts().count(), 0);
+    QCOMPARE(rows(m_account).value(0).refusals, 0);
+
+    // The web service answers: the next report's sweep confirms it, quietly.
+    m_server->clearFaults();
+    QVERIFY(m_server->start(port));
+    report(platform::Reachability::ReachableViaWiFi);
+    QTRY_VERIFY(m_notes->has(ZVRIAPManager::VerifyPurchaseSuccessNotification));
+    QVERIFY(rows(m_account).isEmpty());
+    QVERIFY(m_server->ownsBook(m_account, 1002));
+    QCOMPARE(overlaysShown(), shownBefore);
+    QCOMPARE(alerts().count(), 0);
+    platform::Reachability::setFakeStatus(platform::Reachability::ReachableViaWiFi);
+}
+
 void TestPurchaseManager::sweptRowAnsweredWhileAPurchaseIsInHand() {
     signIn();
-    const QString earlier = refusedPurchase(1002, QStringLiteral("老人与海"));
+    const QString earlier = unverifiedPurchase(1002, QStringLiteral("老人与海"));
     QVERIFY(!earlier.isEmpty());
     m_notes->notes.clear();
 
@@ -1019,7 +1229,7 @@ void TestPurchaseManager::paidPurchaseKeepsItsReceiptWhenItsRowIsGone() {
     ZVRPurchaseData row = rows(m_account)[0];
     row.accountId = m_account;
     QVERIFY(db().deletePurchaseData(row));
-    m_server->inject(kPayResult, Fault::errorCode(4));
+    m_server->inject(kPayResult, Fault::status(503));
     QVERIFY(heldPayments(1));
     platform::PaymentQueue::defaultQueue().resolveHeldPayments(true);
     QTRY_VERIFY(m_notes->has(ZVRIAPManager::VerifyPurchaseFailedNotification));
@@ -1057,7 +1267,7 @@ void TestPurchaseManager::paidTransactionIsKeptWhateverItsOrders() {
     signIn();
     QString paidEarlier;
     if (how == "two orders") {
-        paidEarlier = refusedPurchase(1002, QStringLiteral("老人与海"));
+        paidEarlier = unverifiedPurchase(1002, QStringLiteral("老人与海"));
         QVERIFY(!paidEarlier.isEmpty());
     }
     SandboxStore::setPolicy(SandboxStore::Policy::Hold);
@@ -1181,7 +1391,7 @@ void TestPurchaseManager::restore() {
         QCOMPARE(toServer, sent);
         QCOMPARE(source.deliveries, 0);
         // Shown for the store and again for the server.
-        QCOMPARE(m_presentation.shown, sent.isEmpty() ? 1 : 2);
+        QCOMPARE(m_presentation->shown, sent.isEmpty() ? 1 : 2);
         for (const QString &product : sent)
             if (product != "zevrin.book.1099")
                 QVERIFY(m_server->ownsBook(m_account, ZVRIAPManager::bookIdOfProduct(product)));

@@ -1,6 +1,8 @@
 // The shared helpers and the alert helpers: signed-in state, error alerts, uploads of reading
-// positions (two in flight at once), deleting a book's data, the sample book's page files, the
-// font size, a refused download's code and stored covers.
+// positions (two in flight at once; never the sample book's), deleting a book's data, the sample
+// book's page files, the font size, a refused download's code and stored covers.
+#include "Logic/Reading/ZVRReadingSync.h"
+#include "Logic/Reading/ZVRReadingTime.h"
 #include "Models/Requests/ZVRRequest.h"
 #include "Models/Requests/ZVRUpdateBook.h"
 #include "Models/ZVRAccount.h"
@@ -97,8 +99,10 @@ private slots:
             d.setObject("sessionID", session);
         QCOMPARE(ZVRCommon::isAccountLogin(), signedIn);
         // Without an account no upload goes out.
+        auto position = ZVRUpdateBook::init();
+        position->bookId = 1003;
         ZVRReadingStateUpload::shared().updateUserInfoFromServer();
-        ZVRReadingStateUpload::shared().updateUserInfoFromServerByOne(ZVRUpdateBook::init());
+        ZVRReadingStateUpload::shared().updateUserInfoFromServerByOne(position);
         QCOMPARE(ZVRReadingStateUpload::shared().pendingUploads(), signedIn ? 2 : 0);
     }
 
@@ -181,6 +185,74 @@ private slots:
         QCOMPARE(list.size(), 1);
         QCOMPARE(list.at(0).toObject().value("bookId").toInt(), 1003);
         QCOMPARE(list.at(0).toObject().value("readSchedule").toString(), QString("0.5000"));
+    }
+
+    // The sample book has no server id (0): the web service cannot know it, and refuses a whole
+    // list that names it. It is read, then a store book is read and left: the web service holds
+    // the store book's position, reading time and note query, and no request names book 0 (not
+    // its position, alone or in the account's list, nor its notes, nor its reading time, nor a
+    // span of it an earlier version kept).
+    void aBookWithoutAServerIdIsNeverSent() {
+        signIn();
+        auto &db = ZVRDBAction::sharedDBAction();
+        ZVRBook store;
+        store.bookId = 3;
+        store.bookServerId = 1003;
+        store.bookType = 1;
+        QVERIFY(db.saveBook(store));
+        auto &defaults = platform::UserDefaults::standard();
+        defaults.setObject(ZVRReadingTime::ExperiencesKey,
+                           QVariantList{QVariantMap{{"startTime", "2026-12-13 08:00:00"},
+                                                    {"endTime", "2026-12-13 08:10:00"},
+                                                    {"readingLong", 600},
+                                                    {"language", 1},
+                                                    {"bookId", 0}}});
+        auto &sync = ZVRReadingSync::shared();
+        auto &uploads = ZVRReadingStateUpload::shared();
+        const auto readAndLeave = [&](qint64 bookId, qint64 serverId, int chapter) {
+            ZVRCurrentBookState place;
+            place.bookId = bookId;
+            place.serverBookId = serverId;
+            place.accountId = m_account;
+            place.chapterNo = chapter;
+            place.paragraphNo = 2;
+            place.languageType = 1;
+            place.readSchedule = 0.25f;
+            place.lastOprationTime = "2026-12-14 08:00:00";
+            // Opened: its notes; read: its span kept open; its place saved and sent; left.
+            sync.startNoteSync(serverId);
+            sync.StartTime();
+            sync.keepOpenSpan(1, serverId);
+            QVERIFY(db.saveCurrentState(place));
+            auto one = ZVRUpdateBook::init();
+            one->bookId = serverId;
+            one->chapterNo = chapter;
+            one->paragraphNo = 2;
+            one->languageType = 1;
+            one->readShedule = 0.25;
+            uploads.updateUserInfoFromServerByOne(one);
+            sync.StopTime(1, serverId);
+            uploads.updateUserInfoFromServer();
+        };
+        readAndLeave(0, 0, 1);
+        QVERIFY(!defaults.hasKey(ZVRReadingTime::OpenExperienceKey));
+        readAndLeave(3, 1003, 4);
+        QVERIFY(m_server->waitForRequests("/SearchService.svc/GetAllMinutesByBookId", 1));
+        QVERIFY(m_server->waitForRequests("/ExperienceService.svc/SendExperienceList", 1));
+        QTRY_COMPARE(uploads.pendingUploads(), 0);
+        QTRY_COMPARE(sync.readingTime().uploadsRunning(), 0);
+
+        const QList<QJsonObject> positions = m_server->readingStates(m_account);
+        QCOMPARE(positions.size(), 1);
+        QCOMPARE(positions[0].value("bookId").toInt(), 1003);
+        QCOMPARE(positions[0].value("chapterNo").toInt(), 4);
+        const QList<QJsonObject> spans = m_server->experiences(m_account);
+        QCOMPARE(spans.size(), 1);
+        QCOMPARE(spans[0].value("bookId").toInt(), 1003);
+        for (const auto &request : m_server->requests())
+            QVERIFY2(!request.namesBook(0), request.path.constData());
+        QCOMPARE(m_server->requestCount("/SearchService.svc/GetAllMinutesByBookId"), 1);
+        QVERIFY(ZVRReadingTime::storedSpans().isEmpty());
     }
 
     void twoUploadsInFlightEachFinishOnTheirOwn() {

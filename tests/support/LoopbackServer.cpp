@@ -51,6 +51,29 @@ QJsonObject RecordedRequest::json() const {
     return QJsonDocument::fromJson(body).object();
 }
 
+namespace {
+
+bool valueNamesBook(const QJsonValue &v, qint64 bookId) {
+    if (v.isArray()) {
+        for (const QJsonValue &item : v.toArray())
+            if (valueNamesBook(item, bookId))
+                return true;
+        return false;
+    }
+    const QJsonObject o = v.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it)
+        if ((it.key() == QLatin1String("bookId") && toId(it.value(), bookId - 1) == bookId) ||
+            valueNamesBook(it.value(), bookId))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool RecordedRequest::namesBook(qint64 bookId) const {
+    return valueNamesBook(json(), bookId);
+}
+
 QByteArray RecordedRequest::sessionCookie() const {
     const QList<QByteArray> parts = header("Cookie").split(';');
     for (const QByteArray &part : parts) {

@@ -98,6 +98,8 @@ struct RecordedRequest {
     QJsonObject json() const;
     // The value after "JSESSIONID=" in the Cookie header; empty when there is none.
     QByteArray sessionCookie() const;
+    // Whether the body names the book `bookId` under a key "bookId", at any depth.
+    bool namesBook(qint64 bookId) const;
 };
 
 // Something to do instead of (or on top of) the normal answer of a path.

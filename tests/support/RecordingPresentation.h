@@ -80,4 +80,33 @@ private:
     platform::UrlOpener *m_urls;
 };
 
+// Counts the progress overlays asked for while it lives; they show as the overlay installed before
+// shows them, which it puts back when it goes.
+class CountingOverlay : public platform::ProgressOverlay {
+public:
+    CountingOverlay() : m_inner(&platform::Presentation::overlays()) { installOverlay(this); }
+    ~CountingOverlay() override { installOverlay(m_inner); }
+    CountingOverlay(const CountingOverlay &) = delete;
+    CountingOverlay &operator=(const CountingOverlay &) = delete;
+
+    int shown = 0;
+
+    void show(QObject *host, const QString &text) override {
+        ++shown;
+        m_inner->show(host, text);
+    }
+    void showText(QObject *host, const QString &text, double seconds) override {
+        m_inner->showText(host, text, seconds);
+    }
+    void hide(QObject *host) override { m_inner->hide(host); }
+
+private:
+    static void installOverlay(platform::ProgressOverlay *overlay) {
+        platform::Presentation::install(
+            &platform::Presentation::alerts(), &platform::Presentation::toasts(), overlay,
+            &platform::Presentation::images(), &platform::Presentation::urls());
+    }
+    platform::ProgressOverlay *m_inner;
+};
+
 } // namespace zvrtest

@@ -109,6 +109,11 @@ void ZVRTrialFullCopy::startBuyOrDownloadBook(qint64 trialBookId) {
             downloadBook(trialBookId, receipt);
             return;
         }
+        // Paid here, and the web service refused the receipt: asked again, never paid again.
+        if (ZVRIAPManager::isRefused(ZVRIAPManager::keptPaymentOf(serverId))) {
+            ZVRIAPManager::shareInstance().verifyAgain(serverId);
+            return;
+        }
         buyUnlessOwned(trialBookId, serverId, price);
         return;
     }

@@ -18,6 +18,7 @@
 #include "Platform/Log.h"
 #include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
+#include "Services/ZVRIAPManager.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRFileManager.h"
 #include "Utils/ZVRSharedValues.h"
@@ -662,6 +663,9 @@ void ZVRReadingSession::trialBarPressed() {
             QStringLiteral("buyOrDownloadOfficialBook"),
             QVariant::fromValue(m_readingBook->bookId));
         backAction();
+        return;
+    case ZVRTrialBar::Press::AskAgain:
+        ZVRIAPManager::shareInstance().verifyAgain(m_readingBook->bookServerId);
         return;
     case ZVRTrialBar::Press::None:
         return;

@@ -58,10 +58,14 @@ void ZVRReadingSync::recordSpan(int language, qint64 bookServerId) {
     m_time->recordSpan(language, bookServerId);
 }
 
+// The notes of a book without a server id (the sample book) stay on the device: the web service
+// cannot know that book.
 void ZVRReadingSync::startNoteSync(qint64 bookServerId) {
-    noteSync(bookServerId).startNoteSync();
+    if (bookServerId > 0)
+        noteSync(bookServerId).startNoteSync();
 }
 
 void ZVRReadingSync::uploadNotes(qint64 bookServerId) {
-    noteSync(bookServerId).uploadNote();
+    if (bookServerId > 0)
+        noteSync(bookServerId).uploadNote();
 }

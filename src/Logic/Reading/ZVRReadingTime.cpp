@@ -25,6 +25,12 @@ bool isSpan(const QVariant &v) {
     return v.canConvert<QVariantMap>() && !v.toMap().isEmpty();
 }
 
+// A span of a book the web service knows: one without a server id (the sample book) is neither
+// kept nor sent.
+bool isSpanOfServerBook(const QVariant &v) {
+    return isSpan(v) && v.toMap().value(QStringLiteral("bookId")).toLongLong() > 0;
+}
+
 void storeSpans(const QVariantList &spans) {
     auto &defaults = platform::UserDefaults::standard();
     if (spans.isEmpty())
@@ -63,7 +69,7 @@ void ZVRReadingTime::recoverOpenSpan() {
     if (!open.isValid())
         return;
     QVariantList stored = storedSpans();
-    if (isSpan(open))
+    if (isSpanOfServerBook(open))
         stored.append(open.toMap());
     defaults.removeObjectForKey(OpenExperienceKey);
     storeSpans(stored);
@@ -99,6 +105,8 @@ void ZVRReadingTime::keepOpenSpan(int language, qint64 bookServerId) {
         return;
     m_openLanguage = language;
     m_openBook = bookServerId;
+    if (bookServerId <= 0)
+        return;
     measureToNow();
     auto &defaults = platform::UserDefaults::standard();
     defaults.setObject(OpenExperienceKey, spanRecord(language, bookServerId));
@@ -123,7 +131,7 @@ void ZVRReadingTime::StopTime(int language, qint64 bookServerId) {
 }
 
 void ZVRReadingTime::recordSpan(int language, qint64 bookServerId) {
-    if (!closeSpan())
+    if (!closeSpan() || bookServerId <= 0)
         return;
     QVariantList stored = storedSpans();
     stored.append(spanRecord(language, bookServerId));
@@ -139,11 +147,15 @@ struct ZVRReadingTime::Upload {
 void ZVRReadingTime::UploadExperience(int language, qint64 bookServerId) {
     m_experiences.clear();
     QVariantList stored = storedSpans();
-    if (!m_startTime.isEmpty()) {
+    // Spans of a book without a server id, kept by an earlier version, can never be accepted.
+    const qsizetype before = stored.size();
+    stored.removeIf([](const QVariant &v) { return isSpan(v) && !isSpanOfServerBook(v); });
+    const bool add = !m_startTime.isEmpty() && bookServerId > 0;
+    if (add)
         stored.append(spanRecord(language, bookServerId));
-        // On disk before anything is sent: a program killed now loses no span.
+    // On disk before anything is sent: a program killed now loses no span.
+    if (add || stored.size() != before)
         storeSpans(stored);
-    }
     const QVariantMap refused = platform::UserDefaults::standard().dictionaryForKey(RefusalsKey);
     QStringList onTheWay = m_onTheWay;
     QVariantList fresh;

@@ -35,7 +35,8 @@
 // "openExperience", and refreshes it every kOpenSpanRefreshMs while it stays open. A program
 // killed while reading so loses at most the time since the last refresh: the next span start
 // (`StartTime`, even in a later run) records the span left open as finished at its last refresh.
-// A span that is not open is not ended again. Main thread only.
+// A span that is not open is not ended again. The time read in a book without a server id (the
+// sample book) is neither kept nor sent: the web service cannot know that book. Main thread only.
 class ZVRReadingTime : public QObject {
     Q_OBJECT
 public:

@@ -25,13 +25,17 @@ ZVRTrialBar ZVRTrialBar::offer() {
 
 ZVRTrialBar ZVRTrialBar::forTrial(const ZVRBook &trial) {
     const auto full = storedFullCopy(trial.bookServerId);
-    if (!full && ZVRIAPManager::storedReceiptForBook(trial.bookServerId).isEmpty())
+    const auto kept = ZVRIAPManager::keptPaymentOf(trial.bookServerId);
+    if (!full && kept == ZVRIAPManager::KeptPayment::None)
         return offer();
     const QString bought = QStringLiteral("当前为试读，全书已购买");
     const int state = full ? full->bookDownload->downloadState : 0;
     if (isReadable(state))
         return {QStringLiteral("当前为试读，全书已下载"), QStringLiteral("阅读全书"),
                 Press::ReadFullCopy};
+    if (ZVRIAPManager::isRefused(kept) && (state == 0 || state == ZVRDownloadManager::kStateFailed))
+        return {QStringLiteral("当前为试读，全书购买未通过验证"), QStringLiteral("重新验证"),
+                Press::AskAgain};
     if (state == 0 || state == ZVRDownloadManager::kStatePaused ||
         state == ZVRDownloadManager::kStateFailed)
         return {bought, QStringLiteral("下载"), Press::AskToFetch};

@@ -16,13 +16,17 @@ class ZVRBook;
 // - a full copy waiting or downloading: "当前为试读，全书已购买" / "下载中"; no press (the button
 //   shows disabled);
 // - a full copy downloaded: "当前为试读，全书已下载" / "阅读全书"; nothing is asked, the reader
-//   leaves the trial and the hub opens the full copy.
+//   leaves the trial and the hub opens the full copy;
+// - paid here but the web service refused the receipt (no full copy under way):
+//   "当前为试读，全书购买未通过验证" / "重新验证"; the press asks the web service again, once,
+//   and the reader stays.
 // So a press always leads somewhere, or is not offered.
 struct ZVRTrialBar {
     enum class Press {
         AskToFetch,   // the question, then "buyOrDownloadOfficialBook" and leaving
         None,         // the button does nothing (a download under way)
         ReadFullCopy, // "buyOrDownloadOfficialBook" and leaving, without a question
+        AskAgain,     // the purchase manager verifies the refused purchase again
     };
 
     QString text;

@@ -68,6 +68,11 @@ char32_t numericReference(QStringView ref) {
     return value;
 }
 
+void showDetailNoNetworkAlert() {
+    ZVRStoreAlerts::show(QStringLiteral("当前网络连接失败！请检查你的网络状态"), QString(),
+                         {QStringLiteral("确定")});
+}
+
 void postLoginRequest() {
     platform::NotificationCenter::defaultCenter().post(QStringLiteral("ShowLoginViewEvent"));
 }
@@ -128,7 +133,9 @@ void ZVRBookDetailModel::viewWillAppear() {
 }
 
 void ZVRBookDetailModel::takeKeptPurchase() {
-    if (!m_receiptKept || ZVRSharedValues::shared().currentNetworkStatus != 2)
+    // Only a receipt the web service never refused goes with a download.
+    if (m_kept != ZVRIAPManager::KeptPayment::Waiting ||
+        ZVRSharedValues::shared().currentNetworkStatus != 2)
         return;
     const int state = stateOf(m_official);
     if ((state != 0 && state != ZVRDownloadManager::kStateFailed) || trialIsWithTheHub())
@@ -164,7 +171,13 @@ void ZVRBookDetailModel::initBookData() {
     };
     fill(m_official, 1, m + 1);
     fill(m_trial, 2, m + 2);
-    m_receiptKept = !ZVRIAPManager::storedReceiptForBook(m_book->bookServerId).isEmpty();
+    m_kept = ZVRIAPManager::keptPaymentOf(m_book->bookServerId);
+}
+
+bool ZVRBookDetailModel::purchaseRefused() const {
+    const int state = stateOf(m_official);
+    return ZVRIAPManager::isRefused(m_kept) && m_alreadyPaid != 1 &&
+           (state == 0 || state == ZVRDownloadManager::kStateFailed);
 }
 
 int ZVRBookDetailModel::stateOf(const std::shared_ptr<ZVRBook> &copy) {
@@ -271,7 +284,21 @@ ZVRDetailButtons ZVRBookDetailModel::buttonsFor(int alreadyPaid, int fullState, 
     return b;
 }
 
+ZVRDetailButtons ZVRBookDetailModel::refusedButtons(bool givenUp) {
+    ZVRDetailButtons b;
+    b.refusedState = QStringLiteral("购买未通过验证");
+    if (givenUp)
+        b.help = ZVRIAPManager::helpAfterRefusal();
+    b.full.text = QStringLiteral("重新验证");
+    b.full.visible = true;
+    b.full.enabled = true;
+    b.full.x = kButtonRightX;
+    return b;
+}
+
 ZVRDetailButtons ZVRBookDetailModel::buttons() const {
+    if (purchaseRefused())
+        return refusedButtons(m_kept == ZVRIAPManager::KeptPayment::GivenUp);
     // A book paid on this device reads as bought ("下载", or its download's state), never with
     // its price, until the web service has confirmed it and the book has arrived.
     return buttonsFor(ownership(), stateOf(m_official), stateOf(m_trial), *m_book);
@@ -306,6 +333,15 @@ void ZVRBookDetailModel::downloadButtonPressed(int tag) {
     if (tag != kFullCopyTag && tag != kTrialTag)
         return;
     m_lastPressedButtonTag = tag;
+    // A refused purchase is asked about again: a small call, no download to ask about.
+    initBookData();
+    if (tag == kFullCopyTag && purchaseRefused()) {
+        if (ZVRSharedValues::shared().currentNetworkStatus == 0)
+            showDetailNoNetworkAlert();
+        else
+            ZVRIAPManager::shareInstance().verifyAgain(m_book->bookServerId);
+        return;
+    }
     const double price = ZVRStorePrices::askedPrice(*m_book);
     switch (pressStep(tag, ZVRCommon::isAccountLogin(), price,
                       ZVRSharedValues::shared().currentNetworkStatus)) {
@@ -318,8 +354,7 @@ void ZVRBookDetailModel::downloadButtonPressed(int tag) {
                              });
         break;
     case PressStep::NoNetwork:
-        ZVRStoreAlerts::show(QStringLiteral("当前网络连接失败！请检查你的网络状态"), QString(),
-                             {QStringLiteral("确定")});
+        showDetailNoNetworkAlert();
         break;
     case PressStep::AskMobileData:
         ZVRStoreAlerts::show(QStringLiteral("检测到您正在使用3G网络，需要继续下载吗？"), QString(),
@@ -345,7 +380,8 @@ void ZVRBookDetailModel::startBuyOrDownloadBook() {
     const QString receipt = m_lastPressedButtonTag == kFullCopyTag
                                 ? ZVRIAPManager::storedReceiptForBook(m_book->bookServerId)
                                 : QString();
-    const bool paidOnDevice = !receipt.isEmpty() || stateOf(m_official) != 0;
+    const bool paidOnDevice = !receipt.isEmpty() || stateOf(m_official) != 0 ||
+                              m_kept != ZVRIAPManager::KeptPayment::None;
     if (road(m_lastPressedButtonTag, price, m_alreadyPaid, paidOnDevice) == Road::Buy) {
         askPurchaseManager(price);
         return;

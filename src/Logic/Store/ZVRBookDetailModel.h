@@ -2,6 +2,7 @@
 
 #include "Models/Requests/ZVRBookReviewRequest.h"
 #include "Models/Requests/ZVRGetBookBuyResp.h"
+#include "Services/ZVRIAPManager.h"
 #include "Services/ZVRServiceDelegate.h"
 
 #include <QImage>
@@ -38,6 +39,11 @@ struct ZVRCopyButton {
 struct ZVRDetailButtons {
     ZVRCopyButton full;  // tag 10
     ZVRCopyButton trial; // tag 20
+    // A purchase whose receipt the web service refused: the state in words, in the left place
+    // of the cover row (the full copy's button asks the web service again), and, once the
+    // program no longer asks by itself, where help is, under the buttons. Empty otherwise.
+    QString refusedState;
+    QString help;
 };
 
 // A review row of the detail page.
@@ -91,11 +97,19 @@ public:
     // -1 not known yet, 0 not owned, 1 owned (the web service's word).
     int alreadyPaid() const { return m_alreadyPaid; }
     // A receipt of the book's full copy is kept on this device: it was paid here, and the web
-    // service has not confirmed it or the book has not arrived yet.
-    bool paidOnDevice() const { return m_receiptKept; }
-    // What the page shows: bought (1) when the web service says so or the book was paid on this
-    // device, else alreadyPaid().
-    int ownership() const { return m_alreadyPaid == 1 || m_receiptKept ? 1 : m_alreadyPaid; }
+    // service has not confirmed it or the book has not arrived yet (refused or not).
+    bool paidOnDevice() const { return m_kept != ZVRIAPManager::KeptPayment::None; }
+    ZVRIAPManager::KeptPayment keptPayment() const { return m_kept; }
+    // What the page shows: bought (1) when the web service says so or a receipt of the book
+    // waits on this device, else alreadyPaid().
+    int ownership() const {
+        return m_alreadyPaid == 1 || m_kept == ZVRIAPManager::KeptPayment::Waiting ? 1
+                                                                                   : m_alreadyPaid;
+    }
+    // The web service refused the receipt of the book paid here, does not say that the account
+    // owns it, and no full copy is on its way or on the device: the page says so and offers to
+    // ask again, never the price (the store has charged) nor a download.
+    bool purchaseRefused() const;
     int lastPressedButtonTag() const { return m_lastPressedButtonTag; }
     bool isOwnershipQueryRunning() const { return m_ownershipQueryRunning; }
 
@@ -122,9 +136,12 @@ public:
     static ZVRCopyButton trialButton(int trialState);
     static ZVRDetailButtons buttonsFor(int alreadyPaid, int fullState, int trialState,
                                        const ZVRBook &book);
+    // The buttons of a refused purchase (givenUp: the program no longer asks by itself).
+    static ZVRDetailButtons refusedButtons(bool givenUp);
     ZVRDetailButtons buttons() const;
-    // The cover row's height: 116 while ownership is not known, else 156.
-    qreal coverRowHeight() const { return ownership() == -1 ? 116 : 156; }
+    // The cover row's height: 116 while ownership is not known (and no refusal is to be said),
+    // else 156.
+    qreal coverRowHeight() const { return ownership() == -1 && !purchaseRefused() ? 116 : 156; }
 
     // ---- Pressing a copy button ----
     enum class PressStep { AskLogin, NoNetwork, AskMobileData, Go, Nothing };
@@ -135,7 +152,8 @@ public:
     // copy paid on this device already (a stored receipt, or a stored copy) is taken, never
     // bought again.
     static Road road(int tag, double price, int alreadyPaid, bool paidOnDevice = false);
-    // A press on the button `tag` (in a state other than 4 and 6).
+    // A press on the button `tag` (in a state other than 4 and 6). On a refused purchase the
+    // full copy's button asks the web service again, once (the network permitting).
     void downloadButtonPressed(int tag);
     // A press on a button in state 4 or 6: posts "StartReadingEvent" with that copy's id.
     void gotoReadingBook(int tag);
@@ -212,7 +230,7 @@ private:
     std::shared_ptr<ZVRBookReviewRequest> m_bookReviewRequest;
     ZVRBookReviewService *m_bookReviewService = nullptr;
     bool m_loaded = false;
-    bool m_receiptKept = false;
+    ZVRIAPManager::KeptPayment m_kept = ZVRIAPManager::KeptPayment::None;
     // Copies (local ids) being downloaded again after a failure.
     QSet<qint64> m_retried;
 };

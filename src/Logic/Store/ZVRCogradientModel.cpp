@@ -329,7 +329,8 @@ void ZVRCogradientModel::chooseFilter(int showType) {
 // Items
 
 ZVRCogradientItemContent ZVRCogradientModel::itemContent(const ZVRBookState &entry,
-                                                         const ZVRBook *stored, bool paidOnDevice) {
+                                                         const ZVRBook *stored,
+                                                         ZVRIAPManager::KeptPayment kept) {
     ZVRCogradientItemContent c;
     if (entry.book) {
         c.bookName = entry.book->bookChineseTitle;
@@ -337,8 +338,17 @@ ZVRCogradientItemContent ZVRCogradientModel::itemContent(const ZVRBookState &ent
                                                                : entry.book->bookEnglishTitle;
         c.coverUrl = entry.book->bookThumbnailURL;
     }
-    c.bought = entry.isBuy || paidOnDevice;
+    c.bought = entry.isBuy || kept == ZVRIAPManager::KeptPayment::Waiting;
     c.buyState = c.bought ? QStringLiteral("已购买") : QStringLiteral("未购买");
+    if (!entry.isBuy && ZVRIAPManager::isRefused(kept) &&
+        (!stored || stateOf(stored) == 0 || stateOf(stored) == 7)) {
+        c.buyState = QStringLiteral("验证失败");
+        c.buttonLabel = QStringLiteral("重新验证");
+        c.buttonEnabled = true;
+        c.asksAgain = true;
+        c.downloadState = QStringLiteral("未下载");
+        return c;
+    }
     c.progress = std::clamp(entry.readSchedule, 0.0f, 1.0f);
     switch (stored ? stateOf(stored) : 0) {
     case 4:
@@ -381,8 +391,7 @@ ZVRCogradientItemContent ZVRCogradientModel::itemContent(const ZVRBookState &ent
 ZVRCogradientItemContent ZVRCogradientModel::itemContent(const ZVRBookState &entry) const {
     const qint64 serverId = entry.book ? entry.book->bookServerId : 0;
     const auto stored = storedCopy(serverId);
-    return itemContent(entry, stored.get(),
-                       !ZVRIAPManager::storedReceiptForBook(serverId).isEmpty());
+    return itemContent(entry, stored.get(), ZVRIAPManager::keptPaymentOf(serverId));
 }
 
 bool ZVRCogradientModel::pressItem(const std::shared_ptr<ZVRBookState> &entry) {
@@ -391,6 +400,10 @@ bool ZVRCogradientModel::pressItem(const std::shared_ptr<ZVRBookState> &entry) {
     const auto stored = storedCopy(entry->book->bookServerId);
     if (stateOf(stored.get()) == 4) {
         postStartReading(stored->bookId);
+        return false;
+    }
+    if (itemContent(*entry).asksAgain) {
+        ZVRIAPManager::shareInstance().verifyAgain(entry->book->bookServerId);
         return false;
     }
     auto book = entry->book->copy();

@@ -30,12 +30,15 @@ struct Notification;
 struct ZVRCogradientItemContent {
     QString bookName;
     QString englishName;
-    QString buyState; // "已购买" or "未购买"
+    QString buyState; // "已购买", "未购买" or "验证失败"
     bool bought = false;
-    QString buttonLabel; // "继续阅读", "等待下载", "下载中" or "下载至本地"
+    // "继续阅读", "等待下载", "下载中", "下载至本地" or "重新验证" (a purchase whose receipt the
+    // web service refused: its press asks again)
+    QString buttonLabel;
     // The button's enabled state; none: left as it is.
     std::optional<bool> buttonEnabled;
     bool opensReader = false;
+    bool asksAgain = false; // the press verifies a refused purchase again
     // State 4: the reading progress bar, its "%.2f%%" text and the reading-state label.
     bool showsProgress = false;
     float progress = 0; // 0 to 1
@@ -137,15 +140,18 @@ public:
     bool scrollViewDidEndDragging(qreal offsetY, qreal contentHeight, qreal tableHeight);
 
     // ---- Items (signed in) ----
-    // What the item of an entry shows, by the stored copy of its book (null: none stored). A
-    // book paid on this device (its receipt kept) reads as bought, whatever the web service
-    // lists yet.
+    // What the item of an entry shows, by the stored copy of its book (null: none stored) and
+    // what this device keeps of its payment. A book paid on this device whose receipt waits
+    // reads as bought, whatever the web service lists yet; one whose receipt the web service
+    // refused (and not listed as bought) says so and offers to ask again.
     static ZVRCogradientItemContent
-    itemContent(const ZVRBookState &entry, const ZVRBook *storedCopy, bool paidOnDevice = false);
+    itemContent(const ZVRBookState &entry, const ZVRBook *storedCopy,
+                ZVRIAPManager::KeptPayment kept = ZVRIAPManager::KeptPayment::None);
     ZVRCogradientItemContent itemContent(const ZVRBookState &entry) const;
-    // The item's button: opens a downloaded copy, or takes the book (network permitting) and
-    // answers true when the item's button is to be disabled. A second press while the book is
-    // downloading or its question is open takes nothing.
+    // The item's button: opens a downloaded copy, asks the web service again about a refused
+    // purchase, or takes the book (network permitting) and answers true when the item's button
+    // is to be disabled. A second press while the book is downloading or its question is open
+    // takes nothing.
     bool pressItem(const std::shared_ptr<ZVRBookState> &entry);
 
     // ---- Restored purchases (signed out) ----

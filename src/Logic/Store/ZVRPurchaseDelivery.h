@@ -21,11 +21,13 @@ class ZVRBook;
 // sends the stored receipt with it.
 //
 // When the web service answers again after a call it did not answer
-// (ZVRService::AnswersAgainNotification), the purchases that waited for it go on without a tap:
-// the purchase manager's sweep verifies the paid orders again (a confirmation delivers its book,
-// here or on the book's page), and the kept receipts are delivered. A paid full copy whose
-// download failed (the web service was gone) is downloaded again with its receipt then, and at
-// every network report. Main thread only.
+// (ZVRService::AnswersAgainNotification), the purchases that waited for it go on without a tap
+// and without a word on the screen: the purchase manager's quiet sweep verifies the paid orders
+// again (a confirmation delivers its book, here or on the book's page; an order the web service
+// refused in this run waits for the next start), and the kept receipts are delivered. A paid full
+// copy whose download failed (the web service was gone) is downloaded again with its receipt
+// then, and at every network report. A receipt the web service refused is never delivered nor
+// sent with a download. Main thread only.
 class ZVRPurchaseDelivery : public QObject {
     Q_OBJECT
 public:

@@ -13,6 +13,7 @@ std::shared_ptr<ZVRPurchaseData> readPurchase(const Row &r) {
     p->receiptData = r.text("Receipt");
     p->status = int(r.integer("Status"));
     p->productId = r.text("ProductId");
+    p->refusals = int(r.integer("Refusals"));
     return p;
 }
 
@@ -57,6 +58,24 @@ bool ZVRPurchaseStore::updatePurchaseData(const ZVRPurchaseData &p) {
 bool ZVRPurchaseStore::deletePurchaseData(const ZVRPurchaseData &p) {
     const Filter f = purchaseFilter(p);
     return db().updateDB(QStringLiteral("DELETE FROM ZVRPURCHASEDATA") + f.where(), f.values);
+}
+
+int ZVRPurchaseStore::countRefusal(const ZVRPurchaseData &p) {
+    int count = -1;
+    const bool stored = db().runAsUnit([&] {
+        const Filter f = purchaseFilter(p);
+        if (!db().updateDB(
+                QStringLiteral("UPDATE ZVRPURCHASEDATA SET Refusals = IFNULL(Refusals, 0) + 1") +
+                    f.where(),
+                f.values))
+            return false;
+        count = int(queryFirst(QStringLiteral("SELECT MAX(IFNULL(Refusals, 0)) AS n FROM "
+                                              "ZVRPURCHASEDATA") +
+                                   f.where(),
+                               f.values, [](const Row &r) { return r.integer("n"); }));
+        return true;
+    });
+    return stored ? count : -1;
 }
 
 PurchaseList ZVRPurchaseStore::selectAllPurchaseData(const QString &accountId) {

@@ -23,6 +23,10 @@ public:
     bool insertPurchaseData(const ZVRPurchaseData &purchase);
     bool updatePurchaseData(const ZVRPurchaseData &purchase);
     bool deletePurchaseData(const ZVRPurchaseData &purchase);
+    // The web service refused the purchase's receipt once more: its rows count it (the count
+    // stays with the row, which is never deleted for it). The count now; -1 when it could not
+    // be stored, 0 when no row stands for the purchase.
+    int countRefusal(const ZVRPurchaseData &purchase);
     PurchaseList selectAllPurchaseData(const QString &accountId);
     PurchaseList selectPurchaseDataWithOrder(const QString &orderId, const QString &accountId);
     PurchaseList selectPurchaseDataWithProduct(const QString &productId, const QString &accountId);

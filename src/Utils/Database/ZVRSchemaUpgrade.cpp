@@ -33,6 +33,10 @@ void ZVRSchemaUpgrade::startMergeData() {
         "CREATE TABLE IF NOT EXISTS ZVRPURCHASEDATA (PurchaseDataId integer NOT NULL PRIMARY KEY "
         "AUTOINCREMENT, OrderId varchar NOT NULL, Receipt varchar, Status integer, "
         "AccountId varchar NOT NULL, ProductId varchar)"));
+    // How often the web service refused a kept receipt: kept with the row across restarts.
+    if (!hasColumn(QStringLiteral("ZVRPURCHASEDATA"), QStringLiteral("Refusals")))
+        d.updateDB(QStringLiteral(
+            "ALTER TABLE ZVRPURCHASEDATA ADD COLUMN Refusals integer NOT NULL DEFAULT 0"));
     d.updateDB(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS ZVRBookPrice (BookId varchar NOT NULL UNIQUE, PriceRMB "
         "varchar, PriceUSD varchar, DiscountType integer, DiscountPriceRMB varchar, "

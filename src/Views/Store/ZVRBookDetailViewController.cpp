@@ -15,9 +15,17 @@ using namespace platform::ui;
 namespace {
 const QColor kText = rgb(51, 33, 12);
 const QColor kSoft = rgb(120, 104, 86);
+const QColor kRefusedState = rgb(170, 40, 20);
 constexpr qreal kCopyButtonY = 119;
 constexpr qreal kCopyButtonW = 132;
 constexpr qreal kCopyButtonH = 32;
+// Where help is, under the copy buttons of a refused purchase: 11-point lines 280 wide.
+constexpr qreal kHelpTop = kCopyButtonY + kCopyButtonH + 6;
+constexpr qreal kHelpWidth = 280;
+
+QFont helpFont() {
+    return Font::systemFont(11);
+}
 
 QString orBlank(const QString &text) {
     return text.isEmpty() ? QStringLiteral(" ") : text;
@@ -174,7 +182,7 @@ qreal ZVRBookDetailViewController::heightForRowAtIndexPath(TableView *, const In
     case 0:
         return titleHeights(nullptr, nullptr);
     case 1:
-        return m_model->coverRowHeight();
+        return m_model->coverRowHeight() + helpHeight();
     case 2:
         return m_model->abstractHeight() + 40;
     case 3:
@@ -242,7 +250,32 @@ TableViewCell *ZVRBookDetailViewController::coverCell() {
     const ZVRDetailButtons buttons = m_model->buttons();
     copyButton(c, ZVRBookDetailModel::kFullCopyTag, buttons.full);
     copyButton(c, ZVRBookDetailModel::kTrialTag, buttons.trial);
+    // A refused purchase: its state in words where the price would be, and where help is.
+    m_refusedStateLabel = nullptr;
+    m_helpLabel = nullptr;
+    if (!buttons.refusedState.isEmpty()) {
+        m_refusedStateLabel = detailLabel(
+            QRectF(ZVRBookDetailModel::kButtonLeftX, kCopyButtonY, kCopyButtonW, kCopyButtonH), c,
+            Font::boldSystemFont(13), kRefusedState, buttons.refusedState);
+        m_refusedStateLabel->setObjectName(QStringLiteral("purchaseStateLabel"));
+        m_refusedStateLabel->setTextAlignment(Qt::AlignHCenter);
+    }
+    if (!buttons.help.isEmpty()) {
+        m_helpLabel = detailLabel(
+            QRectF(ZVRBookDetailModel::kButtonLeftX, kHelpTop, kHelpWidth, helpHeight()), c,
+            helpFont(), kText, buttons.help);
+        m_helpLabel->setObjectName(QStringLiteral("purchaseHelpLabel"));
+        m_helpLabel->setNumberOfLines(0);
+        m_helpLabel->setLineBreakMode(LineBreakMode::WordWrap);
+    }
     return cell;
+}
+
+qreal ZVRBookDetailViewController::helpHeight() const {
+    const QString help = m_model ? m_model->buttons().help : QString();
+    if (help.isEmpty())
+        return 0;
+    return Label::sizeWithFont(help, helpFont(), QSizeF(kHelpWidth, 1000)).height() + 6;
 }
 
 void ZVRBookDetailViewController::copyButton(QWidget *parent, int tag, const ZVRCopyButton &state) {

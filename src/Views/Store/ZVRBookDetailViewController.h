@@ -39,6 +39,10 @@ public:
     platform::ui::Button *downloadButton() const { return m_downloadButton; }
     platform::ui::Label *priceLable() const { return m_priceLable; }
     platform::ui::Label *downloadLable() const { return m_downloadLable; }
+    // A refused purchase's state in words and, once the program no longer asks by itself, where
+    // help is (null while not shown).
+    platform::ui::Label *refusedStateLabel() const { return m_refusedStateLabel; }
+    platform::ui::Label *helpLabel() const { return m_helpLabel; }
     platform::ui::Button *showBookReviewButton() const { return m_showBookReviewButton; }
 
     void back() override;
@@ -68,6 +72,8 @@ private:
     void copyButton(QWidget *parent, int tag, const ZVRCopyButton &state);
     qreal titleHeights(qreal *chinese, qreal *english) const;
     qreal commentHeight(int index) const;
+    // The height the help of a refused purchase adds to the cover row (0 without it).
+    qreal helpHeight() const;
     void buildFooter();
 
     std::shared_ptr<ZVRBook> m_book;
@@ -79,5 +85,7 @@ private:
     QPointer<platform::ui::Button> m_downloadButton;
     QPointer<platform::ui::Label> m_priceLable;
     QPointer<platform::ui::Label> m_downloadLable;
+    QPointer<platform::ui::Label> m_refusedStateLabel;
+    QPointer<platform::ui::Label> m_helpLabel;
     QPointer<platform::ui::Button> m_showBookReviewButton;
 };

@@ -1,0 +1,491 @@
+// Purchases as a person meets them on a real X display (a virtual X server of its own, real input
+// from xdotool, captures of the display), with the program's own network watch probing the
+// loopback web service:
+// - a book paid while the web service is stopped waits while the person reads: the web service
+//   stops and comes back twice, nothing covers the page (no overlay, no alert), pages still turn,
+//   and the book arrives by itself; then the sample book and the store book are both read and
+//   left, and the web service holds the store book's place while no request ever named book 0;
+// - a payment the web service refuses (the store signs with another key than the web service
+//   knows): its message once, the page's state in words with the one button that asks again,
+//   three more starts of the program sending at most three verifications in all and no download,
+//   nothing over the shelf at any start, and a press that asks once and says where help is.
+// Captures go to "display-captures/purchase/" as "purchase-*.png".
+
+#include "Logic/Reading/ZVRReadingSession.h"
+#include "Models/ZVRBook.h"
+#include "Models/ZVRBookDownload.h"
+#include "Models/ZVRPurchaseData.h"
+#include "Platform/Reachability.h"
+#include "Platform/SandboxStore.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/ui/AlertCenter.h"
+#include "Platform/ui/Button.h"
+#include "Platform/ui/Label.h"
+#include "Platform/ui/LifeCycle.h"
+#include "Platform/ui/Window.h"
+#include "Services/ZVRIAPManager.h"
+#include "Utils/ZVRDBAction.h"
+#include "Utils/ZVRSharedValues.h"
+#include "Views/Common/ZVRNavigationBar.h"
+#include "Views/Reading/ZVRBottomViewController.h"
+#include "Views/Reading/ZVRReadingViewController.h"
+#include "Views/Store/Tabbar/ALTabBarController.h"
+#include "Views/Store/Tabbar/ALTabBarView.h"
+#include "Views/Store/ZVRBookDetailViewController.h"
+#include "Views/Store/ZVRRecommendViewController.h"
+#include "Views/Store/ZVRSubRecommendImageview.h"
+#include "ZVRAppDelegate.h"
+
+#include "social/SocialTestUtil.h"
+#include "support/EpubBuilder.h"
+#include "support/RecordingPresentation.h"
+
+#include "ReaderSuite.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+namespace {
+
+using namespace zvrdisplay;
+using platform::ui::AlertCenter;
+
+const QByteArray kServiceKey = "display-purchase-key";
+const QString kPayResult = QStringLiteral("/PayService.svc/IosPayResult");
+const QString kVersion = QStringLiteral("/Version.svc/VersionController");
+const QString kVerifyFailed = QStringLiteral("购买验证失败，若您已付款可以到同步页面恢复购买。");
+
+// A store book's archive: a short chapter in each edition.
+QByteArray purchasedBookArchive(const zvrtest::ServerBook &book, int type) {
+    zvrtest::EpubBuilder builder;
+    builder.addChapter(1,
+                       QStringLiteral("<p id=\"1\">《%1》</p>").arg(book.title) +
+                           zvrtest::EpubBuilder::paragraphs(2, 6, true, 120, int(book.id % 89)),
+                       QStringLiteral("<p id=\"1\">%1</p>").arg(book.englishTitle) +
+                           zvrtest::EpubBuilder::paragraphs(2, 6, false, 240, type),
+                       QStringLiteral("第1章"), QStringLiteral("Chapter 1"));
+    return builder.toBookZip(QString::number(book.id));
+}
+
+int downloadStateOf(qint64 serverId) {
+    const auto full = ZVRDBAction::sharedDBAction().queryBookByServerID(serverId, 1);
+    return full && full->bookDownload ? full->bookDownload->downloadState : -1;
+}
+
+} // namespace
+
+class TestPurchaseRoads : public ReaderSuite {
+    Q_OBJECT
+public:
+    explicit TestPurchaseRoads(bool haveDisplay) : ReaderSuite(haveDisplay) {}
+
+private:
+    QString m_account;
+    std::unique_ptr<zvrtest::CountingOverlay> m_overlays;
+
+    // The store's keys: its products and the key it signs receipts with.
+    void configureStore(const QByteArray &key) {
+        QVERIFY(zvrtest::writeUserConfig(
+            {{QStringLiteral("StoreProductsFile"), QStringLiteral("products.json")},
+             {QStringLiteral("StoreReceiptKey"), QString::fromLatin1(key)}}));
+    }
+    // The program runs; the overlays it shows are counted.
+    bool start() {
+        m_overlays.reset();
+        if (!runProgram())
+            return false;
+        m_overlays = std::make_unique<zvrtest::CountingOverlay>();
+        return true;
+    }
+    // The program quits as a person quits it and starts again on the same folder, with its own
+    // network watch.
+    bool restart() {
+        m_overlays.reset();
+        m_delegate->applicationWillTerminate();
+        m_delegate.reset();
+        // What a new process would find: the single instances made afresh from the files.
+        zvrtest::TestEnvironment::resetSingletons();
+        platform::ui::Animation::setInstant(false);
+        platform::Reachability::clearFakeStatus();
+        platform::SandboxStore::setPolicy(platform::SandboxStore::Policy::Ask);
+        return start();
+    }
+    // The program's start has run its course: active, its network watch has reported the web
+    // service reachable (the version check of that report has reached the web service), and no
+    // verification of the purchase manager is on its way.
+    bool startSettled(int versionChecksBefore) {
+        return zvrtest::waitUntil(
+            [&] {
+                return m_delegate->lifeCycle()->isActive() &&
+                       ZVRSharedValues::shared().currentNetworkStatus == 2 &&
+                       m_server->requestCount(kVersion) > versionChecksBefore &&
+                       ZVRIAPManager::shareInstance().verificationsInFlight() == 0 && noAnimation();
+            },
+            60000);
+    }
+    int alertsShown() const { return int(AlertCenter::shared().history().size()); }
+    int overlaysShown() const { return m_overlays ? m_overlays->shown : 0; }
+
+    // The front alert whose title or message is `text` (any when empty), answered with the
+    // button `title` on the screen.
+    bool answerAlert(const QString &title, const QString &text = {}) {
+        auto &alerts = AlertCenter::shared();
+        if (!zvrtest::waitUntil(
+                [&] {
+                    auto *a = alerts.topAlert();
+                    return a && a->buttonTitles().contains(title) &&
+                           (text.isEmpty() || a->title() == text || a->message() == text) &&
+                           noAnimation();
+                },
+                30000))
+            return false;
+        return clickWidget(alertButton(title));
+    }
+    bool messageShown(const QString &message) const {
+        for (auto *a : AlertCenter::shared().visibleAlerts())
+            if (a->message() == message)
+                return true;
+        return false;
+    }
+
+    // The store's page of the book `*serverId` of the home page, or, when it is 0, of a priced
+    // book of which nothing is on the device (its id then set), opened by a click on its cover.
+    ZVRBookDetailViewController *openPricedBook(qint64 *serverId) {
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
+        auto *store = openStore();
+        if (!store || !clickWidget(store->customTabBarView()->firstButton()))
+            return nullptr;
+        auto *home = qobject_cast<ZVRRecommendViewController *>(store->selectedViewController());
+        if (!home || !zvrtest::waitUntil([home] { return !home->tiles(1).isEmpty(); }, 10000))
+            return nullptr;
+        ZVRSubRecommendImageview *tile = nullptr;
+        for (auto *t : home->tiles(1)) {
+            const qint64 id = t->book()->bookServerId;
+            const bool priced = t->book()->discountType == 0 && t->book()->bookPriceUSD > 0 &&
+                                !ZVRDBAction::sharedDBAction().queryBookByServerID(id);
+            if (!tile && (*serverId ? id == *serverId : priced))
+                tile = t;
+        }
+        if (!tile || !clickWidget(tile->bookimageview()))
+            return nullptr;
+        *serverId = tile->book()->bookServerId;
+        return waitForTop<ZVRBookDetailViewController>();
+    }
+    static QString fullText(ZVRBookDetailViewController *detail) {
+        auto *label = detail->priceLable();
+        return label && detail->priceButton()->isVisible() ? label->text() : QString();
+    }
+    // Pays for the page's book: the price pressed and the payment dialog's "购买" clicked;
+    // `beforeAnswering` runs while the dialog waits for the person.
+    bool pay(ZVRBookDetailViewController *detail, const std::function<void()> &beforeAnswering) {
+        if (!zvrtest::waitUntil([&] { return fullText(detail).startsWith('$') && noAnimation(); },
+                                10000) ||
+            !clickWidget(detail->priceButton()))
+            return false;
+        auto &alerts = AlertCenter::shared();
+        if (!zvrtest::waitUntil(
+                [&] {
+                    return alerts.topAlert() &&
+                           alerts.topAlert()->buttonTitles().contains(QStringLiteral("购买"));
+                },
+                20000))
+            return false;
+        shot(QStringLiteral("payment-dialog"));
+        if (beforeAnswering)
+            beforeAnswering();
+        return answerAlert(QStringLiteral("购买"));
+    }
+    // Leaves the page by its title bar's back button.
+    bool leavePage(platform::ui::ViewController *page) {
+        auto *bar = page->view()->findChild<ZVRNavigationBar *>();
+        return bar && clickWidget(bar->backButton()) &&
+               zvrtest::waitUntil(
+                   [&] { return nav()->topViewController() != page && noAnimation(); }, 10000);
+    }
+    // The bars over the page. A tap in the first moments of a freshly opened page can go
+    // unanswered (the reader's own matter): tapped again then, as a person would.
+    bool showBarsIfHidden() {
+        for (int tap = 0; tap < 3 && session()->menuHidden(); ++tap)
+            showBars();
+        return !session()->menuHidden();
+    }
+    // Night mode switched by the bottom bar's switch, as a person switches it.
+    bool setNightMode(bool night) {
+        if (!showBarsIfHidden() || !clickWidget(barButton(1)))
+            return false;
+        QWidget *sw =
+            reading()->bottomViewController()->view()->findChild<QWidget *>("nightModeSwitch");
+        if (!sw || !zvrtest::waitUntil([sw] { return sw->isVisible() && noAnimation(); }, 5000))
+            return false;
+        if (platform::UserDefaults::standard().boolForKey("nightMode") != night)
+            clickWidget(sw);
+        return zvrtest::waitUntil(
+            [night] {
+                return platform::UserDefaults::standard().boolForKey("nightMode") == night &&
+                       noAnimation();
+            },
+            5000);
+    }
+    // Leaves the open book by its top bar's "返回".
+    bool leaveTheBook() {
+        auto *r = reading();
+        return r && showBarsIfHidden() && clickAt(onScreen(r->topView(), QPoint(28, 22))) &&
+               zvrtest::waitUntil([this] { return !reading() && noAnimation(); }, 10000);
+    }
+    // The web service stops, or comes back on its port, and the program's network watch sees
+    // it (its own probes: a report within its interval).
+    bool serviceGoes() {
+        m_server->stop();
+        return zvrtest::waitUntil(
+            [] { return ZVRSharedValues::shared().currentNetworkStatus == 0; }, 40000);
+    }
+    bool serviceComesBack(quint16 port) {
+        return m_server->start(port) &&
+               zvrtest::waitUntil(
+                   [] { return ZVRSharedValues::shared().currentNetworkStatus == 2; }, 40000);
+    }
+
+private slots:
+    void initTestCase() {
+        if (const QString missing =
+                prepareDisplay(QStringLiteral("purchase-"), QStringLiteral("purchase"));
+            !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        makeFolder(true);
+        // A book read before: no first-read guide over the page.
+        platform::UserDefaults::standard().setObject(QStringLiteral("firstRead"),
+                                                     QStringLiteral("Yes"));
+        QVERIFY(startService(true));
+        m_server->addDemoCatalogue(purchasedBookArchive);
+        m_server->setReceiptKey(kServiceKey);
+        QVERIFY(m_server->writeStoreProductsCatalogue(m_env->root() + "/products.json"));
+        configureStore(kServiceKey);
+        m_account = signIn(QStringLiteral("buyer@zevrin.test"), QStringLiteral("secret_9"),
+                           QStringLiteral("买书人"));
+        platform::SandboxStore::setPolicy(platform::SandboxStore::Policy::Ask);
+        // The network as the program judges it: real probes of the web service.
+        platform::Reachability::clearFakeStatus();
+        QVERIFY(start());
+    }
+    void cleanupTestCase() {
+        m_overlays.reset();
+        stopProgram();
+        platform::SandboxStore::configure({});
+    }
+
+    // Paid while the web service is stopped, the receipt waits while the sample book is read.
+    // The web service stops and comes back twice: nothing covers the page and pages still turn;
+    // the book arrives by itself. Then the sample book and the store book are read and left: the
+    // web service holds the store book's place, and no request named the sample book (book 0).
+    void aReceiptWaitingWhileAPersonReads() {
+        qint64 serverId = 0;
+        auto *detail = openPricedBook(&serverId);
+        QVERIFY(detail);
+        shot(QStringLiteral("waiting-price"));
+        const quint16 port = m_server->port();
+        QVERIFY(pay(detail, [&] { m_server->stop(); }));
+        // The person's own purchase says its message, once, over a page that reads as bought.
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return messageShown(kVerifyFailed) && fullText(detail) == QStringLiteral("下载") &&
+                       noAnimation();
+            },
+            20000));
+        shot(QStringLiteral("waiting-said"));
+        while (AlertCenter::shared().topAlert())
+            QVERIFY(answerAlert(AlertCenter::shared().topAlert()->buttonTitles().first()));
+        QCOMPARE(ZVRIAPManager::keptPaymentOf(serverId), ZVRIAPManager::KeptPayment::Waiting);
+
+        // The sample book, read from the shelf.
+        QVERIFY(leavePage(detail));
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
+        QVERIFY(openFromShelf(0));
+        QVERIFY(zvrtest::waitUntil([this] { return session()->allParsed(); }, 60000));
+        const int alertsBefore = alertsShown();
+        const int overlaysBefore = overlaysShown();
+        const int indexBefore = session()->currentIndex();
+        shot(QStringLiteral("waiting-reading"));
+
+        // The web service comes back; it takes the verification and keeps it waiting a while:
+        // the page turns meanwhile, nothing over it, and the book arrives.
+        m_server->inject(kPayResult, zvrtest::Fault::delay(4000));
+        QVERIFY(serviceComesBack(port));
+        QVERIFY(m_server->waitForRequests(kPayResult, 1, 30000));
+        QVERIFY(key(QStringLiteral("Right")));
+        QVERIFY2(
+            zvrtest::waitUntil(
+                [&] { return session()->currentIndex() == indexBefore + 1 && settled(); }, 10000),
+            "the page did not turn while the verification was on its way");
+        shot(QStringLiteral("waiting-turned-meanwhile"));
+        QVERIFY(zvrtest::waitUntil([&] { return downloadStateOf(serverId) == 4; }, 60000));
+        QVERIFY(reading());
+        shot(QStringLiteral("waiting-arrived-while-reading"));
+        // It goes and comes back once more.
+        QVERIFY(serviceGoes());
+        shot(QStringLiteral("waiting-service-gone"));
+        QVERIFY(serviceComesBack(port));
+        QVERIFY(reading());
+        QCOMPARE(alertsShown(), alertsBefore);
+        QCOMPARE(overlaysShown(), overlaysBefore);
+        QVERIFY(m_server->ownsBook(m_account, serverId));
+        QVERIFY(ZVRDBAction::sharedDBAction().selectPurchaseDataWithReceipt().isEmpty());
+
+        // Read and left: the sample book, then the store book.
+        QVERIFY(leaveTheBook());
+        const auto full = ZVRDBAction::sharedDBAction().queryBookByServerID(serverId, 1);
+        QVERIFY(full);
+        QVERIFY(openFromShelf(full->bookId));
+        QVERIFY(zvrtest::waitUntil([this] { return session()->allParsed(); }, 60000));
+        shot(QStringLiteral("waiting-store-book"));
+        QVERIFY(leaveTheBook());
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                for (const QJsonObject &place : m_server->readingStates(m_account))
+                    if (place.value("bookId").toInteger() == serverId)
+                        return true;
+                return false;
+            },
+            20000));
+        for (const auto &request : m_server->requests())
+            QVERIFY2(!request.namesBook(0), request.path.constData());
+    }
+
+    // The store signs with another key than the web service knows: every receipt is refused.
+    void aRefusedPaymentIsNoDeadEnd() {
+        configureStore("another-key-than-the-service-has");
+        const int versionChecks = m_server->requestCount(kVersion);
+        QVERIFY(restart());
+        QVERIFY(startSettled(versionChecks));
+        qint64 serverId = 0;
+        auto *detail = openPricedBook(&serverId);
+        QVERIFY(detail);
+        // Its trial first, as a person tries a book before buying it.
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return detail->downloadButton() && detail->downloadButton()->isVisible() &&
+                       noAnimation();
+            },
+            10000));
+        QVERIFY(clickWidget(detail->downloadButton()));
+        QVERIFY(answerAlert(QStringLiteral("取消"), QStringLiteral("已添加至书架,跳转到书架")));
+        const int verificationsBefore = m_server->requestCount(kPayResult);
+        const int downloadsBefore = m_server->requestCount(zvrtest::LoopbackServer::DownloadPath);
+        QVERIFY(pay(detail, {}));
+        // Its message, once; the page says the state in words, with one button to ask again.
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return messageShown(kVerifyFailed) && detail->refusedStateLabel() &&
+                       detail->refusedStateLabel()->isVisible() && noAnimation();
+            },
+            20000));
+        shot(QStringLiteral("refused-said"));
+        QVERIFY(answerAlert(QStringLiteral("OK"), kVerifyFailed));
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return !AlertCenter::shared().topAlert() && noAnimation(); }, 5000));
+        QCOMPARE(detail->refusedStateLabel()->text(), QStringLiteral("购买未通过验证"));
+        QCOMPARE(fullText(detail), QStringLiteral("重新验证"));
+        QVERIFY(!detail->downloadButton());
+        QVERIFY(!detail->helpLabel());
+        const QImage refused = shot(QStringLiteral("refused-page"));
+        const QRect state(onScreen(detail->refusedStateLabel(), QPoint(0, 0)),
+                          detail->refusedStateLabel()->size());
+        QVERIFY2(countPixels(refused, state, [](QRgb c) { return qRed(c) > qBlue(c) + 60; }) > 40,
+                 "the refused state is not written on the screen");
+        const QRect button(onScreen(detail->priceButton(), QPoint(0, 0)),
+                           detail->priceButton()->size());
+        QVERIFY2(countPixels(refused, button, [](QRgb c) { return qGray(c) > 230; }) > 20,
+                 "the button that asks again has no text on the screen");
+        QCOMPARE(m_server->requestCount(kPayResult), verificationsBefore + 1);
+
+        // Shown again: nothing is downloaded with the refused receipt.
+        QVERIFY(leavePage(detail));
+        detail = openPricedBook(&serverId);
+        QVERIFY(detail);
+        QVERIFY(zvrtest::waitUntil([&] { return fullText(detail) == QStringLiteral("重新验证"); },
+                                   10000));
+
+        // Three more starts: at most one verification each while under the limit, none after;
+        // nothing over the shelf; no download.
+        for (int n = 1; n <= 3; ++n) {
+            const int versionChecks = m_server->requestCount(kVersion);
+            QVERIFY(restart());
+            QVERIFY(startSettled(versionChecks));
+            shot(QStringLiteral("refused-start-%1").arg(n));
+            QCOMPARE(alertsShown(), 0);
+            QCOMPARE(overlaysShown(), 0);
+        }
+        QVERIFY(m_server->requestCount(kPayResult) - verificationsBefore <= 3);
+        QCOMPARE(m_server->requestCount(kPayResult), verificationsBefore + 3);
+        QCOMPARE(m_server->requestCount(zvrtest::LoopbackServer::DownloadPath), downloadsBefore);
+        const auto kept = ZVRDBAction::sharedDBAction().selectPurchaseDataWithReceipt();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept[0]->refusals, ZVRIAPManager::kMaxRefusals);
+
+        // Given up: the page says where help is; a press asks once and says it again.
+        detail = openPricedBook(&serverId);
+        QVERIFY(detail);
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return detail->helpLabel() && detail->helpLabel()->isVisible() && noAnimation();
+            },
+            10000));
+        QCOMPARE(detail->helpLabel()->text(), ZVRIAPManager::helpAfterRefusal());
+        const QImage givenUp = shot(QStringLiteral("refused-given-up"));
+        const QRect help(onScreen(detail->helpLabel(), QPoint(0, 0)), detail->helpLabel()->size());
+        QVERIFY2(countPixels(givenUp, help, isText) > 200, "the help is not on the screen");
+        QVERIFY(clickWidget(detail->priceButton()));
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return messageShown(ZVRIAPManager::givenUpMessage()) && noAnimation(); }, 20000));
+        shot(QStringLiteral("refused-given-up-message"));
+        QCOMPARE(m_server->requestCount(kPayResult), verificationsBefore + 4);
+        QCOMPARE(overlaysShown(), 1);
+        QVERIFY(answerAlert(QStringLiteral("OK")));
+
+        // The trial, read: its bar says the same, by day and by night, and asks again at a press.
+        QVERIFY(leavePage(detail));
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
+        const auto trial = ZVRDBAction::sharedDBAction().queryBookByServerID(serverId, 2);
+        QVERIFY(trial);
+        QVERIFY(openFromShelf(trial->bookId));
+        QVERIFY(showBarsIfHidden());
+        auto *barText = reading()->trialView()->findChild<platform::ui::Label *>("trialLabel");
+        auto *barButton = reading()->trialView()->findChild<platform::ui::Button *>("trialButton");
+        QVERIFY(barText && barButton);
+        QCOMPARE(barText->text(), QStringLiteral("当前为试读，全书购买未通过验证"));
+        QCOMPARE(barButton->currentTitle(), QStringLiteral("重新验证"));
+        QVERIFY(barButton->isEnabled());
+        const QRect bar(onScreen(reading()->trialView(), QPoint(0, 0)),
+                        reading()->trialView()->size());
+        const auto barWritten = [&](const QString &name) {
+            return countPixels(shot(name), bar, [](QRgb c) { return qGray(c) > 220; }) > 150;
+        };
+        QVERIFY2(barWritten(QStringLiteral("refused-trial-bar-day")), "the bar has no text");
+        QVERIFY(setNightMode(true));
+        QVERIFY(showBarsIfHidden());
+        QVERIFY2(barWritten(QStringLiteral("refused-trial-bar-night")), "the bar has no text");
+        QVERIFY(setNightMode(false));
+        QVERIFY(showBarsIfHidden());
+        QVERIFY(clickWidget(barButton));
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return messageShown(ZVRIAPManager::givenUpMessage()) && noAnimation(); }, 20000));
+        QCOMPARE(m_server->requestCount(kPayResult), verificationsBefore + 5);
+        QVERIFY(reading());
+        QVERIFY(answerAlert(QStringLiteral("OK")));
+        QVERIFY(leaveTheBook());
+
+        QCOMPARE(m_server->requestCount(zvrtest::LoopbackServer::DownloadPath), downloadsBefore);
+        QVERIFY(!m_server->ownsBook(m_account, serverId));
+        const auto refusedRows = ZVRDBAction::sharedDBAction().selectPurchaseDataWithReceipt();
+        QCOMPARE(refusedRows.size(), 1);
+        QCOMPARE(refusedRows[0]->receiptData, kept[0]->receiptData);
+    }
+};
+
+int main(int argc, char *argv[]) {
+    return runOnVirtualDisplay(argc, argv, [&](bool haveDisplay) {
+        TestPurchaseRoads test(haveDisplay);
+        return QTest::qExec(&test, argc, argv);
+    });
+}
+
+#include "tst_purchaseroads.moc"
