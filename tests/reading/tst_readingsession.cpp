@@ -7,6 +7,7 @@
 #include "Logic/Reading/ZVRNoteActions.h"
 #include "Logic/Reading/ZVRNoteSync.h"
 #include "Logic/Reading/ZVRPositionSaver.h"
+#include "Logic/Reading/ZVRReadingMath.h"
 #include "Logic/Reading/ZVRReadingSession.h"
 #include "Logic/Reading/ZVRReadingSpans.h"
 #include "Logic/Reading/ZVRReadingSync.h"
@@ -333,6 +334,56 @@ private slots:
         if (page > 10) // deep in the chapter the old page number is another page
             QVERIFY(top->paragraphStartPage != page);
         QTRY_VERIFY(!old); // the replaced session is gone with its screen
+    }
+
+    // Sizes changed there and back come back to the page the reader started from, the one that
+    // shows the line that was at its top; the page shown in between holds that line too, though
+    // its own top lies higher in the text.
+    void fontRoundTripReturnsToThePage_data() {
+        QTest::addColumn<int>("fontSize");
+        QTest::addColumn<int>("page");
+        QTest::newRow("bigger and back, deep") << 20 << 22;
+        QTest::newRow("smaller and back, deep") << 16 << 20;
+        QTest::newRow("bigger and back, early") << 20 << 3;
+        QTest::newRow("smaller and back, early") << 16 << 4;
+    }
+    void fontRoundTripReturnsToThePage() {
+        QFETCH(int, fontSize);
+        QFETCH(int, page);
+        ScriptedEngine::scaleWithFont = true;
+        zvrtest::EpubBuilder b;
+        b.addChapter(1001, evenParagraphs(60, 150), evenParagraphs(60, 150));
+        b.addChapter(1002, evenParagraphs(4, 150), evenParagraphs(4, 150));
+        storeBook(5, b);
+        auto *s = open(5);
+        QVERIFY(s);
+        s->sliderValueChangeEnd(page);
+        QCOMPARE(s->currentIndex(), page);
+        // The line at the top: where the page top lies in the first paragraph ending on it.
+        const auto chapter = s->currentBookEdition()->chapters.at(0);
+        const auto id = ZVRReadingMath::firstParagraphOnPage(chapter->paragraphEndDict(), page);
+        QVERIFY(id);
+        const auto top = paragraphOf(chapter, *id);
+        const float share = ZVRReadingMath::paragraphSchedule(
+            s->page()->pageOffsetH, top->paragraphStartOffset, top->paragraphEndOffset);
+        const auto showsTheLine = [&](ZVRReadingSession *shown) {
+            const auto p = paragraphOf(shown->currentBookEdition()->chapters.at(0), *id);
+            return p && ZVRReadingMath::pageHoldsParagraphPoint(
+                            shown->page()->pageOffsetH, platform::Screen::pageHeight(),
+                            p->paragraphStartOffset, p->paragraphEndOffset, share);
+        };
+        for (const int size : {fontSize, 18}) {
+            QPointer<ZVRReadingSession> old(m_hub->current());
+            platform::NotificationCenter::defaultCenter().post(
+                QStringLiteral("FONTSIZECHANGED"), QVariant(),
+                {{QStringLiteral("fontSize"), size}});
+            QTRY_VERIFY(m_hub->current() && m_hub->current() != old);
+            QVERIFY2(showsTheLine(m_hub->current()),
+                     qPrintable(QStringLiteral("at %1 points page %2 does not show the line")
+                                    .arg(size)
+                                    .arg(m_hub->current()->currentIndex())));
+        }
+        QCOMPARE(m_hub->current()->currentIndex(), page);
     }
 
     // A reopening after a font change that fails takes the reader back to the shelf with the

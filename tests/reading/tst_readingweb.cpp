@@ -147,6 +147,22 @@ class TestReadingWeb : public QObject {
         QTest::mouseClick(named<platform::ui::Button>(r->bottomViewController()->view(), name),
                           Qt::LeftButton);
     }
+    // The bar's font panel, the button `tag` pressed: the reader that replaces `r` once its page
+    // is set up and its editions are laid out (null when none comes).
+    ZVRReadingViewController *chooseFontSize(ZVRReadingViewController *r, int tag) {
+        if (!showBars(r))
+            return nullptr;
+        press(r, "menuButton3");
+        QPointer<ZVRReadingViewController> first = r;
+        press(r, QStringLiteral("fontButton%1").arg(tag).toLatin1().constData());
+        if (!zvrtest::waitUntil([&] { return reading() && reading() != first && !first; }, 30000))
+            return nullptr;
+        auto *again = reading();
+        if (!zvrtest::waitUntil([&] { return pageSettled(again) && again->session()->allParsed(); },
+                                60000))
+            return nullptr;
+        return again;
+    }
     static bool marked(ZVRReadingViewController *r) {
         const bool page = content(r)->bookMarkShown();
         const bool bar = !r->bottomViewController()->bookMarkImageView->isHidden();
@@ -457,6 +473,64 @@ private slots:
                                 .arg(top->paragraphEndOffset)
                                 .arg(page->pageOffsetH)));
         QTRY_VERIFY_WITH_TIMEOUT(again->session()->allParsed(), 60000);
+    }
+
+    // Font sizes changed on the bar and changed back come back to the page that shows the line
+    // that was at its top. The Chinese sample's fourth page at 18 points starts 102 of the 154
+    // points into a paragraph (from 1302 to 1456); at 20 points that paragraph starts at the top
+    // of the fourth page, and at 16 points it lies within the third.
+    void fontRoundTripReturnsToThePage_data() {
+        QTest::addColumn<int>("there"); // the font button: 1 small, 3 large
+        QTest::newRow("large and back") << 3;
+        QTest::newRow("small and back") << 1;
+    }
+    void fontRoundTripReturnsToThePage() {
+        QFETCH(int, there);
+        auto *r = openSampleBook();
+        QVERIFY(r);
+        if (ZVRCommon::fontSizeOfCurrentAccount() != 18)
+            QVERIFY((r = chooseFontSize(r, 2)));
+        QVERIFY(toFirstPage(r));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(r->view(), Qt::Key_Right);
+        QTRY_COMPARE(r->session()->currentIndex(), 3);
+        QTRY_VERIFY(pageSettled(r));
+        // The line at the top: where the page top lies in the first paragraph ending on it.
+        const auto page = content(r)->page();
+        const auto chapter = r->session()->currentBookEdition()->chapters.at(page->chapterId);
+        const auto id =
+            ZVRReadingMath::firstParagraphOnPage(chapter->paragraphEndDict(), page->pageId);
+        QVERIFY(id);
+        std::shared_ptr<ZVRParagraph> top;
+        for (const auto &p : chapter->paragraphArray())
+            if (p->paragraphId == *id)
+                top = p;
+        QVERIFY(top);
+        QVERIFY(top->paragraphStartOffset < page->pageOffsetH); // it starts on the page before
+        const float share = ZVRReadingMath::paragraphSchedule(
+            page->pageOffsetH, top->paragraphStartOffset, top->paragraphEndOffset);
+        const auto showsTheLine = [&](ZVRReadingViewController *shown) {
+            const auto at = content(shown)->page();
+            for (const auto &p : shown->session()
+                                     ->currentBookEdition()
+                                     ->chapters.at(at->chapterId)
+                                     ->paragraphArray())
+                if (p->paragraphId == *id)
+                    return ZVRReadingMath::pageHoldsParagraphPoint(
+                        at->pageOffsetH, platform::Screen::pageHeight(), p->paragraphStartOffset,
+                        p->paragraphEndOffset, share);
+            return false;
+        };
+        for (const int tag : {there, 2}) {
+            QVERIFY((r = chooseFontSize(r, tag)));
+            QCOMPARE(ZVRCommon::fontSizeOfCurrentAccount(), 14 + 2 * tag);
+            QVERIFY2(showsTheLine(r), qPrintable(QStringLiteral("page %1 at %2 points")
+                                                     .arg(r->session()->currentIndex() + 1)
+                                                     .arg(14 + 2 * tag)));
+        }
+        QCOMPARE(r->session()->currentIndex(), 3);
+        QCOMPARE(content(r)->page()->pageId, 3);
+        QCOMPARE(content(r)->pagelabel()->text(), QStringLiteral("4"));
     }
 };
 
