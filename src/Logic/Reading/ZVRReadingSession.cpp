@@ -113,9 +113,7 @@ void ZVRReadingSession::start() {
     m_started = true;
     if (m_spans)
         m_spans->start();
-    m_isDeleteNote = false;
     startNoteSync();
-    m_experiences.clear();
     registerObservers();
     setBookMarkStatus(m_readingBook ? m_readingBook->bookId : 0);
 }

@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 
 #include <functional>
 #include <memory>
@@ -125,7 +124,6 @@ public:
     void pushWebViewToRight(bool open);
     int swipeGestureType() const { return m_swipeGestureType; }
     QString segmentImageName() const;
-    int oldSegmentTag() const { return m_editions->segmentTag(); }
     bool trialBarVisible() const;
     // "第n页/共m页" for the bottom bar (of the page on screen, or at `index` of the edition),
     // and the slider's range. A copy of an edition with a spacer numbers its pages as the
@@ -270,7 +268,6 @@ public:
     QString startTime() const { return m_spans ? m_spans->startTime() : QString(); }
     QString endTime() const { return m_spans ? m_spans->endTime() : QString(); }
     ZVRReadingSpans *spans() const { return m_spans; }
-    QVariantList experiences() const { return m_experiences; }
     // In-book search from a selection ("gotoSearchView") with its text.
     void searchView(const QString &text) {
         if (auto *v = view())
@@ -289,15 +286,12 @@ public:
     }
     // A note's text edited in its popup.
     void note(const std::shared_ptr<ZVRNote> &note, const QString &text);
-    // The end of the book: the end-of-book overlay; its buttons.
+    // The end of the book: the end-of-book overlay (its buttons and the readers' reactions panel
+    // are ZVRReadingOverlays').
     void showLastView() {
         if (auto *v = view())
             v->presentLastView();
     }
-    // The readers' reactions panel is the end-of-book overlay's (ZVRReadingOverlays).
-    void reactionAfterReading() {}
-    void backToShelf() { backAction(); }
-    void lastViewDidDisappear() { m_recognizersActive = true; }
     // An English word to look up.
     void findExplanation(const QString &word) {
         if (auto *v = view())
@@ -355,7 +349,6 @@ private:
     bool m_pushedToRight = false;
     bool m_isBack = false;
     bool m_started = false;
-    QVariantList m_experiences;
 
     int m_oldChapterID = 0;
     int m_barEdition = 1;
@@ -365,7 +358,6 @@ private:
     bool m_recognizersActive = true;
     int m_segmentLanguage = 1;
     std::shared_ptr<ZVRNote> m_noteToSwitch;
-    bool m_isDeleteNote = false;
     QString m_sharedExcerpt;
     QStringList m_messages;
     int m_transitions = 0;
