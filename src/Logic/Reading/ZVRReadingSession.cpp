@@ -66,7 +66,8 @@ ZVRReadingSession::ZVRReadingSession(const Setup &setup, QObject *parent)
     // The number shows from the first page on; chapters laid out before it renumber it.
     m_pageState.pageLabel = page ? QString::number(m_currentIndex + 1) : QString();
     m_pageState.langType = m_currentLang;
-    m_place = new ZVRReadingPlace(*this, this);
+    m_place = new ZVRReadingPlace(
+        *this, [this] { return m_editions ? m_editions->changeEditionTimes() : 0; }, this);
     m_bookmarks = new ZVRReadingBookmarks(*this, *m_place, this);
     m_editions = new ZVRReadingEditions(*this, this);
     if (m_readingBook) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Logic/Reading/ZVRBookOnScreen.h"
 #include "Logic/Reading/ZVRReadingEditions.h"
 #include "Logic/Reading/ZVRReadingPlace.h"
 #include "Logic/Reading/ZVRReadingSessionView.h"
@@ -54,7 +55,7 @@ class ZVRReadingSpans;
 // The duties of other parts of the reader are named hooks below (reading time and note sync,
 // search, notes, sharing, the end-of-book overlay): each part fills its hook here and, where it
 // shows a screen, the matching present…() of the view.
-class ZVRReadingSession : public QObject, public ZVRDataDelegate {
+class ZVRReadingSession : public QObject, public ZVRBookOnScreen, public ZVRDataDelegate {
     Q_OBJECT
 public:
     // What the opener hands over.
@@ -89,18 +90,18 @@ public:
     // observed, the first page is shown and its bookmark mark decided.
     void start();
 
-    // ---- The book and the page on screen ----
+    // ---- The book and the page on screen (what the parts read: ZVRBookOnScreen) ----
     // The account the book is read with ("0": nobody signed in).
-    QString bookAccountId() const;
-    const std::shared_ptr<ZVRBook> &readingBook() const { return m_readingBook; }
-    const std::shared_ptr<ZVRBookEdition> &currentBookEdition() const { return m_edition; }
-    int currentLang() const { return m_currentLang; }
-    int currentIndex() const { return m_currentIndex; }
+    QString bookAccountId() const override;
+    const std::shared_ptr<ZVRBook> &readingBook() const override { return m_readingBook; }
+    const std::shared_ptr<ZVRBookEdition> &currentBookEdition() const override { return m_edition; }
+    int currentLang() const override { return m_currentLang; }
+    int currentIndex() const override { return m_currentIndex; }
     bool canChange() const { return m_canChange; }
     QString chineseEpubPath() const { return m_chineseEpubPath; }
     QString englishEpubPath() const { return m_englishEpubPath; }
     const PageState &pageState() const { return m_pageState; }
-    std::shared_ptr<ZVRPage> page() const { return m_pageState.page; }
+    std::shared_ptr<ZVRPage> page() const override { return m_pageState.page; }
 
     // ---- Page turning, taps and the bars ----
     void gotoNextPage();
