@@ -53,8 +53,7 @@ int gestureTypeDefault() {
 ZVRReadingSession::ZVRReadingSession(const Setup &setup, QObject *parent)
     : QObject(parent), m_readingBook(setup.readingBook), m_edition(setup.currentBookEdition),
       m_currentLang(setup.currentLang == 2 ? 2 : 1), m_currentIndex(setup.currentIndex),
-      m_canChange(setup.canChange), m_chineseEpubPath(setup.chineseEpubPath),
-      m_englishEpubPath(setup.englishEpubPath) {
+      m_canChange(setup.canChange) {
     m_swipeGestureType = gestureTypeDefault();
     m_segmentLanguage = m_currentLang;
     m_barEdition = m_barLanguage = m_currentLang;
@@ -69,7 +68,8 @@ ZVRReadingSession::ZVRReadingSession(const Setup &setup, QObject *parent)
     m_place = new ZVRReadingPlace(
         *this, [this] { return m_editions ? m_editions->changeEditionTimes() : 0; }, this);
     m_bookmarks = new ZVRReadingBookmarks(*this, *m_place, this);
-    m_editions = new ZVRReadingEditions(*this, this);
+    m_editions = new ZVRReadingEditions(
+        *this, *this, {setup.canChange, setup.chineseEpubPath, setup.englishEpubPath}, this);
     if (m_readingBook) {
         m_spans = new ZVRReadingSpans(
             m_readingBook->bookServerId, [this] { return m_currentLang; }, this);
@@ -713,6 +713,13 @@ void ZVRReadingSession::note(const std::shared_ptr<ZVRNote> &note, const QString
 
 // ---------------------------------------------------------------------------------------------
 // What an edition switch asks of the page on screen (ZVRReadingEditions)
+
+void ZVRReadingSession::switchAsked() {
+    // The span read so far ends in the language it was read in; the next one starts.
+    StopTime();
+    StartTime();
+    refreshViews();
+}
 
 void ZVRReadingSession::beginEditionSwitch(int language) {
     if (auto *v = view())

@@ -55,7 +55,10 @@ class ZVRReadingSpans;
 // The duties of other parts of the reader are named hooks below (reading time and note sync,
 // search, notes, sharing, the end-of-book overlay): each part fills its hook here and, where it
 // shows a screen, the matching present…() of the view.
-class ZVRReadingSession : public QObject, public ZVRBookOnScreen, public ZVRDataDelegate {
+class ZVRReadingSession : public QObject,
+                          public ZVRBookOnScreen,
+                          public ZVRDataDelegate,
+                          private ZVREditionsHost {
     Q_OBJECT
 public:
     // What the opener hands over.
@@ -98,8 +101,6 @@ public:
     int currentLang() const override { return m_currentLang; }
     int currentIndex() const override { return m_currentIndex; }
     bool canChange() const { return m_canChange; }
-    QString chineseEpubPath() const { return m_chineseEpubPath; }
-    QString englishEpubPath() const { return m_englishEpubPath; }
     const PageState &pageState() const { return m_pageState; }
     std::shared_ptr<ZVRPage> page() const override { return m_pageState.page; }
 
@@ -202,22 +203,6 @@ public:
     // The top bar's language buttons (tag 1 Chinese, 2 English).
     void segmentAction(int tag) { m_editions->segmentAction(tag); }
     void changeLanguageEdition(int language) { m_editions->changeLanguageEdition(language); }
-    // The top bar's language picture shows `lang` as chosen.
-    void setSegmentLanguage(int lang);
-    // What the switch asks of the book on screen. A switch to `language` begins: the wait
-    // overlay, the language and the bottom bar's. It lands on page `index` of `edition` (a copy
-    // whose chapter `spacedChapter` carries a spacer of `spacer` points, or -1), written to disk
-    // at once. It stays in the edition on screen (nothing of the other could be laid out). The
-    // page's language flag follows the language on screen again (a switch that cannot start).
-    void beginEditionSwitch(int language);
-    void landInEdition(const std::shared_ptr<ZVRBookEdition> &edition, int language, int index,
-                       int spacedChapter, float spacer);
-    void stayInEdition();
-    void keepPageLanguage();
-    // Chapters laid out before the page on screen moved it down the edition's list: its index
-    // and number follow.
-    void followPageInList();
-
     // ---- Pagination results of the opener's driver (ZVRDataDelegate) ----
     void openBook(const QList<std::shared_ptr<ZVRPage>> &pages, int languageType) override {
         m_editions->openBook(pages, languageType);
@@ -304,6 +289,17 @@ Q_SIGNALS:
     void firstReadRemoved();
 
 private:
+    // What a switch of its editions asks of the book on screen (ZVREditionsHost).
+    void showMessage(const QString &message) override { showAlertPage(message); }
+    void setSegmentLanguage(int lang) override;
+    void switchAsked() override;
+    void keepPageLanguage() override;
+    void beginEditionSwitch(int language) override;
+    void landInEdition(const std::shared_ptr<ZVRBookEdition> &edition, int language, int index,
+                       int spacedChapter, float spacer) override;
+    void stayInEdition() override;
+    void followPageInList() override;
+
     ZVRReadingSessionView *view() const;
     void registerObservers();
     void onNotification(const platform::Notification &n);
@@ -342,8 +338,6 @@ private:
     int m_currentLang = 1;
     int m_currentIndex = 0;
     bool m_canChange = false;
-    QString m_chineseEpubPath;
-    QString m_englishEpubPath;
     PageState m_pageState;
 
     int m_swipeGestureType = 0;
