@@ -156,8 +156,8 @@ private slots:
         QCOMPARE(s->canChange(), both);
         QVERIFY(m_opener->chineseEditionPath().endsWith(u'/' + chinese));
         QCOMPARE(s->currentLang(), 1);
-        QTRY_VERIFY(s->allParsed());
-        s->segmentAction(2);
+        QTRY_VERIFY(s->editions()->allParsed());
+        s->editions()->segmentAction(2);
         if (both) {
             QCOMPARE(s->currentLang(), 2);
             QCOMPARE(s->currentBookEdition(), s->readingBook()->englishBookEdition);
@@ -571,7 +571,7 @@ private slots:
         QVERIFY(!s->pushedToRight());
         // Reading-time spans follow the application's background and foreground.
         nc.post(QStringLiteral("Enterbackground"));
-        QVERIFY(!s->endTime().isEmpty());
+        QVERIFY(!s->spans()->endTime().isEmpty());
     }
 
     // ---- Bookmarks ----
@@ -677,7 +677,7 @@ private slots:
         QVERIFY(s);
         platform::ManualClock clock;
         platform::Clock::setCurrent(&clock);
-        QSignalSpy written(s->positionSaver(), &ZVRPositionSaver::written);
+        QSignalSpy written(s->place()->saver(), &ZVRPositionSaver::written);
         auto stored = [] {
             const auto st = ZVRDBAction::sharedDBAction().queryBookState(5, "0");
             return st ? st->pageNumber : -1;
@@ -725,7 +725,7 @@ private slots:
             platform::NotificationCenter::defaultCenter().post(QStringLiteral("Enterbackground"));
         QVERIFY(ZVRReadingTime::storedSpans().size() == (background ? 1 : 0));
         s->gotoNextPage();
-        QVERIFY(s->positionSaver()->isPending());
+        QVERIFY(s->place()->saver()->isPending());
         const QString unpacked = ZVRFileManager::getBookSavePath(5) + QStringLiteral("/5");
         QVERIFY(QFileInfo::exists(unpacked));
         m_opener->applicationWillTerminate();
@@ -746,7 +746,7 @@ private slots:
         QVERIFY(!m_opener->dataChinese() && !m_opener->dataEnglish());
         QVERIFY(session && session->isBack());
         session->gotoNextPage();
-        QVERIFY(!session->positionSaver()->isPending());
+        QVERIFY(!session->place()->saver()->isPending());
         QCOMPARE(ZVRDBAction::sharedDBAction().queryBookState(5, "0")->pageNumber, 1);
     }
 
@@ -932,13 +932,13 @@ private slots:
         setup.currentIndex = 1;
         ZVRReadingSession s(setup);
         s.start();
-        const auto st = s.currentState();
+        const auto st = s.place()->currentState();
         QCOMPARE(st->paragraphNo, 0);
         QCOMPARE(st->paragraphSchedule, 0.0f);
         QCOMPARE(st->lineNo, 1);
         QCOMPARE(st->readSchedule, 0.0f); // an edition without characters
         QCOMPARE(st->pageNumber, 1);
-        QCOMPARE(s.bookMarkString(), QString());
+        QCOMPARE(s.place()->bookMarkString(), QString());
         s.gotoNextPage();
         QCOMPARE(s.currentIndex(), 2);
         const int turns = s.transitionCount();
@@ -952,13 +952,13 @@ private slots:
         storeBook(5, switchBook());
         auto *s = openWhole(5);
         QVERIFY(s);
-        s->segmentAction(2);
+        s->editions()->segmentAction(2);
         QCOMPARE(s->currentLang(), 2);
         QCOMPARE(s->currentIndex(), 0);
-        QCOMPARE(s->changeEditionTimes(), 0);
+        QCOMPARE(s->editions()->changeEditionTimes(), 0);
         // The edition switched to is on disk at once.
         QCOMPARE(ZVRDBAction::sharedDBAction().queryBookState(5, "0")->languageType, 2);
-        QVERIFY(!s->positionSaver()->isPending());
+        QVERIFY(!s->place()->saver()->isPending());
         QCOMPARE(s->pageState().changeChapterIndex, -1);
         QCOMPARE(s->currentBookEdition(), s->readingBook()->englishBookEdition);
         QCOMPARE(s->segmentImageName(), QStringLiteral("english-selected.png"));
@@ -971,10 +971,10 @@ private slots:
         QVERIFY(s);
         s->gotoNextPage();
         const int layouts = ScriptedEngine::layouts;
-        s->segmentAction(2);
+        s->editions()->segmentAction(2);
         QCOMPARE(s->currentIndex(), 1);
-        QCOMPARE(s->changeEditionTimes(), 0);
-        QCOMPARE(s->changeChapterOffset(), 0.0f);
+        QCOMPARE(s->editions()->changeEditionTimes(), 0);
+        QCOMPARE(s->editions()->changeChapterOffset(), 0.0f);
         QCOMPARE(ScriptedEngine::layouts, layouts); // nothing laid out again
     }
 
@@ -984,13 +984,13 @@ private slots:
         QVERIFY(s);
         auto *sc = screen(s);
         s->gotoNextPage(); // zh page 1: paragraph 2 ends first there
-        s->segmentAction(2);
+        s->editions()->segmentAction(2);
         // Paragraph 2 starts at 390, 10 points below the top of page 1: a 370-point spacer.
-        QCOMPARE(s->changeChapterOffset(), 370.0f);
-        QCOMPARE(s->jumpToPageID(), 2);
+        QCOMPARE(s->editions()->changeChapterOffset(), 370.0f);
+        QCOMPARE(s->editions()->jumpToPageID(), 2);
         QVERIFY(sc->waiting);
         QCOMPARE(sc->waitText, QStringLiteral("请稍等"));
-        QTRY_COMPARE(s->changeEditionTimes(), 1);
+        QTRY_COMPARE(s->editions()->changeEditionTimes(), 1);
         QVERIFY(!sc->waiting);
         QCOMPARE(s->currentIndex(), 2);
         const auto landed = ZVRDBAction::sharedDBAction().queryBookState(5, "0");
@@ -999,8 +999,8 @@ private slots:
         QCOMPARE(s->pageState().changeChapterIndex, 0);
         QCOMPARE(s->pageState().changeChapterOffset, 370.0f);
         QCOMPARE(s->pageState().pageLabel, QStringLiteral("3"));
-        QVERIFY(s->readingChangeBook());
-        QCOMPARE(s->currentBookEdition(), s->readingChangeBook()->englishBookEdition);
+        QVERIFY(s->editions()->readingChangeBook());
+        QCOMPARE(s->currentBookEdition(), s->editions()->readingChangeBook()->englishBookEdition);
         const auto relaid = s->currentBookEdition()->chapters.at(0);
         QCOMPARE(relaid->paragraphArray().at(1)->paragraphId, 2);
         QCOMPARE(relaid->paragraphArray().at(1)->paragraphStartOffset, 760.0); // top of page 2
@@ -1015,19 +1015,19 @@ private slots:
 
         // Back to Chinese: the old edition is now the copy's. Paragraph 2 (760..860) ends first
         // on page 2; in Chinese it starts at 200 on page 0: a 180-point spacer, landing on page 1.
-        s->segmentAction(1);
-        QCOMPARE(s->changeChapterOffset(), 180.0f);
-        QTRY_COMPARE(s->changeEditionTimes(), 2);
+        s->editions()->segmentAction(1);
+        QCOMPARE(s->editions()->changeChapterOffset(), 180.0f);
+        QTRY_COMPARE(s->editions()->changeEditionTimes(), 2);
         QCOMPARE(s->currentLang(), 1);
         QCOMPARE(s->currentIndex(), 1);
-        QCOMPARE(s->currentBookEdition(), s->readingChangeBook()->chineseBookEdition);
+        QCOMPARE(s->currentBookEdition(), s->editions()->readingChangeBook()->chineseBookEdition);
 
         // From the first page of the re-laid-out chapter (paragraph 1 only): a direct landing
         // that resets the counter.
         s->gotoPrevPage();
         QCOMPARE(s->currentIndex(), 0);
-        s->segmentAction(2);
-        QCOMPARE(s->changeEditionTimes(), 0);
+        s->editions()->segmentAction(2);
+        QCOMPARE(s->editions()->changeEditionTimes(), 0);
         QCOMPARE(s->currentIndex(), 0);
         QCOMPARE(s->pageState().changeChapterIndex, -1);
     }
@@ -1041,11 +1041,11 @@ private slots:
         auto *sc = screen(s);
         s->gotoNextPage();
         ScriptedEngine::failing = {QStringLiteral("c.1001.html")};
-        s->segmentAction(2);
+        s->editions()->segmentAction(2);
         QVERIFY(sc->waiting);
         QTRY_VERIFY(!sc->waiting);
         QCOMPARE(s->currentLang(), 2);
-        QCOMPARE(s->changeEditionTimes(), 0);
+        QCOMPARE(s->editions()->changeEditionTimes(), 0);
         QCOMPARE(s->currentBookEdition(), s->readingBook()->englishBookEdition);
         // English paragraph 2 starts at 390: page 1.
         QCOMPARE(s->currentIndex(), 1);
@@ -1066,18 +1066,18 @@ private slots:
         auto *sc = screen(s);
         s->gotoNextPage();
         ScriptedEngine::holding = {QStringLiteral("c.1001.html")};
-        s->segmentAction(2);
+        s->editions()->segmentAction(2);
         QVERIFY(sc->waiting);
         s->gotoNextPage();
         QCOMPARE(s->currentIndex(), 1);
-        s->segmentAction(1); // a second switch waits for the first
+        s->editions()->segmentAction(1); // a second switch waits for the first
         QCOMPARE(s->currentLang(), 2);
         s->jumpToContent(1);
         QVERIFY(!sc->waiting);
         QCOMPARE(s->currentBookEdition(), s->readingBook()->englishBookEdition);
         QCOMPARE(s->page()->chapterId, 1);
         QCOMPARE(s->currentIndex(), 5);
-        QCOMPARE(s->changeEditionTimes(), 0);
+        QCOMPARE(s->editions()->changeEditionTimes(), 0);
         s->gotoNextPage();
         QCOMPARE(s->currentIndex(), 6);
     }
@@ -1089,13 +1089,13 @@ private slots:
         auto *s = open(5);
         QVERIFY(s);
         QTRY_VERIFY(!ScriptedEngine::held.isEmpty());
-        QVERIFY(!s->allParsed());
+        QVERIFY(!s->editions()->allParsed());
         const int loads = screen(s)->loads;
-        s->changeLanguageEdition(2);
+        s->editions()->changeLanguageEdition(2);
         QCOMPARE(s->currentLang(), 1);
         QCOMPARE(s->pageState().langType, 1);
         QCOMPARE(s->currentBookEdition(), s->readingBook()->chineseBookEdition);
-        s->segmentAction(2);
+        s->editions()->segmentAction(2);
         QCOMPARE(s->currentLang(), 1);
         QCOMPARE(s->segmentImageName(), QStringLiteral("chinese-selected.png"));
         QVERIFY(!screen(s)->waiting);
@@ -1108,10 +1108,10 @@ private slots:
         storeBook(9, b);
         auto *s = open(9);
         QVERIFY(s);
-        QTRY_VERIFY(s->allParsed());
+        QTRY_VERIFY(s->editions()->allParsed());
         QVERIFY(s->messages().contains(QStringLiteral("本书已加载完毕")));
         QVERIFY(s->readingBook()->englishBookEdition->allFilesParsed);
-        s->segmentAction(2);
+        s->editions()->segmentAction(2);
         QCOMPARE(s->currentLang(), 2);
     }
 
@@ -1127,7 +1127,7 @@ private slots:
         QVERIFY(zip.writeTo(ZVRFileManager::getBookSavePath(6) + QStringLiteral("/6.zip")));
         auto *s = open(6);
         QVERIFY(s);
-        s->segmentAction(2);
+        s->editions()->segmentAction(2);
         QCOMPARE(s->messages().last(), QStringLiteral("抱歉,本书没有对应译文版本"));
         QCOMPARE(s->currentLang(), 1);
     }

@@ -103,8 +103,9 @@ class TestReadingWeb : public QObject {
         platform::NotificationCenter::defaultCenter().post(
             QStringLiteral("StartReadingEvent"),
             QVariantMap{{QStringLiteral("bookID"), QStringLiteral("0")}});
-        if (!zvrtest::waitUntil([this] { return reading() && reading()->session()->allParsed(); },
-                                60000))
+        if (!zvrtest::waitUntil(
+                [this] { return reading() && reading()->session()->editions()->allParsed(); },
+                60000))
             return nullptr;
         return reading();
     }
@@ -158,8 +159,9 @@ class TestReadingWeb : public QObject {
         if (!zvrtest::waitUntil([&] { return reading() && reading() != first && !first; }, 30000))
             return nullptr;
         auto *again = reading();
-        if (!zvrtest::waitUntil([&] { return pageSettled(again) && again->session()->allParsed(); },
-                                60000))
+        if (!zvrtest::waitUntil(
+                [&] { return pageSettled(again) && again->session()->editions()->allParsed(); },
+                60000))
             return nullptr;
         return again;
     }
@@ -209,14 +211,14 @@ private slots:
         ZVRReadingViewController *r = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
             (r = qobject_cast<ZVRReadingViewController *>(nav->topViewController())), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(r->session()->allParsed(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(r->session()->editions()->allParsed(), 30000);
 
         // Try pages of the first chapter until one needs a spacer; each switch must land with the
         // aligned paragraph at the top of the shown page.
         bool sawSpacer = false;
         for (int page = 1; page < 4 && !sawSpacer; ++page) {
             while (r->session()->currentLang() != 1) {
-                r->session()->segmentAction(1);
+                r->session()->editions()->segmentAction(1);
                 QTRY_VERIFY_WITH_TIMEOUT(r->session()->currentLang() == 1, 10000);
             }
             r->session()->jumpToContent(0);
@@ -228,13 +230,14 @@ private slots:
             const auto p =
                 ZVRReadingMath::firstParagraphOnPage(oldChapter->paragraphEndDict(), page);
             QVERIFY(p);
-            r->session()->segmentAction(2);
+            r->session()->editions()->segmentAction(2);
             QTRY_VERIFY_WITH_TIMEOUT(r->session()->currentLang() == 2 &&
                                          r->session()->currentBookEdition()->languageType == 2 &&
                                          r->contentViewController()->page()->chapterId == 0,
                                      10000);
-            if (r->session()->changeChapterOffset() > 0)
-                QTRY_VERIFY_WITH_TIMEOUT(r->session()->changeEditionTimes() == 1, 10000);
+            if (r->session()->editions()->changeChapterOffset() > 0)
+                QTRY_VERIFY_WITH_TIMEOUT(r->session()->editions()->changeEditionTimes() == 1,
+                                         10000);
             const auto landed = r->contentViewController()->page();
             const auto chapter = r->session()->currentBookEdition()->chapters.at(0);
             std::shared_ptr<ZVRParagraph> found;
@@ -245,7 +248,7 @@ private slots:
             if (*p == oldChapter->paragraphArray().first()->paragraphId)
                 continue;
             QCOMPARE(found->paragraphStartPage, landed->pageId);
-            if (r->session()->changeEditionTimes() == 1) {
+            if (r->session()->editions()->changeEditionTimes() == 1) {
                 sawSpacer = true;
                 QVERIFY2(qAbs(found->paragraphStartOffset - double(landed->pageOffsetH)) < 1.0,
                          qPrintable(QStringLiteral("paragraph %1 at %2, page top %3")
@@ -292,8 +295,8 @@ private slots:
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored[0]->chapterId, 0);
         QCOMPARE(stored[0]->edition, 1);
-        QVERIFY(r->session()->topParagraph());
-        QCOMPARE(stored[0]->paragraphId, int(r->session()->topParagraph()->paragraphId));
+        QVERIFY(r->session()->place()->topParagraph());
+        QCOMPARE(stored[0]->paragraphId, int(r->session()->place()->topParagraph()->paragraphId));
         QVERIFY(!stored[0]->log.isEmpty());
         // Nobody else sees it.
         QCOMPARE(db.queryBookmark(0, account == "0" ? "57" : "0", 1).size(), 0);
@@ -325,8 +328,8 @@ private slots:
         QTest::keyClick(r->view(), Qt::Key_Right);
         QTRY_COMPARE(content(r)->page()->pageId, 1);
         const auto page = content(r)->page();
-        r->session()->makeSureTopParagraph();
-        const int top = int(r->session()->topParagraph()->paragraphId);
+        r->session()->place()->makeSureTopParagraph();
+        const int top = int(r->session()->place()->topParagraph()->paragraphId);
         const double h = double(platform::Screen::pageHeight());
         std::shared_ptr<ZVRParagraph> later;
         for (const auto &p : r->session()->currentBookEdition()->chapters.at(0)->paragraphArray())
@@ -472,7 +475,7 @@ private slots:
                                 .arg(top->paragraphStartOffset)
                                 .arg(top->paragraphEndOffset)
                                 .arg(page->pageOffsetH)));
-        QTRY_VERIFY_WITH_TIMEOUT(again->session()->allParsed(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(again->session()->editions()->allParsed(), 60000);
     }
 
     // Font sizes changed on the bar and changed back come back to the page that shows the line

@@ -259,8 +259,9 @@ void ZVRBookOpener::openBook(const QList<std::shared_ptr<ZVRPage>> &pages, int l
     edition->allFilesParsed = false;
     setup.currentIndex = m_bookState ? startPageIn(edition, afterFontChange) : 0;
     auto session = std::make_shared<ZVRReadingSession>(setup);
+    // The rest of the first edition goes to the session's editions.
     if (ZVRData *driver = language == 1 ? m_dataChinese.get() : m_dataEnglish.get())
-        driver->setDelegate(session.get());
+        driver->setDelegate(session->editions());
     m_session = session;
 
     if (m_delegate) {
@@ -270,7 +271,7 @@ void ZVRBookOpener::openBook(const QList<std::shared_ptr<ZVRPage>> &pages, int l
     if (edition->chapters.size() == 1) {
         edition->allFilesParsed = true;
         if (m_editionNumber == 2)
-            session->analyzeAnotherEdition(language == 1 ? 2 : 1);
+            session->editions()->analyzeAnotherEdition(language == 1 ? 2 : 1);
     }
 }
 
@@ -436,10 +437,7 @@ void ZVRBookOpener::fontSizeChanged(int fontSize) {
         return; // no open book to lay out again
     m_isRefreshByFont = true;
     holdLineOfPage(*session);
-    // The reading-time span ends with the layout it was read in; the new reader starts its own.
-    session->StopTime();
-    session->saveReadingProgress();
-    session->refreshViews();
+    session->fontChangeBegins();
     stopPaging();
     if (m_delegate)
         m_delegate->showWaiting();

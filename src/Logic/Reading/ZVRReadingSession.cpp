@@ -78,7 +78,7 @@ ZVRReadingSession::ZVRReadingSession(const Setup &setup, QObject *parent)
         // and uploads its own way.
         m_spans->spanEnded = [this] {
             if (!m_isBack)
-                saveReadingProgressByOne();
+                m_place->saveReadingProgressByOne();
         };
         // The open reading-time span goes on disk with the place, so a kill loses neither.
         connect(m_place->saver(), &ZVRPositionSaver::written, m_spans,
@@ -131,7 +131,7 @@ void ZVRReadingSession::registerObservers() {
 void ZVRReadingSession::onNotification(const platform::Notification &n) {
     const QString &name = n.name;
     if (name == QLatin1String("changeLanguage")) {
-        changeLanguageEdition(n.object.toInt());
+        m_editions->changeLanguageEdition(n.object.toInt());
     } else if (name == QLatin1String("findExplanation")) {
         findExplanation(n.object.toString());
     } else if (name == QLatin1String("pushWebViewToRight")) {
@@ -571,7 +571,7 @@ void ZVRReadingSession::leave(bool animated, bool save) {
     // The position first: its progress counts the characters of chapter files that may not
     // have been read yet, and they go with the unpacked folder.
     if (save)
-        saveReadingProgress();
+        m_place->saveReadingProgress();
     m_place->saver()->stop();
     removeUnpackedBook();
     m_editions->detach();
@@ -616,6 +616,13 @@ void ZVRReadingSession::postExit() {
     nc.post(QStringLiteral("RefreshBook"));
     nc.post(QStringLiteral("ExitReadingEvent"));
     nc.post(QStringLiteral("STOPPAGING"), QVariant::fromValue<QObject *>(this));
+}
+
+void ZVRReadingSession::fontChangeBegins() {
+    // The span ends with the layout it was read in; the reopened book starts its own.
+    StopTime();
+    m_place->saveReadingProgress();
+    refreshViews();
 }
 
 void ZVRReadingSession::refreshByFont() {
@@ -676,6 +683,16 @@ void ZVRReadingSession::showAlertPage(const QString &message) {
 
 // ---------------------------------------------------------------------------------------------
 // Hooks of the other parts of the reader
+
+void ZVRReadingSession::StartTime() {
+    if (m_spans)
+        m_spans->StartTime();
+}
+
+void ZVRReadingSession::StopTime() {
+    if (m_spans)
+        m_spans->StopTime();
+}
 
 void ZVRReadingSession::startNoteSync() {
     if (m_readingBook)
