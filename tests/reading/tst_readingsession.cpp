@@ -73,6 +73,22 @@ std::shared_ptr<ZVRParagraph> paragraphOf(const std::shared_ptr<ZVRChapter> &c, 
 class TestReadingSession : public OpenerSuite {
     Q_OBJECT
 
+    // A book whose first chapter is long (60 paragraphs of 150 points at 18 points type: 24
+    // pages of 380), laid out as the style sheet's font size says, opened on page `page` of that
+    // chapter; null when it does not open there.
+    ZVRReadingSession *openLongChapterAt(int page) {
+        ScriptedEngine::scaleWithFont = true;
+        zvrtest::EpubBuilder b;
+        b.addChapter(1001, evenParagraphs(60, 150), evenParagraphs(60, 150));
+        b.addChapter(1002, evenParagraphs(4, 150), evenParagraphs(4, 150));
+        storeBook(5, b);
+        auto *s = open(5);
+        if (!s || s->currentBookEdition()->chapters.at(0)->pageArray().size() < 20)
+            return nullptr;
+        s->sliderValueChangeEnd(page);
+        return s->currentIndex() == page ? s : nullptr;
+    }
+
 private slots:
     void init() { setUpOpener(); }
     void cleanup() { tearDownOpener(); }
@@ -295,17 +311,8 @@ private slots:
     void fontChangeLandsOnTheSavedParagraph() {
         QFETCH(int, fontSize);
         QFETCH(int, page);
-        ScriptedEngine::scaleWithFont = true;
-        zvrtest::EpubBuilder b;
-        // 60 paragraphs of 150 points at 18 points type: 24 pages of 380.
-        b.addChapter(1001, evenParagraphs(60, 150), evenParagraphs(60, 150));
-        b.addChapter(1002, evenParagraphs(4, 150), evenParagraphs(4, 150));
-        storeBook(5, b);
-        auto *first = open(5);
+        auto *first = openLongChapterAt(page);
         QVERIFY(first);
-        QVERIFY(first->currentBookEdition()->chapters.at(0)->pageArray().size() >= 20);
-        first->sliderValueChangeEnd(page);
-        QCOMPARE(first->currentIndex(), page);
         QPointer<ZVRReadingSession> old(first);
         auto *oldScreen = screen(first);
 
@@ -350,15 +357,8 @@ private slots:
     void fontRoundTripReturnsToThePage() {
         QFETCH(int, fontSize);
         QFETCH(int, page);
-        ScriptedEngine::scaleWithFont = true;
-        zvrtest::EpubBuilder b;
-        b.addChapter(1001, evenParagraphs(60, 150), evenParagraphs(60, 150));
-        b.addChapter(1002, evenParagraphs(4, 150), evenParagraphs(4, 150));
-        storeBook(5, b);
-        auto *s = open(5);
+        auto *s = openLongChapterAt(page);
         QVERIFY(s);
-        s->sliderValueChangeEnd(page);
-        QCOMPARE(s->currentIndex(), page);
         // The line at the top: where the page top lies in the first paragraph ending on it.
         const auto chapter = s->currentBookEdition()->chapters.at(0);
         const auto id = ZVRReadingMath::firstParagraphOnPage(chapter->paragraphEndDict(), page);
