@@ -187,7 +187,7 @@ int main(int argc, char **argv) {
         if (!r || r->session()->currentLang() != language)
             return -1;
         if (allLaidOutMs) {
-            if (!waitFor([&] { return r->session()->allParsed(); }, 300000))
+            if (!waitFor([&] { return r->session()->editions()->allParsed(); }, 300000))
                 return -1;
             *allLaidOutMs = double(t.nsecsElapsed()) / 1e6;
         }
@@ -269,7 +269,7 @@ int main(int argc, char **argv) {
     if (open(1, nullptr) < 0)
         return 1;
     // ---- Edition switch with a spacer ----
-    waitFor([&] { return r->session()->allParsed(); }, 300000);
+    waitFor([&] { return r->session()->editions()->allParsed(); }, 300000);
     double switchMs = -1;
     for (int page = 1; page < 6 && switchMs < 0; ++page) {
         r->session()->jumpToContent(0);
@@ -287,15 +287,17 @@ int main(int argc, char **argv) {
                                   [&ready](quint64) { ready = true; });
         QElapsedTimer s;
         s.start();
-        r->session()->segmentAction(2);
-        const bool spacer =
-            r->session()->changeChapterOffset() > 0 && r->session()->changeEditionTimes() == 0;
-        waitFor([&] { return ready && (!spacer || r->session()->changeEditionTimes() == 1); });
+        r->session()->editions()->segmentAction(2);
+        const bool spacer = r->session()->editions()->changeChapterOffset() > 0 &&
+                            r->session()->editions()->changeEditionTimes() == 0;
+        waitFor([&] {
+            return ready && (!spacer || r->session()->editions()->changeEditionTimes() == 1);
+        });
         const double ms = double(s.nsecsElapsed()) / 1e6;
         QObject::disconnect(c);
-        if (spacer && r->session()->changeEditionTimes() == 1)
+        if (spacer && r->session()->editions()->changeEditionTimes() == 1)
             switchMs = ms;
-        r->session()->segmentAction(1);
+        r->session()->editions()->segmentAction(1);
         waitFor([&] { return r->session()->currentLang() == 1; });
         QTest::qWait(100);
     }

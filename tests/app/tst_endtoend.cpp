@@ -312,7 +312,7 @@ class TestEndToEnd : public QObject {
     }
     // Turns pages by taps at the right edge until the end-of-book card shows.
     bool readToTheEnd(ZVRReadingViewController *r) {
-        if (!zvrtest::waitUntil([r] { return r->session()->allParsed(); }, 60000))
+        if (!zvrtest::waitUntil([r] { return r->session()->editions()->allParsed(); }, 60000))
             return false;
         for (int turn = 0; turn < 60; ++turn) {
             if (auto *last = named<QWidget>(r->view(), "lastView"); last && last->isVisible())
@@ -389,7 +389,7 @@ private slots:
 
         // Turn pages, into the second chapter, once the book is laid out: taps near the right
         // edge.
-        QVERIFY(zvrtest::waitUntil([r] { return r->session()->allParsed(); }, 60000));
+        QVERIFY(zvrtest::waitUntil([r] { return r->session()->editions()->allParsed(); }, 60000));
         for (int turn = 0; turn < 3; ++turn) {
             const int before = r->session()->currentIndex();
             tapPage(r, 300);
@@ -476,7 +476,7 @@ private slots:
         ZVRReadingViewController *r = openFromShelf(stored->bookId);
         QVERIFY(r);
         QVERIFY(!r->session()->trialBarVisible());
-        QVERIFY(zvrtest::waitUntil([r] { return r->session()->allParsed(); }, 60000));
+        QVERIFY(zvrtest::waitUntil([r] { return r->session()->editions()->allParsed(); }, 60000));
         const int before = r->session()->currentIndex();
         tapPage(r, 300);
         QVERIFY(zvrtest::waitUntil(
@@ -677,7 +677,7 @@ private slots:
         ZVRReadingViewController *r = openFromShelf(0);
         QVERIFY(r);
         QCOMPARE(r->session()->swipeGestureType(), 1);
-        QVERIFY(zvrtest::waitUntil([r] { return r->session()->allParsed(); }, 60000));
+        QVERIFY(zvrtest::waitUntil([r] { return r->session()->editions()->allParsed(); }, 60000));
         // The turn runs as a page curl.
         const int before = r->session()->currentIndex();
         tapPage(r, 300);
@@ -697,7 +697,7 @@ private slots:
         startProgram();
         ZVRReadingViewController *r = openFromShelf(0);
         QVERIFY(r);
-        QVERIFY(zvrtest::waitUntil([r] { return r->session()->allParsed(); }, 60000));
+        QVERIFY(zvrtest::waitUntil([r] { return r->session()->editions()->allParsed(); }, 60000));
         tapPage(r, 300);
         QVERIFY(zvrtest::waitUntil(
             [r] { return r->session()->currentIndex() == 1 && pageSettled(r); }, 15000));

@@ -306,7 +306,7 @@ private slots:
             QVERIFY(clickAt(onScreen(guide, QPoint(160, 150))));
             QVERIFY(zvrtest::waitUntil([r] { return !r->btnRead(); }, 5000));
         }
-        QVERIFY(zvrtest::waitUntil([r] { return r->session()->allParsed(); }, 60000));
+        QVERIFY(zvrtest::waitUntil([r] { return r->session()->editions()->allParsed(); }, 60000));
         QImage img;
         QVERIFY(zvrtest::waitUntil(
             [&] {
@@ -926,7 +926,7 @@ private slots:
         QVERIFY(clickAt(onScreen(item, item->rect().center())));
         QVERIFY(zvrtest::waitUntil([this] { return reading() && settled(reading()); }, 60000));
         auto *r = reading();
-        QVERIFY(zvrtest::waitUntil([r] { return r->session()->allParsed(); }, 60000));
+        QVERIFY(zvrtest::waitUntil([r] { return r->session()->editions()->allParsed(); }, 60000));
         // To the end of the trial, a click at the right edge a page.
         auto lastShown = [r] {
             auto *last = r->view()->findChild<QWidget *>("lastView");
@@ -1034,7 +1034,7 @@ private slots:
         QVERIFY(zvrtest::waitUntil([this] { return reading() && settled(reading()); }, 60000));
         auto *r = reading();
         QCOMPARE(r->session()->readingBook()->bookId, trial->bookId);
-        QVERIFY(zvrtest::waitUntil([r] { return r->session()->allParsed(); }, 60000));
+        QVERIFY(zvrtest::waitUntil([r] { return r->session()->editions()->allParsed(); }, 60000));
         // The first tap right after an opening is sometimes not reported by the page (see the
         // suite's other roads): the bars are asked for again until they show.
         for (int tap = 0; tap < 3 && r->session()->menuHidden(); ++tap) {

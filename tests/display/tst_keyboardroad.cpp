@@ -143,7 +143,8 @@ private slots:
         QCOMPARE(platform::UserDefaults::standard().stringForKey(QStringLiteral("firstRead")),
                  QStringLiteral("Yes"));
         QCOMPARE(session()->currentIndex(), 0);
-        QVERIFY(zvrtest::waitUntil([this] { return session()->allParsed() && settled(); }, 60000));
+        QVERIFY(zvrtest::waitUntil(
+            [this] { return session()->editions()->allParsed() && settled(); }, 60000));
     }
 
     // Right and Space turn forward, Left back; the page itself never scrolls for them.

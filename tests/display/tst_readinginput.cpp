@@ -159,7 +159,7 @@ private slots:
     void arrowKeysTurnPagesAsSoonAsTheBookShows() {
         QVERIFY(openFromShelf(0));
         QVERIFY(!reading()->btnRead());
-        QVERIFY(zvrtest::waitUntil([this] { return session()->allParsed(); }, 60000));
+        QVERIFY(zvrtest::waitUntil([this] { return session()->editions()->allParsed(); }, 60000));
         const int index = session()->currentIndex();
         const QImage before = shot(QStringLiteral("opened"));
         QVERIFY(key(QStringLiteral("Right")));

@@ -182,7 +182,7 @@ protected:
     // Opens a book and waits until both editions are laid out.
     ZVRReadingSession *openWhole(qint64 id) {
         auto *s = open(id);
-        if (s && !QTest::qWaitFor([s] { return s->allParsed(); }, 5000))
+        if (s && !QTest::qWaitFor([s] { return s->editions()->allParsed(); }, 5000))
             return nullptr;
         return s;
     }

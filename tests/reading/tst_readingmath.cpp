@@ -17,6 +17,8 @@ private slots:
     void startPageChoice();
     void pageHoldingParagraphPoint_data();
     void pageHoldingParagraphPoint();
+    void pageHoldsParagraphPoint_data();
+    void pageHoldsParagraphPoint();
     void titles();
     void tapZones_data();
     void tapZones();
@@ -107,6 +109,38 @@ void TestReadingMath::pageHoldingParagraphPoint_data() {
     QTest::newRow("inverted paragraph: its start") << tops << 1000.0 << 100.0 << 0.5 << 2;
     QTest::newRow("no pages") << QList<float>{} << 0.0 << 10.0 << 0.5 << -1;
     QTest::newRow("not a number") << tops << std::nan("") << 10.0 << 0.5 << -1;
+    // A Chinese chapter at 18 points: page 3's top (1404) lies 102 of the 154 points into a
+    // paragraph from 1302 to 1456. The share, kept in single precision, brings the point back at
+    // 1403.9999998: still page 3's top, not the page before.
+    QTest::newRow("a page top carried in single precision")
+        << tops << 1302.0 << 1456.0 << double(float(102.0 / 154.0)) << 3;
+    QTest::newRow("within half a point above a top") << tops << 1403.6 << 1500.0 << 0.0 << 3;
+    QTest::newRow("more than half a point above a top") << tops << 1403.4 << 1500.0 << 0.0 << 2;
+}
+
+void TestReadingMath::pageHoldsParagraphPoint_data() {
+    QTest::addColumn<double>("top");
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("end");
+    QTest::addColumn<double>("share");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("in the middle") << 1404.0 << 1404.0 << 1520.0 << 0.66 << true;
+    QTest::newRow("the page's top in single precision")
+        << 1404.0 << 1302.0 << 1456.0 << double(float(102.0 / 154.0)) << true;
+    QTest::newRow("the page's top from the page before")
+        << 1872.0 << 1302.0 << 1872.0 << 1.0 << true;
+    QTest::newRow("the next page's top") << 1404.0 << 1302.0 << 1872.0 << 1.0 << false;
+    QTest::newRow("above the page") << 1404.0 << 1302.0 << 1456.0 << 0.5 << false;
+    QTest::newRow("not a number") << 1404.0 << std::nan("") << 1456.0 << 0.5 << false;
+}
+
+void TestReadingMath::pageHoldsParagraphPoint() {
+    QFETCH(double, top);
+    QFETCH(double, start);
+    QFETCH(double, end);
+    QFETCH(double, share);
+    QFETCH(bool, held);
+    QCOMPARE(ZVRReadingMath::pageHoldsParagraphPoint(top, 468, start, end, share), held);
 }
 
 void TestReadingMath::pageHoldingParagraphPoint() {

@@ -174,7 +174,7 @@ private slots:
         QVERIFY(ZVRReadingTime::storedSpans().isEmpty());
         for (int language : switches) {
             if (topBar)
-                s->segmentAction(language);
+                s->editions()->segmentAction(language);
             else
                 platform::NotificationCenter::defaultCenter().post(QStringLiteral("changeLanguage"),
                                                                    QVariant(language));
@@ -264,15 +264,16 @@ private slots:
         auto *s = openWhole(5);
         QVERIFY(s);
         s->gotoNextPage();
-        s->segmentAction(2);
-        QTRY_COMPARE(s->changeEditionTimes(), 1);
+        s->editions()->segmentAction(2);
+        QTRY_COMPARE(s->editions()->changeEditionTimes(), 1);
         QCOMPARE(s->currentIndex(), 2);
         QCOMPARE(s->currentBookEdition()->chapters.at(0)->pageArray().size(), 6);
         for (int i = 0; i < turns; ++i)
             s->gotoNextPage();
         QCOMPARE(s->page()->chapterId, chapter);
         QCOMPARE(s->pageState().pageLabel, number);
-        QCOMPARE(s->pageLabel(), QStringLiteral("第%1页/共7页").arg(number));
+        QCOMPARE(s->editions()->pageOfPagesAt(s->currentIndex()),
+                 QStringLiteral("第%1页/共7页").arg(number));
         s->backAction();
         QTRY_COMPARE(m_hub->openScreens(), 0);
         QTRY_VERIFY(m_hub->live.isEmpty());
@@ -281,7 +282,8 @@ private slots:
         QCOMPARE(again->currentLang(), 2);
         QCOMPARE(again->page()->chapterId, chapter);
         QCOMPARE(again->pageState().pageLabel, number);
-        QCOMPARE(again->pageLabel(), QStringLiteral("第%1页/共7页").arg(number));
+        QCOMPARE(again->editions()->pageOfPagesAt(again->currentIndex()),
+                 QStringLiteral("第%1页/共7页").arg(number));
     }
 
     // A switch waiting for its chapter to be laid out again is given up by a jump or by the
@@ -314,7 +316,7 @@ private slots:
         done(measure(switchBook(390).en.chapters.first().body, QString(), 320, 380, true));
         QTest::qWait(0);
         if (!sessionGoes) {
-            QCOMPARE(s->changeEditionTimes(), 0);
+            QCOMPARE(s->editions()->changeEditionTimes(), 0);
             QCOMPARE(s->page()->chapterId, 1);
             QCOMPARE(s->currentBookEdition(), s->readingBook()->englishBookEdition);
         }
@@ -364,7 +366,7 @@ private slots:
         QVERIFY(s);
         QPointer<ZVRReadingSession> alive(s);
         if (language == 2)
-            s->segmentAction(2);
+            s->editions()->segmentAction(2);
         QCOMPARE(s->currentLang(), language);
         const int before = int(ZVRReadingTime::storedSpans().size());
         QVERIFY(s->spans()->isOpen());
@@ -423,7 +425,7 @@ private slots:
         auto *s = openWhole(5);
         QVERIFY(s);
         if (edition == 2)
-            s->segmentAction(2);
+            s->editions()->segmentAction(2);
         QCOMPARE(s->currentLang(), edition);
         auto &db = ZVRDBAction::sharedDBAction();
         // Shows a chapter's first page, its paragraphs measured as the page view measures them.
@@ -440,7 +442,7 @@ private slots:
         s->updateBookMarkState(true);
         QVERIFY(s->pageState().bookmarked);
         showChapter(1);
-        QCOMPARE(s->topParagraph()->paragraphId, 1);
+        QCOMPARE(s->place()->topParagraph()->paragraphId, 1);
         QVERIFY2(!s->pageState().bookmarked, "chapter 0's bookmark shows in chapter 1");
         s->updateBookMarkState(true);
         QVERIFY(s->pageState().bookmarked);

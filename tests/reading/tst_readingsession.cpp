@@ -7,6 +7,7 @@
 #include "Logic/Reading/ZVRNoteActions.h"
 #include "Logic/Reading/ZVRNoteSync.h"
 #include "Logic/Reading/ZVRPositionSaver.h"
+#include "Logic/Reading/ZVRReadingMath.h"
 #include "Logic/Reading/ZVRReadingSession.h"
 #include "Logic/Reading/ZVRReadingSpans.h"
 #include "Logic/Reading/ZVRReadingSync.h"
@@ -71,6 +72,22 @@ std::shared_ptr<ZVRParagraph> paragraphOf(const std::shared_ptr<ZVRChapter> &c, 
 
 class TestReadingSession : public OpenerSuite {
     Q_OBJECT
+
+    // A book whose first chapter is long (60 paragraphs of 150 points at 18 points type: 24
+    // pages of 380), laid out as the style sheet's font size says, opened on page `page` of that
+    // chapter; null when it does not open there.
+    ZVRReadingSession *openLongChapterAt(int page) {
+        ScriptedEngine::scaleWithFont = true;
+        zvrtest::EpubBuilder b;
+        b.addChapter(1001, evenParagraphs(60, 150), evenParagraphs(60, 150));
+        b.addChapter(1002, evenParagraphs(4, 150), evenParagraphs(4, 150));
+        storeBook(5, b);
+        auto *s = open(5);
+        if (!s || s->currentBookEdition()->chapters.at(0)->pageArray().size() < 20)
+            return nullptr;
+        s->sliderValueChangeEnd(page);
+        return s->currentIndex() == page ? s : nullptr;
+    }
 
 private slots:
     void init() { setUpOpener(); }
@@ -155,8 +172,8 @@ private slots:
         QCOMPARE(s->canChange(), both);
         QVERIFY(m_opener->chineseEditionPath().endsWith(u'/' + chinese));
         QCOMPARE(s->currentLang(), 1);
-        QTRY_VERIFY(s->allParsed());
-        s->segmentAction(2);
+        QTRY_VERIFY(s->editions()->allParsed());
+        s->editions()->segmentAction(2);
         if (both) {
             QCOMPARE(s->currentLang(), 2);
             QCOMPARE(s->currentBookEdition(), s->readingBook()->englishBookEdition);
@@ -294,17 +311,8 @@ private slots:
     void fontChangeLandsOnTheSavedParagraph() {
         QFETCH(int, fontSize);
         QFETCH(int, page);
-        ScriptedEngine::scaleWithFont = true;
-        zvrtest::EpubBuilder b;
-        // 60 paragraphs of 150 points at 18 points type: 24 pages of 380.
-        b.addChapter(1001, evenParagraphs(60, 150), evenParagraphs(60, 150));
-        b.addChapter(1002, evenParagraphs(4, 150), evenParagraphs(4, 150));
-        storeBook(5, b);
-        auto *first = open(5);
+        auto *first = openLongChapterAt(page);
         QVERIFY(first);
-        QVERIFY(first->currentBookEdition()->chapters.at(0)->pageArray().size() >= 20);
-        first->sliderValueChangeEnd(page);
-        QCOMPARE(first->currentIndex(), page);
         QPointer<ZVRReadingSession> old(first);
         auto *oldScreen = screen(first);
 
@@ -333,6 +341,49 @@ private slots:
         if (page > 10) // deep in the chapter the old page number is another page
             QVERIFY(top->paragraphStartPage != page);
         QTRY_VERIFY(!old); // the replaced session is gone with its screen
+    }
+
+    // Sizes changed there and back come back to the page the reader started from, the one that
+    // shows the line that was at its top; the page shown in between holds that line too, though
+    // its own top lies higher in the text.
+    void fontRoundTripReturnsToThePage_data() {
+        QTest::addColumn<int>("fontSize");
+        QTest::addColumn<int>("page");
+        QTest::newRow("bigger and back, deep") << 20 << 22;
+        QTest::newRow("smaller and back, deep") << 16 << 20;
+        QTest::newRow("bigger and back, early") << 20 << 3;
+        QTest::newRow("smaller and back, early") << 16 << 4;
+    }
+    void fontRoundTripReturnsToThePage() {
+        QFETCH(int, fontSize);
+        QFETCH(int, page);
+        auto *s = openLongChapterAt(page);
+        QVERIFY(s);
+        // The line at the top: where the page top lies in the first paragraph ending on it.
+        const auto chapter = s->currentBookEdition()->chapters.at(0);
+        const auto id = ZVRReadingMath::firstParagraphOnPage(chapter->paragraphEndDict(), page);
+        QVERIFY(id);
+        const auto top = paragraphOf(chapter, *id);
+        const float share = ZVRReadingMath::paragraphSchedule(
+            s->page()->pageOffsetH, top->paragraphStartOffset, top->paragraphEndOffset);
+        const auto showsTheLine = [&](ZVRReadingSession *shown) {
+            const auto p = paragraphOf(shown->currentBookEdition()->chapters.at(0), *id);
+            return p && ZVRReadingMath::pageHoldsParagraphPoint(
+                            shown->page()->pageOffsetH, platform::Screen::pageHeight(),
+                            p->paragraphStartOffset, p->paragraphEndOffset, share);
+        };
+        for (const int size : {fontSize, 18}) {
+            QPointer<ZVRReadingSession> old(m_hub->current());
+            platform::NotificationCenter::defaultCenter().post(
+                QStringLiteral("FONTSIZECHANGED"), QVariant(),
+                {{QStringLiteral("fontSize"), size}});
+            QTRY_VERIFY(m_hub->current() && m_hub->current() != old);
+            QVERIFY2(showsTheLine(m_hub->current()),
+                     qPrintable(QStringLiteral("at %1 points page %2 does not show the line")
+                                    .arg(size)
+                                    .arg(m_hub->current()->currentIndex())));
+        }
+        QCOMPARE(m_hub->current()->currentIndex(), page);
     }
 
     // A reopening after a font change that fails takes the reader back to the shelf with the
@@ -520,7 +571,7 @@ private slots:
         QVERIFY(!s->pushedToRight());
         // Reading-time spans follow the application's background and foreground.
         nc.post(QStringLiteral("Enterbackground"));
-        QVERIFY(!s->endTime().isEmpty());
+        QVERIFY(!s->spans()->endTime().isEmpty());
     }
 
     // ---- Bookmarks ----
@@ -626,7 +677,7 @@ private slots:
         QVERIFY(s);
         platform::ManualClock clock;
         platform::Clock::setCurrent(&clock);
-        QSignalSpy written(s->positionSaver(), &ZVRPositionSaver::written);
+        QSignalSpy written(s->place()->saver(), &ZVRPositionSaver::written);
         auto stored = [] {
             const auto st = ZVRDBAction::sharedDBAction().queryBookState(5, "0");
             return st ? st->pageNumber : -1;
@@ -674,7 +725,7 @@ private slots:
             platform::NotificationCenter::defaultCenter().post(QStringLiteral("Enterbackground"));
         QVERIFY(ZVRReadingTime::storedSpans().size() == (background ? 1 : 0));
         s->gotoNextPage();
-        QVERIFY(s->positionSaver()->isPending());
+        QVERIFY(s->place()->saver()->isPending());
         const QString unpacked = ZVRFileManager::getBookSavePath(5) + QStringLiteral("/5");
         QVERIFY(QFileInfo::exists(unpacked));
         m_opener->applicationWillTerminate();
@@ -695,7 +746,7 @@ private slots:
         QVERIFY(!m_opener->dataChinese() && !m_opener->dataEnglish());
         QVERIFY(session && session->isBack());
         session->gotoNextPage();
-        QVERIFY(!session->positionSaver()->isPending());
+        QVERIFY(!session->place()->saver()->isPending());
         QCOMPARE(ZVRDBAction::sharedDBAction().queryBookState(5, "0")->pageNumber, 1);
     }
 
@@ -881,13 +932,13 @@ private slots:
         setup.currentIndex = 1;
         ZVRReadingSession s(setup);
         s.start();
-        const auto st = s.currentState();
+        const auto st = s.place()->currentState();
         QCOMPARE(st->paragraphNo, 0);
         QCOMPARE(st->paragraphSchedule, 0.0f);
         QCOMPARE(st->lineNo, 1);
         QCOMPARE(st->readSchedule, 0.0f); // an edition without characters
         QCOMPARE(st->pageNumber, 1);
-        QCOMPARE(s.bookMarkString(), QString());
+        QCOMPARE(s.place()->bookMarkString(), QString());
         s.gotoNextPage();
         QCOMPARE(s.currentIndex(), 2);
         const int turns = s.transitionCount();
@@ -901,13 +952,13 @@ private slots:
         storeBook(5, switchBook());
         auto *s = openWhole(5);
         QVERIFY(s);
-        s->segmentAction(2);
+        s->editions()->segmentAction(2);
         QCOMPARE(s->currentLang(), 2);
         QCOMPARE(s->currentIndex(), 0);
-        QCOMPARE(s->changeEditionTimes(), 0);
+        QCOMPARE(s->editions()->changeEditionTimes(), 0);
         // The edition switched to is on disk at once.
         QCOMPARE(ZVRDBAction::sharedDBAction().queryBookState(5, "0")->languageType, 2);
-        QVERIFY(!s->positionSaver()->isPending());
+        QVERIFY(!s->place()->saver()->isPending());
         QCOMPARE(s->pageState().changeChapterIndex, -1);
         QCOMPARE(s->currentBookEdition(), s->readingBook()->englishBookEdition);
         QCOMPARE(s->segmentImageName(), QStringLiteral("english-selected.png"));
@@ -920,10 +971,10 @@ private slots:
         QVERIFY(s);
         s->gotoNextPage();
         const int layouts = ScriptedEngine::layouts;
-        s->segmentAction(2);
+        s->editions()->segmentAction(2);
         QCOMPARE(s->currentIndex(), 1);
-        QCOMPARE(s->changeEditionTimes(), 0);
-        QCOMPARE(s->changeChapterOffset(), 0.0f);
+        QCOMPARE(s->editions()->changeEditionTimes(), 0);
+        QCOMPARE(s->editions()->changeChapterOffset(), 0.0f);
         QCOMPARE(ScriptedEngine::layouts, layouts); // nothing laid out again
     }
 
@@ -933,13 +984,13 @@ private slots:
         QVERIFY(s);
         auto *sc = screen(s);
         s->gotoNextPage(); // zh page 1: paragraph 2 ends first there
-        s->segmentAction(2);
+        s->editions()->segmentAction(2);
         // Paragraph 2 starts at 390, 10 points below the top of page 1: a 370-point spacer.
-        QCOMPARE(s->changeChapterOffset(), 370.0f);
-        QCOMPARE(s->jumpToPageID(), 2);
+        QCOMPARE(s->editions()->changeChapterOffset(), 370.0f);
+        QCOMPARE(s->editions()->jumpToPageID(), 2);
         QVERIFY(sc->waiting);
         QCOMPARE(sc->waitText, QStringLiteral("请稍等"));
-        QTRY_COMPARE(s->changeEditionTimes(), 1);
+        QTRY_COMPARE(s->editions()->changeEditionTimes(), 1);
         QVERIFY(!sc->waiting);
         QCOMPARE(s->currentIndex(), 2);
         const auto landed = ZVRDBAction::sharedDBAction().queryBookState(5, "0");
@@ -948,8 +999,8 @@ private slots:
         QCOMPARE(s->pageState().changeChapterIndex, 0);
         QCOMPARE(s->pageState().changeChapterOffset, 370.0f);
         QCOMPARE(s->pageState().pageLabel, QStringLiteral("3"));
-        QVERIFY(s->readingChangeBook());
-        QCOMPARE(s->currentBookEdition(), s->readingChangeBook()->englishBookEdition);
+        QVERIFY(s->editions()->readingChangeBook());
+        QCOMPARE(s->currentBookEdition(), s->editions()->readingChangeBook()->englishBookEdition);
         const auto relaid = s->currentBookEdition()->chapters.at(0);
         QCOMPARE(relaid->paragraphArray().at(1)->paragraphId, 2);
         QCOMPARE(relaid->paragraphArray().at(1)->paragraphStartOffset, 760.0); // top of page 2
@@ -964,19 +1015,19 @@ private slots:
 
         // Back to Chinese: the old edition is now the copy's. Paragraph 2 (760..860) ends first
         // on page 2; in Chinese it starts at 200 on page 0: a 180-point spacer, landing on page 1.
-        s->segmentAction(1);
-        QCOMPARE(s->changeChapterOffset(), 180.0f);
-        QTRY_COMPARE(s->changeEditionTimes(), 2);
+        s->editions()->segmentAction(1);
+        QCOMPARE(s->editions()->changeChapterOffset(), 180.0f);
+        QTRY_COMPARE(s->editions()->changeEditionTimes(), 2);
         QCOMPARE(s->currentLang(), 1);
         QCOMPARE(s->currentIndex(), 1);
-        QCOMPARE(s->currentBookEdition(), s->readingChangeBook()->chineseBookEdition);
+        QCOMPARE(s->currentBookEdition(), s->editions()->readingChangeBook()->chineseBookEdition);
 
         // From the first page of the re-laid-out chapter (paragraph 1 only): a direct landing
         // that resets the counter.
         s->gotoPrevPage();
         QCOMPARE(s->currentIndex(), 0);
-        s->segmentAction(2);
-        QCOMPARE(s->changeEditionTimes(), 0);
+        s->editions()->segmentAction(2);
+        QCOMPARE(s->editions()->changeEditionTimes(), 0);
         QCOMPARE(s->currentIndex(), 0);
         QCOMPARE(s->pageState().changeChapterIndex, -1);
     }
@@ -990,11 +1041,11 @@ private slots:
         auto *sc = screen(s);
         s->gotoNextPage();
         ScriptedEngine::failing = {QStringLiteral("c.1001.html")};
-        s->segmentAction(2);
+        s->editions()->segmentAction(2);
         QVERIFY(sc->waiting);
         QTRY_VERIFY(!sc->waiting);
         QCOMPARE(s->currentLang(), 2);
-        QCOMPARE(s->changeEditionTimes(), 0);
+        QCOMPARE(s->editions()->changeEditionTimes(), 0);
         QCOMPARE(s->currentBookEdition(), s->readingBook()->englishBookEdition);
         // English paragraph 2 starts at 390: page 1.
         QCOMPARE(s->currentIndex(), 1);
@@ -1015,18 +1066,18 @@ private slots:
         auto *sc = screen(s);
         s->gotoNextPage();
         ScriptedEngine::holding = {QStringLiteral("c.1001.html")};
-        s->segmentAction(2);
+        s->editions()->segmentAction(2);
         QVERIFY(sc->waiting);
         s->gotoNextPage();
         QCOMPARE(s->currentIndex(), 1);
-        s->segmentAction(1); // a second switch waits for the first
+        s->editions()->segmentAction(1); // a second switch waits for the first
         QCOMPARE(s->currentLang(), 2);
         s->jumpToContent(1);
         QVERIFY(!sc->waiting);
         QCOMPARE(s->currentBookEdition(), s->readingBook()->englishBookEdition);
         QCOMPARE(s->page()->chapterId, 1);
         QCOMPARE(s->currentIndex(), 5);
-        QCOMPARE(s->changeEditionTimes(), 0);
+        QCOMPARE(s->editions()->changeEditionTimes(), 0);
         s->gotoNextPage();
         QCOMPARE(s->currentIndex(), 6);
     }
@@ -1038,13 +1089,13 @@ private slots:
         auto *s = open(5);
         QVERIFY(s);
         QTRY_VERIFY(!ScriptedEngine::held.isEmpty());
-        QVERIFY(!s->allParsed());
+        QVERIFY(!s->editions()->allParsed());
         const int loads = screen(s)->loads;
-        s->changeLanguageEdition(2);
+        s->editions()->changeLanguageEdition(2);
         QCOMPARE(s->currentLang(), 1);
         QCOMPARE(s->pageState().langType, 1);
         QCOMPARE(s->currentBookEdition(), s->readingBook()->chineseBookEdition);
-        s->segmentAction(2);
+        s->editions()->segmentAction(2);
         QCOMPARE(s->currentLang(), 1);
         QCOMPARE(s->segmentImageName(), QStringLiteral("chinese-selected.png"));
         QVERIFY(!screen(s)->waiting);
@@ -1057,10 +1108,10 @@ private slots:
         storeBook(9, b);
         auto *s = open(9);
         QVERIFY(s);
-        QTRY_VERIFY(s->allParsed());
+        QTRY_VERIFY(s->editions()->allParsed());
         QVERIFY(s->messages().contains(QStringLiteral("本书已加载完毕")));
         QVERIFY(s->readingBook()->englishBookEdition->allFilesParsed);
-        s->segmentAction(2);
+        s->editions()->segmentAction(2);
         QCOMPARE(s->currentLang(), 2);
     }
 
@@ -1076,7 +1127,7 @@ private slots:
         QVERIFY(zip.writeTo(ZVRFileManager::getBookSavePath(6) + QStringLiteral("/6.zip")));
         auto *s = open(6);
         QVERIFY(s);
-        s->segmentAction(2);
+        s->editions()->segmentAction(2);
         QCOMPARE(s->messages().last(), QStringLiteral("抱歉,本书没有对应译文版本"));
         QCOMPARE(s->currentLang(), 1);
     }

@@ -103,8 +103,9 @@ class TestReadingWeb : public QObject {
         platform::NotificationCenter::defaultCenter().post(
             QStringLiteral("StartReadingEvent"),
             QVariantMap{{QStringLiteral("bookID"), QStringLiteral("0")}});
-        if (!zvrtest::waitUntil([this] { return reading() && reading()->session()->allParsed(); },
-                                60000))
+        if (!zvrtest::waitUntil(
+                [this] { return reading() && reading()->session()->editions()->allParsed(); },
+                60000))
             return nullptr;
         return reading();
     }
@@ -146,6 +147,23 @@ class TestReadingWeb : public QObject {
     static void press(ZVRReadingViewController *r, const char *name) {
         QTest::mouseClick(named<platform::ui::Button>(r->bottomViewController()->view(), name),
                           Qt::LeftButton);
+    }
+    // The bar's font panel, the button `tag` pressed: the reader that replaces `r` once its page
+    // is set up and its editions are laid out (null when none comes).
+    ZVRReadingViewController *chooseFontSize(ZVRReadingViewController *r, int tag) {
+        if (!showBars(r))
+            return nullptr;
+        press(r, "menuButton3");
+        QPointer<ZVRReadingViewController> first = r;
+        press(r, QStringLiteral("fontButton%1").arg(tag).toLatin1().constData());
+        if (!zvrtest::waitUntil([&] { return reading() && reading() != first && !first; }, 30000))
+            return nullptr;
+        auto *again = reading();
+        if (!zvrtest::waitUntil(
+                [&] { return pageSettled(again) && again->session()->editions()->allParsed(); },
+                60000))
+            return nullptr;
+        return again;
     }
     static bool marked(ZVRReadingViewController *r) {
         const bool page = content(r)->bookMarkShown();
@@ -193,14 +211,14 @@ private slots:
         ZVRReadingViewController *r = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
             (r = qobject_cast<ZVRReadingViewController *>(nav->topViewController())), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(r->session()->allParsed(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(r->session()->editions()->allParsed(), 30000);
 
         // Try pages of the first chapter until one needs a spacer; each switch must land with the
         // aligned paragraph at the top of the shown page.
         bool sawSpacer = false;
         for (int page = 1; page < 4 && !sawSpacer; ++page) {
             while (r->session()->currentLang() != 1) {
-                r->session()->segmentAction(1);
+                r->session()->editions()->segmentAction(1);
                 QTRY_VERIFY_WITH_TIMEOUT(r->session()->currentLang() == 1, 10000);
             }
             r->session()->jumpToContent(0);
@@ -212,13 +230,14 @@ private slots:
             const auto p =
                 ZVRReadingMath::firstParagraphOnPage(oldChapter->paragraphEndDict(), page);
             QVERIFY(p);
-            r->session()->segmentAction(2);
+            r->session()->editions()->segmentAction(2);
             QTRY_VERIFY_WITH_TIMEOUT(r->session()->currentLang() == 2 &&
                                          r->session()->currentBookEdition()->languageType == 2 &&
                                          r->contentViewController()->page()->chapterId == 0,
                                      10000);
-            if (r->session()->changeChapterOffset() > 0)
-                QTRY_VERIFY_WITH_TIMEOUT(r->session()->changeEditionTimes() == 1, 10000);
+            if (r->session()->editions()->changeChapterOffset() > 0)
+                QTRY_VERIFY_WITH_TIMEOUT(r->session()->editions()->changeEditionTimes() == 1,
+                                         10000);
             const auto landed = r->contentViewController()->page();
             const auto chapter = r->session()->currentBookEdition()->chapters.at(0);
             std::shared_ptr<ZVRParagraph> found;
@@ -229,7 +248,7 @@ private slots:
             if (*p == oldChapter->paragraphArray().first()->paragraphId)
                 continue;
             QCOMPARE(found->paragraphStartPage, landed->pageId);
-            if (r->session()->changeEditionTimes() == 1) {
+            if (r->session()->editions()->changeEditionTimes() == 1) {
                 sawSpacer = true;
                 QVERIFY2(qAbs(found->paragraphStartOffset - double(landed->pageOffsetH)) < 1.0,
                          qPrintable(QStringLiteral("paragraph %1 at %2, page top %3")
@@ -276,8 +295,8 @@ private slots:
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored[0]->chapterId, 0);
         QCOMPARE(stored[0]->edition, 1);
-        QVERIFY(r->session()->topParagraph());
-        QCOMPARE(stored[0]->paragraphId, int(r->session()->topParagraph()->paragraphId));
+        QVERIFY(r->session()->place()->topParagraph());
+        QCOMPARE(stored[0]->paragraphId, int(r->session()->place()->topParagraph()->paragraphId));
         QVERIFY(!stored[0]->log.isEmpty());
         // Nobody else sees it.
         QCOMPARE(db.queryBookmark(0, account == "0" ? "57" : "0", 1).size(), 0);
@@ -309,8 +328,8 @@ private slots:
         QTest::keyClick(r->view(), Qt::Key_Right);
         QTRY_COMPARE(content(r)->page()->pageId, 1);
         const auto page = content(r)->page();
-        r->session()->makeSureTopParagraph();
-        const int top = int(r->session()->topParagraph()->paragraphId);
+        r->session()->place()->makeSureTopParagraph();
+        const int top = int(r->session()->place()->topParagraph()->paragraphId);
         const double h = double(platform::Screen::pageHeight());
         std::shared_ptr<ZVRParagraph> later;
         for (const auto &p : r->session()->currentBookEdition()->chapters.at(0)->paragraphArray())
@@ -456,7 +475,65 @@ private slots:
                                 .arg(top->paragraphStartOffset)
                                 .arg(top->paragraphEndOffset)
                                 .arg(page->pageOffsetH)));
-        QTRY_VERIFY_WITH_TIMEOUT(again->session()->allParsed(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(again->session()->editions()->allParsed(), 60000);
+    }
+
+    // Font sizes changed on the bar and changed back come back to the page that shows the line
+    // that was at its top. The Chinese sample's fourth page at 18 points starts 102 of the 154
+    // points into a paragraph (from 1302 to 1456); at 20 points that paragraph starts at the top
+    // of the fourth page, and at 16 points it lies within the third.
+    void fontRoundTripReturnsToThePage_data() {
+        QTest::addColumn<int>("there"); // the font button: 1 small, 3 large
+        QTest::newRow("large and back") << 3;
+        QTest::newRow("small and back") << 1;
+    }
+    void fontRoundTripReturnsToThePage() {
+        QFETCH(int, there);
+        auto *r = openSampleBook();
+        QVERIFY(r);
+        if (ZVRCommon::fontSizeOfCurrentAccount() != 18)
+            QVERIFY((r = chooseFontSize(r, 2)));
+        QVERIFY(toFirstPage(r));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(r->view(), Qt::Key_Right);
+        QTRY_COMPARE(r->session()->currentIndex(), 3);
+        QTRY_VERIFY(pageSettled(r));
+        // The line at the top: where the page top lies in the first paragraph ending on it.
+        const auto page = content(r)->page();
+        const auto chapter = r->session()->currentBookEdition()->chapters.at(page->chapterId);
+        const auto id =
+            ZVRReadingMath::firstParagraphOnPage(chapter->paragraphEndDict(), page->pageId);
+        QVERIFY(id);
+        std::shared_ptr<ZVRParagraph> top;
+        for (const auto &p : chapter->paragraphArray())
+            if (p->paragraphId == *id)
+                top = p;
+        QVERIFY(top);
+        QVERIFY(top->paragraphStartOffset < page->pageOffsetH); // it starts on the page before
+        const float share = ZVRReadingMath::paragraphSchedule(
+            page->pageOffsetH, top->paragraphStartOffset, top->paragraphEndOffset);
+        const auto showsTheLine = [&](ZVRReadingViewController *shown) {
+            const auto at = content(shown)->page();
+            for (const auto &p : shown->session()
+                                     ->currentBookEdition()
+                                     ->chapters.at(at->chapterId)
+                                     ->paragraphArray())
+                if (p->paragraphId == *id)
+                    return ZVRReadingMath::pageHoldsParagraphPoint(
+                        at->pageOffsetH, platform::Screen::pageHeight(), p->paragraphStartOffset,
+                        p->paragraphEndOffset, share);
+            return false;
+        };
+        for (const int tag : {there, 2}) {
+            QVERIFY((r = chooseFontSize(r, tag)));
+            QCOMPARE(ZVRCommon::fontSizeOfCurrentAccount(), 14 + 2 * tag);
+            QVERIFY2(showsTheLine(r), qPrintable(QStringLiteral("page %1 at %2 points")
+                                                     .arg(r->session()->currentIndex() + 1)
+                                                     .arg(14 + 2 * tag)));
+        }
+        QCOMPARE(r->session()->currentIndex(), 3);
+        QCOMPARE(content(r)->page()->pageId, 3);
+        QCOMPARE(content(r)->pagelabel()->text(), QStringLiteral("4"));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "Logic/Reading/ZVRNoteActions.h"
 
 #include "Logic/Reading/ZVRReadingMath.h"
+#include "Logic/Reading/ZVRReadingPlace.h"
 #include "Logic/Reading/ZVRReadingSession.h"
 #include "Models/Layout/ZVRChapter.h"
 #include "Models/Requests/ZVRUpdateBook.h"
@@ -14,6 +15,7 @@
 #include "Models/ZVRParagraph.h"
 #include "Platform/Clock.h"
 #include "Platform/Log.h"
+#include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
 #include "Utils/ZVRAlertUtil.h"
 #include "Utils/ZVRDBAction.h"
@@ -257,8 +259,9 @@ void ZVRBookOpener::openBook(const QList<std::shared_ptr<ZVRPage>> &pages, int l
     edition->allFilesParsed = false;
     setup.currentIndex = m_bookState ? startPageIn(edition, afterFontChange) : 0;
     auto session = std::make_shared<ZVRReadingSession>(setup);
+    // The rest of the first edition goes to the session's editions.
     if (ZVRData *driver = language == 1 ? m_dataChinese.get() : m_dataEnglish.get())
-        driver->setDelegate(session.get());
+        driver->setDelegate(session->editions());
     m_session = session;
 
     if (m_delegate) {
@@ -268,7 +271,7 @@ void ZVRBookOpener::openBook(const QList<std::shared_ptr<ZVRPage>> &pages, int l
     if (edition->chapters.size() == 1) {
         edition->allFilesParsed = true;
         if (m_editionNumber == 2)
-            session->analyzeAnotherEdition(language == 1 ? 2 : 1);
+            session->editions()->analyzeAnotherEdition(language == 1 ? 2 : 1);
     }
 }
 
@@ -302,20 +305,23 @@ int ZVRBookOpener::startPageIn(const std::shared_ptr<ZVRBookEdition> &edition,
     for (const auto &p : chapter->paragraphArray())
         if (p && p->paragraphId == m_bookState->paragraphNo) {
             paragraphPage = p->paragraphStartPage;
-            // After a font change: the page that holds the point of the paragraph that was at
-            // the top of the page, not the page where the paragraph starts (which may be pages
-            // earlier).
-            if (afterFontChange && m_fontChangeShare &&
-                m_fontChangeParagraph == m_bookState->paragraphNo) {
-                QList<float> tops;
-                for (const auto &page : chapter->pageArray())
-                    tops.append(page ? page->pageOffsetH : 0.0f);
-                if (const auto held = RM::pageHoldingParagraphPoint(
-                        tops, p->paragraphStartOffset, p->paragraphEndOffset, *m_fontChangeShare))
-                    paragraphPage = held;
-            }
             break;
         }
+    // After a font change: the page that holds the line the change keeps (a point of the
+    // paragraph that was at the top of the page), not the page where the saved paragraph starts
+    // (which may be pages earlier).
+    const HeldLine *line = afterFontChange && m_fontChangeLine ? &*m_fontChangeLine : nullptr;
+    if (line && line->language == edition->languageType &&
+        line->chapter == chapter->chapterIndex()) {
+        if (const auto p = ZVRReadingPlace::paragraphWithId(chapter, line->paragraph)) {
+            QList<float> tops;
+            for (const auto &page : chapter->pageArray())
+                tops.append(page ? page->pageOffsetH : 0.0f);
+            if (const auto held = RM::pageHoldingParagraphPoint(tops, p->paragraphStartOffset,
+                                                                p->paragraphEndOffset, line->share))
+                paragraphPage = held;
+        }
+    }
     // After a font change the stored page number belongs to the old layout: the page where the
     // saved paragraph starts is the saved position.
     const bool usePageNumber = !afterFontChange && !m_bookState->lastOprationTime.isEmpty();
@@ -361,6 +367,7 @@ void ZVRBookOpener::applicationWillTerminate() {
 void ZVRBookOpener::releaseBook() {
     // A reopening after a font change that has not begun yet is not begun any more.
     m_isRefreshByFont = false;
+    m_fontChangeLine.reset();
     releaseDrivers();
     m_readingBook.reset();
     m_bookState.reset();
@@ -386,26 +393,33 @@ void ZVRBookOpener::stopPaging() {
         m_dataEnglish->stopPaging();
 }
 
-void ZVRBookOpener::rememberTopOfPage(const ZVRReadingSession &session) {
-    // Where the page top lies in its top paragraph (the first one ending on the page, the one
-    // the saved position names).
-    m_fontChangeShare.reset();
-    m_fontChangeParagraph = 0;
+void ZVRBookOpener::holdLineOfPage(const ZVRReadingSession &session) {
     const auto page = session.page();
     const auto &edition = session.currentBookEdition();
     const auto chapter = page && edition ? edition->chapters.value(page->chapterId) : nullptr;
-    if (!chapter)
+    if (!chapter) {
+        m_fontChangeLine.reset();
         return;
+    }
+    // The line the last font change kept, while the page on screen still shows it.
+    if (const HeldLine *line = m_fontChangeLine ? &*m_fontChangeLine : nullptr;
+        line && line->language == edition->languageType && line->chapter == page->chapterId)
+        if (const auto p = ZVRReadingPlace::paragraphWithId(chapter, line->paragraph);
+            p && RM::pageHoldsParagraphPoint(page->pageOffsetH, platform::Screen::pageHeight(),
+                                             p->paragraphStartOffset, p->paragraphEndOffset,
+                                             line->share))
+            return;
+    // Else the line at the top of the page: where the page top lies in its top paragraph (the
+    // first one ending on the page, the one the saved position names).
+    m_fontChangeLine.reset();
     const auto id = RM::firstParagraphOnPage(chapter->paragraphEndDict(), page->pageId);
     if (!id)
         return;
-    for (const auto &p : chapter->paragraphArray())
-        if (p && p->paragraphId == *id) {
-            m_fontChangeParagraph = *id;
-            m_fontChangeShare = RM::paragraphSchedule(page->pageOffsetH, p->paragraphStartOffset,
-                                                      p->paragraphEndOffset);
-            return;
-        }
+    if (const auto p = ZVRReadingPlace::paragraphWithId(chapter, *id))
+        m_fontChangeLine =
+            HeldLine{edition->languageType, page->chapterId, *id,
+                     RM::paragraphSchedule(page->pageOffsetH, p->paragraphStartOffset,
+                                           p->paragraphEndOffset)};
 }
 
 void ZVRBookOpener::fontSizeChanged(int fontSize) {
@@ -422,11 +436,8 @@ void ZVRBookOpener::fontSizeChanged(int fontSize) {
     if (!m_isReading || !session || session->isBack())
         return; // no open book to lay out again
     m_isRefreshByFont = true;
-    rememberTopOfPage(*session);
-    // The reading-time span ends with the layout it was read in; the new reader starts its own.
-    session->StopTime();
-    session->saveReadingProgress();
-    session->refreshViews();
+    holdLineOfPage(*session);
+    session->fontChangeBegins();
     stopPaging();
     if (m_delegate)
         m_delegate->showWaiting();

@@ -92,7 +92,7 @@ public:
 
 private:
     int startPageIn(const std::shared_ptr<ZVRBookEdition> &edition, bool afterFontChange) const;
-    void rememberTopOfPage(const ZVRReadingSession &session);
+    void holdLineOfPage(const ZVRReadingSession &session);
     void fail(const QString &message);
     void showAlertPage(const QString &message);
     void releaseDrivers();
@@ -113,9 +113,17 @@ private:
     std::unique_ptr<ZVRData> m_dataEnglish;
     std::weak_ptr<ZVRReadingSession> m_session;
     bool m_isRefreshByFont = false;
-    // The share of the top paragraph above the page top when the font changed (the reopening
-    // lands on the page holding that point of the paragraph) and that paragraph's id.
-    std::optional<float> m_fontChangeShare;
-    int m_fontChangeParagraph = 0;
+    // The line a font change keeps: the point `share` of the way into paragraph `paragraph` of
+    // chapter `chapter` (index) of the edition in `language`. The reopening shows the page that
+    // holds it, and the next font change keeps it while the page on screen still holds it: sizes
+    // changed there and back return to the page they started from, not to the page holding the
+    // top of the page shown in between (which lies up to a page higher in the text).
+    struct HeldLine {
+        int language = 1;
+        int chapter = 0;
+        qint64 paragraph = 0;
+        float share = 0; // as the position record keeps it
+    };
+    std::optional<HeldLine> m_fontChangeLine;
     QStringList m_messages;
 };

@@ -42,7 +42,9 @@ QList<Segment> compareListByFirstList(const NoteList &notes,
 // ---- sharing ----
 // The words-around-the-selection text for sharing: every sentence of `nodeText` that holds the
 // selection (cut of one leading and one trailing sentence mark), joined by ",", with one leading
-// mark removed. The selection is matched literally. Empty when none holds it.
+// mark removed. The selection is matched literally; a sentence ends at a mark of the language
+// (1: "。！？…", else ".!?…"), so a text with no mark after the selection gives nothing. Found in
+// one pass over the text, linear in its length. Empty when none holds it.
 QString sentenceForSharing(const QString &nodeText, const QString &selection, int language);
 // The selection with one leading and one trailing sentence mark cut ("…" counts two).
 QString subSelection(const QString &text);

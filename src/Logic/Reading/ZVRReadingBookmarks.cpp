@@ -1,9 +1,9 @@
 #include "Logic/Reading/ZVRReadingBookmarks.h"
 
+#include "Logic/Reading/ZVRBookOnScreen.h"
 #include "Logic/Reading/ZVRBookmarkLogic.h"
 #include "Logic/Reading/ZVRReadingMath.h"
 #include "Logic/Reading/ZVRReadingPlace.h"
-#include "Logic/Reading/ZVRReadingSession.h"
 #include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookEdition.h"
@@ -21,18 +21,18 @@ double markPageHeight() {
 
 } // namespace
 
-ZVRReadingBookmarks::ZVRReadingBookmarks(const ZVRReadingSession &session, ZVRReadingPlace &place,
+ZVRReadingBookmarks::ZVRReadingBookmarks(const ZVRBookOnScreen &shown, ZVRReadingPlace &place,
                                          QObject *parent)
-    : QObject(parent), m_session(session), m_place(place) {}
+    : QObject(parent), m_shown(shown), m_place(place) {}
 
 ZVRReadingBookmarks::~ZVRReadingBookmarks() = default;
 
 std::optional<bool> ZVRReadingBookmarks::pageMarked(qint64 bookId) {
-    const auto page = m_session.page();
-    const auto &edition = m_session.currentBookEdition();
+    const auto page = m_shown.page();
+    const auto &edition = m_shown.currentBookEdition();
     if (!page || !edition)
         return std::nullopt;
-    const QString account = m_session.bookAccountId();
+    const QString account = m_shown.bookAccountId();
     if (!ZVRBookmarkLogic::accountCanHoldMarks(account))
         return std::nullopt;
     m_place.makeSureTopParagraph();
@@ -41,17 +41,17 @@ std::optional<bool> ZVRReadingBookmarks::pageMarked(qint64 bookId) {
     return chapter && top &&
            ZVRBookmarkLogic::pageHasBookmark(chapter->paragraphArray(), int(top->paragraphId),
                                              page->pageOffsetH, markPageHeight(), bookId, account,
-                                             m_session.currentLang(), page->chapterId);
+                                             m_shown.currentLang(), page->chapterId);
 }
 
 bool ZVRReadingBookmarks::markPage(bool marked) {
-    const auto page = m_session.page();
-    const auto &edition = m_session.currentBookEdition();
+    const auto page = m_shown.page();
+    const auto &edition = m_shown.currentBookEdition();
     const auto chapter = page && edition ? edition->chapters.value(page->chapterId) : nullptr;
-    const auto &book = m_session.readingBook();
+    const auto &book = m_shown.readingBook();
     if (!page || !chapter || !book)
         return false;
-    const QString account = m_session.bookAccountId();
+    const QString account = m_shown.bookAccountId();
     if (marked) {
         // Also determines the top paragraph, its line and the excerpt.
         const qint64 progress = m_place.calculateParaProgress();
@@ -62,9 +62,8 @@ bool ZVRReadingBookmarks::markPage(bool marked) {
             return false;
         }
         const auto mark = ZVRBookmarkLogic::makeBookmark(
-            book->bookId, account, m_session.currentLang(), page->chapterId, *top,
-            page->pageOffsetH, m_place.lineInParagraph(), float(progress),
-            m_place.bookMarkString());
+            book->bookId, account, m_shown.currentLang(), page->chapterId, *top, page->pageOffsetH,
+            m_place.lineInParagraph(), float(progress), m_place.bookMarkString());
         if (ZVRBookmarkLogic::addBookmark(mark))
             return true;
         ZVRLOG(QStringLiteral("the bookmark was not stored"));
@@ -74,7 +73,7 @@ bool ZVRReadingBookmarks::markPage(bool marked) {
     const auto top = m_place.topParagraph();
     if (ZVRBookmarkLogic::removeBookmarkOfPage(
             chapter->paragraphArray(), top ? int(top->paragraphId) : 0, page->pageOffsetH,
-            markPageHeight(), book->bookId, account, m_session.currentLang(), page->chapterId))
+            markPageHeight(), book->bookId, account, m_shown.currentLang(), page->chapterId))
         return true;
     ZVRLOG(QStringLiteral("the bookmark was not removed"));
     return false;
@@ -90,7 +89,7 @@ std::optional<ZVRReadingBookmarks::Target> ZVRReadingBookmarks::takeChosen() {
     const auto mark = std::exchange(m_chosen, nullptr);
     Target target;
     target.chapterIndex = mark->chapterId;
-    const auto &edition = m_session.currentBookEdition();
+    const auto &edition = m_shown.currentBookEdition();
     const auto chapter = edition ? edition->chapters.value(mark->chapterId) : nullptr;
     if (const auto p = ZVRReadingPlace::paragraphWithId(chapter, mark->paragraphId))
         target.offset = ZVRReadingMath::bookmarkOffset(

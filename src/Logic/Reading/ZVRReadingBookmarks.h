@@ -6,20 +6,20 @@
 #include <optional>
 
 class ZVRBookMark;
+class ZVRBookOnScreen;
 class ZVRReadingPlace;
-class ZVRReadingSession;
 
 // The bookmarks of the open book, for its reading session: whether the page on screen carries
 // one, the bottom bar's toggle that adds or removes it, and a bookmark chosen in the panel,
 // waiting until its chapter is loaded to name its page. A bookmark belongs to its book (local
 // id), account, edition and chapter; its paragraph and the part of the paragraph above the page
 // top place it in the chapter (the rules and the store work are ZVRBookmarkLogic's). It reads the
-// page, edition and book on screen from the session and the top paragraph from the place. Main
+// page, edition, book and language on screen (`shown`) and the top paragraph from the place. Main
 // thread only.
 class ZVRReadingBookmarks : public QObject {
     Q_OBJECT
 public:
-    ZVRReadingBookmarks(const ZVRReadingSession &session, ZVRReadingPlace &place,
+    ZVRReadingBookmarks(const ZVRBookOnScreen &shown, ZVRReadingPlace &place,
                         QObject *parent = nullptr);
     ~ZVRReadingBookmarks() override;
 
@@ -45,7 +45,7 @@ public:
     void forgetChosen() { m_chosen.reset(); }
 
 private:
-    const ZVRReadingSession &m_session;
+    const ZVRBookOnScreen &m_shown;
     ZVRReadingPlace &m_place;
     std::shared_ptr<ZVRBookMark> m_chosen;
 };

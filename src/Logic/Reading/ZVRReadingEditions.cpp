@@ -1,9 +1,9 @@
 #include "Logic/Reading/ZVRReadingEditions.h"
 
+#include "Logic/Reading/ZVRBookOnScreen.h"
 #include "Logic/Reading/ZVRNoteActions.h"
 #include "Logic/Reading/ZVRReadingMath.h"
 #include "Logic/Reading/ZVRReadingPlace.h"
-#include "Logic/Reading/ZVRReadingSession.h"
 #include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookEdition.h"
@@ -48,8 +48,10 @@ bool numberedByOwn(const ZVRBookEdition &shown, const ZVRBookEdition *own) {
 
 } // namespace
 
-ZVRReadingEditions::ZVRReadingEditions(ZVRReadingSession &session, QObject *parent)
-    : QObject(parent), m_session(session), m_oldSegmentTag(session.currentLang() == 2 ? 2 : 1) {}
+ZVRReadingEditions::ZVRReadingEditions(const ZVRBookOnScreen &shown, ZVREditionsHost &host,
+                                       Files files, QObject *parent)
+    : QObject(parent), m_shown(shown), m_host(host), m_files(std::move(files)),
+      m_oldSegmentTag(shown.currentLang() == 2 ? 2 : 1) {}
 
 ZVRReadingEditions::~ZVRReadingEditions() {
     detach();
@@ -106,27 +108,27 @@ int ZVRReadingEditions::pageCount(const ZVRBookEdition &shown, const ZVRBookEdit
 }
 
 int ZVRReadingEditions::pageNumberAt(int index) const {
-    const auto &shown = m_session.currentBookEdition();
+    const auto &shown = m_shown.currentBookEdition();
     const auto page = shown ? shown->pageArray.value(index) : nullptr;
     if (!page)
         return index + 1;
-    const auto own = editionOf(m_session.readingBook(), shown->languageType);
+    const auto own = editionOf(m_shown.readingBook(), shown->languageType);
     return pageNumber(*shown, own.get(), *page, index);
 }
 
 QString ZVRReadingEditions::pageOfPagesAt(int index) const {
-    const auto &shown = m_session.currentBookEdition();
+    const auto &shown = m_shown.currentBookEdition();
     if (!shown)
         return RM::pageOfPagesLabel(index, 0);
-    const auto own = editionOf(m_session.readingBook(), shown->languageType);
+    const auto own = editionOf(m_shown.readingBook(), shown->languageType);
     return RM::pageOfPagesLabel(pageNumberAt(index) - 1, pageCount(*shown, own.get()));
 }
 
 int ZVRReadingEditions::ownPageId(const ZVRPage &page) const {
-    const auto &shown = m_session.currentBookEdition();
+    const auto &shown = m_shown.currentBookEdition();
     if (!shown)
         return page.pageId;
-    const auto own = editionOf(m_session.readingBook(), shown->languageType);
+    const auto own = editionOf(m_shown.readingBook(), shown->languageType);
     return ownPageId(*shown, own.get(), page);
 }
 
@@ -134,15 +136,15 @@ int ZVRReadingEditions::ownPageId(const ZVRPage &page) const {
 // The other edition behind the first
 
 void ZVRReadingEditions::analyzeAnotherEdition(int language) {
-    const auto &book = m_session.readingBook();
+    const auto &book = m_shown.readingBook();
     if (!book || (language != 1 && language != 2))
         return;
     const auto zh = book->chineseBookEdition;
     const auto en = book->englishBookEdition;
-    const auto &shown = m_session.currentBookEdition();
-    const auto page = m_session.page()
-                          ? m_session.page()
-                          : (shown ? shown->pageArray.value(m_session.currentIndex()) : nullptr);
+    const auto &shown = m_shown.currentBookEdition();
+    const auto page = m_shown.page()
+                          ? m_shown.page()
+                          : (shown ? shown->pageArray.value(m_shown.currentIndex()) : nullptr);
     const int chapterIndex = page ? page->chapterId : 0;
     std::shared_ptr<ZVRChapter> reference;
     if (zh && !zh->chapters.isEmpty())
@@ -155,9 +157,9 @@ void ZVRReadingEditions::analyzeAnotherEdition(int language) {
     auto driver = std::make_unique<ZVRData>();
     driver->setFChapterId(reference ? reference->serverChapterId() : 0);
     driver->setBookId(int(book->bookId));
-    const QString path = language == 1 ? m_session.chineseEpubPath() : m_session.englishEpubPath();
+    const QString path = language == 1 ? m_files.chinese : m_files.english;
     if (!driver->loadEpub(QUrl::fromLocalFile(path), language, 100, -1)) {
-        m_session.showAlertPage(QStringLiteral("本书文件无效"));
+        m_host.showMessage(QStringLiteral("本书文件无效"));
         return;
     }
     driver->setDelegate(this);
@@ -167,7 +169,7 @@ void ZVRReadingEditions::analyzeAnotherEdition(int language) {
 }
 
 void ZVRReadingEditions::openBook(const QList<std::shared_ptr<ZVRPage>> &pages, int language) {
-    const auto edition = editionOf(m_session.readingBook(), language);
+    const auto edition = editionOf(m_shown.readingBook(), language);
     if (!edition)
         return;
     // A start chapter that could not be laid out brings no pages; the rest of the edition still
@@ -178,16 +180,16 @@ void ZVRReadingEditions::openBook(const QList<std::shared_ptr<ZVRPage>> &pages, 
         if (auto &d = driverOf(language))
             d->setDelegate(nullptr);
         m_allParsed = true;
-        m_session.showAlertPage(QStringLiteral("本书已加载完毕"));
+        m_host.showMessage(QStringLiteral("本书已加载完毕"));
     }
 }
 
 void ZVRReadingEditions::chapterPaginationFinished(const std::shared_ptr<ZVRChapter> &chapter,
                                                    const QString &location) {
-    if (!chapter || !m_session.readingBook())
+    if (!chapter || !m_shown.readingBook())
         return;
     const int language = chapter->lType();
-    const auto edition = editionOf(m_session.readingBook(), language);
+    const auto edition = editionOf(m_shown.readingBook(), language);
     if (!edition)
         return;
     if (location == QLatin1String("before")) {
@@ -195,8 +197,8 @@ void ZVRReadingEditions::chapterPaginationFinished(const std::shared_ptr<ZVRChap
         for (int i = int(pages.size()) - 1; i >= 0; --i)
             edition->pageArray.prepend(pages[i]);
         // The page on screen moved down the list: its number follows.
-        if (edition == m_session.currentBookEdition() && !pages.isEmpty())
-            m_session.followPageInList();
+        if (edition == m_shown.currentBookEdition() && !pages.isEmpty())
+            m_host.followPageInList();
     } else {
         edition->pageArray.append(chapter->pageArray());
     }
@@ -205,7 +207,7 @@ void ZVRReadingEditions::chapterPaginationFinished(const std::shared_ptr<ZVRChap
 
 void ZVRReadingEditions::chapterPaginationFailed(const std::shared_ptr<ZVRChapter> &chapter,
                                                  const QString &location) {
-    if (!chapter || !m_session.readingBook())
+    if (!chapter || !m_shown.readingBook())
         return;
     // The chapter is left out of the page list; the rest of the edition still reads.
     if (location == QLatin1String("start"))
@@ -215,7 +217,7 @@ void ZVRReadingEditions::chapterPaginationFailed(const std::shared_ptr<ZVRChapte
 }
 
 void ZVRReadingEditions::countChapterOf(int language) {
-    const auto edition = editionOf(m_session.readingBook(), language);
+    const auto edition = editionOf(m_shown.readingBook(), language);
     if (!edition)
         return;
     int &counter = language == 1 ? m_iParsed : m_jParsed;
@@ -225,11 +227,11 @@ void ZVRReadingEditions::countChapterOf(int language) {
 }
 
 void ZVRReadingEditions::finishPaginationOf(int language) {
-    const auto &book = m_session.readingBook();
+    const auto &book = m_shown.readingBook();
     editionOf(book, language)->allFilesParsed = true;
     if (auto &d = driverOf(language))
         d->setDelegate(nullptr);
-    if (m_session.canChange()) {
+    if (m_files.canChange) {
         const int other = language == 1 ? 2 : 1;
         const int otherCounter = other == 1 ? m_iParsed : m_jParsed;
         if (otherCounter == 0 && editionOf(book, other)->chapters.isEmpty())
@@ -245,38 +247,36 @@ void ZVRReadingEditions::finishPaginationOf(int language) {
 // The switch
 
 void ZVRReadingEditions::segmentAction(int tag) {
-    if (!m_session.canChange()) {
-        m_session.showAlertPage(QStringLiteral("抱歉,本书没有对应译文版本"));
+    if (!m_files.canChange) {
+        m_host.showMessage(QStringLiteral("抱歉,本书没有对应译文版本"));
         return;
     }
     if (!m_allParsed || m_relayoutChapter)
         return;
-    m_session.setSegmentLanguage(tag == 1 ? 1 : 2);
+    m_host.setSegmentLanguage(tag == 1 ? 1 : 2);
     if (tag == m_oldSegmentTag)
         return;
     // The language on screen changes with the switch, after the span read in it has ended.
-    changeLanguageEdition(m_session.currentLang() == 1 ? 2 : 1);
+    changeLanguageEdition(m_shown.currentLang() == 1 ? 2 : 1);
     m_oldSegmentTag = tag;
 }
 
 void ZVRReadingEditions::changeLanguageEdition(int language) {
-    m_session.StopTime();
-    m_session.StartTime();
-    m_session.refreshViews();
+    m_host.switchAsked();
     // While a chapter is laid out again for a switch, the wait overlay covers the screen and a
     // second switch waits for it.
     if (!m_allParsed || (language != 1 && language != 2) || m_relayoutChapter) {
-        m_session.keepPageLanguage();
+        m_host.keepPageLanguage();
         return;
     }
     m_oldSegmentTag = language == 2 ? 2 : 1;
-    m_session.beginEditionSwitch(language);
+    m_host.beginEditionSwitch(language);
     locateAndLand(language);
 }
 
 void ZVRReadingEditions::locateAndLand(int language) {
-    const auto &book = m_session.readingBook();
-    const auto page = m_session.page();
+    const auto &book = m_shown.readingBook();
+    const auto page = m_shown.page();
     const int chapterIndex = page ? page->chapterId : 0;
     const int oldLang = language == 1 ? 2 : 1;
     const auto oldEdition = editionOf(
@@ -328,7 +328,7 @@ void ZVRReadingEditions::locateAndLand(int language) {
 }
 
 void ZVRReadingEditions::startReadingAfterRepage(int language) {
-    const auto &book = m_session.readingBook();
+    const auto &book = m_shown.readingBook();
     m_readingChangeBook = book->copy();
     // The copy shares chapters' page and paragraph lists (chapters are copied, lists shared).
     auto copyEdition = [](const std::shared_ptr<ZVRBookEdition> &from) {
@@ -360,20 +360,20 @@ void ZVRReadingEditions::startReadingAfterRepage(int language) {
 }
 
 void ZVRReadingEditions::firstPageChange(int language, int inChapterPage) {
-    const auto page = m_session.page();
+    const auto page = m_shown.page();
     const int chapterIndex = page ? page->chapterId : 0;
-    const auto edition = editionOf(m_session.readingBook(), language);
+    const auto edition = editionOf(m_shown.readingBook(), language);
     if (!edition || edition->pageArray.isEmpty()) {
         // Nothing of the other edition could be laid out: the edition on screen stays.
-        const auto &shown = m_session.currentBookEdition();
-        m_oldSegmentTag = shown ? shown->languageType : m_session.currentLang();
-        m_session.stayInEdition();
+        const auto &shown = m_shown.currentBookEdition();
+        m_oldSegmentTag = shown ? shown->languageType : m_shown.currentLang();
+        m_host.stayInEdition();
         return;
     }
     int index = inChapterPage + (chapterIndex > 0 ? pagesBeforeChapter(edition, chapterIndex) : 0);
     index = qBound(0, index, int(edition->pageArray.size()) - 1);
     m_changeEditionTimes = 0;
-    m_session.landInEdition(edition, language, index, -1, 0);
+    m_host.landInEdition(edition, language, index, -1, 0);
 }
 
 bool ZVRReadingEditions::cancelRelayout() {
@@ -404,8 +404,8 @@ void ZVRReadingEditions::chapterDidFinishLoad(const std::shared_ptr<ZVRChapter> 
         if (c)
             edition->pageArray.append(c->pageArray());
     m_jumpToPageID = qBound(0, m_jumpToPageID, int(edition->pageArray.size()) - 1);
-    m_session.landInEdition(edition, language, m_jumpToPageID, m_changeChapterIndex,
-                            m_changeChapterOffset);
+    m_host.landInEdition(edition, language, m_jumpToPageID, m_changeChapterIndex,
+                         m_changeChapterOffset);
 }
 
 void ZVRReadingEditions::chapterDidFailLoad(const std::shared_ptr<ZVRChapter> &chapter) {

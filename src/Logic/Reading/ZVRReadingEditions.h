@@ -11,11 +11,39 @@
 
 class ZVRBook;
 class ZVRBookEdition;
+class ZVRBookOnScreen;
 class ZVRChapter;
 class ZVRData;
 class ZVRPage;
 class ZVRParagraph;
-class ZVRReadingSession;
+
+// What the editions ask of the book on screen; the reading session does it.
+class ZVREditionsHost {
+public:
+    // A message over the page ("本书已加载完毕", "本书文件无效", "抱歉,本书没有对应译文版本").
+    virtual void showMessage(const QString &message) = 0;
+    // The top bar's language picture shows `language` (1 or 2) as chosen.
+    virtual void setSegmentLanguage(int language) = 0;
+    // A switch is asked for: the reading-time span read so far ends and the next one starts, and
+    // the bars go.
+    virtual void switchAsked() = 0;
+    // The switch cannot start: the page's language flag follows the language on screen again.
+    virtual void keepPageLanguage() = 0;
+    // A switch to `language` begins: the wait overlay, the language and the bottom bar's.
+    virtual void beginEditionSwitch(int language) = 0;
+    // It lands on page `index` of `edition` (a copy whose chapter `spacedChapter` carries a
+    // spacer of `spacer` points, or -1), written to disk at once.
+    virtual void landInEdition(const std::shared_ptr<ZVRBookEdition> &edition, int language,
+                               int index, int spacedChapter, float spacer) = 0;
+    // It stays in the edition on screen (nothing of the other could be laid out).
+    virtual void stayInEdition() = 0;
+    // Chapters laid out before the page on screen moved it down the edition's list: its index
+    // and number follow.
+    virtual void followPageInList() = 0;
+
+protected:
+    ~ZVREditionsHost() = default;
+};
 
 // The two editions of the open book, for its reading session: laying the other edition out
 // behind the first (its own pagination driver, the count of chapters laid out, when both
@@ -26,14 +54,21 @@ class ZVRReadingSession;
 // layout numbers them, so that a page keeps its number after the spacer goes (a jump, the next
 // opening).
 //
-// The session keeps the book on screen; this part reads it from the session and asks it to show
-// what a switch lands on (beginEditionSwitch, landInEdition, stayInEdition). It is the delegate
-// of the drivers it makes and of the chapter it lays out again, and lets them go (detach) before
-// the session does. Main thread only.
+// The session keeps the book on screen; this part reads it (`shown`) and asks the session to do
+// what a switch needs (`host`: begin, land, stay). It is the delegate of the opener's driver of
+// the first edition, of the drivers it makes and of the chapter it lays out again, and lets its
+// own go (detach) before the session does. Main thread only.
 class ZVRReadingEditions : public QObject, public ZVRDataDelegate, public ZVRChapterDelegate {
     Q_OBJECT
 public:
-    explicit ZVRReadingEditions(ZVRReadingSession &session, QObject *parent = nullptr);
+    // The edition files of the book: `canChange` when it has both editions.
+    struct Files {
+        bool canChange = false;
+        QString chinese;
+        QString english;
+    };
+    ZVRReadingEditions(const ZVRBookOnScreen &shown, ZVREditionsHost &host, Files files,
+                       QObject *parent = nullptr);
     // Nothing is reported to the session any more: the drivers and the chapter laid out again
     // are detached first.
     ~ZVRReadingEditions() override;
@@ -115,7 +150,9 @@ private:
         return language == 1 ? m_dataChinese : m_dataEnglish;
     }
 
-    ZVRReadingSession &m_session;
+    const ZVRBookOnScreen &m_shown;
+    ZVREditionsHost &m_host;
+    Files m_files;
     std::unique_ptr<ZVRData> m_dataChinese;
     std::unique_ptr<ZVRData> m_dataEnglish;
     int m_iParsed = 0;

@@ -119,16 +119,28 @@ float paragraphSchedule(double pageOffsetH, double paragraphStart, double paragr
     return finite(v) ? float(v) : 0.0f;
 }
 
+double paragraphPoint(double paragraphStart, double paragraphEnd, double share) {
+    return paragraphStart + qBound(0.0, share, 1.0) * qMax(0.0, paragraphEnd - paragraphStart);
+}
+
 std::optional<int> pageHoldingParagraphPoint(const QList<float> &pageTops, double paragraphStart,
                                              double paragraphEnd, double share) {
     if (pageTops.isEmpty() || !finite(paragraphStart) || !finite(paragraphEnd) || !finite(share))
         return std::nullopt;
-    const double point =
-        paragraphStart + qBound(0.0, share, 1.0) * qMax(0.0, paragraphEnd - paragraphStart);
+    const double point = paragraphPoint(paragraphStart, paragraphEnd, share) + kPageTopSlack;
     // The first page whose top lies below the point, less one.
     const auto below = std::upper_bound(pageTops.cbegin(), pageTops.cend(), point,
                                         [](double p, float top) { return p < double(top); });
     return qMax(0, int(below - pageTops.cbegin()) - 1);
+}
+
+bool pageHoldsParagraphPoint(double pageTop, double pageHeight, double paragraphStart,
+                             double paragraphEnd, double share) {
+    if (!finite(pageTop) || !finite(pageHeight) || !finite(paragraphStart) ||
+        !finite(paragraphEnd) || !finite(share))
+        return false;
+    const double point = paragraphPoint(paragraphStart, paragraphEnd, share) + kPageTopSlack;
+    return point >= pageTop && point < pageTop + pageHeight;
 }
 
 QString pageOfPagesLabel(int index, int count) {

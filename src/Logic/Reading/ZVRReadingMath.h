@@ -72,12 +72,22 @@ std::optional<LineInfo> lineInfo(double pageOffsetH, double paragraphStart, doub
 // (pageOffsetH - start) / (end - start); 0 when the paragraph has no height.
 float paragraphSchedule(double pageOffsetH, double paragraphStart, double paragraphEnd);
 
-// The page of a chapter that holds the point `share` (0 .. 1) of the way into a paragraph laid
-// out from `paragraphStart` to `paragraphEnd`: the last page whose top (flow points, ascending
-// in `pageTops`) lies at or above it. Nothing when the chapter has no pages or a value is not a
-// finite number.
+// The point `share` (0 .. 1, clamped) of the way into a paragraph laid out from
+// `paragraphStart` to `paragraphEnd` (an inverted paragraph is its start), in flow points.
+double paragraphPoint(double paragraphStart, double paragraphEnd, double share);
+// A share is kept in single precision (as the position record keeps it), so the point of a page
+// top carried through a share comes back up to a few millionths of a point above that top: a
+// point less than this above a page top counts as that page's. Lines are tens of points high,
+// so no line of the page before lies there.
+constexpr double kPageTopSlack = 0.5;
+// The page of a chapter that holds the point `share` of the way into a paragraph: the last page
+// whose top (flow points, ascending in `pageTops`) lies at or above it, kPageTopSlack allowed.
+// Nothing when the chapter has no pages or a value is not a finite number.
 std::optional<int> pageHoldingParagraphPoint(const QList<float> &pageTops, double paragraphStart,
                                              double paragraphEnd, double share);
+// Whether the page whose top is `pageTop` (`pageHeight` high) holds that point, by the same rule.
+bool pageHoldsParagraphPoint(double pageTop, double pageHeight, double paragraphStart,
+                             double paragraphEnd, double share);
 
 // The bar's page label, in the interface's language: "第<index + 1>页/共<count>页".
 QString pageOfPagesLabel(int index, int count);

@@ -1,10 +1,10 @@
 #include "Logic/Reading/ZVRReadingPlace.h"
 
+#include "Logic/Reading/ZVRBookOnScreen.h"
 #include "Logic/Reading/ZVRNoteRules.h"
 #include "Logic/Reading/ZVRPositionSaver.h"
 #include "Logic/Reading/ZVRReadingEditions.h"
 #include "Logic/Reading/ZVRReadingMath.h"
-#include "Logic/Reading/ZVRReadingSession.h"
 #include "Models/Layout/ZVRChapter.h"
 #include "Models/Requests/ZVRUpdateBook.h"
 #include "Models/ZVRAccount.h"
@@ -38,15 +38,16 @@ ZVRReadingPlace::paragraphWithId(const std::shared_ptr<ZVRChapter> &chapter, qin
     return nullptr;
 }
 
-ZVRReadingPlace::ZVRReadingPlace(const ZVRReadingSession &session, QObject *parent)
-    : QObject(parent), m_session(session),
+ZVRReadingPlace::ZVRReadingPlace(const ZVRBookOnScreen &shown, std::function<int()> switchCount,
+                                 QObject *parent)
+    : QObject(parent), m_shown(shown), m_switchCount(std::move(switchCount)),
       m_saver(new ZVRPositionSaver([this] { return currentState(); }, this)) {}
 
 ZVRReadingPlace::~ZVRReadingPlace() = default;
 
 void ZVRReadingPlace::makeSureTopParagraph() {
-    const auto page = m_session.page();
-    const auto chapter = chapterOf(m_session.currentBookEdition(), page);
+    const auto page = m_shown.page();
+    const auto chapter = chapterOf(m_shown.currentBookEdition(), page);
     if (chapter && page) {
         if (const auto id = RM::firstParagraphOnPage(chapter->paragraphEndDict(), page->pageId)) {
             if (const auto p = paragraphWithId(chapter, *id)) {
@@ -66,15 +67,15 @@ void ZVRReadingPlace::makeSureTopParagraph() {
 }
 
 qint64 ZVRReadingPlace::calculateParaProgress() {
-    const auto page = m_session.page();
+    const auto page = m_shown.page();
     qint64 sum = 0;
-    if (!m_session.currentBookEdition() || !page)
+    if (!m_shown.currentBookEdition() || !page)
         return 0;
-    for (int i = 0; i < page->chapterId && i < m_session.currentBookEdition()->chapters.size(); ++i)
-        if (const auto &c = m_session.currentBookEdition()->chapters[i])
+    for (int i = 0; i < page->chapterId && i < m_shown.currentBookEdition()->chapters.size(); ++i)
+        if (const auto &c = m_shown.currentBookEdition()->chapters[i])
             sum += c->totalWordsInChapter();
     makeSureTopParagraph();
-    const auto chapter = chapterOf(m_session.currentBookEdition(), page);
+    const auto chapter = chapterOf(m_shown.currentBookEdition(), page);
     if (chapter)
         for (const auto &p : chapter->paragraphArray()) {
             if (p->paragraphId >= m_topParagraph->paragraphId)
@@ -91,29 +92,32 @@ qint64 ZVRReadingPlace::calculateParaProgress() {
 }
 
 std::shared_ptr<ZVRCurrentBookState> ZVRReadingPlace::currentState() {
-    const auto page = m_session.page();
+    const auto page = m_shown.page();
     auto state = std::make_shared<ZVRCurrentBookState>();
-    if (!m_session.readingBook() || !m_session.currentBookEdition() || !page)
+    if (!m_shown.readingBook() || !m_shown.currentBookEdition() || !page)
         return state;
     const qint64 progress = calculateParaProgress();
-    state->bookId = m_session.readingBook()->bookId;
-    state->serverBookId = m_session.readingBook()->bookServerId;
-    state->accountId = m_session.readingBook()->bookAccount
-                           ? m_session.readingBook()->bookAccount->accountID
+    state->bookId = m_shown.readingBook()->bookId;
+    state->serverBookId = m_shown.readingBook()->bookServerId;
+    state->accountId = m_shown.readingBook()->bookAccount
+                           ? m_shown.readingBook()->bookAccount->accountID
                            : QStringLiteral("0");
     state->lastReadTime = ZVRNoteRules::nowText();
-    state->languageType = m_session.currentBookEdition()->languageType;
+    state->languageType = m_shown.currentBookEdition()->languageType;
     state->readSchedule = RM::readSchedule(
-        progress, m_session.currentBookEdition()->getTotalWordsInBook(), m_session.currentIndex(),
-        int(m_session.currentBookEdition()->pageArray.size()));
-    const auto chapter = chapterOf(m_session.currentBookEdition(), page);
+        progress, m_shown.currentBookEdition()->getTotalWordsInBook(), m_shown.currentIndex(),
+        int(m_shown.currentBookEdition()->pageArray.size()));
+    const auto chapter = chapterOf(m_shown.currentBookEdition(), page);
     state->chapterNo = chapter ? chapter->serverChapterId() : 0;
     state->paragraphNo = m_topParagraph ? m_topParagraph->paragraphId : 0;
     state->lineNo = m_lineInParagraph;
     // The page as the book's own layout numbers it (a copy with a spacer is not laid out again
     // at the next opening).
-    state->pageNumber = m_session.editions()->ownPageId(*page);
-    state->changeTimes = m_session.changeEditionTimes();
+    const auto &shown = *m_shown.currentBookEdition();
+    state->pageNumber = ZVRReadingEditions::ownPageId(
+        shown, ZVRReadingEditions::editionOf(m_shown.readingBook(), shown.languageType).get(),
+        *page);
+    state->changeTimes = m_switchCount ? m_switchCount() : 0;
     state->lastOprationTime = state->lastReadTime;
     state->paragraphSchedule =
         m_topParagraph
@@ -135,7 +139,7 @@ void ZVRReadingPlace::saveReadingProgressByOne() {
         return;
     const auto state = currentState();
     auto one = ZVRUpdateBook::init();
-    one->bookId = m_session.readingBook()->bookServerId;
+    one->bookId = m_shown.readingBook()->bookServerId;
     one->paragraphNo = state->paragraphNo;
     one->chapterNo = state->chapterNo;
     one->timestamp = ZVRNoteRules::nowText();

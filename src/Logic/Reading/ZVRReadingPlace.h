@@ -3,25 +3,29 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
+class ZVRBookOnScreen;
 class ZVRChapter;
 class ZVRCurrentBookState;
 class ZVRParagraph;
 class ZVRPositionSaver;
-class ZVRReadingSession;
 
 // The reader's place in the open book, for its reading session: the paragraph at the top of the
 // page on screen (its line and the text from there, which a bookmark keeps), the progress in
 // characters, the position record as it would be saved now, and its saving: on disk through the
 // ZVRPositionSaver it owns (soon after every page change, at once at an edition switch, at the
 // end of a span, on leaving and when the program quits) and to the web service for a signed-in
-// account (ZVRReadingStateUpload). It reads the page, edition and book on screen from the
-// session. Main thread only.
+// account (ZVRReadingStateUpload). It reads the page, edition and book on screen (`shown`) and,
+// for the position record, the count of edition switches laid out again (`switchCount`); a page
+// of a copy with a spacer is recorded as the book's own layout numbers it
+// (ZVRReadingEditions::ownPageId). Main thread only.
 class ZVRReadingPlace : public QObject {
     Q_OBJECT
 public:
-    explicit ZVRReadingPlace(const ZVRReadingSession &session, QObject *parent = nullptr);
+    ZVRReadingPlace(const ZVRBookOnScreen &shown, std::function<int()> switchCount,
+                    QObject *parent = nullptr);
     ~ZVRReadingPlace() override;
 
     // The paragraph at the top of the page on screen (paragraph 0 at the page top when nothing
@@ -48,7 +52,8 @@ public:
                                                          qint64 id);
 
 private:
-    const ZVRReadingSession &m_session;
+    const ZVRBookOnScreen &m_shown;
+    std::function<int()> m_switchCount;
     ZVRPositionSaver *m_saver;
     std::shared_ptr<ZVRParagraph> m_topParagraph;
     int m_lineInParagraph = 1;

@@ -54,8 +54,7 @@ int gestureTypeDefault() {
 ZVRReadingSession::ZVRReadingSession(const Setup &setup, QObject *parent)
     : QObject(parent), m_readingBook(setup.readingBook), m_edition(setup.currentBookEdition),
       m_currentLang(setup.currentLang == 2 ? 2 : 1), m_currentIndex(setup.currentIndex),
-      m_canChange(setup.canChange), m_chineseEpubPath(setup.chineseEpubPath),
-      m_englishEpubPath(setup.englishEpubPath) {
+      m_canChange(setup.canChange) {
     m_swipeGestureType = gestureTypeDefault();
     m_segmentLanguage = m_currentLang;
     m_barEdition = m_barLanguage = m_currentLang;
@@ -67,9 +66,11 @@ ZVRReadingSession::ZVRReadingSession(const Setup &setup, QObject *parent)
     // The number shows from the first page on; chapters laid out before it renumber it.
     m_pageState.pageLabel = page ? QString::number(m_currentIndex + 1) : QString();
     m_pageState.langType = m_currentLang;
-    m_place = new ZVRReadingPlace(*this, this);
+    m_place = new ZVRReadingPlace(
+        *this, [this] { return m_editions ? m_editions->changeEditionTimes() : 0; }, this);
     m_bookmarks = new ZVRReadingBookmarks(*this, *m_place, this);
-    m_editions = new ZVRReadingEditions(*this, this);
+    m_editions = new ZVRReadingEditions(
+        *this, *this, {setup.canChange, setup.chineseEpubPath, setup.englishEpubPath}, this);
     if (m_readingBook) {
         m_spans = new ZVRReadingSpans(
             m_readingBook->bookServerId, [this] { return m_currentLang; }, this);
@@ -78,7 +79,7 @@ ZVRReadingSession::ZVRReadingSession(const Setup &setup, QObject *parent)
         // and uploads its own way.
         m_spans->spanEnded = [this] {
             if (!m_isBack)
-                saveReadingProgressByOne();
+                m_place->saveReadingProgressByOne();
         };
         // The open reading-time span goes on disk with the place, so a kill loses neither.
         connect(m_place->saver(), &ZVRPositionSaver::written, m_spans,
@@ -114,9 +115,7 @@ void ZVRReadingSession::start() {
     m_started = true;
     if (m_spans)
         m_spans->start();
-    m_isDeleteNote = false;
     startNoteSync();
-    m_experiences.clear();
     registerObservers();
     setBookMarkStatus(m_readingBook ? m_readingBook->bookId : 0);
 }
@@ -133,7 +132,7 @@ void ZVRReadingSession::registerObservers() {
 void ZVRReadingSession::onNotification(const platform::Notification &n) {
     const QString &name = n.name;
     if (name == QLatin1String("changeLanguage")) {
-        changeLanguageEdition(n.object.toInt());
+        m_editions->changeLanguageEdition(n.object.toInt());
     } else if (name == QLatin1String("findExplanation")) {
         findExplanation(n.object.toString());
     } else if (name == QLatin1String("pushWebViewToRight")) {
@@ -573,7 +572,7 @@ void ZVRReadingSession::leave(bool animated, bool save) {
     // The position first: its progress counts the characters of chapter files that may not
     // have been read yet, and they go with the unpacked folder.
     if (save)
-        saveReadingProgress();
+        m_place->saveReadingProgress();
     m_place->saver()->stop();
     removeUnpackedBook();
     m_editions->detach();
@@ -618,6 +617,13 @@ void ZVRReadingSession::postExit() {
     nc.post(QStringLiteral("RefreshBook"));
     nc.post(QStringLiteral("ExitReadingEvent"));
     nc.post(QStringLiteral("STOPPAGING"), QVariant::fromValue<QObject *>(this));
+}
+
+void ZVRReadingSession::fontChangeBegins() {
+    // The span ends with the layout it was read in; the reopened book starts its own.
+    StopTime();
+    m_place->saveReadingProgress();
+    refreshViews();
 }
 
 void ZVRReadingSession::refreshByFont() {
@@ -682,6 +688,16 @@ void ZVRReadingSession::showAlertPage(const QString &message) {
 // ---------------------------------------------------------------------------------------------
 // Hooks of the other parts of the reader
 
+void ZVRReadingSession::StartTime() {
+    if (m_spans)
+        m_spans->StartTime();
+}
+
+void ZVRReadingSession::StopTime() {
+    if (m_spans)
+        m_spans->StopTime();
+}
+
 void ZVRReadingSession::startNoteSync() {
     if (m_readingBook)
         ZVRReadingSync::shared().startNoteSync(m_readingBook->bookServerId);
@@ -718,6 +734,13 @@ void ZVRReadingSession::note(const std::shared_ptr<ZVRNote> &note, const QString
 
 // ---------------------------------------------------------------------------------------------
 // What an edition switch asks of the page on screen (ZVRReadingEditions)
+
+void ZVRReadingSession::switchAsked() {
+    // The span read so far ends in the language it was read in; the next one starts.
+    StopTime();
+    StartTime();
+    refreshViews();
+}
 
 void ZVRReadingSession::beginEditionSwitch(int language) {
     if (auto *v = view())

@@ -1,17 +1,17 @@
 #pragma once
 
+#include "Logic/Reading/ZVRBookOnScreen.h"
+#include "Logic/Reading/ZVRReadingBookmarks.h"
 #include "Logic/Reading/ZVRReadingEditions.h"
 #include "Logic/Reading/ZVRReadingPlace.h"
 #include "Logic/Reading/ZVRReadingSessionView.h"
 #include "Logic/Reading/ZVRReadingSpans.h"
 #include "Platform/NotificationCenter.h"
-#include "Utils/ZVRDataDelegate.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 
 #include <functional>
 #include <memory>
@@ -43,6 +43,12 @@ class ZVRReadingSpans;
 //    the same paragraph (with its page numbering);
 //  - ZVRReadingSpans: the reading-time spans (the uploads and the note sync belong to
 //    ZVRReadingSync, which outlives the screen).
+// Each part reads the book on screen through ZVRBookOnScreen, which the session implements, and
+// is given the rest as values, narrow callbacks or a small interface (the editions ask for what
+// a switch needs through ZVREditionsHost, which the session keeps private); no part reaches
+// another through the session. What a part keeps is reached through that part (place(),
+// bookmarks(), editions(), spans()): the session forwards nothing to them, so every behaviour
+// has one door.
 //
 // The book opener (ZVRBookOpener) makes a session from the first laid-out chapter; the reading
 // screen (ZVRReadingViewController) shows it: it gives its input to the session's operations and
@@ -55,7 +61,7 @@ class ZVRReadingSpans;
 // The duties of other parts of the reader are named hooks below (reading time and note sync,
 // search, notes, sharing, the end-of-book overlay): each part fills its hook here and, where it
 // shows a screen, the matching present…() of the view.
-class ZVRReadingSession : public QObject, public ZVRDataDelegate {
+class ZVRReadingSession : public QObject, public ZVRBookOnScreen, private ZVREditionsHost {
     Q_OBJECT
 public:
     // What the opener hands over.
@@ -90,18 +96,16 @@ public:
     // observed, the first page is shown and its bookmark mark decided.
     void start();
 
-    // ---- The book and the page on screen ----
+    // ---- The book and the page on screen (what the parts read: ZVRBookOnScreen) ----
     // The account the book is read with ("0": nobody signed in).
-    QString bookAccountId() const;
-    const std::shared_ptr<ZVRBook> &readingBook() const { return m_readingBook; }
-    const std::shared_ptr<ZVRBookEdition> &currentBookEdition() const { return m_edition; }
-    int currentLang() const { return m_currentLang; }
-    int currentIndex() const { return m_currentIndex; }
+    QString bookAccountId() const override;
+    const std::shared_ptr<ZVRBook> &readingBook() const override { return m_readingBook; }
+    const std::shared_ptr<ZVRBookEdition> &currentBookEdition() const override { return m_edition; }
+    int currentLang() const override { return m_currentLang; }
+    int currentIndex() const override { return m_currentIndex; }
     bool canChange() const { return m_canChange; }
-    QString chineseEpubPath() const { return m_chineseEpubPath; }
-    QString englishEpubPath() const { return m_englishEpubPath; }
     const PageState &pageState() const { return m_pageState; }
-    std::shared_ptr<ZVRPage> page() const { return m_pageState.page; }
+    std::shared_ptr<ZVRPage> page() const override { return m_pageState.page; }
 
     // ---- Page turning, taps and the bars ----
     void gotoNextPage();
@@ -125,13 +129,9 @@ public:
     void pushWebViewToRight(bool open);
     int swipeGestureType() const { return m_swipeGestureType; }
     QString segmentImageName() const;
-    int oldSegmentTag() const { return m_editions->segmentTag(); }
     bool trialBarVisible() const;
-    // "第n页/共m页" for the bottom bar (of the page on screen, or at `index` of the edition),
-    // and the slider's range. A copy of an edition with a spacer numbers its pages as the
-    // book's own edition does.
-    QString pageLabel() const { return pageLabelAt(m_currentIndex); }
-    QString pageLabelAt(int index) const { return m_editions->pageOfPagesAt(index); }
+    // The pages of the edition on screen: the page slider's range. (The bar's "第n页/共m页" for
+    // a page is the editions' numbering: editions()->pageOfPagesAt(index).)
     int pageCount() const;
     // The bottom bar's fields.
     int barChapterId() const { return m_oldChapterID; }
@@ -160,81 +160,30 @@ public:
     // A tap on a note underline (its local id, left offset and top within the page).
     void tapSpan(int noteId, int offsetToLeft, int offsetToTop, double pageViewTop);
 
-    // ---- Bookmarks (ZVRReadingBookmarks) ----
+    // ---- Bookmarks ----
     // Decides the bookmark mark of the page on screen (book with local id `bookId`).
     void setBookMarkStatus(qint64 bookId);
-    // Adds (true) or removes (false) the bookmark of the page on screen; the mark then shows
-    // what the store holds.
-    void doFavorite(bool favorite);
-    // The bottom bar's bookmark button: the mark follows, then the bookmark is added or removed.
+    // The bottom bar's bookmark button: the mark follows, then the bookmark of the page on screen
+    // is added (true) or removed (false); the mark then shows what the store holds.
     void updateBookMarkState(bool state);
-    ZVRReadingBookmarks *bookmarks() const { return m_bookmarks; }
 
-    // ---- Position (ZVRReadingPlace) ----
+    // ---- The parts: each behaviour of the reader that a part keeps has its one door there ----
+    // The top paragraph, the progress, the position record and its saving.
     ZVRReadingPlace *place() const { return m_place; }
-    void makeSureTopParagraph() { m_place->makeSureTopParagraph(); }
-    qint64 calculateParaProgress() { return m_place->calculateParaProgress(); }
-    std::shared_ptr<ZVRParagraph> topParagraph() const { return m_place->topParagraph(); }
-    int lineInParagraph() const { return m_place->lineInParagraph(); }
-    QString bookMarkString() const { return m_place->bookMarkString(); }
-    // The position record as it would be saved now.
-    std::shared_ptr<ZVRCurrentBookState> currentState() { return m_place->currentState(); }
-    // Saves the position and uploads the account's reading states (signed in only).
-    void saveReadingProgress() { m_place->saveReadingProgress(); }
-    // Saves the position and uploads this book's (signed in only), at the end of a span.
-    void saveReadingProgressByOne() { m_place->saveReadingProgressByOne(); }
-    // Writes the position on disk: soon after every page change (coalesced), at once on an
-    // edition switch, at the end of a span, on leaving and when the program quits.
-    ZVRPositionSaver *positionSaver() const { return m_place->saver(); }
-
-    // ---- Editions (ZVRReadingEditions) ----
+    // The mark of the page on screen and a chosen bookmark.
+    ZVRReadingBookmarks *bookmarks() const { return m_bookmarks; }
+    // The other edition's layout, the language buttons, the switch and the page numbers; the
+    // delegate of the opener's driver for the rest of the first edition.
     ZVRReadingEditions *editions() const { return m_editions; }
-    bool allParsed() const { return m_editions->allParsed(); }
-    int changeEditionTimes() const { return m_editions->changeEditionTimes(); }
-    int changeChapterIndex() const { return m_editions->changeChapterIndex(); }
-    float changeChapterOffset() const { return m_editions->changeChapterOffset(); }
-    int jumpToPageID() const { return m_editions->jumpToPageID(); }
-    const std::shared_ptr<ZVRBook> &readingChangeBook() const {
-        return m_editions->readingChangeBook();
-    }
-    ZVRData *dataChinese() const { return m_editions->dataChinese(); }
-    ZVRData *dataEnglish() const { return m_editions->dataEnglish(); }
-    void analyzeAnotherEdition(int language) { m_editions->analyzeAnotherEdition(language); }
-    // The top bar's language buttons (tag 1 Chinese, 2 English).
-    void segmentAction(int tag) { m_editions->segmentAction(tag); }
-    void changeLanguageEdition(int language) { m_editions->changeLanguageEdition(language); }
-    // The top bar's language picture shows `lang` as chosen.
-    void setSegmentLanguage(int lang);
-    // What the switch asks of the book on screen. A switch to `language` begins: the wait
-    // overlay, the language and the bottom bar's. It lands on page `index` of `edition` (a copy
-    // whose chapter `spacedChapter` carries a spacer of `spacer` points, or -1), written to disk
-    // at once. It stays in the edition on screen (nothing of the other could be laid out). The
-    // page's language flag follows the language on screen again (a switch that cannot start).
-    void beginEditionSwitch(int language);
-    void landInEdition(const std::shared_ptr<ZVRBookEdition> &edition, int language, int index,
-                       int spacedChapter, float spacer);
-    void stayInEdition();
-    void keepPageLanguage();
-    // Chapters laid out before the page on screen moved it down the edition's list: its index
-    // and number follow.
-    void followPageInList();
-
-    // ---- Pagination results of the opener's driver (ZVRDataDelegate) ----
-    void openBook(const QList<std::shared_ptr<ZVRPage>> &pages, int languageType) override {
-        m_editions->openBook(pages, languageType);
-    }
-    void chapterPaginationFinished(const std::shared_ptr<ZVRChapter> &chapter,
-                                   const QString &location) override {
-        m_editions->chapterPaginationFinished(chapter, location);
-    }
-    void chapterPaginationFailed(const std::shared_ptr<ZVRChapter> &chapter,
-                                 const QString &location) override {
-        m_editions->chapterPaginationFailed(chapter, location);
-    }
+    // The reading-time spans (none without a book).
+    ZVRReadingSpans *spans() const { return m_spans; }
 
     // ---- Leaving ----
     // The back button (also the trial bar's purchase and the end-of-book overlay's back).
     void backAction() { leave(true, true); }
+    // The font size changes: the reading-time span of this layout ends, the position is saved
+    // and the bars go; refreshByFont follows when the book is laid out again.
+    void fontChangeBegins();
     // The opener replaces this session by a reopened one (font change).
     void refreshByFont();
     // The opener could not reopen the book (font change): the screen goes without saving again,
@@ -257,20 +206,6 @@ public:
     QStringList messages() const { return m_messages; }
 
     // ---- Hooks of the other parts of the reader ----
-    // Reading time and note sync: a span starts and ends (also on leaving the foreground).
-    void StartTime() {
-        if (m_spans)
-            m_spans->StartTime();
-    }
-    void StopTime() {
-        if (m_spans)
-            m_spans->StopTime();
-    }
-    void startNoteSync();
-    QString startTime() const { return m_spans ? m_spans->startTime() : QString(); }
-    QString endTime() const { return m_spans ? m_spans->endTime() : QString(); }
-    ZVRReadingSpans *spans() const { return m_spans; }
-    QVariantList experiences() const { return m_experiences; }
     // In-book search from a selection ("gotoSearchView") with its text.
     void searchView(const QString &text) {
         if (auto *v = view())
@@ -289,15 +224,12 @@ public:
     }
     // A note's text edited in its popup.
     void note(const std::shared_ptr<ZVRNote> &note, const QString &text);
-    // The end of the book: the end-of-book overlay; its buttons.
+    // The end of the book: the end-of-book overlay (its buttons and the readers' reactions panel
+    // are ZVRReadingOverlays').
     void showLastView() {
         if (auto *v = view())
             v->presentLastView();
     }
-    // The readers' reactions panel is the end-of-book overlay's (ZVRReadingOverlays).
-    void reactionAfterReading() {}
-    void backToShelf() { backAction(); }
-    void lastViewDidDisappear() { m_recognizersActive = true; }
     // An English word to look up.
     void findExplanation(const QString &word) {
         if (auto *v = view())
@@ -309,6 +241,25 @@ Q_SIGNALS:
     void firstReadRemoved();
 
 private:
+    // The reading-time span ends (sent) and starts (also on leaving the foreground: the spans'
+    // own); the note sync of the book starts with the screen.
+    void StartTime();
+    void StopTime();
+    void startNoteSync();
+    // Adds (true) or removes (false) the bookmark of the page on screen.
+    void doFavorite(bool favorite);
+
+    // What a switch of its editions asks of the book on screen (ZVREditionsHost).
+    void showMessage(const QString &message) override { showAlertPage(message); }
+    void setSegmentLanguage(int lang) override;
+    void switchAsked() override;
+    void keepPageLanguage() override;
+    void beginEditionSwitch(int language) override;
+    void landInEdition(const std::shared_ptr<ZVRBookEdition> &edition, int language, int index,
+                       int spacedChapter, float spacer) override;
+    void stayInEdition() override;
+    void followPageInList() override;
+
     ZVRReadingSessionView *view() const;
     void registerObservers();
     void onNotification(const platform::Notification &n);
@@ -347,15 +298,12 @@ private:
     int m_currentLang = 1;
     int m_currentIndex = 0;
     bool m_canChange = false;
-    QString m_chineseEpubPath;
-    QString m_englishEpubPath;
     PageState m_pageState;
 
     int m_swipeGestureType = 0;
     bool m_pushedToRight = false;
     bool m_isBack = false;
     bool m_started = false;
-    QVariantList m_experiences;
 
     int m_oldChapterID = 0;
     int m_barEdition = 1;
@@ -365,7 +313,6 @@ private:
     bool m_recognizersActive = true;
     int m_segmentLanguage = 1;
     std::shared_ptr<ZVRNote> m_noteToSwitch;
-    bool m_isDeleteNote = false;
     QString m_sharedExcerpt;
     QStringList m_messages;
     int m_transitions = 0;

@@ -208,7 +208,8 @@ void ZVRReadingViewController::buildTopBar() {
         b->setObjectName(tag == 1 ? QStringLiteral("chineseButton")
                                   : QStringLiteral("englishButton"));
         setTag(b, tag);
-        connect(b, &Button::clicked, this, [this, tag] { m_session->segmentAction(tag); });
+        connect(b, &Button::clicked, this,
+                [this, tag] { m_session->editions()->segmentAction(tag); });
     }
     auto *search = new Button(QRectF(265, 7, 50, 30), m_topView);
     search->setObjectName(QStringLiteral("searchButton"));
@@ -246,7 +247,7 @@ void ZVRReadingViewController::buildBottomBar() {
     // The numbers of the pages, as the session numbers them.
     bar->pageLabelAt = [weak = std::weak_ptr<ZVRReadingSession>(m_session)](int index) {
         const auto session = weak.lock();
-        return session ? session->pageLabelAt(index) : QString();
+        return session ? session->editions()->pageOfPagesAt(index) : QString();
     };
     bar->setPages(m_session->currentIndex(), m_session->pageCount());
 
