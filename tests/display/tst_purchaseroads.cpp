@@ -11,6 +11,7 @@
 //   nothing over the shelf at any start, and a press that asks once and says where help is.
 // Captures go to "display-captures/purchase/" as "purchase-*.png".
 
+#include "Logic/Reading/ZVRReadingEditions.h"
 #include "Logic/Reading/ZVRReadingSession.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookDownload.h"
@@ -300,7 +301,7 @@ private slots:
         QVERIFY(leavePage(detail));
         platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
         QVERIFY(openFromShelf(0));
-        QVERIFY(zvrtest::waitUntil([this] { return session()->allParsed(); }, 60000));
+        QVERIFY(zvrtest::waitUntil([this] { return session()->editions()->allParsed(); }, 60000));
         const int alertsBefore = alertsShown();
         const int overlaysBefore = overlaysShown();
         const int indexBefore = session()->currentIndex();
@@ -335,7 +336,7 @@ private slots:
         const auto full = ZVRDBAction::sharedDBAction().queryBookByServerID(serverId, 1);
         QVERIFY(full);
         QVERIFY(openFromShelf(full->bookId));
-        QVERIFY(zvrtest::waitUntil([this] { return session()->allParsed(); }, 60000));
+        QVERIFY(zvrtest::waitUntil([this] { return session()->editions()->allParsed(); }, 60000));
         shot(QStringLiteral("waiting-store-book"));
         QVERIFY(leaveTheBook());
         QVERIFY(zvrtest::waitUntil(
