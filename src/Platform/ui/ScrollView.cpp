@@ -4,6 +4,7 @@
 #include "Platform/ui/Animation.h"
 #include "Platform/ui/TouchRouter.h"
 
+#include <QApplication>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
@@ -17,10 +18,40 @@ constexpr qreal kFlingMin = 50;        // points per second below which a releas
 constexpr qreal kFlingDistance = 0.35; // seconds of travel at the release speed
 constexpr qreal kWheelOvershoot = 60;
 constexpr int kWheelEndMs = 150;
+
+// A widget that takes the keyboard inside scroll views is scrolled into sight through each of
+// them, the innermost first; a paging view comes to rest on the widget's page.
+void bringIntoSight(QWidget *w) {
+    for (QWidget *p = w ? w->parentWidget() : nullptr; p && !p->isWindow(); p = p->parentWidget()) {
+        auto *sv = qobject_cast<ScrollView *>(p);
+        if (!sv || !sv->contentView() || !sv->contentView()->isAncestorOf(w))
+            continue;
+        QRectF r(w->mapTo(sv->contentView(), QPoint(0, 0)), QSizeF(w->size()));
+        if (sv->isPagingEnabled() && sv->width() > 0 && sv->height() > 0) {
+            const qreal x = std::floor(r.center().x() / sv->width()) * sv->width();
+            const qreal y = std::floor(r.center().y() / sv->height()) * sv->height();
+            r = QRectF(x, y, sv->width(), sv->height());
+        }
+        sv->scrollRectToVisible(r, false);
+        w = sv;
+    }
+}
+
+// Once per application: focus given by the keys or by code (a click needs no scrolling).
+void followFocus() {
+    if (!qApp || qApp->property("zvrScrollFollowsFocus").toBool())
+        return;
+    qApp->setProperty("zvrScrollFollowsFocus", true);
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget *, QWidget *now) {
+        if (now && QGuiApplication::mouseButtons() == Qt::NoButton)
+            bringIntoSight(now);
+    });
+}
 } // namespace
 
 ScrollView::ScrollView(QWidget *parent) : View(parent) {
     TouchRouter::ensureInstalled();
+    followFocus();
     setClipsToBounds(true);
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("scrollContent"));

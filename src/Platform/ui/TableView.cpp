@@ -256,6 +256,8 @@ void TableView::deselectRowAtIndexPath(const IndexPath &ip, bool animated) {
 void TableView::setTableHeaderView(QWidget *view) {
     if (m_tableHeader && m_tableHeader != view)
         m_tableHeader->deleteLater();
+    if (m_tableHeader != view)
+        m_headerOutOfSight = false;
     m_tableHeader = view;
     if (view)
         addContentSubview(view);
@@ -313,7 +315,7 @@ void TableView::computeLayout() {
     TableViewDataSource *ds = m_dataSource.get();
     TableViewDelegate *d = m_tableDelegate.get();
     qreal y = 0;
-    if (m_tableHeader && !m_tableHeader->isHidden())
+    if (headerTakesRoom())
         y += ui::frame(m_tableHeader).height();
     const int sections = ds ? qMax(0, ds->numberOfSectionsInTableView(this)) : 0;
     for (int s = 0; s < sections; ++s) {
@@ -372,7 +374,7 @@ void TableView::placeTableViews() {
         const QRectF f = ui::frame(m_tableHeader);
         ui::setFrame(m_tableHeader,
                      QRectF(f.x(), 0, f.width() > 0 ? f.width() : width(), f.height()));
-        if (!m_tableHeader->isHidden())
+        if (headerTakesRoom())
             y = f.height();
     }
     if (m_tableFooter) {
@@ -462,7 +464,29 @@ void TableView::layoutCells() {
             sec.footer->show();
         }
     }
+    updateHeaderSight();
     m_laying = false;
+}
+
+bool TableView::headerTakesRoom() const {
+    return m_tableHeader && (m_headerOutOfSight || !m_tableHeader->isHidden());
+}
+
+void TableView::updateHeaderSight() {
+    if (!m_tableHeader)
+        return;
+    const QRectF f = ui::frame(m_tableHeader);
+    const qreal top = contentOffset().y();
+    const bool out = f.bottom() <= top || f.top() >= top + height();
+    if (out && !m_headerOutOfSight && !m_tableHeader->isHidden() &&
+        !m_tableHeader->isAncestorOf(KeyboardFocus::focusWidgetOf(this))) {
+        // A field being typed in keeps its place until the typing ends.
+        m_headerOutOfSight = true;
+        m_tableHeader->hide();
+    } else if (!out && m_headerOutOfSight) {
+        m_headerOutOfSight = false;
+        m_tableHeader->show();
+    }
 }
 
 void TableView::contentOffsetChanged() {

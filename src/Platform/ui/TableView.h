@@ -187,6 +187,8 @@ public:
     void deselectRowAtIndexPath(const IndexPath &indexPath, bool animated = false);
 
     // Header and footer views of the whole table (owned by the table; the old one is deleted).
+    // A header scrolled wholly out of sight (above the top edge, or under a negative top inset)
+    // is hidden until it shows again, so the keyboard never lands in it; its place stays.
     void setTableHeaderView(QWidget *view);
     QWidget *tableHeaderView() const { return m_tableHeader; }
     void setTableFooterView(QWidget *view);
@@ -217,6 +219,8 @@ private:
     void layoutCells();
     void recycle(TableViewCell *cell);
     void placeTableViews();
+    bool headerTakesRoom() const;
+    void updateHeaderSight();
     // The keyboard's row.
     void chooseRow(const IndexPath &indexPath);
     void updateKeyboardTarget();
@@ -242,6 +246,7 @@ private:
     IndexPath m_keyRow{-1, -1};
     bool m_laying = false;
     bool m_loaded = false;
+    bool m_headerOutOfSight = false;
 };
 
 } // namespace platform::ui

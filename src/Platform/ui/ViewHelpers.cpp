@@ -15,6 +15,8 @@ namespace detail {
 void applyGeometry(QWidget *w, const QRectF &f);
 void applyAlpha(QWidget *w, qreal a);
 void setAnimating(QWidget *w, bool animating);
+void settleSight(QWidget *w);
+void comeIntoSight(QWidget *w, const QRectF &to);
 } // namespace detail
 
 namespace {
@@ -23,6 +25,7 @@ const char *kTag = "zvrTag";
 const char *kAlpha = "zvrAlpha";
 const char *kNoTouch = "zvrNoTouch";
 const char *kAnimating = "zvrAnimating";
+const char *kSlidOut = "zvrSlidOut";
 
 QRect roundedRect(const QRectF &r) {
     const int l = qRound(r.left()), t = qRound(r.top());
@@ -45,6 +48,24 @@ void dropEffectIfIdle(QWidget *w) {
         w->setGraphicsEffect(nullptr);
 }
 
+// Wholly outside the bounds of its superview, which has been laid out: nothing of it can be
+// seen there (a superview clips its subviews).
+bool outsideSuperview(const QWidget *w, const QRectF &f) {
+    const QWidget *p = w->isWindow() ? nullptr : w->parentWidget();
+    if (!p || f.isEmpty())
+        return false;
+    const QRectF pb = bounds(p);
+    return !pb.isEmpty() && !pb.intersects(f);
+}
+
+// A view that slid out of sight comes back when its frame is inside its superview again.
+void showIfBackInSight(QWidget *w, const QRectF &f) {
+    if (!w->property(kSlidOut).toBool() || outsideSuperview(w, f))
+        return;
+    w->setProperty(kSlidOut, false);
+    w->show();
+}
+
 void applyTouchState(QWidget *w) {
     const bool off = w->property(kNoTouch).toBool() || alpha(w) <= 0.01;
     w->setAttribute(Qt::WA_TransparentForMouseEvents, off);
@@ -62,6 +83,11 @@ void setFrame(QWidget *w, const QRectF &f) {
     }
     w->setProperty(kAnimating, false);
     w->setGeometry(roundedRect(f));
+    detail::settleSight(w);
+    // Subviews that lay outside a smaller frame may be inside now.
+    for (QObject *o : w->children())
+        if (auto *child = qobject_cast<QWidget *>(o); child && child->property(kSlidOut).toBool())
+            showIfBackInSight(child, frame(child));
 }
 
 namespace detail {
@@ -80,6 +106,26 @@ void applyAlpha(QWidget *w, qreal a) {
 
 void setAnimating(QWidget *w, bool animating) {
     w->setProperty(kAnimating, animating);
+}
+
+// Views moved wholly out of their superview (a panel or bar slid off the screen) are hidden
+// once they are there, so that nobody can reach them with the keyboard either; moved back,
+// they show again. A view the screen hid itself stays as it is.
+void settleSight(QWidget *w) {
+    const QRectF f = frame(w);
+    if (outsideSuperview(w, f)) {
+        if (!isHidden(w)) {
+            w->setProperty(kSlidOut, true);
+            w->hide();
+        }
+        return;
+    }
+    showIfBackInSight(w, f);
+}
+
+// A slide towards `to` begins: a view that comes back shows from its start.
+void comeIntoSight(QWidget *w, const QRectF &to) {
+    showIfBackInSight(w, to);
 }
 } // namespace detail
 
