@@ -12,6 +12,7 @@
 #include "Logic/Store/ZVRSearchModel.h"
 #include "Models/ZVRBook.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/Label.h"
@@ -23,7 +24,6 @@
 #include "Platform/ui/Window.h"
 #include "Views/Bookshelf/ZVRBookshelfItemView.h"
 #include "Views/Bookshelf/ZVRBookshelfViewController.h"
-#include "Views/Common/ZVRNavigationBar.h"
 #include "Views/Reading/ZVRBottomViewController.h"
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Reading/ZVRReviewViewController.h"
@@ -63,6 +63,15 @@ bool readsAfter(const QRect &a, const QRect &b) {
     if (overlap > qMin(a.height(), b.height()) / 2)
         return b.left() > a.left();
     return b.top() > a.top();
+}
+
+double meanGrey(const QImage &img, const QRect &r) {
+    const QRect area = r.intersected(img.rect());
+    double sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            sum += qGray(img.pixel(x, y));
+    return area.isEmpty() ? 0 : sum / (area.width() * area.height());
 }
 
 bool isTextBox(QWidget *w) {
@@ -115,7 +124,7 @@ private:
         QWidget *mark = KeyboardFocus::mark();
         if (!mark)
             return false;
-        const QRect area = onScreen(mark).intersected(QRect(0, 0, 320, kScreenHeight));
+        const QRect area = onScreen(mark).intersected(onScreen(m_delegate->window()));
         return !area.isEmpty() && zvrtest::waitUntil(
                                       [&] {
                                           const int blue =
@@ -292,7 +301,7 @@ private slots:
     }
 
     // 撰写书评 by keys: the box takes the text, Tab goes on to the title (no tab character in
-    // the box), Tab to 发表评论, Return sends it; 返回 leaves.
+    // the box), Tab to 发表评论, Return sends it; Return answers "评论成功" and the screen goes.
     void aReviewIsTypedAndSentByKeys() {
         auto *detail = qobject_cast<ZVRBookDetailViewController *>(nav()->topViewController());
         QVERIFY(detail);
@@ -322,16 +331,27 @@ private slots:
                 return false;
             },
             15000));
-        QVERIFY(zvrtest::waitUntil([] { return noAnimation(); }, 5000));
+        // "评论成功" answered with Return leaves the screen.
+        const bool said = zvrtest::waitUntil(
+            [] {
+                auto *a = platform::ui::AlertCenter::shared().topAlert();
+                return a && a->message() == QStringLiteral("评论成功");
+            },
+            10000);
+        auto *top = platform::ui::AlertCenter::shared().topAlert();
+        QVERIFY2(said, qPrintable(top ? top->title() + QLatin1Char('/') + top->message()
+                                      : QStringLiteral("no alert")));
         shot(QStringLiteral("review-sent"));
-        QVERIFY(tabTo(review->findChild<ZVRNavigationBar *>()->findChild<platform::ui::Button *>(
-            QStringLiteral("backButton"))));
-        QVERIFY(returnTo<ZVRBookDetailViewController>());
+        QVERIFY(key(QStringLiteral("Return")));
+        QVERIFY(waitForTop<ZVRBookDetailViewController>());
+        QVERIFY(zvrtest::waitUntil([] { return platform::ui::AlertCenter::shared().count() == 0; },
+                                   5000));
     }
 
     // The store's search by keys: the field has the keys when its tab is opened with them;
     // typed and run with Return.
     void aStoreSearchIsTypedAndRunByKeys() {
+        QVERIFY(m_store);
         auto *detail = qobject_cast<ZVRBookDetailViewController *>(nav()->topViewController());
         QVERIFY(detail);
         QVERIFY(tabUntil([](QWidget *f) { return f->objectName() == "backButton"; }));
@@ -360,6 +380,7 @@ private slots:
     // 分类 → 小说 by keys; its page gone round: every stop outlined, none in the search bar
     // waiting above the grid, and letters typed go into no field.
     void aCategorysPageTakesNoTypingInAHiddenField() {
+        QVERIFY(m_store);
         QVERIFY(tabTo(m_store->customTabBarView()->secondButton()));
         QVERIFY(press(QStringLiteral("Return")));
         QVERIFY(zvrtest::waitUntil(
@@ -370,7 +391,7 @@ private slots:
             15000));
         platform::ui::Button *novels = nullptr;
         for (auto *b : storeTab<ZVRCatalogViewController>()->catalogButtons())
-            if (b->currentTitle() == QLatin1String("小说"))
+            if (b->currentTitle() == QStringLiteral("小说"))
                 novels = b;
         QVERIFY(novels);
         QVERIFY(tabTo(novels));
@@ -441,11 +462,12 @@ private slots:
         QCOMPARE(focused(), static_cast<QWidget *>(brightness)); // the arrows moved no focus
         QVERIFY(qAbs(platform::UserDefaults::standard().doubleForKey(QStringLiteral("brightness")) -
                      double(brightness->value())) < 1e-4);
-        const QRect pageArea = onScreen(page()).intersected(QRect(0, 60, 320, 200));
+        const QRect pageArea = pageRect().intersected(QRect(0, 60, 320, 200));
+        // A tenth of a black veil over the page: its light paper a shade darker.
         QVERIFY2(zvrtest::waitUntil(
                      [&] {
-                         return differingPixels(bright, captureScreen(), pageArea) >
-                                pageArea.width() * pageArea.height() / 2;
+                         return meanGrey(captureScreen(), pageArea) <
+                                meanGrey(bright, pageArea) - 10;
                      },
                      5000),
                  "the page did not grow darker");

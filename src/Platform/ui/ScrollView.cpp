@@ -5,6 +5,7 @@
 #include "Platform/ui/TouchRouter.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
@@ -37,15 +38,30 @@ void bringIntoSight(QWidget *w) {
     }
 }
 
-// Once per application: focus given by the keys or by code (a click needs no scrolling).
+// Once per application: focus given by the keys or by code (a click needs no scrolling). Its
+// focus-in event is what is watched, since a window the window system has not activated (a
+// virtual display without a window manager) keeps its focus widget without a word from Qt's
+// focus signals.
+class FocusFollower : public QObject {
+public:
+    explicit FocusFollower(QObject *parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        // Focus events reach the scene-graph items of web views too: only widgets are looked at.
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType() &&
+            static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason)
+            bringIntoSight(static_cast<QWidget *>(watched));
+        return false;
+    }
+};
+
 void followFocus() {
-    if (!qApp || qApp->property("zvrScrollFollowsFocus").toBool())
+    static QPointer<FocusFollower> follower;
+    if (!qApp || follower)
         return;
-    qApp->setProperty("zvrScrollFollowsFocus", true);
-    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget *, QWidget *now) {
-        if (now && QGuiApplication::mouseButtons() == Qt::NoButton)
-            bringIntoSight(now);
-    });
+    follower = new FocusFollower(qApp);
+    qApp->installEventFilter(follower);
 }
 } // namespace
 

@@ -15,6 +15,7 @@ namespace {
 
 const char *const kInFront = "zvrScreenInFront";
 const char *const kCovered = "zvrScreenCovered";
+const char *const kWatched = "zvrScreenCoverWatched";
 
 // The screens of `window` under the front-most presented screen that is in place take no
 // keyboard focus: they are disabled while covered (nobody sees them then, so neither does
@@ -69,8 +70,10 @@ void setInFront(QWidget *screen, bool inFront) {
     if (!window)
         return;
     screen->setProperty(kInFront, inFront);
-    if (inFront && !screen->findChild<CoverWatch *>(QString(), Qt::FindDirectChildrenOnly))
+    if (inFront && !screen->property(kWatched).toBool()) {
+        screen->setProperty(kWatched, true);
         new CoverWatch(screen, window);
+    }
     updateCoveredScreens(window);
 }
 

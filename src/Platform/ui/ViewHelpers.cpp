@@ -48,11 +48,12 @@ void dropEffectIfIdle(QWidget *w) {
         w->setGraphicsEffect(nullptr);
 }
 
-// Wholly outside the bounds of its superview, which has been laid out: nothing of it can be
-// seen there (a superview clips its subviews).
+// Wholly outside the bounds of its superview, a window or a view whose frame has been set:
+// nothing of it can be seen there (a superview clips its subviews). A superview not laid out
+// yet says nothing.
 bool outsideSuperview(const QWidget *w, const QRectF &f) {
     const QWidget *p = w->isWindow() ? nullptr : w->parentWidget();
-    if (!p || f.isEmpty())
+    if (!p || f.isEmpty() || !(p->isWindow() || p->property(kFrame).isValid()))
         return false;
     const QRectF pb = bounds(p);
     return !pb.isEmpty() && !pb.intersects(f);
@@ -65,6 +66,26 @@ void showIfBackInSight(QWidget *w, const QRectF &f) {
     w->setProperty(kSlidOut, false);
     w->show();
 }
+
+// Watches the superviews of views that slid out of sight: one that grows around them (however
+// its size was set) shows them again.
+class SightWatcher : public QObject {
+public:
+    static SightWatcher &shared() {
+        static SightWatcher *watcher = new SightWatcher();
+        return *watcher;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Resize && watched->isWidgetType()) {
+            for (QObject *o : watched->children())
+                if (auto *w = qobject_cast<QWidget *>(o); w && w->property(kSlidOut).toBool())
+                    showIfBackInSight(w, frame(w));
+        }
+        return false;
+    }
+};
 
 void applyTouchState(QWidget *w) {
     const bool off = w->property(kNoTouch).toBool() || alpha(w) <= 0.01;
@@ -84,10 +105,6 @@ void setFrame(QWidget *w, const QRectF &f) {
     w->setProperty(kAnimating, false);
     w->setGeometry(roundedRect(f));
     detail::settleSight(w);
-    // Subviews that lay outside a smaller frame may be inside now.
-    for (QObject *o : w->children())
-        if (auto *child = qobject_cast<QWidget *>(o); child && child->property(kSlidOut).toBool())
-            showIfBackInSight(child, frame(child));
 }
 
 namespace detail {
@@ -117,6 +134,7 @@ void settleSight(QWidget *w) {
         if (!isHidden(w)) {
             w->setProperty(kSlidOut, true);
             w->hide();
+            w->parentWidget()->installEventFilter(&SightWatcher::shared());
         }
         return;
     }

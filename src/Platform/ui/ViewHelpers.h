@@ -15,10 +15,11 @@ namespace platform::ui {
 // (one point is one device-independent pixel here) and kept exactly as given; the widget's
 // geometry is the frame rounded edge by edge.
 //
-// A view moved wholly outside its superview's bounds (at once, or at the end of a slide) is
-// hidden there, so the keyboard's focus chain passes it over as it does any hidden view; moved
-// back inside (or when its superview grows around it), it shows again from the start of the
-// move. A view hidden by its screen is left hidden.
+// A view moved wholly outside the bounds of its superview (a window, or a view whose frame has
+// been set), at once or at the end of a slide, is hidden there, so the keyboard's focus chain
+// passes it over as it does any hidden view; moved back inside (or when its superview grows
+// around it), it shows again from the start of the move. A view hidden by its screen is left
+// hidden.
 
 void setFrame(QWidget *w, const QRectF &frame);
 QRectF frame(const QWidget *w);
