@@ -405,7 +405,7 @@ private slots:
             },
             15000));
         platform::ui::SearchBar *bar = page->searchBar();
-        QVERIFY(!bar->isVisible()); // waiting above the grid
+        QVERIFY(KeyboardFocus::isCovered(bar)); // waiting above the grid, out of sight
         const auto notInTheBar = [bar](QWidget *w) {
             QVERIFY2(!bar->isAncestorOf(w), "Tab reached the search bar hidden above the grid");
         };

@@ -2,10 +2,10 @@
 // touch (a click gives them no focus), Space, Return and Enter press them, the outline shows only
 // for focus the keys gave; the focus never lands on a button by itself (a focused widget hidden,
 // the keyboard taken back); a button scrolled out of a scroll view is scrolled into sight; a
-// table's rows are chosen with the arrow keys and Return. What is out of sight takes no focus
-// where it goes out of sight: a view slid out of its superview is hidden, a table header scrolled
-// away too, the screens under a presented one are disabled. Tab and Shift+Tab leave text boxes;
-// a screen that asks for it is gone through in reading order.
+// table's rows are chosen with the arrow keys and Return. What is out of sight is marked so where
+// it goes out of sight and passed over: a view slid out of its superview, a table header scrolled
+// away, the screens under a presented one. Tab and Shift+Tab leave text boxes; a screen that asks
+// for it is gone through in reading order.
 #include "support/TestEnvironment.h"
 
 #include "Platform/ui/Animation.h"
@@ -383,54 +383,65 @@ private slots:
         QCOMPARE(typed, QStringLiteral("ab"));
     }
 
-    // A view moved wholly out of its superview is hidden there, at once or where its slide
-    // ends, and shows again from the start of its way back; one its screen hid stays hidden.
-    void aViewMovedOutOfItsSuperviewIsHiddenThere_data() {
+    // A view moved wholly out of its superview is out of sight there, at once or where its
+    // slide ends, and in sight again from the start of its way back; whether it shows stays its
+    // screen's to say. A button of it that had the keyboard hands it on.
+    void aViewMovedOutOfItsSuperviewIsOutOfSightThere_data() {
         QTest::addColumn<bool>("animated");
         QTest::newRow("at once") << false;
         QTest::newRow("sliding") << true;
     }
-    void aViewMovedOutOfItsSuperviewIsHiddenThere() {
+    void aViewMovedOutOfItsSuperviewIsOutOfSightThere() {
         QFETCH(bool, animated);
         auto *panel = new View(QRectF(0, 100, 320, 100), m_window.get());
         Button *b = button(QRectF(10, 10, 80, 30), panel, "b");
+        Button *other = button(QRectF(10, 400, 80, 30), m_window.get(), "other");
         const auto move = [&](const QRectF &f) {
             if (animated)
                 Animation::animate(0.3, [&] { setFrame(panel, f); });
             else
                 setFrame(panel, f);
         };
-        move(QRectF(0, 568, 320, 100)); // its top on the window's bottom edge
-        QVERIFY(panel->isHidden());
-        QVERIFY(!KeyboardFocus::reachable(b));
-        press(Qt::Key_Tab);
-        QVERIFY(focused() != b);
-        move(QRectF(0, 540, 320, 100)); // partly in sight
-        QVERIFY(panel->isVisible());
-        QCOMPARE(frame(panel), QRectF(0, 540, 320, 100));
-        move(QRectF(-320, 100, 320, 100));
-        QVERIFY(panel->isHidden());
-        move(QRectF(0, 100, 320, 100));
-        QVERIFY(panel->isVisible());
         press(Qt::Key_Tab);
         QCOMPARE(focused(), b);
-        // Hidden by its screen, it stays hidden wherever it goes.
-        setHidden(panel, true);
+        move(QRectF(0, 568, 320, 100)); // its top on the window's bottom edge
+        QVERIFY(KeyboardFocus::isCovered(b));
+        QVERIFY(!KeyboardFocus::reachable(b));
+        QVERIFY(focused() != b);
+        QVERIFY(panel->isVisible()); // the screen's own to hide
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), other);
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), other);
+        move(QRectF(0, 540, 320, 100)); // partly in sight
+        QVERIFY(!KeyboardFocus::isCovered(b));
+        QCOMPARE(frame(panel), QRectF(0, 540, 320, 100));
+        move(QRectF(-320, 100, 320, 100));
+        QVERIFY(KeyboardFocus::isCovered(b));
+        move(QRectF(0, 100, 320, 100));
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), b);
+        // Hidden by its screen while out of sight, it stays hidden when it comes back.
         move(QRectF(0, 600, 320, 100));
+        setHidden(panel, true);
         move(QRectF(0, 100, 320, 100));
         QVERIFY(panel->isHidden());
-        // A subview outside a superview that grows around it shows.
+        // A subview outside a superview that grows around it comes into sight.
         setHidden(panel, false);
         auto *low = new View(QRectF(0, 150, 40, 40), panel);
         setFrame(low, QRectF(0, 150, 40, 40));
-        QVERIFY(low->isHidden());
+        QVERIFY(KeyboardFocus::isCovered(low));
         setFrame(panel, QRectF(0, 100, 320, 200));
-        QVERIFY(low->isVisible());
+        QVERIFY(!KeyboardFocus::isCovered(low));
+        // A superview whose frame was never set says nothing (it may not be laid out yet).
+        auto *loose = new QWidget(m_window.get());
+        auto *inLoose = new View(QRectF(0, 500, 40, 40), loose);
+        QVERIFY(!KeyboardFocus::isCovered(inLoose));
     }
 
-    // The screens under a presented one take no focus while it is in place (they are disabled,
-    // unseen); from the start of its dismissal they do again, and a control disabled by its
-    // screen stays disabled.
+    // The screens under a presented one take no focus while it is in place (a text box of
+    // theirs that had the keyboard lets it go; what they show does not change); from the start
+    // of its dismissal they do again.
     void aScreenUnderAPresentedOneTakesNoFocus_data() {
         QTest::addColumn<bool>("animated");
         QTest::newRow("at once") << false;
@@ -441,26 +452,29 @@ private slots:
         auto *root = new ViewController(m_window.get());
         m_window->setRootViewController(root);
         Button *under = button(QRectF(10, 10, 80, 30), root->view(), "under");
-        Button *off = button(QRectF(10, 60, 80, 30), root->view(), "off");
-        off->setEnabled(false);
+        auto *field = new TextField(QRectF(10, 60, 200, 30), root->view());
+        field->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(focused(), field);
         auto *front = new ViewController();
         Button *top = button(QRectF(10, 300, 80, 30), front->view(), "top");
         root->presentViewController(front, animated);
-        QVERIFY(!under->isEnabled());
-        press(Qt::Key_Tab);
-        QCOMPARE(focused(), top);
-        press(Qt::Key_Tab);
-        QCOMPARE(focused(), top);
-        root->dismissViewController(animated);
+        QVERIFY(KeyboardFocus::isCovered(under));
+        QVERIFY(!KeyboardFocus::reachable(under));
+        QVERIFY(focused() != field);
         QVERIFY(under->isEnabled());
-        QVERIFY(!off->isEnabled());
+        for (int i = 0; i < 3; ++i) {
+            press(Qt::Key_Tab);
+            QCOMPARE(focused(), top);
+        }
+        root->dismissViewController(animated);
+        QVERIFY(!KeyboardFocus::isCovered(under));
         press(Qt::Key_Tab);
-        QCOMPARE(focused(), under);
+        QVERIFY(focused() == under || focused() == field);
     }
 
     // A table header scrolled out of sight (under a negative top inset, or scrolled past) is
-    // hidden, so Tab never lands in its field; its place stays. A field being typed in stays
-    // until the typing ends.
+    // out of sight for the keyboard, so Tab never lands in its field. A field being typed in
+    // keeps the keyboard until the typing ends.
     void aTableHeaderOutOfSightTakesNoFocus() {
         Rows rows;
         rows.rows = 20;
@@ -471,24 +485,24 @@ private slots:
         Button *after = button(QRectF(10, 400, 80, 30), m_window.get(), "after");
         table->setContentInset(QMarginsF(0, -44, 0, 0));
         table->setContentOffset(table->minimumOffset());
-        QVERIFY(header->isHidden());
+        QVERIFY(KeyboardFocus::isCovered(field));
         for (int i = 0; i < 3; ++i) {
             press(Qt::Key_Tab);
             QCOMPARE(focused(), after);
         }
-        QCOMPARE(table->rectForRowAtIndexPath({0, 0}).top(), qreal(44));
         table->setContentInset(QMarginsF());
         table->setContentOffset(QPointF(0, 0));
-        QVERIFY(header->isVisible());
+        QVERIFY(!KeyboardFocus::isCovered(field));
         press(Qt::Key_Tab);
         QCOMPARE(focused(), field);
-        table->setContentOffset(QPointF(0, 200)); // typing: the field stays
-        QVERIFY(header->isVisible());
+        table->setContentOffset(QPointF(0, 200)); // typing: the field keeps the keyboard
+        QCOMPARE(focused(), field);
         press(Qt::Key_Tab);
         QCOMPARE(focused(), after);
         table->setContentOffset(QPointF(0, 210));
-        QVERIFY(header->isHidden());
-        QCOMPARE(table->rectForRowAtIndexPath({0, 0}).top(), qreal(44));
+        QVERIFY(KeyboardFocus::isCovered(field));
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), after);
     }
 
     // On a screen that asks for it Tab goes round as a person reads, top to bottom and left to

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace platform::ui {
@@ -11,6 +14,8 @@ namespace platform::ui {
 namespace {
 
 const char *const kKeyboardTargetProperty = "zvrKeyboardTarget";
+const char *const kCoveredProperty = "zvrScreenCovered";
+const char *const kOutOfSightProperty = "zvrOutOfSight";
 
 // The outline over the target the keys gave the focus to: blue with a white rim, so it shows
 // on light and dark backgrounds alike. It takes no touches.
@@ -78,6 +83,12 @@ QWidget *deepestFocusProxyOf(QWidget *w) {
     return proxy;
 }
 
+// A box that takes typed text (it brings the on-screen keyboard).
+bool takesTypedText(const QWidget *w) {
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w) ||
+           qobject_cast<const QTextEdit *>(w);
+}
+
 // Whether touches reach `w`: neither it nor a view around it takes none (alpha 0 included).
 bool takesTouches(const QWidget *w) {
     for (const QWidget *p = w; p; p = p->isWindow() ? nullptr : p->parentWidget())
@@ -134,11 +145,44 @@ bool KeyboardFocus::isTarget(const QWidget *w) {
 }
 
 bool KeyboardFocus::reachable(QWidget *w) {
-    // What is out of sight is hidden or disabled where it goes out of sight (a view slid out of
-    // its superview, a screen under a presented one, a table header scrolled away), so what is
-    // left to ask is only what Qt does not know: whether it takes touches.
+    // What is out of sight is marked where it goes out of sight (a view slid out of its
+    // superview, a table header scrolled away, a covered screen); besides, what Qt does not
+    // know: whether it takes touches.
     return w && w->isVisible() && w->isEnabled() && !w->isWindow() && !w->rect().isEmpty() &&
-           takesTouches(w);
+           takesTouches(w) && !isCovered(w);
+}
+
+namespace {
+// Marks `view` with `property`; the widget inside it that had the keyboard hands it on as from a
+// hidden widget (to the next widget that takes it, else nowhere).
+void markView(QWidget *view, const char *property, bool on) {
+    if (!view || view->property(property).toBool() == on)
+        return;
+    view->setProperty(property, on);
+    QWidget *fw = on ? KeyboardFocus::focusWidgetOf(view) : nullptr;
+    if (fw && (fw == view || view->isAncestorOf(fw)) &&
+        !KeyboardFocus::focusNextPrevChild(view->window(), true))
+        fw->clearFocus();
+}
+} // namespace
+
+void KeyboardFocus::setOutOfSight(QWidget *view, bool outOfSight) {
+    markView(view, kOutOfSightProperty, outOfSight);
+}
+
+bool KeyboardFocus::isMarkedOutOfSight(const QWidget *view) {
+    return view && view->property(kOutOfSightProperty).toBool();
+}
+
+void KeyboardFocus::setCovered(QWidget *screen, bool covered) {
+    markView(screen, kCoveredProperty, covered);
+}
+
+bool KeyboardFocus::isCovered(const QWidget *w) {
+    for (const QWidget *p = w; p; p = p->isWindow() ? nullptr : p->parentWidget())
+        if (p->property(kCoveredProperty).toBool() || p->property(kOutOfSightProperty).toBool())
+            return true;
+    return false;
 }
 
 bool KeyboardFocus::isPressKey(const QKeyEvent *event) {
@@ -192,9 +236,12 @@ QWidget *KeyboardFocus::nextCandidate(QWidget *window, QWidget *from, bool next,
         // A widget whose keyboard goes to a widget inside it is entered from outside only.
         if (proxy && (next ? proxy->isAncestorOf(test) : test->isAncestorOf(proxy)))
             continue;
-        if (!test->isVisibleTo(window) || !test->isEnabled() || f == proxy)
+        if (!test->isVisibleTo(window) || !test->isEnabled() || f == proxy || isCovered(test))
             continue;
         if (isTarget(taker) && !(targets && reachable(taker)))
+            continue;
+        // Nor does the focus land in a text box by itself (the window activated, a widget gone).
+        if (!targets && takesTypedText(taker))
             continue;
         return test;
     }

@@ -256,8 +256,6 @@ void TableView::deselectRowAtIndexPath(const IndexPath &ip, bool animated) {
 void TableView::setTableHeaderView(QWidget *view) {
     if (m_tableHeader && m_tableHeader != view)
         m_tableHeader->deleteLater();
-    if (m_tableHeader != view)
-        m_headerOutOfSight = false;
     m_tableHeader = view;
     if (view)
         addContentSubview(view);
@@ -315,7 +313,7 @@ void TableView::computeLayout() {
     TableViewDataSource *ds = m_dataSource.get();
     TableViewDelegate *d = m_tableDelegate.get();
     qreal y = 0;
-    if (headerTakesRoom())
+    if (m_tableHeader && !m_tableHeader->isHidden())
         y += ui::frame(m_tableHeader).height();
     const int sections = ds ? qMax(0, ds->numberOfSectionsInTableView(this)) : 0;
     for (int s = 0; s < sections; ++s) {
@@ -374,7 +372,7 @@ void TableView::placeTableViews() {
         const QRectF f = ui::frame(m_tableHeader);
         ui::setFrame(m_tableHeader,
                      QRectF(f.x(), 0, f.width() > 0 ? f.width() : width(), f.height()));
-        if (headerTakesRoom())
+        if (!m_tableHeader->isHidden())
             y = f.height();
     }
     if (m_tableFooter) {
@@ -468,25 +466,16 @@ void TableView::layoutCells() {
     m_laying = false;
 }
 
-bool TableView::headerTakesRoom() const {
-    return m_tableHeader && (m_headerOutOfSight || !m_tableHeader->isHidden());
-}
-
 void TableView::updateHeaderSight() {
     if (!m_tableHeader)
         return;
     const QRectF f = ui::frame(m_tableHeader);
     const qreal top = contentOffset().y();
     const bool out = f.bottom() <= top || f.top() >= top + height();
-    if (out && !m_headerOutOfSight && !m_tableHeader->isHidden() &&
-        !m_tableHeader->isAncestorOf(KeyboardFocus::focusWidgetOf(this))) {
-        // A field being typed in keeps its place until the typing ends.
-        m_headerOutOfSight = true;
-        m_tableHeader->hide();
-    } else if (!out && m_headerOutOfSight) {
-        m_headerOutOfSight = false;
-        m_tableHeader->show();
-    }
+    // A field being typed in keeps the keyboard until the typing ends.
+    if (out && m_tableHeader->isAncestorOf(KeyboardFocus::focusWidgetOf(this)))
+        return;
+    KeyboardFocus::setOutOfSight(m_tableHeader, out);
 }
 
 void TableView::contentOffsetChanged() {

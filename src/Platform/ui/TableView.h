@@ -188,7 +188,7 @@ public:
 
     // Header and footer views of the whole table (owned by the table; the old one is deleted).
     // A header scrolled wholly out of sight (above the top edge, or under a negative top inset)
-    // is hidden until it shows again, so the keyboard never lands in it; its place stays.
+    // is out of sight for the keyboard (KeyboardFocus::setOutOfSight) until it shows again.
     void setTableHeaderView(QWidget *view);
     QWidget *tableHeaderView() const { return m_tableHeader; }
     void setTableFooterView(QWidget *view);
@@ -219,7 +219,6 @@ private:
     void layoutCells();
     void recycle(TableViewCell *cell);
     void placeTableViews();
-    bool headerTakesRoom() const;
     void updateHeaderSight();
     // The keyboard's row.
     void chooseRow(const IndexPath &indexPath);
@@ -246,7 +245,6 @@ private:
     IndexPath m_keyRow{-1, -1};
     bool m_laying = false;
     bool m_loaded = false;
-    bool m_headerOutOfSight = false;
 };
 
 } // namespace platform::ui

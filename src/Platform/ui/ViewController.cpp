@@ -1,6 +1,7 @@
 #include "Platform/ui/ViewController.h"
 
 #include "Platform/ui/Animation.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/TabBarController.h"
 #include "Platform/ui/View.h"
@@ -14,12 +15,12 @@ namespace platform::ui {
 namespace {
 
 const char *const kInFront = "zvrScreenInFront";
-const char *const kCovered = "zvrScreenCovered";
 const char *const kWatched = "zvrScreenCoverWatched";
 
-// The screens of `window` under the front-most presented screen that is in place take no
-// keyboard focus: they are disabled while covered (nobody sees them then, so neither does
-// anybody see them greyed) and enabled again as soon as what covers them starts to go.
+// The screens of `window` under the front-most presented screen that is in place are covered:
+// they take no keyboard focus (KeyboardFocus::setCovered), and one that had it lets it go. They
+// take it again as soon as what covers them starts to go. (They stay enabled: nobody can touch
+// them while they are covered, and what they show does not change.)
 void updateCoveredScreens(QWidget *window) {
     if (!window)
         return;
@@ -30,16 +31,8 @@ void updateCoveredScreens(QWidget *window) {
             front = i;
     for (qsizetype i = 0; i < screens.size(); ++i) {
         QWidget *w = screens.at(i);
-        if (!w->property("zvrControllerView").toBool() && !w->property(kCovered).toBool())
-            continue;
-        const bool covered = i < front;
-        if (covered && !w->property(kCovered).toBool() && w->isEnabled()) {
-            w->setProperty(kCovered, true);
-            w->setEnabled(false);
-        } else if (!covered && w->property(kCovered).toBool()) {
-            w->setProperty(kCovered, false);
-            w->setEnabled(true);
-        }
+        if (w->property("zvrControllerView").toBool() || KeyboardFocus::isCovered(w))
+            KeyboardFocus::setCovered(w, i < front);
     }
 }
 

@@ -45,7 +45,7 @@ public:
 
     // Modal presentation over this controller's window (slides up from the bottom when
     // animated). `completion` runs when the presented screen is in place. While it is in place
-    // the screens under it take no keyboard focus (they are disabled, unseen); they take it
+    // the screens under it take no keyboard focus (KeyboardFocus::setCovered); they take it
     // again when its dismissal begins.
     void presentViewController(ViewController *vc, bool animated,
                                std::function<void()> completion = {});

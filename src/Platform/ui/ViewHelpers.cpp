@@ -3,6 +3,7 @@
 #include <QEvent>
 
 #include "Platform/ui/Animation.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/LayerEffect.h"
 
 #include <QVariant>
@@ -25,7 +26,6 @@ const char *kTag = "zvrTag";
 const char *kAlpha = "zvrAlpha";
 const char *kNoTouch = "zvrNoTouch";
 const char *kAnimating = "zvrAnimating";
-const char *kSlidOut = "zvrSlidOut";
 
 QRect roundedRect(const QRectF &r) {
     const int l = qRound(r.left()), t = qRound(r.top());
@@ -59,16 +59,14 @@ bool outsideSuperview(const QWidget *w, const QRectF &f) {
     return !pb.isEmpty() && !pb.intersects(f);
 }
 
-// A view that slid out of sight comes back when its frame is inside its superview again.
-void showIfBackInSight(QWidget *w, const QRectF &f) {
-    if (!w->property(kSlidOut).toBool() || outsideSuperview(w, f))
-        return;
-    w->setProperty(kSlidOut, false);
-    w->show();
+// A view that went out of sight comes back when its frame is inside its superview again.
+void backInSightIfInside(QWidget *w, const QRectF &f) {
+    if (KeyboardFocus::isMarkedOutOfSight(w) && !outsideSuperview(w, f))
+        KeyboardFocus::setOutOfSight(w, false);
 }
 
-// Watches the superviews of views that slid out of sight: one that grows around them (however
-// its size was set) shows them again.
+// Watches the superviews of views that went out of sight: one that grows around them (however
+// its size was set) has them in sight again.
 class SightWatcher : public QObject {
 public:
     static SightWatcher &shared() {
@@ -80,8 +78,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() == QEvent::Resize && watched->isWidgetType()) {
             for (QObject *o : watched->children())
-                if (auto *w = qobject_cast<QWidget *>(o); w && w->property(kSlidOut).toBool())
-                    showIfBackInSight(w, frame(w));
+                if (auto *w = qobject_cast<QWidget *>(o))
+                    backInSightIfInside(w, frame(w));
         }
         return false;
     }
@@ -125,25 +123,24 @@ void setAnimating(QWidget *w, bool animating) {
     w->setProperty(kAnimating, animating);
 }
 
-// Views moved wholly out of their superview (a panel or bar slid off the screen) are hidden
-// once they are there, so that nobody can reach them with the keyboard either; moved back,
-// they show again. A view the screen hid itself stays as it is.
+// Views moved wholly out of their superview (a panel or bar slid off the screen) are out of
+// sight once they are there: nobody reaches them with the keyboard. Moved back, they are in
+// sight again. (They are not hidden: the screens show and hide their views themselves.)
 void settleSight(QWidget *w) {
     const QRectF f = frame(w);
     if (outsideSuperview(w, f)) {
-        if (!isHidden(w)) {
-            w->setProperty(kSlidOut, true);
-            w->hide();
+        if (!KeyboardFocus::isMarkedOutOfSight(w)) {
+            KeyboardFocus::setOutOfSight(w, true);
             w->parentWidget()->installEventFilter(&SightWatcher::shared());
         }
         return;
     }
-    showIfBackInSight(w, f);
+    backInSightIfInside(w, f);
 }
 
-// A slide towards `to` begins: a view that comes back shows from its start.
+// A slide towards `to` begins: a view that comes back is in sight from its start.
 void comeIntoSight(QWidget *w, const QRectF &to) {
-    showIfBackInSight(w, to);
+    backInSightIfInside(w, to);
 }
 } // namespace detail
 

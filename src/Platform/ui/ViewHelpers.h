@@ -16,10 +16,10 @@ namespace platform::ui {
 // geometry is the frame rounded edge by edge.
 //
 // A view moved wholly outside the bounds of its superview (a window, or a view whose frame has
-// been set), at once or at the end of a slide, is hidden there, so the keyboard's focus chain
-// passes it over as it does any hidden view; moved back inside (or when its superview grows
-// around it), it shows again from the start of the move. A view hidden by its screen is left
-// hidden.
+// been set), at once or at the end of a slide, is out of sight there
+// (KeyboardFocus::setOutOfSight): the keyboard passes it over; moved back inside (or when its
+// superview grows around it), it is in sight again from the start of the move. Whether it is
+// shown stays its screen's to say.
 
 void setFrame(QWidget *w, const QRectF &frame);
 QRectF frame(const QWidget *w);
