@@ -152,15 +152,33 @@ private:
     // stop to the first. `check` sees every stop. The stops, in the order reached.
     QList<QWidget *> goRound(const QString &screen,
                              const std::function<void(QWidget *)> &check = {}) {
+        // A screen that builds its content again meanwhile (the store's banners, whose pages a
+        // carousel makes and lets go of as it turns) is gone round again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            bool rebuilt = false;
+            const QList<QWidget *> stops = goRoundOnce(screen, check, &rebuilt);
+            if (!rebuilt)
+                return stops;
+        }
+        return {};
+    }
+    QList<QWidget *> goRoundOnce(const QString &screen, const std::function<void(QWidget *)> &check,
+                                 bool *rebuilt) {
         QList<QPointer<QWidget>> stops;
         int turns = 0;
         QStringList walk;
         for (int i = 0; i < 100; ++i) {
-            QWidget *previous = stops.isEmpty() ? nullptr : stops.last().data();
             if (!press(QStringLiteral("Tab")))
                 break;
             QWidget *now = focused();
             walk << describe(now);
+            // Pages a carousel let go of meanwhile are forgotten; the round begins again only
+            // when its first stop went.
+            if (!stops.isEmpty() && !stops.first()) {
+                *rebuilt = true;
+                return {};
+            }
+            stops.removeIf([](const QPointer<QWidget> &p) { return !p; });
             if (!now || (!KeyboardFocus::isTarget(now) && !isTextBox(now))) {
                 qWarning("%s: Tab reached %s", qPrintable(screen), qPrintable(describe(now)));
                 return {};
@@ -173,7 +191,7 @@ private:
                          qPrintable(describe(now)));
                 return {};
             }
-            if (previous && !readsAfter(onScreen(previous), onScreen(now)))
+            if (!stops.isEmpty() && !readsAfter(onScreen(stops.last()), onScreen(now)))
                 ++turns;
             if (!stops.isEmpty() && now == stops.first())
                 break;
