@@ -48,10 +48,15 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        // Focus events reach the scene-graph items of web views too: only widgets are looked at.
-        if (event->type() == QEvent::FocusIn && watched->isWidgetType() &&
-            static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason)
-            bringIntoSight(static_cast<QWidget *>(watched));
+        if (event->type() != QEvent::FocusIn ||
+            static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
+            return false;
+        // Focus events reach the scene-graph items of web views too, objects of the toolkit's
+        // private classes: the object is only compared with the widget each window keeps the
+        // focus for, never called.
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (QWidget *fw = window->focusWidget(); fw && watched == static_cast<QObject *>(fw))
+                bringIntoSight(fw);
         return false;
     }
 };
