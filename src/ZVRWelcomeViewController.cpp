@@ -33,14 +33,13 @@ void ZVRWelcomeViewController::viewDidLoad() {
         picture->setTag(i);
     }
     sendSubviewToBack(m_scrollView);
-    // The guide takes the keys itself (its invisible button is no stop for Tab).
+    // The guide takes the keys itself; Tab goes on to its button (the guide pages to it).
     root->setFocusPolicy(Qt::StrongFocus);
     root->installEventFilter(this);
 
     m_startButton =
         new Button(ZVRWelcomeModel::startButtonFrame(size.height()), m_scrollView->contentView());
     m_startButton->setObjectName(QStringLiteral("startButton"));
-    m_startButton->setFocusPolicy(Qt::NoFocus);
     connect(m_startButton, &Button::touchUpInside, this, [this]() { remove(); });
 }
 

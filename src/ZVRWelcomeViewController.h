@@ -9,7 +9,8 @@
 // The first-run guide: five full-screen pictures to page through. It leaves by the invisible
 // button on the last page or by a push past the last page. It has the keyboard while it shows:
 // the arrow keys, Page Up and Page Down, Space, Return and Enter page it and leave it
-// (ZVRWelcomeModel::keyStep). The hub presents it once per installation (see `ZVRWelcomeModel`).
+// (ZVRWelcomeModel::keyStep); Tab reaches the button, outlined, and the guide pages to it. The
+// hub presents it once per installation (see `ZVRWelcomeModel`).
 class ZVRWelcomeViewController : public platform::ui::ViewController,
                                  public platform::ui::ScrollViewDelegate {
     Q_OBJECT

@@ -684,7 +684,7 @@ private slots:
     }
 
     // The guide has the keyboard when it shows: the arrow keys and Space page it, Return on the
-    // last page leaves it as the button there does; its invisible button is no stop for Tab.
+    // last page leaves it as the button there does; Tab reaches that button, Shift+Tab goes back.
     void guidePagedAndLeftByKeys() {
         show<ZVRWelcomeViewController>(nullptr);
         auto *guide = new ZVRWelcomeViewController();
@@ -704,7 +704,12 @@ private slots:
         for (int key : {Qt::Key_Space, Qt::Key_PageDown, Qt::Key_Right, Qt::Key_Right})
             press(key);
         QTRY_COMPARE(pages->contentOffset().x(), 1280.0);
-        press(Qt::Key_Tab); // nothing to reach: the guide keeps the keyboard
+        // Tab reaches its button ("开始阅读"), outlined, Shift+Tab goes back to the pictures.
+        press(Qt::Key_Tab);
+        QCOMPARE(platform::ui::KeyboardFocus::focusWidgetOf(m_window.get()),
+                 static_cast<QWidget *>(guide->startButton()));
+        QVERIFY(platform::ui::KeyboardFocus::mark());
+        press(Qt::Key_Backtab);
         QCOMPARE(platform::ui::KeyboardFocus::focusWidgetOf(m_window.get()), guide->view());
         QCOMPARE(removed.count(), 0);
         press(Qt::Key_Return);

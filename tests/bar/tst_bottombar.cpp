@@ -9,6 +9,7 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/ImageView.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/Label.h"
 #include "Utils/ZVRDBAction.h"
 #include "Views/Reading/ZVRBookmarkCellView.h"
@@ -209,6 +210,64 @@ private slots:
         QTest::mousePress(s, Qt::LeftButton, {}, QPoint(0, 5));
         QTest::mouseRelease(s, Qt::LeftButton, {}, QPoint(0, 5));
         QCOMPARE(s->value(), 0.2f);
+    }
+
+    // Reached with Tab, the sliders move by the arrow keys (a page, or a twentieth of the
+    // brightness) and by Page Up and Page Down (ten pages, a fifth), each press as a short drag
+    // and its release: the page slider chooses its page.
+    void slidersMoveByTheKeys_data() {
+        QTest::addColumn<int>("strip");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<float>("expected");
+        const auto keys = [](std::initializer_list<int> k) { return QList<int>(k); };
+        QTest::newRow("page: right, up")
+            << 2 << "slider" << keys({Qt::Key_Right, Qt::Key_Up}) << 12.0f;
+        QTest::newRow("page: left, down")
+            << 2 << "slider" << keys({Qt::Key_Left, Qt::Key_Down}) << 8.0f;
+        QTest::newRow("page: page down") << 2 << "slider" << keys({Qt::Key_PageDown}) << 20.0f;
+        QTest::newRow("page: page up, past the first")
+            << 2 << "slider" << keys({Qt::Key_PageUp, Qt::Key_PageUp}) << 1.0f;
+        QTest::newRow("page: past the last")
+            << 2 << "slider" << QList<int>(12, Qt::Key_PageDown) << 100.0f;
+        QTest::newRow("brightness: left twice")
+            << 1 << "nightModeSlider" << keys({Qt::Key_Left, Qt::Key_Left}) << 0.9f;
+        QTest::newRow("brightness: page up, to the least")
+            << 1 << "nightModeSlider"
+            << keys(
+                   {Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageUp})
+            << 0.2f;
+        QTest::newRow("brightness: right at the most")
+            << 1 << "nightModeSlider" << keys({Qt::Key_Right}) << 1.0f;
+    }
+    void slidersMoveByTheKeys() {
+        QFETCH(int, strip);
+        QFETCH(QString, name);
+        QFETCH(QList<int>, keys);
+        QFETCH(float, expected);
+        m_bar->setPages(9, 100); // on page 10 of 100
+        QSignalSpy chosen(m_bar.get(), &ZVRBottomViewController::pageChosen);
+        click(menu(strip));
+        auto *slider = child<ZVRSlider>(root(), qPrintable(name));
+        QVERIFY(platform::ui::KeyboardFocus::isTarget(slider));
+        QCOMPARE(slider->focusPolicy(), Qt::TabFocus); // a click gives it no focus
+        slider->setFocus(Qt::TabFocusReason);
+        const float start = slider->value();
+        QSignalSpy moved(slider, &ZVRSlider::valueChanged);
+        QSignalSpy released(slider, &ZVRSlider::released);
+        for (int key : keys)
+            QTest::keyClick(slider, Qt::Key(key));
+        QCOMPARE(slider->value(), expected);
+        if (name == QLatin1String("slider")) {
+            QVERIFY(!chosen.isEmpty());
+            QCOMPARE(chosen.last().at(0).toInt(), int(expected) - 1);
+            QCOMPARE(child<Label>(root(), "pageLabel")->text(),
+                     QStringLiteral("第%1页/共100页").arg(int(expected)));
+        }
+        // Every press that moved it moved it as a drag and its release do; one at the end of
+        // the track moves nothing.
+        QCOMPARE(moved.isEmpty(), qFuzzyCompare(start, expected));
+        QCOMPARE(released.size(), moved.size());
     }
 
     void bookmarkButton() {

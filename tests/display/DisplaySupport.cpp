@@ -152,6 +152,26 @@ bool clickWidget(QWidget *w) {
     return w && clickAt(onScreen(w, w->rect().center()));
 }
 
+EventWatch::EventWatch(QWidget *w, int type) : m_widget(w), m_type(type) {
+    if (w)
+        w->installEventFilter(this);
+}
+
+EventWatch::~EventWatch() {
+    if (m_widget)
+        m_widget->removeEventFilter(this);
+}
+
+bool EventWatch::wait(int timeoutMs) {
+    return zvrtest::waitUntil([this] { return m_count > 0; }, timeoutMs);
+}
+
+bool EventWatch::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_widget && event->type() == m_type)
+        ++m_count;
+    return false;
+}
+
 void Captures::open(const QString &folder, const QString &prefix) {
     QDir here(QDir::currentPath());
     here.mkpath(folder);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -60,6 +61,25 @@ bool key(const QString &name);
 QPoint onScreen(QWidget *w, QPoint at);
 QRect onScreen(QWidget *w);
 bool clickWidget(QWidget *w);
+
+// Counts the events of one type that reach a widget from the moment it is made (a bar shown
+// again, say), so a test waits for the event itself.
+class EventWatch : public QObject {
+public:
+    EventWatch(QWidget *w, int type);
+    ~EventWatch() override;
+    int count() const { return m_count; }
+    // Waits until the event has come (at most `timeoutMs`, a bound for a machine that stopped).
+    bool wait(int timeoutMs = 60000);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> m_widget;
+    int m_type;
+    int m_count = 0;
+};
 
 // The captures a suite keeps for people to look at: "<prefix><step>-<name>.png" in a folder
 // beside the test, the steps counted from 01.

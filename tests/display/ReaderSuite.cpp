@@ -193,7 +193,12 @@ QString ReaderSuite::selectionOnceTheMenuShows() const {
 
 bool ReaderSuite::showBars() {
     ZVRReadingSession *s = session();
-    return s->menuHidden() && clickAt(onScreen(reading()->view(), QPoint(160, 300))) &&
+    if (!s->menuHidden())
+        return false;
+    // The top bar moves in when the bars come: that event is waited for (the tap goes through
+    // the page's scripts first, slow on a loaded or sanitized build), then the end of the slide.
+    EventWatch shown(reading()->topView(), QEvent::Move);
+    return clickAt(onScreen(reading()->view(), QPoint(160, 300))) && shown.wait() &&
            zvrtest::waitUntil([s] { return !s->menuHidden() && noAnimation(); }, 5000);
 }
 

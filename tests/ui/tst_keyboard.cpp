@@ -2,16 +2,23 @@
 // touch (a click gives them no focus), Space, Return and Enter press them, the outline shows only
 // for focus the keys gave; the focus never lands on a button by itself (a focused widget hidden,
 // the keyboard taken back); a button scrolled out of a scroll view is scrolled into sight; a
-// table's rows are chosen with the arrow keys and Return.
+// table's rows are chosen with the arrow keys and Return. What is out of sight is marked so where
+// it goes out of sight and passed over: a view slid out of its superview, a table header scrolled
+// away, the screens under a presented one. Tab and Shift+Tab leave text boxes; a screen that asks
+// for it is gone through in reading order.
 #include "support/TestEnvironment.h"
 
+#include "Platform/ui/Animation.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/ScrollView.h"
+#include "Platform/ui/TabOrder.h"
 #include "Platform/ui/TableView.h"
 #include "Platform/ui/TextField.h"
+#include "Platform/ui/TextView.h"
 #include "Platform/ui/View.h"
+#include "Platform/ui/ViewController.h"
 #include "Platform/ui/ViewHelpers.h"
 #include "Platform/ui/Window.h"
 
@@ -158,8 +165,8 @@ private slots:
         QTest::newRow("taking no touches") << "no touches";
         QTest::newRow("its view taking no touches") << "parent no touches";
         QTest::newRow("transparent") << "alpha 0";
-        QTest::newRow("under another view") << "covered";
         QTest::newRow("moved out of its view") << "outside";
+        QTest::newRow("its view slid out of the window") << "slid out";
     }
     void buttonsOutOfReachArePassedOver() {
         QFETCH(QString, how);
@@ -177,10 +184,10 @@ private slots:
             setUserInteractionEnabled(panel, false);
         else if (how == "alpha 0")
             setAlpha(away, 0);
-        else if (how == "covered")
-            (new View(QRectF(0, 100, 320, 100), m_window.get()))->setBackgroundColor(Qt::white);
         else if (how == "outside")
             setFrame(away, QRectF(10, 150, 80, 30));
+        else if (how == "slid out")
+            Animation::animate(0.3, [panel] { setFrame(panel, QRectF(0, 600, 320, 100)); });
         QVERIFY(!KeyboardFocus::reachable(away));
         press(Qt::Key_Tab);
         QCOMPARE(focused(), first);
@@ -193,7 +200,7 @@ private slots:
         setUserInteractionEnabled(panel, true);
         setAlpha(away, 1);
         setFrame(away, QRectF(10, 10, 80, 30));
-        panel->raise();
+        Animation::animate(0.3, [panel] { setFrame(panel, QRectF(0, 100, 320, 100)); });
         press(Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(focused(), away);
     }
@@ -346,6 +353,217 @@ private slots:
         QCOMPARE(focused(), before);
         press(Qt::Key_Tab);
         QCOMPARE(focused(), before);
+    }
+    // Tab and Shift+Tab leave a text box for the next and the previous control; no tab character
+    // is typed.
+    void tabLeavesATextBox_data() {
+        QTest::addColumn<bool>("multiLine");
+        QTest::newRow("text view") << true;
+        QTest::newRow("text field") << false;
+    }
+    void tabLeavesATextBox() {
+        QFETCH(bool, multiLine);
+        Button *before = button(QRectF(10, 10, 80, 30), m_window.get(), "before");
+        QWidget *box =
+            multiLine
+                ? static_cast<QWidget *>(new TextView(QRectF(10, 50, 200, 80), m_window.get()))
+                : new TextField(QRectF(10, 50, 200, 30), m_window.get());
+        Button *after = button(QRectF(10, 300, 80, 30), m_window.get(), "after");
+        box->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(box, QStringLiteral("ab"));
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), after);
+        QVERIFY(KeyboardFocus::mark());
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), box);
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), before);
+        const QString typed = multiLine ? static_cast<TextView *>(box)->text()
+                                        : static_cast<TextField *>(box)->text();
+        QCOMPARE(typed, QStringLiteral("ab"));
+    }
+
+    // A view moved wholly out of its superview is out of sight there, at once or where its
+    // slide ends, and in sight again from the start of its way back; whether it shows stays its
+    // screen's to say. A button of it that had the keyboard hands it on.
+    void aViewMovedOutOfItsSuperviewIsOutOfSightThere_data() {
+        QTest::addColumn<bool>("animated");
+        QTest::newRow("at once") << false;
+        QTest::newRow("sliding") << true;
+    }
+    void aViewMovedOutOfItsSuperviewIsOutOfSightThere() {
+        QFETCH(bool, animated);
+        auto *panel = new View(QRectF(0, 100, 320, 100), m_window.get());
+        Button *b = button(QRectF(10, 10, 80, 30), panel, "b");
+        Button *other = button(QRectF(10, 400, 80, 30), m_window.get(), "other");
+        const auto move = [&](const QRectF &f) {
+            if (animated)
+                Animation::animate(0.3, [&] { setFrame(panel, f); });
+            else
+                setFrame(panel, f);
+        };
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), b);
+        move(QRectF(0, 568, 320, 100)); // its top on the window's bottom edge
+        QVERIFY(KeyboardFocus::isCovered(b));
+        QVERIFY(!KeyboardFocus::reachable(b));
+        QVERIFY(focused() != b);
+        QVERIFY(panel->isVisible()); // the screen's own to hide
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), other);
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), other);
+        move(QRectF(0, 540, 320, 100)); // partly in sight
+        QVERIFY(!KeyboardFocus::isCovered(b));
+        QCOMPARE(frame(panel), QRectF(0, 540, 320, 100));
+        move(QRectF(-320, 100, 320, 100));
+        QVERIFY(KeyboardFocus::isCovered(b));
+        move(QRectF(0, 100, 320, 100));
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), b);
+        // Hidden by its screen while out of sight, it stays hidden when it comes back.
+        move(QRectF(0, 600, 320, 100));
+        setHidden(panel, true);
+        move(QRectF(0, 100, 320, 100));
+        QVERIFY(panel->isHidden());
+        // A subview outside a superview that grows around it comes into sight.
+        setHidden(panel, false);
+        auto *low = new View(QRectF(0, 150, 40, 40), panel);
+        setFrame(low, QRectF(0, 150, 40, 40));
+        QVERIFY(KeyboardFocus::isCovered(low));
+        setFrame(panel, QRectF(0, 100, 320, 200));
+        QVERIFY(!KeyboardFocus::isCovered(low));
+        // A superview whose frame was never set says nothing (it may not be laid out yet).
+        auto *loose = new QWidget(m_window.get());
+        auto *inLoose = new View(QRectF(0, 500, 40, 40), loose);
+        QVERIFY(!KeyboardFocus::isCovered(inLoose));
+    }
+
+    // The screens under a presented one take no focus while it is in place (a text box of
+    // theirs that had the keyboard lets it go; what they show does not change); from the start
+    // of its dismissal they do again.
+    void aScreenUnderAPresentedOneTakesNoFocus_data() {
+        QTest::addColumn<bool>("animated");
+        QTest::newRow("at once") << false;
+        QTest::newRow("sliding") << true;
+    }
+    void aScreenUnderAPresentedOneTakesNoFocus() {
+        QFETCH(bool, animated);
+        auto *root = new ViewController(m_window.get());
+        m_window->setRootViewController(root);
+        Button *under = button(QRectF(10, 10, 80, 30), root->view(), "under");
+        auto *field = new TextField(QRectF(10, 60, 200, 30), root->view());
+        field->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(focused(), field);
+        auto *front = new ViewController();
+        Button *top = button(QRectF(10, 300, 80, 30), front->view(), "top");
+        root->presentViewController(front, animated);
+        QVERIFY(KeyboardFocus::isCovered(under));
+        QVERIFY(!KeyboardFocus::reachable(under));
+        QVERIFY(focused() != field);
+        QVERIFY(under->isEnabled());
+        for (int i = 0; i < 3; ++i) {
+            press(Qt::Key_Tab);
+            QCOMPARE(focused(), top);
+        }
+        root->dismissViewController(animated);
+        QVERIFY(!KeyboardFocus::isCovered(under));
+        press(Qt::Key_Tab);
+        QVERIFY(focused() == under || focused() == field);
+    }
+
+    // A table header scrolled out of sight (under a negative top inset, or scrolled past) is
+    // out of sight for the keyboard, so Tab never lands in its field. A field being typed in
+    // keeps the keyboard until the typing ends.
+    void aTableHeaderOutOfSightTakesNoFocus() {
+        Rows rows;
+        rows.rows = 20;
+        TableView *table = tableOf(rows, false);
+        auto *header = new View(QRectF(0, 0, 320, 44));
+        auto *field = new TextField(QRectF(10, 5, 200, 30), header);
+        table->setTableHeaderView(header);
+        Button *after = button(QRectF(10, 400, 80, 30), m_window.get(), "after");
+        table->setContentInset(QMarginsF(0, -44, 0, 0));
+        table->setContentOffset(table->minimumOffset());
+        QVERIFY(KeyboardFocus::isCovered(field));
+        for (int i = 0; i < 3; ++i) {
+            press(Qt::Key_Tab);
+            QCOMPARE(focused(), after);
+        }
+        table->setContentInset(QMarginsF());
+        table->setContentOffset(QPointF(0, 0));
+        QVERIFY(!KeyboardFocus::isCovered(field));
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), field);
+        table->setContentOffset(QPointF(0, 200)); // typing: the field keeps the keyboard
+        QCOMPARE(focused(), field);
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), after);
+        table->setContentOffset(QPointF(0, 210));
+        QVERIFY(KeyboardFocus::isCovered(field));
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), after);
+    }
+
+    // On a screen that asks for it Tab goes round as a person reads, top to bottom and left to
+    // right, whatever order its controls were made in; what a scroll view holds (below its fold
+    // too) comes between what is above it and what is below it.
+    void tabFollowsTheLayout() {
+        auto *screen = new View(QRectF(0, 0, 320, 568), m_window.get());
+        setTabOrderFollowsLayout(screen);
+        Button *bottom = button(QRectF(10, 500, 80, 30), screen, "bottom");
+        auto *sv = new ScrollView(QRectF(0, 44, 320, 400), screen);
+        sv->setContentSize(QSizeF(320, 1000));
+        button(QRectF(10, 700, 80, 30), sv->contentView(), "far");
+        button(QRectF(200, 10, 80, 30), sv->contentView(), "nearRight");
+        button(QRectF(10, 12, 80, 30), sv->contentView(), "nearLeft");
+        button(QRectF(200, 10, 80, 30), screen, "right");
+        button(QRectF(10, 8, 80, 30), screen, "left");
+        const QStringList reading{"left", "right", "nearLeft", "nearRight", "far", "bottom"};
+        QStringList names;
+        for (QWidget *w : tabStopsInReadingOrder(screen))
+            names << w->objectName();
+        QCOMPARE(names, reading);
+        // Tab goes round in that order (from wherever the keyboard enters it).
+        for (int i = 0; i <= reading.size() && (!focused() || focused()->objectName() != "left");
+             ++i)
+            press(Qt::Key_Tab);
+        names.clear();
+        for (int i = 0; i < reading.size(); ++i) {
+            names << focused()->objectName();
+            if (i + 1 < reading.size())
+                press(Qt::Key_Tab);
+        }
+        QCOMPARE(names, reading);
+        QCOMPARE(focused(), bottom);
+        QVERIFY(sv->contentOffset().y() > 0); // "far" was scrolled into sight
+        names.clear();
+        for (int i = 0; i < reading.size(); ++i) {
+            press(Qt::Key_Backtab, Qt::ShiftModifier);
+            names.prepend(focused()->objectName());
+        }
+        QCOMPARE(names, QStringList(reading.mid(5) + reading.mid(0, 5)));
+    }
+
+    void readingOrder_data() {
+        QTest::addColumn<QRectF>("a");
+        QTest::addColumn<QRectF>("b");
+        QTest::addColumn<bool>("aFirst");
+        QTest::newRow("one line, left first")
+            << QRectF(10, 10, 50, 30) << QRectF(100, 14, 50, 20) << true;
+        QTest::newRow("one line, right second")
+            << QRectF(100, 8, 50, 30) << QRectF(10, 10, 50, 30) << false;
+        QTest::newRow("lower line, further left")
+            << QRectF(200, 10, 50, 30) << QRectF(10, 60, 50, 30) << true;
+        QTest::newRow("touching lines")
+            << QRectF(200, 10, 50, 30) << QRectF(10, 30, 50, 30) << true;
+    }
+    void readingOrder() {
+        QFETCH(QRectF, a);
+        QFETCH(QRectF, b);
+        QFETCH(bool, aFirst);
+        QCOMPARE(readsBefore(a, b), aFirst);
+        QCOMPARE(readsBefore(b, a), !aFirst);
     }
 };
 

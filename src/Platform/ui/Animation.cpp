@@ -14,6 +14,8 @@ namespace detail {
 void applyGeometry(QWidget *w, const QRectF &f);
 void applyAlpha(QWidget *w, qreal a);
 void setAnimating(QWidget *w, bool animating);
+void settleSight(QWidget *w);
+void comeIntoSight(QWidget *w, const QRectF &to);
 } // namespace detail
 
 namespace {
@@ -69,8 +71,11 @@ void apply(const Entry &e, qreal t) {
 
 void finish(const Entry &e) {
     apply(e, 1.0);
-    if (e.kind == Entry::Frame && current(e))
+    if (e.kind == Entry::Frame && current(e)) {
         detail::setAnimating(e.widget, false);
+        // A view that slid out of its superview is hidden where it ended.
+        detail::settleSight(e.widget);
+    }
 }
 
 QEasingCurve easing(AnimationCurve c) {
@@ -150,6 +155,7 @@ void Animation::recordFrame(QWidget *w, const QRectF &from, const QRectF &to) {
     Entry e{Entry::Frame, w, from, to, 1, 1, {}, ++g_generation};
     w->setProperty(genKey(Entry::Frame), e.generation);
     detail::setAnimating(w, true);
+    detail::comeIntoSight(w, to);
     g_stack.back()->entries.push_back(e);
 }
 

@@ -98,13 +98,19 @@ void ImageCache::finished(const QUrl &url, QNetworkReply *reply) {
         return;
     }
     // Decoded on a worker, so the screen goes on while pictures arrive; the copy on disk (for the
-    // next run) is written there too. The picture is handed over on this thread.
+    // next run) is written there too, before the picture is handed over on this thread: from
+    // then on a memory cache that was emptied finds the picture on disk, never fetches it again.
     m_decoding.insert(key);
     const quint64 generation = m_generation;
     const QString path = diskPath(url);
     const QString caches = platform::Folders::caches();
     QThreadPool::globalInstance()->start([this, url, data, path, caches, generation] {
         const Image image = Image::fromData(data);
+        // (A program root that went away meanwhile, as a test's does, is not made again.)
+        if (!image.isNull() && QFileInfo::exists(caches)) {
+            platform::Folders::ensure(QFileInfo(path).absolutePath());
+            platform::Folders::writeFileAtomically(path, data);
+        }
         QMetaObject::invokeMethod(
             this,
             [this, url, image, generation] {
@@ -114,11 +120,6 @@ void ImageCache::finished(const QUrl &url, QNetworkReply *reply) {
                 deliver(url, image);
             },
             Qt::QueuedConnection);
-        // (A program root that went away meanwhile, as a test's does, is not made again.)
-        if (!image.isNull() && QFileInfo::exists(caches)) {
-            platform::Folders::ensure(QFileInfo(path).absolutePath());
-            platform::Folders::writeFileAtomically(path, data);
-        }
     });
 }
 

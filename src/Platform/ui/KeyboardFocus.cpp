@@ -1,20 +1,21 @@
 #include "Platform/ui/KeyboardFocus.h"
 
-#include "Platform/ui/ScrollView.h"
-
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
-
-#include <cmath>
 
 namespace platform::ui {
 
 namespace {
 
 const char *const kKeyboardTargetProperty = "zvrKeyboardTarget";
+const char *const kCoveredProperty = "zvrScreenCovered";
+const char *const kOutOfSightProperty = "zvrOutOfSight";
 
 // The outline over the target the keys gave the focus to: blue with a white rim, so it shows
 // on light and dark backgrounds alike. It takes no touches.
@@ -82,41 +83,18 @@ QWidget *deepestFocusProxyOf(QWidget *w) {
     return proxy;
 }
 
-ScrollView *enclosingScrollViewOf(QWidget *w) {
-    for (QWidget *p = w ? w->parentWidget() : nullptr; p && !p->isWindow(); p = p->parentWidget())
-        if (auto *sv = qobject_cast<ScrollView *>(p))
-            if (sv->contentView() && sv->contentView()->isAncestorOf(w))
-                return sv;
-    return nullptr;
+// A box that takes typed text (it brings the on-screen keyboard).
+bool takesTypedText(const QWidget *w) {
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w) ||
+           qobject_cast<const QTextEdit *>(w);
 }
 
-// Whether a click at one of a few points of `w` reaches `w` (or a widget inside it).
-bool hitAtSomePoint(QWidget *w) {
-    QWidget *win = w->window();
-    const QRect r = w->rect();
-    const QPoint c = r.center();
-    const QPoint points[] = {c, QPoint(r.left() + r.width() / 4, r.top() + r.height() / 4),
-                             QPoint(r.right() - r.width() / 4, r.top() + r.height() / 4),
-                             QPoint(r.left() + r.width() / 4, r.bottom() - r.height() / 4),
-                             QPoint(r.right() - r.width() / 4, r.bottom() - r.height() / 4)};
-    for (const QPoint &p : points) {
-        QWidget *hit = win->childAt(w->mapTo(win, p));
-        if (hit && (hit == w || w->isAncestorOf(hit)))
-            return true;
-    }
-    return false;
-}
-
-// Scrolled out of a scroll view: everything between it and the content takes touches, it lies
-// in the content's area and the scroll view itself can be reached.
-bool reachableByScrolling(QWidget *w, ScrollView *sv) {
-    for (QWidget *p = w; p && p != sv->contentView(); p = p->parentWidget())
-        if (!p->isVisible() || p->testAttribute(Qt::WA_TransparentForMouseEvents))
+// Whether touches reach `w`: neither it nor a view around it takes none (alpha 0 included).
+bool takesTouches(const QWidget *w) {
+    for (const QWidget *p = w; p; p = p->isWindow() ? nullptr : p->parentWidget())
+        if (p->testAttribute(Qt::WA_TransparentForMouseEvents))
             return false;
-    const QRectF inContent(w->mapTo(sv->contentView(), QPoint(0, 0)), QSizeF(w->size()));
-    const QMarginsF inset = sv->contentInset();
-    const QRectF area = QRectF(QPointF(0, 0), sv->contentSize()).marginsAdded(inset);
-    return area.intersects(inContent) && KeyboardFocus::reachable(sv);
+    return true;
 }
 
 } // namespace
@@ -167,14 +145,44 @@ bool KeyboardFocus::isTarget(const QWidget *w) {
 }
 
 bool KeyboardFocus::reachable(QWidget *w) {
-    if (!w || !w->isVisible() || !w->isEnabled() || w->isWindow())
-        return false;
-    if (w->testAttribute(Qt::WA_TransparentForMouseEvents) || w->rect().isEmpty())
-        return false;
-    if (hitAtSomePoint(w))
-        return true;
-    ScrollView *sv = enclosingScrollViewOf(w);
-    return sv && reachableByScrolling(w, sv);
+    // What is out of sight is marked where it goes out of sight (a view slid out of its
+    // superview, a table header scrolled away, a covered screen); besides, what Qt does not
+    // know: whether it takes touches.
+    return w && w->isVisible() && w->isEnabled() && !w->isWindow() && !w->rect().isEmpty() &&
+           takesTouches(w) && !isCovered(w);
+}
+
+namespace {
+// Marks `view` with `property`; the widget inside it that had the keyboard hands it on as from a
+// hidden widget (to the next widget that takes it, else nowhere).
+void markView(QWidget *view, const char *property, bool on) {
+    if (!view || view->property(property).toBool() == on)
+        return;
+    view->setProperty(property, on);
+    QWidget *fw = on ? KeyboardFocus::focusWidgetOf(view) : nullptr;
+    if (fw && (fw == view || view->isAncestorOf(fw)) &&
+        !KeyboardFocus::focusNextPrevChild(view->window(), true))
+        fw->clearFocus();
+}
+} // namespace
+
+void KeyboardFocus::setOutOfSight(QWidget *view, bool outOfSight) {
+    markView(view, kOutOfSightProperty, outOfSight);
+}
+
+bool KeyboardFocus::isMarkedOutOfSight(const QWidget *view) {
+    return view && view->property(kOutOfSightProperty).toBool();
+}
+
+void KeyboardFocus::setCovered(QWidget *screen, bool covered) {
+    markView(screen, kCoveredProperty, covered);
+}
+
+bool KeyboardFocus::isCovered(const QWidget *w) {
+    for (const QWidget *p = w; p; p = p->isWindow() ? nullptr : p->parentWidget())
+        if (p->property(kCoveredProperty).toBool() || p->property(kOutOfSightProperty).toBool())
+            return true;
+    return false;
 }
 
 bool KeyboardFocus::isPressKey(const QKeyEvent *event) {
@@ -228,9 +236,12 @@ QWidget *KeyboardFocus::nextCandidate(QWidget *window, QWidget *from, bool next,
         // A widget whose keyboard goes to a widget inside it is entered from outside only.
         if (proxy && (next ? proxy->isAncestorOf(test) : test->isAncestorOf(proxy)))
             continue;
-        if (!test->isVisibleTo(window) || !test->isEnabled() || f == proxy)
+        if (!test->isVisibleTo(window) || !test->isEnabled() || f == proxy || isCovered(test))
             continue;
         if (isTarget(taker) && !(targets && reachable(taker)))
+            continue;
+        // Nor does the focus land in a text box by itself (the window activated, a widget gone).
+        if (!targets && takesTypedText(taker))
             continue;
         return test;
     }
@@ -269,7 +280,6 @@ void KeyboardFocus::arrivedByKeys(QWidget *to, Qt::FocusReason reason) {
         return;
     m_keyboardMode = true;
     m_lastKeyTarget = taker;
-    bringIntoSight(taker);
     if (!QApplication::activeWindow()) {
         // Without activation Qt tells the widget nothing; it hears of the focus all the same.
         QFocusEvent in(QEvent::FocusIn, reason);
@@ -308,23 +318,6 @@ void KeyboardFocus::scheduleMarkUpdate() {
         m_markUpdateDue = false;
         updateMark();
     });
-}
-
-void KeyboardFocus::bringIntoSight(QWidget *w) {
-    if (!w || hitAtSomePoint(w))
-        return;
-    ScrollView *sv = enclosingScrollViewOf(w);
-    if (!sv)
-        return;
-    QRectF r(w->mapTo(sv->contentView(), QPoint(0, 0)), QSizeF(w->size()));
-    if (sv->isPagingEnabled() && sv->width() > 0 && sv->height() > 0) {
-        // A paging view rests on whole pages.
-        const qreal x = std::floor(r.center().x() / sv->width()) * sv->width();
-        const qreal y = std::floor(r.center().y() / sv->height()) * sv->height();
-        r = QRectF(x, y, sv->width(), sv->height());
-    }
-    sv->scrollRectToVisible(r, false);
-    bringIntoSight(sv);
 }
 
 void KeyboardFocus::focusChanged(QWidget *old, QWidget *now) {

@@ -13,21 +13,25 @@ class QKeyEvent;
 
 namespace platform::ui {
 
-// The keyboard's road through the controls of a window.
+// The keyboard's road through the controls of a window: what Qt's own focus chain does not
+// give.
 //
-// A control made a keyboard target (makeTarget: buttons, switches, tables whose rows can be
-// chosen, the shelf's books) takes the focus by Tab and Shift+Tab (and by the arrow keys between
-// buttons), never by a click, and only when a person can see and touch it: a target moved out of
-// sight, lying under another view or taking no touches is passed over; one that is only scrolled
-// out of a scroll view is scrolled into sight when it takes the focus. The focus never lands on a
-// target by itself: when the focused widget is hidden, the window is activated or code moves the
-// focus, it goes to the next widget that is no target (where it went before targets took the
-// keyboard), so a screen's own keys (the reading page's arrows) are never taken by a button.
-// Coming back to the target the keys left (an alert answered with the keys) is allowed.
-//
-// While a target has the focus that the keys gave it, an outline is drawn over it (over the part
-// it names with setMarkedArea); a press of the mouse takes the outline away until the keys move
-// the focus again. A target that can no longer be seen takes no Space or Return.
+// What nobody can see is marked where it goes out of sight, by the UI kit: a view slid out of its
+// superview and a table header scrolled away (setOutOfSight), the screens under a presented one
+// (setCovered); the road passes over them as Qt's chain passes over hidden widgets. A scroll
+// view brings a widget that takes the keyboard into sight. What is left here:
+// - A control made a keyboard target (makeTarget: buttons, switches, sliders, tables whose rows
+//   can be chosen, the shelf's books, the store's covers) takes the focus by Tab and Shift+Tab
+//   (and by the arrow keys between buttons), never by a click, and only while it takes touches.
+// - The focus never lands on a target or a text box by itself: when the focused widget is
+//   hidden, the window is activated or code moves the focus, it goes to the next widget that is
+//   neither (where it went before targets took the keyboard), so a screen's own keys (the
+//   reading page's arrows) are never taken by a button, nor a keyboard brought up unasked. Coming
+//   back to the target the keys left (an alert answered with the keys) is allowed.
+// - While a target has the focus that the keys gave it, an outline is drawn over it (over the
+//   part it names with setMarkedArea: a table's row); a press of the mouse takes the outline
+//   away until the keys move the focus again. A target that takes no touches takes no Space or
+//   Return; views that are no buttons do what a tap does for them.
 class KeyboardFocus : public QObject {
     Q_OBJECT
 public:
@@ -40,9 +44,18 @@ public:
     // Takes `w` out of the keyboard's road again (no focus by Tab).
     static void removeTarget(QWidget *w);
     static bool isTarget(const QWidget *w);
-    // Whether a person can reach `w` now: shown, enabled, taking touches and not covered (a
-    // click at it would reach it), or only scrolled out of a scroll view that can be reached.
+    // Whether a person can reach `w` now: shown, enabled, taking touches and on no screen that
+    // another covers.
     static bool reachable(QWidget *w);
+    // A view out of sight (slid out of its superview, a table header scrolled away) takes no
+    // focus, nor does anything inside it; the widget of it that had the keyboard hands it on as
+    // from a hidden widget. Back in sight, it takes the focus again.
+    static void setOutOfSight(QWidget *view, bool outOfSight);
+    static bool isMarkedOutOfSight(const QWidget *view);
+    // A screen another one covers (the screens under a presented one) likewise.
+    static void setCovered(QWidget *screen, bool covered);
+    // `w` lies on a covered screen, or in a view out of sight.
+    static bool isCovered(const QWidget *w);
     // Moves the focus of `window` to the next (previous) widget of its chain as Tab (Shift+Tab)
     // does, for screens that take Tab themselves. False when there is none.
     static bool moveFocus(QWidget *window, bool next);
@@ -73,7 +86,6 @@ private:
     void scheduleMarkUpdate();
     void arrivedByKeys(QWidget *to, Qt::FocusReason reason);
     QWidget *nextCandidate(QWidget *window, QWidget *from, bool next, bool targets) const;
-    void bringIntoSight(QWidget *w);
 
     bool m_navigationKey = false;
     bool m_keyboardMode = false;

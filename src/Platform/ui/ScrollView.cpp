@@ -4,6 +4,8 @@
 #include "Platform/ui/Animation.h"
 #include "Platform/ui/TouchRouter.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
@@ -17,10 +19,60 @@ constexpr qreal kFlingMin = 50;        // points per second below which a releas
 constexpr qreal kFlingDistance = 0.35; // seconds of travel at the release speed
 constexpr qreal kWheelOvershoot = 60;
 constexpr int kWheelEndMs = 150;
+
+// A widget that takes the keyboard inside scroll views is scrolled into sight through each of
+// them, the innermost first; a paging view comes to rest on the widget's page.
+void bringIntoSight(QWidget *w) {
+    for (QWidget *p = w ? w->parentWidget() : nullptr; p && !p->isWindow(); p = p->parentWidget()) {
+        auto *sv = qobject_cast<ScrollView *>(p);
+        if (!sv || !sv->contentView() || !sv->contentView()->isAncestorOf(w))
+            continue;
+        QRectF r(w->mapTo(sv->contentView(), QPoint(0, 0)), QSizeF(w->size()));
+        if (sv->isPagingEnabled() && sv->width() > 0 && sv->height() > 0) {
+            const qreal x = std::floor(r.center().x() / sv->width()) * sv->width();
+            const qreal y = std::floor(r.center().y() / sv->height()) * sv->height();
+            r = QRectF(x, y, sv->width(), sv->height());
+        }
+        sv->scrollRectToVisible(r, false);
+        w = sv;
+    }
+}
+
+// Once per application: focus given by the keys or by code (a click needs no scrolling). Its
+// focus-in event is what is watched, since a window the window system has not activated (a
+// virtual display without a window manager) keeps its focus widget without a word from Qt's
+// focus signals.
+class FocusFollower : public QObject {
+public:
+    explicit FocusFollower(QObject *parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::FocusIn ||
+            static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
+            return false;
+        // Focus events reach the scene-graph items of web views too, objects of the toolkit's
+        // private classes: the object is only compared with the widget each window keeps the
+        // focus for, never called.
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (QWidget *fw = window->focusWidget(); fw && watched == static_cast<QObject *>(fw))
+                bringIntoSight(fw);
+        return false;
+    }
+};
+
+void followFocus() {
+    static QPointer<FocusFollower> follower;
+    if (!qApp || follower)
+        return;
+    follower = new FocusFollower(qApp);
+    qApp->installEventFilter(follower);
+}
 } // namespace
 
 ScrollView::ScrollView(QWidget *parent) : View(parent) {
     TouchRouter::ensureInstalled();
+    followFocus();
     setClipsToBounds(true);
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("scrollContent"));

@@ -44,6 +44,9 @@ public:
 // of bounds, or paging to a page) scrollViewWillBeginDecelerating, scrollViewDidScroll...,
 // scrollViewDidEndDecelerating. setContentOffset(animated) ends with
 // scrollViewDidEndScrollingAnimation. The wheel is a drag that ends 150 ms after its last step.
+//
+// A widget of the content that takes the keyboard (by the keys or by code, not by a click) is
+// scrolled into sight; a paging view comes to rest on its page.
 class ScrollView : public View {
     Q_OBJECT
 public:

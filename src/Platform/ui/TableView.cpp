@@ -462,7 +462,20 @@ void TableView::layoutCells() {
             sec.footer->show();
         }
     }
+    updateHeaderSight();
     m_laying = false;
+}
+
+void TableView::updateHeaderSight() {
+    if (!m_tableHeader)
+        return;
+    const QRectF f = ui::frame(m_tableHeader);
+    const qreal top = contentOffset().y();
+    const bool out = f.bottom() <= top || f.top() >= top + height();
+    // A field being typed in keeps the keyboard until the typing ends.
+    if (out && m_tableHeader->isAncestorOf(KeyboardFocus::focusWidgetOf(this)))
+        return;
+    KeyboardFocus::setOutOfSight(m_tableHeader, out);
 }
 
 void TableView::contentOffsetChanged() {

@@ -187,6 +187,8 @@ public:
     void deselectRowAtIndexPath(const IndexPath &indexPath, bool animated = false);
 
     // Header and footer views of the whole table (owned by the table; the old one is deleted).
+    // A header scrolled wholly out of sight (above the top edge, or under a negative top inset)
+    // is out of sight for the keyboard (KeyboardFocus::setOutOfSight) until it shows again.
     void setTableHeaderView(QWidget *view);
     QWidget *tableHeaderView() const { return m_tableHeader; }
     void setTableFooterView(QWidget *view);
@@ -217,6 +219,7 @@ private:
     void layoutCells();
     void recycle(TableViewCell *cell);
     void placeTableViews();
+    void updateHeaderSight();
     // The keyboard's row.
     void chooseRow(const IndexPath &indexPath);
     void updateKeyboardTarget();

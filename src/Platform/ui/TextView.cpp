@@ -15,6 +15,9 @@ TextView::TextView(QWidget *parent) : ViewBase<QPlainTextEdit>(parent) {
     setFont(Font::systemFont(14));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab and Shift+Tab go on to the next control, as in every other field; a tab character is
+    // never typed.
+    setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, [this]() {
         if (auto *d = m_delegate.get())
             d->textViewDidChange(this);

@@ -30,6 +30,7 @@ public:
 };
 
 // Plain multi-line text entry (notes, reviews, posts). Markup is text; nothing is interpreted.
+// Tab and Shift+Tab move the keyboard on to the next (previous) control.
 class TextView : public ViewBase<QPlainTextEdit> {
     Q_OBJECT
 public:

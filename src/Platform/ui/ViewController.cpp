@@ -1,12 +1,76 @@
 #include "Platform/ui/ViewController.h"
 
 #include "Platform/ui/Animation.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/TabBarController.h"
 #include "Platform/ui/View.h"
 #include "Platform/ui/ViewHelpers.h"
 
+#include <QEvent>
+#include <QTimer>
+
 namespace platform::ui {
+
+namespace {
+
+const char *const kInFront = "zvrScreenInFront";
+const char *const kWatched = "zvrScreenCoverWatched";
+
+// The screens of `window` under the front-most presented screen that is in place are covered:
+// they take no keyboard focus (KeyboardFocus::setCovered), and one that had it lets it go. They
+// take it again as soon as what covers them starts to go. (They stay enabled: nobody can touch
+// them while they are covered, and what they show does not change.)
+void updateCoveredScreens(QWidget *window) {
+    if (!window)
+        return;
+    const QWidgetList screens = subviews(window); // back to front
+    qsizetype front = -1;
+    for (qsizetype i = screens.size() - 1; i >= 0 && front < 0; --i)
+        if (screens.at(i)->property(kInFront).toBool() && screens.at(i)->isVisible())
+            front = i;
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        QWidget *w = screens.at(i);
+        if (w->property("zvrControllerView").toBool() || KeyboardFocus::isCovered(w))
+            KeyboardFocus::setCovered(w, i < front);
+    }
+}
+
+// Follows a presented screen that covers others: hidden, shown or gone, the screens under it
+// are looked at again.
+class CoverWatch : public QObject {
+public:
+    CoverWatch(QWidget *front, QWidget *window) : QObject(front), m_window(window) {
+        front->installEventFilter(this);
+    }
+    ~CoverWatch() override {
+        QPointer<QWidget> window = m_window;
+        if (window)
+            QTimer::singleShot(0, window, [window] { updateCoveredScreens(window); });
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched == parent())
+            updateCoveredScreens(m_window);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+void setInFront(QWidget *screen, bool inFront) {
+    QWidget *window = screen ? screen->parentWidget() : nullptr;
+    if (!window)
+        return;
+    screen->setProperty(kInFront, inFront);
+    if (inFront && !screen->property(kWatched).toBool()) {
+        screen->setProperty(kWatched, true);
+        new CoverWatch(screen, window);
+    }
+    updateCoveredScreens(window);
+}
+
+} // namespace
 
 ViewController::ViewController(QObject *parent) : QObject(parent) {}
 
@@ -172,6 +236,8 @@ void ViewController::presentViewController(ViewController *vc, bool animated,
         Animation::animate(
             0.3, [v, target]() { ui::setFrame(v, target); },
             [presenting, vcp = QPointer<ViewController>(vc), completion](bool) {
+                if (vcp && vcp->isViewLoaded())
+                    setInFront(vcp->view(), true);
                 if (presenting)
                     presenting->endAppearanceTransition();
                 if (vcp)
@@ -183,6 +249,7 @@ void ViewController::presentViewController(ViewController *vc, bool animated,
         ui::setFrame(v, target);
         v->show();
         v->raise();
+        setInFront(v, true);
         if (presenting)
             presenting->endAppearanceTransition();
         vc->endAppearanceTransition();
@@ -205,6 +272,9 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     const bool covers = vc->m_presentationStyle == ModalPresentationStyle::FullScreen;
     QPointer<ViewController> presenting = covers ? host : nullptr;
     QPointer<ViewController> hostGuard = host;
+    // What lies under it can be reached again from the moment it starts to go.
+    if (vc->isViewLoaded())
+        setInFront(vc->view(), false);
     vc->beginAppearanceTransition(false, animated);
     if (presenting)
         presenting->beginAppearanceTransition(true, animated);

@@ -44,7 +44,9 @@ public:
     void removeFromParentViewController();
 
     // Modal presentation over this controller's window (slides up from the bottom when
-    // animated). `completion` runs when the presented screen is in place.
+    // animated). `completion` runs when the presented screen is in place. While it is in place
+    // the screens under it take no keyboard focus (KeyboardFocus::setCovered); they take it
+    // again when its dismissal begins.
     void presentViewController(ViewController *vc, bool animated,
                                std::function<void()> completion = {});
     // Dismisses what this controller presented (or, when it presents nothing, itself).

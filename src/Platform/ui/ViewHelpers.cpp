@@ -3,6 +3,7 @@
 #include <QEvent>
 
 #include "Platform/ui/Animation.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/LayerEffect.h"
 
 #include <QVariant>
@@ -15,6 +16,8 @@ namespace detail {
 void applyGeometry(QWidget *w, const QRectF &f);
 void applyAlpha(QWidget *w, qreal a);
 void setAnimating(QWidget *w, bool animating);
+void settleSight(QWidget *w);
+void comeIntoSight(QWidget *w, const QRectF &to);
 } // namespace detail
 
 namespace {
@@ -45,6 +48,43 @@ void dropEffectIfIdle(QWidget *w) {
         w->setGraphicsEffect(nullptr);
 }
 
+// Wholly outside the bounds of its superview, a window or a view whose frame has been set:
+// nothing of it can be seen there (a superview clips its subviews). A superview not laid out
+// yet says nothing.
+bool outsideSuperview(const QWidget *w, const QRectF &f) {
+    const QWidget *p = w->isWindow() ? nullptr : w->parentWidget();
+    if (!p || f.isEmpty() || !(p->isWindow() || p->property(kFrame).isValid()))
+        return false;
+    const QRectF pb = bounds(p);
+    return !pb.isEmpty() && !pb.intersects(f);
+}
+
+// A view that went out of sight comes back when its frame is inside its superview again.
+void backInSightIfInside(QWidget *w, const QRectF &f) {
+    if (KeyboardFocus::isMarkedOutOfSight(w) && !outsideSuperview(w, f))
+        KeyboardFocus::setOutOfSight(w, false);
+}
+
+// Watches the superviews of views that went out of sight: one that grows around them (however
+// its size was set) has them in sight again.
+class SightWatcher : public QObject {
+public:
+    static SightWatcher &shared() {
+        static SightWatcher *watcher = new SightWatcher();
+        return *watcher;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Resize && watched->isWidgetType()) {
+            for (QObject *o : watched->children())
+                if (auto *w = qobject_cast<QWidget *>(o))
+                    backInSightIfInside(w, frame(w));
+        }
+        return false;
+    }
+};
+
 void applyTouchState(QWidget *w) {
     const bool off = w->property(kNoTouch).toBool() || alpha(w) <= 0.01;
     w->setAttribute(Qt::WA_TransparentForMouseEvents, off);
@@ -62,6 +102,7 @@ void setFrame(QWidget *w, const QRectF &f) {
     }
     w->setProperty(kAnimating, false);
     w->setGeometry(roundedRect(f));
+    detail::settleSight(w);
 }
 
 namespace detail {
@@ -80,6 +121,26 @@ void applyAlpha(QWidget *w, qreal a) {
 
 void setAnimating(QWidget *w, bool animating) {
     w->setProperty(kAnimating, animating);
+}
+
+// Views moved wholly out of their superview (a panel or bar slid off the screen) are out of
+// sight once they are there: nobody reaches them with the keyboard. Moved back, they are in
+// sight again. (They are not hidden: the screens show and hide their views themselves.)
+void settleSight(QWidget *w) {
+    const QRectF f = frame(w);
+    if (outsideSuperview(w, f)) {
+        if (!KeyboardFocus::isMarkedOutOfSight(w)) {
+            KeyboardFocus::setOutOfSight(w, true);
+            w->parentWidget()->installEventFilter(&SightWatcher::shared());
+        }
+        return;
+    }
+    backInSightIfInside(w, f);
+}
+
+// A slide towards `to` begins: a view that comes back is in sight from its start.
+void comeIntoSight(QWidget *w, const QRectF &to) {
+    backInSightIfInside(w, to);
 }
 } // namespace detail
 

@@ -14,6 +14,12 @@ namespace platform::ui {
 // Helpers that give every QWidget the view behaviour the screens rely on. Frames are in points
 // (one point is one device-independent pixel here) and kept exactly as given; the widget's
 // geometry is the frame rounded edge by edge.
+//
+// A view moved wholly outside the bounds of its superview (a window, or a view whose frame has
+// been set), at once or at the end of a slide, is out of sight there
+// (KeyboardFocus::setOutOfSight): the keyboard passes it over; moved back inside (or when its
+// superview grows around it), it is in sight again from the start of the move. Whether it is
+// shown stays its screen's to say.
 
 void setFrame(QWidget *w, const QRectF &frame);
 QRectF frame(const QWidget *w);

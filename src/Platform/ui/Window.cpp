@@ -2,6 +2,7 @@
 
 #include "Platform/Screen.h"
 #include "Platform/ui/KeyboardFocus.h"
+#include "Platform/ui/TabOrder.h"
 #include "Platform/ui/ViewController.h"
 #include "Platform/ui/ViewHelpers.h"
 
@@ -40,6 +41,8 @@ Window::Window(QWidget *parent) : QWidget(parent) {
 }
 
 bool Window::focusNextPrevChild(bool next) {
+    // The screens that follow their layout have their stops put in reading order first.
+    orderTabStops(this);
     return KeyboardFocus::focusNextPrevChild(this, next);
 }
 

@@ -29,7 +29,8 @@ public:
     static QWidget *overlayHost();
 
 protected:
-    // Tab, Shift+Tab and a focused widget that goes: the keyboard's road (KeyboardFocus).
+    // Tab, Shift+Tab and a focused widget that goes: the keyboard's road (KeyboardFocus), in
+    // reading order on the screens that ask for it (TabOrder.h).
     bool focusNextPrevChild(bool next) override;
     void showEvent(QShowEvent *e) override;
     void hideEvent(QHideEvent *e) override;

@@ -9,6 +9,7 @@
 #include "Platform/ui/Font.h"
 #include "Platform/ui/GestureRecognizer.h"
 #include "Platform/ui/ProgressHUD.h"
+#include "Platform/ui/TabOrder.h"
 #include "Services/ZVRCongradientUserInfoService.h"
 #include "Services/ZVRDownloadManager.h"
 #include "Utils/ZVRCheckNetwork.h"
@@ -60,6 +61,8 @@ ZVRBookshelfViewController::~ZVRBookshelfViewController() {
 // Views
 
 void ZVRBookshelfViewController::viewDidLoad() {
+    // Tab goes through the screen as a person reads it.
+    platform::ui::setTabOrderFollowsLayout(view());
     const int h = screenHeight();
     QWidget *root = view();
     setFrame(root, QRectF(0, 0, platform::Screen::width(), h));

@@ -95,8 +95,10 @@ void ZVRBottomViewController::orderForKeyboard() {
                                  bmView ? bmView->bookmarkTable.data() : nullptr,
                                  notes ? notes->tableView() : nullptr,
                                  strip(1),
+                                 nightModeSlider,
                                  nightModeSwitch,
                                  strip(2),
+                                 slider,
                                  backReadButton,
                                  strip(3),
                                  fontView ? fontView->findChild<QWidget *>("fontButton1") : nullptr,
@@ -191,6 +193,8 @@ void ZVRBottomViewController::buildPanels() {
     percentView->setBackgroundColor(QColor(40, 36, 32, 230));
     slider = new ZVRSlider(QRectF(15, 30, 220, 22), percentView);
     slider->setObjectName(QStringLiteral("slider"));
+    // A page a key, ten with Page Up and Page Down.
+    slider->setKeySteps(1, 10);
     connect(slider, &ZVRSlider::valueChanged, this, &ZVRBottomViewController::sliderChanged);
     connect(slider, &ZVRSlider::released, this, &ZVRBottomViewController::sliderReleased);
     pageLabel = new Label(QRectF(15, 6, 220, 20), percentView);
@@ -214,6 +218,7 @@ void ZVRBottomViewController::buildPanels() {
     nightModeSlider->setObjectName(QStringLiteral("nightModeSlider"));
     nightModeSlider->setMinimumValue(0.2f);
     nightModeSlider->setMaximumValue(1.0f);
+    nightModeSlider->setKeySteps(0.05f, 0.2f);
     const double stored = platform::UserDefaults::standard().doubleForKey("brightness");
     nightModeSlider->setValue(stored < 0.1 ? 1.0f : float(stored));
 

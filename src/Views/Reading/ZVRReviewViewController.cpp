@@ -8,8 +8,10 @@
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Font.h"
 #include "Platform/ui/ImageView.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/NavigationController.h"
+#include "Platform/ui/TabOrder.h"
 #include "Views/Reading/ZVRBookReviewCell.h"
 #include "Views/Setting/ZVRLogInViewController.h"
 
@@ -27,6 +29,8 @@ ZVRReviewViewController::ZVRReviewViewController(QObject *parent) : ViewControll
 ZVRReviewViewController::~ZVRReviewViewController() = default;
 
 void ZVRReviewViewController::viewDidLoad() {
+    // Tab goes through the screen as a person reads it.
+    platform::ui::setTabOrderFollowsLayout(view());
     m_model = new ZVRReviewModel(bookId, total, this);
     QWidget *root = view();
     const qreal w = 320;
@@ -52,6 +56,8 @@ void ZVRReviewViewController::viewDidLoad() {
     auto *pressDown = new Button(QRectF(0, 0, w, kReviewHeaderHeight), header);
     pressDown->setObjectName(QStringLiteral("reviewPressDown"));
     connect(pressDown, &Button::touchDown, this, [this] { reviewPressDown(); });
+    // It only catches touches beside the fields: no stop for Tab.
+    KeyboardFocus::removeTarget(pressDown);
     auto *frameImage = new ImageView(Image::named(QStringLiteral("input-frame.png")), header);
     frameImage->setFrame(QRectF(20, kReviewHeaderTop, 280, 75));
     frameImage->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,11 +1,56 @@
 #include "Views/Reading/ZVRSlider.h"
 
+#include "Platform/ui/KeyboardFocus.h"
+
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
 
-ZVRSlider::ZVRSlider(const QRectF &frame, QWidget *parent) : View(frame, parent) {}
+ZVRSlider::ZVRSlider(const QRectF &frame, QWidget *parent) : View(frame, parent) {
+    platform::ui::KeyboardFocus::makeTarget(this);
+}
+
+void ZVRSlider::setKeySteps(float step, float pageStep) {
+    m_keyStep = step;
+    m_keyPageStep = pageStep;
+}
+
+float ZVRSlider::stepFor(const QKeyEvent *event) const {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+        return -m_keyStep;
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+        return m_keyStep;
+    case Qt::Key_PageUp:
+        return -m_keyPageStep;
+    case Qt::Key_PageDown:
+        return m_keyPageStep;
+    default:
+        return 0;
+    }
+}
+
+void ZVRSlider::keyPressEvent(QKeyEvent *event) {
+    const float step = stepFor(event);
+    if (step == 0) {
+        View::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const float v = clamp(m_value + step);
+    if (v == m_value)
+        return;
+    m_value = v;
+    update();
+    emit valueChanged(m_value);
+    emit released();
+}
 
 float ZVRSlider::clamp(float v) const {
     if (!std::isfinite(v))

@@ -8,6 +8,7 @@
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Font.h"
 #include "Platform/ui/ImageView.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/NavigationController.h"
 #include "Views/Common/ZVRNetworkNotice.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
@@ -97,8 +98,8 @@ void ZVRSearchViewController::viewDidLoad() {
     m_searchBar->textField()->setTextColor(Qt::gray);
     m_searchBar->textField()->setFont(Font::systemFont(12));
     m_searchBar->setDelegate(this);
-    // The keyboard comes when the reader clicks into the field, not when the window is activated.
-    m_searchBar->textField()->setFocusPolicy(Qt::ClickFocus);
+    // The field is reached by a click and by Tab.
+    m_searchBar->textField()->setFocusPolicy(Qt::StrongFocus);
 
     auto &center = platform::NotificationCenter::defaultCenter();
     const auto seconds = [](const platform::Notification &n) {
@@ -166,6 +167,14 @@ void ZVRSearchViewController::viewWillAppear(bool animated) {
         store->setTabBarHidden(false);
     layOut(m_keyboardShown);
     loadWhatIsMissing();
+}
+
+void ZVRSearchViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    // Opened with the keys, the field takes them at once (as the in-book search's does); opened
+    // with the mouse, the keywords stay clear until the field is clicked.
+    if (m_searchBar && KeyboardFocus::keyboardMode())
+        m_searchBar->becomeFirstResponder();
 }
 
 void ZVRSearchViewController::loadWhatIsMissing() {

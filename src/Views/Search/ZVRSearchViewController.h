@@ -58,6 +58,7 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void loadWhatIsMissing() override;
 
 private:

@@ -8,6 +8,7 @@
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ProgressHUD.h"
+#include "Platform/ui/TabOrder.h"
 #include "Views/Reading/ZVRReviewViewController.h"
 
 using namespace platform::ui;
@@ -59,6 +60,8 @@ void ZVRBookDetailViewController::setBook(const std::shared_ptr<ZVRBook> &book) 
 }
 
 void ZVRBookDetailViewController::viewDidLoad() {
+    // Tab goes through the screen as a person reads it.
+    platform::ui::setTabOrderFollowsLayout(view());
     QWidget *v = view();
     const QRectF b = bounds(v);
     m_model = new ZVRBookDetailModel(m_book, this, this);

@@ -7,6 +7,7 @@
 #include "Platform/ui/Label.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ProgressHUD.h"
+#include "Platform/ui/TabOrder.h"
 #include "Views/Common/ZVRNetworkNotice.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "Views/Store/ZVRSubCatalogViewController.h"
@@ -32,6 +33,8 @@ ZVRCatalogViewController::ZVRCatalogViewController(QObject *parent)
 ZVRCatalogViewController::~ZVRCatalogViewController() = default;
 
 void ZVRCatalogViewController::viewDidLoad() {
+    // Tab goes through the screen as a person reads it.
+    platform::ui::setTabOrderFollowsLayout(view());
     QWidget *v = view();
     const QRectF b = bounds(v);
     auto *bar = new ImageView(Image::named(QStringLiteral("titleBar.png")), v);

@@ -7,6 +7,7 @@
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ProgressHUD.h"
+#include "Platform/ui/TabOrder.h"
 #include "Views/Common/ZVRNetworkNotice.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "Views/Store/ZVRBookDetailViewController.h"
@@ -40,6 +41,8 @@ ZVRDetailListViewController::ZVRDetailListViewController(QObject *parent)
 ZVRDetailListViewController::~ZVRDetailListViewController() = default;
 
 void ZVRDetailListViewController::viewDidLoad() {
+    // Tab goes through the screen as a person reads it.
+    platform::ui::setTabOrderFollowsLayout(view());
     QWidget *v = view();
     const QRectF b = bounds(v);
 

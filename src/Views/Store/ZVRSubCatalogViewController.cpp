@@ -7,6 +7,7 @@
 #include "Platform/ui/GestureRecognizer.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/NavigationController.h"
+#include "Platform/ui/TabOrder.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "Views/Store/ZVRBookDetailViewController.h"
 #include "Views/Store/ZVRCatalogFooter.h"
@@ -60,6 +61,8 @@ ZVRSubCatalogViewController::~ZVRSubCatalogViewController() {
 }
 
 void ZVRSubCatalogViewController::viewDidLoad() {
+    // Tab goes through the screen as a person reads it.
+    platform::ui::setTabOrderFollowsLayout(view());
     initDataAndView();
 }
 

@@ -9,6 +9,7 @@
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ProgressHUD.h"
+#include "Platform/ui/TabOrder.h"
 #include "Utils/ZVREventManager.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "Views/Store/ZVRBookDetailViewController.h"
@@ -41,6 +42,8 @@ ZVRSubSpecialViewController::~ZVRSubSpecialViewController() {
 }
 
 void ZVRSubSpecialViewController::viewDidLoad() {
+    // Tab goes through the screen as a person reads it.
+    platform::ui::setTabOrderFollowsLayout(view());
     QWidget *v = view();
     const QRectF b = bounds(v);
     if (auto *pv = qobject_cast<View *>(v))

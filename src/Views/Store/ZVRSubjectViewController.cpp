@@ -3,6 +3,7 @@
 #include "Logic/Store/ZVRStorePageModel.h"
 #include "Platform/ui/ActivityIndicatorView.h"
 #include "Platform/ui/NavigationController.h"
+#include "Platform/ui/TabOrder.h"
 #include "Platform/web/StorePageView.h"
 
 using namespace platform::ui;
@@ -27,6 +28,8 @@ QString ZVRSubjectViewController::targetUrl() const {
 }
 
 void ZVRSubjectViewController::viewDidLoad() {
+    // Tab goes through the screen as a person reads it.
+    platform::ui::setTabOrderFollowsLayout(view());
     QWidget *v = view();
     const QRectF b = bounds(v);
     if (auto *nav = navigationController())

@@ -4,6 +4,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/ui/Font.h"
 #include "Platform/ui/Image.h"
+#include "Platform/ui/TabOrder.h"
 #include "Views/Store/Tabbar/ALTabScreen.h"
 
 #include <QEvent>
@@ -13,6 +14,8 @@ using namespace platform::ui;
 ALTabBarController::ALTabBarController(QObject *parent) : TabBarController(parent) {}
 
 void ALTabBarController::viewDidLoad() {
+    // Tab goes through the screen as a person reads it.
+    platform::ui::setTabOrderFollowsLayout(view());
     TabBarController::viewDidLoad();
     setTabBarHidden(false);
     QWidget *v = view();
