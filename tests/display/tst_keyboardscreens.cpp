@@ -8,6 +8,7 @@
 // are reached by Tab and moved by the arrow keys and Page Down. Captures go to
 // "display-captures/keyboard-screens/".
 
+#include "Logic/Reading/ZVRReadingEditions.h"
 #include "Logic/Reading/ZVRReadingSession.h"
 #include "Logic/Store/ZVRSearchModel.h"
 #include "Models/ZVRBook.h"
@@ -458,7 +459,8 @@ private slots:
             QVERIFY(key(QStringLiteral("Escape")));
             QVERIFY(zvrtest::waitUntil([this] { return !reading()->btnRead(); }, 5000));
         }
-        QVERIFY(zvrtest::waitUntil([this] { return session()->allParsed() && settled(); }, 60000));
+        QVERIFY(zvrtest::waitUntil(
+            [this] { return session()->editions()->allParsed() && settled(); }, 60000));
 
         // Brightness: two steps down.
         QVERIFY(key(QStringLiteral("Return")));
