@@ -281,6 +281,7 @@ void ZVRBottomViewController::sendHidden() {
     setStrip(QStringLiteral("readingMenu00.png"));
     nightModeSwitch->setHidden(true);
     closePanels();
+    m_openPanel = -1;
 }
 
 void ZVRBottomViewController::closeDrawer() {
@@ -291,7 +292,8 @@ void ZVRBottomViewController::closeDrawer() {
         sendHidden();
 }
 
-void ZVRBottomViewController::openPanel(QWidget *panel) {
+void ZVRBottomViewController::openPanel(QWidget *panel, int tag) {
+    m_openPanel = tag;
     moveTo(panel, screenHeight - m_stripHeight - frame(panel).height());
     setUserInteractionEnabled(panel, canClicked);
     panel->raise();
@@ -314,6 +316,12 @@ void ZVRBottomViewController::closePanels() {
 void ZVRBottomViewController::menuSelected(int tag) {
     view();
     nightModeSwitch->setHidden(true);
+    if (tag >= 1 && tag <= 3 && m_openPanel == tag) {
+        // The button that opened a panel closes it again: the strip shows no panel.
+        sendHidden();
+        postMenu(QString());
+        return;
+    }
     switch (tag) {
     case 0:
         if (m_pushedAside) {
@@ -325,6 +333,7 @@ void ZVRBottomViewController::menuSelected(int tag) {
         setStrip(QStringLiteral("readingMenu11.png"));
         moveTo(nightModeView, screenHeight);
         moveTo(percentView, screenHeight);
+        m_openPanel = -1;
         bmView->edition = edition;
         bmView->getBookmark();
         if (auto *notes = qobject_cast<ZVRNotesView *>(notesView.data()))
@@ -339,7 +348,7 @@ void ZVRBottomViewController::menuSelected(int tag) {
     case 1:
         setStrip(QStringLiteral("readingMenu22.png"));
         closePanels();
-        openPanel(nightModeView);
+        openPanel(nightModeView, 1);
         nightModeSwitch->setHidden(false);
         nightModeSwitch->raise();
         postMenu(QStringLiteral("1"));
@@ -351,13 +360,13 @@ void ZVRBottomViewController::menuSelected(int tag) {
         // the slider is opened from.
         if (int(slider->value()) != m_saveValue)
             m_prevValue = m_saveValue = int(slider->value());
-        openPanel(percentView);
+        openPanel(percentView, 2);
         postMenu(QStringLiteral("2"));
         break;
     case 3:
         setStrip(QStringLiteral("readingMenu44.png"));
         closePanels();
-        openPanel(fontView);
+        openPanel(fontView, 3);
         changeFontSizeMenu(ZVRCommon::fontSizeOfCurrentAccount());
         postMenu(QStringLiteral("3"));
         break;
@@ -370,6 +379,7 @@ void ZVRBottomViewController::menuSelected(int tag) {
         isShowBookMark = !isShowBookMark;
         bookMarkImageView->setHidden(!isShowBookMark);
         closePanels();
+        m_openPanel = -1;
         if (auto *d = delegate.get())
             d->updateBookMarkState(isShowBookMark);
         postMenu(QStringLiteral("4"));

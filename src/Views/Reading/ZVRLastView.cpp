@@ -2,6 +2,7 @@
 
 #include "Platform/ui/Font.h"
 #include "Platform/ui/ImageView.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/Label.h"
 
 #include <QMouseEvent>
@@ -26,11 +27,20 @@ ZVRLastView::ZVRLastView(const QRectF &frame, QWidget *parent) : View(frame, par
     caption->setTextColor(rgb(83, 71, 65));
     caption->setTextAlignment(Qt::AlignHCenter);
     caption->setText(QStringLiteral("返回书架"));
-    // The overlay decides every touch itself; its pictures only show.
-    for (QWidget *w :
-         {static_cast<QWidget *>(m_card.data()), static_cast<QWidget *>(m_reaction.data()),
-          static_cast<QWidget *>(m_back.data()), static_cast<QWidget *>(caption)})
-        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The overlay decides every touch itself: its pictures take the touches (a touch on the card
+    // is no touch beside it) and hand them on to the overlay, the caption only shows.
+    for (ImageView *w : {m_card.data(), m_reaction.data(), m_back.data()})
+        w->setUserInteractionEnabled(true);
+    caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The keys press a button as a touch on it does.
+    KeyboardFocus::makeTarget(m_reaction, [this] {
+        if (auto *d = m_delegate.get())
+            d->reactionAfterReading();
+    });
+    KeyboardFocus::makeTarget(m_back, [this] {
+        if (auto *d = m_delegate.get())
+            d->backToShelf();
+    });
     restoreButtons();
     layoutSubviews();
 }
@@ -82,6 +92,12 @@ void ZVRLastView::touchEnded(const QPointF &pos) {
     restoreButtons();
     if (onImageView(pos))
         return;
+    dismiss();
+}
+
+void ZVRLastView::dismiss() {
+    if (!parentWidget())
+        return; // gone already
     ZVRLastViewDelegate *d = m_delegate.get();
     removeFromSuperview(); // hides the overlay and lets it go
     if (d)

@@ -125,7 +125,7 @@ void ZVRNoteViewController::showNote() {
 }
 
 void ZVRNoteViewController::backAction() {
-    m_model->backAction();
+    m_model->backAction(m_textView ? m_textView->text() : QString());
 }
 
 void ZVRNoteViewController::saveNote() {

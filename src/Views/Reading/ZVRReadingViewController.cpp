@@ -81,7 +81,8 @@ ZVRReadingViewController::ZVRReadingViewController(std::shared_ptr<ZVRReadingSes
         this,
         {[this](int chapter, int page) { m_session->loadSpine(chapter, page); },
          [this] { m_session->backAction(); },
-         [this](bool active) { m_session->setRecognizersActive(active); }},
+         [this](bool active) { m_session->setRecognizersActive(active); },
+         [this] { takeKeyboard(); }},
         this);
     connect(m_session.get(), &ZVRReadingSession::firstReadRemoved, this, [this] {
         if (m_btnRead)
@@ -423,6 +424,7 @@ bool ZVRReadingViewController::keyPressed(QWidget *w, QKeyEvent *k) {
     using namespace ZVRReadingKeys;
     State s;
     s.firstReadShown = m_btnRead != nullptr;
+    s.overlayShown = m_overlays->lastViewShown();
     s.drawerOpen = m_bottomViewController && m_bottomViewController->pushedAside();
     s.barsShown = !m_session->menuHidden();
     s.turnsPages = m_session->recognizersActive();
@@ -437,6 +439,10 @@ bool ZVRReadingViewController::keyPressed(QWidget *w, QKeyEvent *k) {
     case Action::DismissFirstRead:
         if (!k->isAutoRepeat())
             m_session->removeRead();
+        break;
+    case Action::CloseOverlay:
+        if (!k->isAutoRepeat())
+            m_overlays->closeTopOverlay();
         break;
     case Action::CloseDrawer:
         // What "目录" pressed again does: the page comes back, the bars stay.
@@ -462,10 +468,27 @@ bool ZVRReadingViewController::keyPressed(QWidget *w, QKeyEvent *k) {
         break;
     case Action::FocusNext:
     case Action::FocusPrev:
-        KeyboardFocus::moveFocus(view(), a == Action::FocusNext);
+        focusNextControl(a == Action::FocusNext);
         break;
     }
     return true;
+}
+
+void ZVRReadingViewController::focusNextControl(bool next) {
+    // Round the controls over the page, as Tab goes; the page (which shows no outline) and
+    // whatever is no control are passed over.
+    QWidget *start = KeyboardFocus::focusWidgetOf(view());
+    for (int guard = 0; guard < 200; ++guard) {
+        if (!KeyboardFocus::moveFocus(view(), next))
+            break;
+        QWidget *now = KeyboardFocus::focusWidgetOf(view());
+        if (KeyboardFocus::isTarget(now) && view()->isAncestorOf(now))
+            return;
+        if (now == start)
+            break;
+    }
+    // Nothing to reach: the page keeps the keyboard.
+    takeKeyboard();
 }
 
 void ZVRReadingViewController::takeKeyboardFromHiddenControls() {
@@ -696,6 +719,8 @@ void ZVRReadingViewController::keepTypedNote() {
     for (auto *shown = presentedViewController(); shown; shown = shown->presentedViewController())
         if (auto *editor = qobject_cast<ZVRNoteViewController *>(shown))
             editor->keepAtQuit();
+    if (m_notePopup)
+        m_notePopup->keepAtQuit();
 }
 
 void ZVRReadingViewController::presentNotePopup(const std::shared_ptr<ZVRNote> &note, double offset,
@@ -704,6 +729,7 @@ void ZVRReadingViewController::presentNotePopup(const std::shared_ptr<ZVRNote> &
         return;
     auto *popup = new ZVRNoteInfo(view(), offset, 100, position);
     popup->setDelegate(this);
+    m_notePopup = popup;
     popup->playWithNote(note);
 }
 
