@@ -17,6 +17,7 @@
 #include "Utils/ZVRCommon.h"
 #include "Views/Reading/ZVRBookmarkView.h"
 #include "Views/Reading/ZVRNotesView.h"
+#include "Views/Reading/ZVRReadingColors.h"
 #include "Views/Reading/ZVRSlider.h"
 #include "Views/Reading/ZVRSwitchView.h"
 
@@ -177,10 +178,9 @@ void ZVRBottomViewController::buildDrawer() {
                                  readingBook ? readingBook->bookServerId : 0, edition, contentView);
     notesView->setHidden(true);
     ctView->raise();
-    contentBGView->setImageNamed(
-        platform::UserDefaults::standard().boolForKey(QStringLiteral("nightMode"))
-            ? QStringLiteral("nig_muluback.png")
-            : QStringLiteral("day_muluback.png"));
+    contentBGView->setImageNamed(ZVRReadingColors::nightMode()
+                                     ? QStringLiteral("nig_muluback.png")
+                                     : QStringLiteral("day_muluback.png"));
 }
 
 void ZVRBottomViewController::buildPanels() {
@@ -222,8 +222,7 @@ void ZVRBottomViewController::buildPanels() {
     nightModeSwitch->setObjectName(QStringLiteral("nightModeSwitch"));
     nightModeSwitch->setTitle(QStringLiteral("夜间"), 1);
     nightModeSwitch->setTitle(QStringLiteral("日间"), 0);
-    nightModeSwitch->setOn(
-        platform::UserDefaults::standard().boolForKey(QStringLiteral("nightMode")));
+    nightModeSwitch->setOn(ZVRReadingColors::nightMode());
     nightModeSwitch->setHidden(true);
     connect(nightModeSwitch, &ZVRSwitchView::valueChanged, this,
             &ZVRBottomViewController::applyNightMode);
@@ -544,12 +543,13 @@ TableViewCell *ZVRBottomViewController::cellForRowAtIndexPath(TableView *tv, con
     const QStringList &list = currentLanguage == 1 ? chineseContents : englishContents;
     if (label) {
         label->setText(list.value(ip.row));
-        const bool night =
-            platform::UserDefaults::standard().boolForKey(QStringLiteral("nightMode"));
-        if (ip.row == currentChapterId)
-            label->setTextColor(night ? rgb(56, 56, 56) : rgb(204, 204, 204));
-        else
-            label->setTextColor(rgb(115, 99, 87));
+        // The chapter on screen takes no touch: it is set apart in the reader's accent, bold,
+        // readable on the drawer by day and by night.
+        const bool current = ip.row == currentChapterId;
+        label->setTextColor(current ? ZVRReadingColors::current().accent : rgb(115, 99, 87));
+        QFont f = label->font();
+        f.setBold(current);
+        label->setFont(f);
     }
     setUserInteractionEnabled(cell, ip.row != currentChapterId);
     return cell;

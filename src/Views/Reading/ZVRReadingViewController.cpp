@@ -23,6 +23,7 @@
 #include "Views/Reading/ZVRBottomViewController.h"
 #include "Views/Reading/ZVRNoteInfo.h"
 #include "Views/Reading/ZVRNoteViewController.h"
+#include "Views/Reading/ZVRReadingColors.h"
 #include "Views/Reading/ZVRReadingOverlays.h"
 #include "Views/Reading/ZVRSlider.h"
 #include "Views/Reading/ZVRSwitchView.h"
@@ -43,16 +44,9 @@ namespace RM = ZVRReadingMath;
 
 namespace {
 
-const QColor kDay(246, 242, 230);
-const QColor kNight(38, 38, 38);
-
 std::function<void(ZVRReadingViewController *, const QString &)> &dictionaryPresenter() {
     static std::function<void(ZVRReadingViewController *, const QString &)> f;
     return f;
-}
-
-bool readingNightMode() {
-    return platform::UserDefaults::standard().boolForKey(QStringLiteral("nightMode"));
 }
 
 Transition::Kind transitionKind(int kind) {
@@ -187,7 +181,7 @@ void ZVRReadingViewController::takeKeyboard() {
 
 void ZVRReadingViewController::applyBackground() {
     if (auto *v = qobject_cast<View *>(view()))
-        v->setBackgroundColor(readingNightMode() ? kNight : kDay);
+        v->setBackgroundColor(ZVRReadingColors::current().background);
 }
 
 void ZVRReadingViewController::buildTopBar() {
@@ -738,8 +732,16 @@ void ZVRReadingViewController::note(const std::shared_ptr<ZVRNote> &note, const 
 }
 
 void ZVRReadingViewController::presentDictionary(const QString &word) {
-    if (dictionaryPresenter())
+    if (dictionaryPresenter()) {
         dictionaryPresenter()(this, word);
-    else
-        presentViewController(new platform::ui::ReferenceLibraryViewController(word), true);
+        return;
+    }
+    auto *dictionary = new platform::ui::ReferenceLibraryViewController(word);
+    // By night the entry is as dark as the page it was looked up from.
+    const ZVRReadingColors colors = ZVRReadingColors::current();
+    applyReadingPalette(dictionary->view(), colors);
+    if (auto *title = dictionary->view()->findChild<Label *>(QStringLiteral("dictionaryTitle"));
+        title && colors.night)
+        title->setTextColor(colors.text);
+    presentViewController(dictionary, true);
 }
