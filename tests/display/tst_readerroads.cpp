@@ -95,24 +95,12 @@ private:
     bool outlined(QWidget *w, const QString &name) {
         return w && countPixels(shot(name), onScreen(w), isMarkBlue) > 40;
     }
-    template <typename T> T *presented() {
-        T *shown = nullptr;
-        zvrtest::waitUntil(
-            [&] {
-                shown = qobject_cast<T *>(reading()->presentedViewController());
-                return shown && shown->view()->isVisible() && noAnimation();
-            },
-            10000);
-        return shown;
-    }
-    bool nothingPresented() {
-        return zvrtest::waitUntil(
-            [this] { return !reading()->presentedViewController() && noAnimation(); }, 10000);
-    }
-    bool hideBars() {
-        ZVRReadingSession *s = session();
-        return !s->menuHidden() && clickAt(onScreen(reading()->view(), QPoint(160, 300))) &&
-               zvrtest::waitUntil([s] { return s->menuHidden() && noAnimation(); }, 5000);
+    // A passage dragged over from "灯塔" for `length` points, and the item `item` of its menu:
+    // the screen it presents.
+    template <typename T> T *fromSelection(const QString &item, int length) {
+        if (selectByDrag(QStringLiteral("灯塔"), length, true).isEmpty() || !chooseInMenu(item))
+            return nullptr;
+        return presented<T>();
     }
     // The question of `message` on the screen, once nothing moves.
     bool asked(const QString &message) {
@@ -162,24 +150,6 @@ private:
             5000);
         return card;
     }
-    bool setNightMode(bool night) {
-        auto *bar = reading()->bottomViewController();
-        if (session()->menuHidden() && !showBars())
-            return false;
-        if (bar->openPanelTag() != 1 && !clickWidget(barButton(1)))
-            return false;
-        QWidget *sw = bar->view()->findChild<QWidget *>("nightModeSwitch");
-        if (!zvrtest::waitUntil([sw] { return sw->isVisible() && noAnimation(); }, 5000))
-            return false;
-        if (platform::UserDefaults::standard().boolForKey("nightMode") != night)
-            clickWidget(sw);
-        return zvrtest::waitUntil(
-                   [night] {
-                       return platform::UserDefaults::standard().boolForKey("nightMode") == night;
-                   },
-                   5000) &&
-               hideBars();
-    }
     // The part of a capture of `w` that is bright, in thousandths.
     int brightShare(const QImage &img, QWidget *w) {
         const QRect r = onScreen(w).intersected(img.rect());
@@ -208,28 +178,7 @@ private slots:
         QVERIFY(openFromShelf(0));
         QVERIFY(zvrtest::waitUntil([this] { return session()->allParsed(); }, 60000));
     }
-    void cleanup() {
-        // A step that failed half-way leaves nothing over the page for the next one.
-        auto &alerts = platform::ui::AlertCenter::shared();
-        while (alerts.count() > 0 && alerts.topAlert()->buttonTitles().contains("取消"))
-            alerts.answer(QStringLiteral("取消"));
-        if (platform::ui::EditMenu::shared().isMenuVisible())
-            key(QStringLiteral("Escape"));
-        if (!reading())
-            return;
-        if (reading()->presentedViewController()) {
-            reading()->presentedViewController()->dismissViewController(false);
-            nothingPresented();
-        }
-        while (reading()->overlays()->closeTopOverlay())
-            QCoreApplication::processEvents();
-        auto *bar = reading()->bottomViewController();
-        if (bar->pushedAside())
-            clickAt(onScreen(bar->view(), QPoint(310, 100)));
-        zvrtest::waitUntil([bar] { return !bar->pushedAside() && noAnimation(); }, 5000);
-        if (!session()->menuHidden())
-            hideBars();
-    }
+    void cleanup() { clearTheReadingScreen(); }
     void cleanupTestCase() { stopProgram(); }
 
     // A passage selected, "笔记", a note typed, "返回": the editor asks; "取消" keeps it with
@@ -241,9 +190,7 @@ private slots:
             const QString name = typed ? QStringLiteral("typed") : QStringLiteral("empty");
             session()->jumpToContent(0);
             QVERIFY(zvrtest::waitUntil([this] { return settled(); }, 10000));
-            QVERIFY(!selectByDrag(QStringLiteral("灯塔"), 120, true).isEmpty());
-            QVERIFY(chooseInMenu(QStringLiteral("笔记")));
-            auto *editor = presented<ZVRNoteViewController>();
+            auto *editor = fromSelection<ZVRNoteViewController>(QStringLiteral("笔记"), 120);
             QVERIFY(editor);
             if (typed) {
                 QVERIFY(xdo({QStringLiteral("type"), QStringLiteral("typed by hand")}));
@@ -326,13 +273,8 @@ private slots:
         QVERIFY(zvrtest::waitUntil([&] { return focused() == card->reactionButton(); }, 5000));
 
         QVERIFY(key(QStringLiteral("Return")));
-        ZVRReactionToBook *reactions = nullptr;
-        QVERIFY(zvrtest::waitUntil(
-            [&] {
-                reactions = reading()->overlays()->reactionView();
-                return reactions && reactions->isVisible() && noAnimation();
-            },
-            10000));
+        ZVRReactionToBook *reactions = reactionsShown();
+        QVERIFY(reactions);
         shot(QStringLiteral("card-reactions"));
         QVERIFY(key(QStringLiteral("Escape")));
         QVERIFY(zvrtest::waitUntil([&] { return !reading()->overlays()->reactionView(); }, 5000));
@@ -459,6 +401,7 @@ private slots:
     void everyScreenOfTheReaderByNight() {
         QVERIFY(reading0());
         QVERIFY(setNightMode(true));
+        QVERIFY(hideBars());
         // Every screen is looked at before the test says which were bright.
         QStringList bright;
         auto darkEnough = [&](QWidget *w, const QString &name) {
@@ -483,7 +426,7 @@ private slots:
             menuImage.width() * menuImage.height() / 30)
             bright << QStringLiteral("the selection's menu");
 
-        // The note editor.
+        // The note editor, with a text typed.
         QVERIFY(chooseInMenu(QStringLiteral("笔记")));
         auto *editor = presented<ZVRNoteViewController>();
         QVERIFY(editor);
@@ -493,18 +436,14 @@ private slots:
         QVERIFY(nothingPresented());
 
         // The sharing screen.
-        QVERIFY(!selectByDrag(QStringLiteral("灯塔"), 120, true).isEmpty());
-        QVERIFY(chooseInMenu(QStringLiteral("分享")));
-        auto *share = presented<ZVRWeiboViewController>();
+        auto *share = fromSelection<ZVRWeiboViewController>(QStringLiteral("分享"), 120);
         QVERIFY(share);
         QVERIFY(darkEnough(share->view(), QStringLiteral("share")));
         share->dismissViewController(false);
         QVERIFY(nothingPresented());
 
         // The in-book search, with its results.
-        QVERIFY(!selectByDrag(QStringLiteral("灯塔"), 60, true).isEmpty());
-        QVERIFY(chooseInMenu(QStringLiteral("搜索")));
-        auto *search = presented<ZVRSearchReadingViewController>();
+        auto *search = fromSelection<ZVRSearchReadingViewController>(QStringLiteral("搜索"), 60);
         QVERIFY(search);
         QVERIFY(zvrtest::waitUntil([search] { return !search->model()->waiting(); }, 20000));
         QVERIFY(darkEnough(search->view(), QStringLiteral("search")));
@@ -536,13 +475,8 @@ private slots:
         QVERIFY(card);
         QVERIFY(darkEnough(card, QStringLiteral("end-card")));
         QVERIFY(clickWidget(card->reactionButton()));
-        ZVRReactionToBook *reactions = nullptr;
-        QVERIFY(zvrtest::waitUntil(
-            [&] {
-                reactions = reading()->overlays()->reactionView();
-                return reactions && reactions->isVisible() && noAnimation();
-            },
-            10000));
+        ZVRReactionToBook *reactions = reactionsShown();
+        QVERIFY(reactions);
         QVERIFY(darkEnough(reactions, QStringLiteral("reactions")));
         QVERIFY(reading()->overlays()->closeTopOverlay());
         QVERIFY(reading()->overlays()->closeTopOverlay());
@@ -551,7 +485,6 @@ private slots:
         // The drawer's contents: the current chapter set apart and readable, by night and day.
         for (const bool byNight : {true, false}) {
             QVERIFY(setNightMode(byNight));
-            QVERIFY(showBars());
             auto *bar = reading()->bottomViewController();
             QVERIFY(clickWidget(barButton(0)));
             QVERIFY(zvrtest::waitUntil([&] { return bar->pushedAside() && noAnimation(); }, 5000));

@@ -185,6 +185,22 @@ private:
         zvrtest::TestEnvironment::resetSingletons();
         return texts;
     }
+    // The program closed by one of the roads people take: "window" (the window manager's close
+    // message), "ctrl+q" (the quit shortcut, once the window has the keyboard, as a window
+    // manager gives it to the window clicked) or "sigterm".
+    bool closeBy(const QString &road) {
+        if (road == QLatin1String("window"))
+            return closeWindow();
+        if (road == QLatin1String("ctrl+q"))
+            return xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                        QString::number(programWindow())}) &&
+                   xdo({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+        if (road == QLatin1String("sigterm")) {
+            m_program->terminate();
+            return true;
+        }
+        return false;
+    }
     // The program's pop-up menu on the screen (a window of its own, smaller than the program's).
     QRect popupMenu() {
         for (const unsigned long id : programWindows()) {
@@ -334,10 +350,7 @@ private slots:
             return;
         m_expected = turn(1);
         QVERIFY(!m_expected.isNull());
-        // The window has the keyboard, as a window manager gives it to the window clicked.
-        QVERIFY(xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                     QString::number(programWindow())}));
-        QVERIFY(xdo({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+        QVERIFY(closeBy(QStringLiteral("ctrl+q")));
         expectCleanExit();
     }
 
@@ -514,14 +527,8 @@ private slots:
             },
             10000));
         m_captures.shot(QStringLiteral("note-typed"));
-        if (close == "window") {
-            QVERIFY(closeWindow());
-        } else if (close == "ctrl+q") {
-            QVERIFY(xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                         QString::number(programWindow())}));
-            QVERIFY(xdo({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
-        } else if (close == "sigterm") {
-            m_program->terminate();
+        if (close != "back") {
+            QVERIFY(closeBy(close));
         } else {
             const QImage typed = settled(QRect(0, 0, 320, kScreenHeight));
             QVERIFY(clickAt({28, 22})); // 返回
@@ -658,15 +665,7 @@ private slots:
             },
             10000));
         m_captures.shot(QStringLiteral("popup-typed"));
-        if (close == "window") {
-            QVERIFY(closeWindow());
-        } else if (close == "ctrl+q") {
-            QVERIFY(xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                         QString::number(programWindow())}));
-            QVERIFY(xdo({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
-        } else {
-            m_program->terminate();
-        }
+        QVERIFY(closeBy(close));
         expectCleanExit();
         const QStringList after = storedNotes();
         QCOMPARE(after.size(), before.size());

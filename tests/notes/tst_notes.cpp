@@ -74,6 +74,19 @@ NotePtr store(const NotePtr &n, int noteStatus = 0, int serverId = 0,
     return bookNotes().last();
 }
 
+// The editor on a new note of the selection "6789ABCD" (create mode), or on that note stored with
+// the text "old" and a server id (edit mode).
+bool editNote(ZVRNoteEditorModel &editor, bool create) {
+    if (create) {
+        editor.editingNote(note(6, 14, "6789ABCD"), true);
+        return true;
+    }
+    const auto stored = store(note(6, 14, "6789ABCD"), 1, 900, "old");
+    if (stored)
+        editor.editingNote(db().selectNoteById(stored->noteID), false);
+    return bool(stored);
+}
+
 } // namespace
 
 class TestNotes : public QObject {
@@ -543,13 +556,7 @@ private slots:
         QFETCH(int, expectedStatus);
         zvrtest::RecordingPresentation presenter;
         ZVRNoteEditorModel editor;
-        if (create) {
-            editor.editingNote(note(6, 14, "6789ABCD"), true);
-        } else {
-            const auto stored = store(note(6, 14, "6789ABCD"), 1, 900, "old");
-            QVERIFY(stored);
-            editor.editingNote(db().selectNoteById(stored->noteID), false);
-        }
+        QVERIFY(editNote(editor, create));
         if (before == "返回") {
             // The text typed is thrown away on purpose: "放弃" in the question.
             editor.backAction(text);
@@ -596,13 +603,7 @@ private slots:
         zvrtest::RecordingPresentation presenter;
         ZVRNoteEditorModel editor;
         QSignalSpy closes(&editor, &ZVRNoteEditorModel::closeRequested);
-        if (create) {
-            editor.editingNote(note(6, 14, "6789ABCD"), true);
-        } else {
-            const auto stored = store(note(6, 14, "6789ABCD"), 1, 900, "old");
-            QVERIFY(stored);
-            editor.editingNote(db().selectNoteById(stored->noteID), false);
-        }
+        QVERIFY(editNote(editor, create));
         const int storedBefore = int(bookNotes().size());
         editor.backAction(text);
         if (!asks) {
