@@ -95,6 +95,15 @@ private:
     bool outlined(QWidget *w, const QString &name) {
         return w && countPixels(shot(name), onScreen(w), isMarkBlue) > 40;
     }
+    // The book's first page shown and set up, `word` on it (for at most 10 s).
+    bool firstPageShows(const QString &word) {
+        session()->jumpToContent(0);
+        return zvrtest::waitUntil(
+            [&] {
+                return session()->currentIndex() == 0 && settled() && wordOnPage(word).x() >= 0;
+            },
+            10000);
+    }
     // A passage dragged over from "灯塔" for `length` points, and the item `item` of its menu:
     // the screen it presents.
     template <typename T> T *fromSelection(const QString &item, int length) {
@@ -188,8 +197,7 @@ private slots:
             int(ZVRDBAction::sharedDBAction().selectNotesByBookIDNoteStatus(0, 0, -1, 4).size());
         for (const bool typed : {true, false}) {
             const QString name = typed ? QStringLiteral("typed") : QStringLiteral("empty");
-            session()->jumpToContent(0);
-            QVERIFY(zvrtest::waitUntil([this] { return settled(); }, 10000));
+            QVERIFY(firstPageShows(QStringLiteral("灯塔")));
             auto *editor = fromSelection<ZVRNoteViewController>(QStringLiteral("笔记"), 120);
             QVERIFY(editor);
             if (typed) {
@@ -223,8 +231,7 @@ private slots:
     // Home, End, Up and Down leave the page's column where it is and turn nothing.
     void noKeySlidesTheChapter() {
         ZVRReadingSession *s = session();
-        s->jumpToContent(0);
-        QVERIFY(zvrtest::waitUntil([this] { return settled(); }, 10000));
+        QVERIFY(firstPageShows(QStringLiteral("灯塔")));
         QVERIFY(key(QStringLiteral("Right")));
         QVERIFY(zvrtest::waitUntil([&] { return s->currentIndex() == 1 && settled(); }, 10000));
         const int column = pageScrollX();
@@ -412,8 +419,7 @@ private slots:
         };
 
         // The selection's menu.
-        session()->jumpToContent(0);
-        QVERIFY(zvrtest::waitUntil([this] { return settled(); }, 10000));
+        QVERIFY(firstPageShows(QStringLiteral("灯塔")));
         QVERIFY(!selectByDrag(QStringLiteral("灯塔"), 120, true).isEmpty());
         QMenu *menu = nullptr;
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -457,8 +463,7 @@ private slots:
             [this] { return session()->currentBookEdition()->languageType == 2 && settled(); },
             10000));
         QVERIFY(zvrtest::waitUntil([this] { return session()->menuHidden() && settled(); }, 10000));
-        session()->jumpToContent(0);
-        QVERIFY(zvrtest::waitUntil([this] { return settled(); }, 10000));
+        QVERIFY(firstPageShows(QStringLiteral("island")));
         const QPoint word = wordOnPage(QStringLiteral("island"));
         QVERIFY(word.x() >= 0);
         QVERIFY(xdo(pointerTo(word) + QStringList{"click", "--repeat", "2", "--delay", "80", "1"}));
