@@ -681,9 +681,11 @@ private slots:
     }
 };
 
-int runSafeCloseTests(bool haveDisplay, int argc, char *argv[]) {
-    TestSafeClose test(haveDisplay);
-    return QTest::qExec(&test, argc, argv);
+int main(int argc, char *argv[]) {
+    return runOnVirtualDisplay(argc, argv, [&](bool haveDisplay) {
+        TestSafeClose test(haveDisplay);
+        return QTest::qExec(&test, argc, argv);
+    });
 }
 
 #include "tst_safeclose.moc"
