@@ -19,6 +19,7 @@
 #include "Utils/ZVRData.h"
 #include "Utils/ZVREPub.h"
 #include "Utils/ZVREventManager.h"
+#include "Views/Reading/ZVRReadingColors.h"
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "Views/Store/ZVRCatalogViewController.h"
@@ -505,9 +506,8 @@ void ZVRRootViewController::showReading(const std::shared_ptr<ZVRReadingSession>
             stack << vc;
     if (stack.size() != nav->viewControllers().size())
         nav->setViewControllers(stack, false);
-    const bool night = platform::UserDefaults::standard().boolForKey(QStringLiteral("nightMode"));
     QPalette pal = nav->view()->palette();
-    pal.setColor(QPalette::Window, night ? QColor(38, 38, 38) : QColor(246, 242, 230));
+    pal.setColor(QPalette::Window, ZVRReadingColors::current().background);
     nav->view()->setPalette(pal);
     nav->view()->setAutoFillBackground(true);
     nav->pushViewController(reading, false);

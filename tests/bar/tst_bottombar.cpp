@@ -339,6 +339,63 @@ private slots:
         }
     }
 
+    // 亮度, 页码 and 字体 each open their panel and, pressed again, close it; another button
+    // in between moves from one panel to the other.
+    void panelButtonsOpenAndCloseTheirPanels_data() {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<QString>("strip");
+        QTest::newRow("brightness") << 1 << "nightModeView"
+                                    << "readingMenu22.png";
+        QTest::newRow("page") << 2 << "percentView"
+                              << "readingMenu33.png";
+        QTest::newRow("font") << 3 << "fontView"
+                              << "readingMenu44.png";
+    }
+    void panelButtonsOpenAndCloseTheirPanels() {
+        QFETCH(int, tag);
+        QFETCH(QString, panel);
+        QFETCH(QString, strip);
+        m_bar->canClicked = true;
+        m_bar->setPages(0, 10);
+        QWidget *view = child<QWidget>(root(), qPrintable(panel));
+        auto *sw = child<ZVRSwitchView>(root(), "nightModeSwitch");
+        const double away = m_bar->screenHeight;
+        auto openNow = [&] { return platform::ui::frame(view).y() < away; };
+        for (int round = 0; round < 2; ++round) {
+            click(menu(tag));
+            QVERIFY(openNow());
+            QCOMPARE(m_bar->openPanelTag(), tag);
+            QCOMPARE(m_bar->stripImageName(), strip);
+            QCOMPARE(sw->isVisible(), tag == 1);
+            click(menu(tag));
+            QVERIFY2(!openNow(), "pressed again, the panel stayed open");
+            QCOMPARE(m_bar->openPanelTag(), -1);
+            QCOMPARE(m_bar->stripImageName(), QStringLiteral("readingMenu00.png"));
+            QVERIFY(!sw->isVisible());
+            QVERIFY(!m_bar->pushedAside());
+        }
+        // Another panel's button opens that one; this button then opens its own again.
+        const int other = tag == 3 ? 1 : tag + 1;
+        click(menu(tag));
+        click(menu(other));
+        QVERIFY(!openNow());
+        QCOMPARE(m_bar->openPanelTag(), other);
+        click(menu(tag));
+        QVERIFY(openNow());
+        QCOMPARE(m_bar->openPanelTag(), tag);
+        // The drawer and the bookmark button close it as before.
+        click(menu(0));
+        QCOMPARE(m_bar->openPanelTag(), -1);
+        click(menu(0));
+        click(menu(tag));
+        QCOMPARE(m_bar->openPanelTag(), tag);
+        m_bar->sendHidden();
+        QVERIFY(!openNow());
+        click(menu(tag));
+        QVERIFY(openNow());
+    }
+
     // The drawer opened again lists the notes written since it was last open, on whichever of
     // its tabs it opens.
     void reopenedDrawerListsNewNotes() {

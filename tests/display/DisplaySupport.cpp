@@ -101,6 +101,12 @@ int runOnVirtualDisplay(int argc, char *argv[], const std::function<int(bool)> &
     } else {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // A test function here runs whole programs and bounds each of its own waits. QtTest's
+    // watchdog (five minutes a function) was seen to fire nine seconds into a function, five
+    // minutes after the suite began, on a loaded machine: its count can run on from an earlier
+    // function. The suite as a whole is bounded by ctest.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "900000");
     int rc = 0;
     {
         QApplication app(argc, argv);

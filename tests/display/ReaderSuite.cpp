@@ -2,6 +2,7 @@
 
 #include "Logic/HomePage/ZVRWelcomeModel.h"
 #include "Logic/Reading/ZVRReadingSession.h"
+#include "Platform/UserDefaults.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/EditMenu.h"
@@ -11,6 +12,8 @@
 #include "Views/Bookshelf/ZVRBookshelfViewController.h"
 #include "Views/Reading/ZVRBottomViewController.h"
 #include "Views/Reading/ZVRContentViewController.h"
+#include "Views/Reading/ZVRReactionToBook.h"
+#include "Views/Reading/ZVRReadingOverlays.h"
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Reading/ZVRWebView.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
@@ -200,6 +203,71 @@ bool ReaderSuite::showBars() {
     EventWatch shown(reading()->topView(), QEvent::Move);
     return clickAt(onScreen(reading()->view(), QPoint(160, 300))) && shown.wait() &&
            zvrtest::waitUntil([s] { return !s->menuHidden() && noAnimation(); }, 5000);
+}
+
+bool ReaderSuite::hideBars() {
+    ZVRReadingSession *s = session();
+    return !s->menuHidden() && clickAt(onScreen(reading()->view(), QPoint(160, 300))) &&
+           zvrtest::waitUntil([s] { return s->menuHidden() && noAnimation(); }, 5000);
+}
+
+bool ReaderSuite::setNightMode(bool night) {
+    auto *bar = reading()->bottomViewController();
+    if (session()->menuHidden() && !showBars())
+        return false;
+    if (bar->openPanelTag() != 1 && !clickWidget(barButton(1)))
+        return false;
+    QWidget *sw = bar->view()->findChild<QWidget *>(QStringLiteral("nightModeSwitch"));
+    if (!zvrtest::waitUntil([sw] { return sw->isVisible() && noAnimation(); }, 5000))
+        return false;
+    auto isNight = [] {
+        return platform::UserDefaults::standard().boolForKey(QStringLiteral("nightMode"));
+    };
+    if (isNight() != night)
+        clickWidget(sw);
+    return zvrtest::waitUntil([&] { return isNight() == night; }, 5000);
+}
+
+void ReaderSuite::clearTheReadingScreen() {
+    auto &alerts = platform::ui::AlertCenter::shared();
+    while (alerts.count() > 0 && alerts.topAlert()->buttonTitles().contains(QStringLiteral("取消")))
+        alerts.answer(QStringLiteral("取消"));
+    if (platform::ui::EditMenu::shared().isMenuVisible())
+        key(QStringLiteral("Escape"));
+    if (!reading())
+        return;
+    if (reading()->presentedViewController()) {
+        reading()->presentedViewController()->dismissViewController(false);
+        nothingPresented();
+    }
+    while (reading()->overlays()->closeTopOverlay())
+        QCoreApplication::processEvents();
+    auto *bar = reading()->bottomViewController();
+    if (bar->pushedAside()) // a touch on the strip beside the drawer closes it and the bars
+        clickAt(onScreen(bar->view(), QPoint(310, 100)));
+    zvrtest::waitUntil([bar] { return !bar->pushedAside() && noAnimation(); }, 5000);
+    if (!session()->menuHidden())
+        hideBars();
+}
+
+ZVRReactionToBook *ReaderSuite::reactionsShown() const {
+    ZVRReactionToBook *reactions = nullptr;
+    zvrtest::waitUntil(
+        [&] {
+            reactions = reading()->overlays()->reactionView();
+            return reactions && reactions->isVisible() && noAnimation();
+        },
+        10000);
+    return reactions;
+}
+
+platform::ui::ViewController *ReaderSuite::presentedOverReading() const {
+    return reading() ? reading()->presentedViewController() : nullptr;
+}
+
+bool ReaderSuite::nothingPresented() {
+    return zvrtest::waitUntil(
+        [this] { return !reading()->presentedViewController() && noAnimation(); }, 10000);
 }
 
 platform::ui::Button *ReaderSuite::barButton(int tag) const {

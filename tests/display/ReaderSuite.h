@@ -24,6 +24,7 @@
 class ALTabBarController;
 class ZVRAppDelegate;
 class ZVRContentViewController;
+class ZVRReactionToBook;
 class ZVRReadingSession;
 class ZVRReadingViewController;
 class ZVRWebView;
@@ -102,6 +103,34 @@ protected:
     QString selectionOnceTheMenuShows() const;
     // The bars over the page (a tap in its middle), once they are still.
     bool showBars();
+    // The bars gone (a tap in the page's middle), once nothing moves.
+    bool hideBars();
+    // Night mode switched on or off from the brightness panel (the bars shown first if need
+    // be); the bars stay.
+    bool setNightMode(bool night);
+    // The screen of type T presented over the reading screen, shown and still (for at most
+    // 10 s); null if none is.
+    template <typename T> T *presented() {
+        T *shown = nullptr;
+        zvrtest::waitUntil(
+            [&] {
+                shown = qobject_cast<T *>(presentedOverReading());
+                return shown && shown->view()->isVisible() && noAnimation();
+            },
+            10000);
+        return shown;
+    }
+    // Nothing presented over the reading screen any more, and nothing moving.
+    bool nothingPresented();
+    // Whatever a step that failed half-way left over the page goes, so the next one starts on
+    // the bare page: a question (its "取消"), the selection's menu, a screen presented, the end
+    // card and its reactions, the drawer, the bars.
+    void clearTheReadingScreen();
+    // The end card's reactions once they show and nothing moves (for at most 10 s); null if
+    // they do not.
+    ZVRReactionToBook *reactionsShown() const;
+    // What is presented over the reading screen now, if anything.
+    platform::ui::ViewController *presentedOverReading() const;
     // The bottom bar's button of `tag`.
     platform::ui::Button *barButton(int tag) const;
     // The visible menu's item titled `title` on the screen; (-1, -1) when none shows it.

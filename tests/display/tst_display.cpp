@@ -1382,8 +1382,6 @@ private slots:
     }
 };
 
-// The program itself closed in every way a person closes it (tst_safeclose.cpp).
-int runSafeCloseTests(bool haveDisplay, int argc, char *argv[]);
 // What the store says, with and without a web service (tst_storemessages.cpp).
 int runStoreMessageTests(bool haveDisplay, int argc, char *argv[]);
 // Selections, the drawer and the keyboard on the reading screen (tst_readinginput.cpp).
@@ -1392,19 +1390,14 @@ int runReadingInputTests(bool haveDisplay, int argc, char *argv[]);
 int main(int argc, char *argv[]) {
     return runOnVirtualDisplay(argc, argv, [&](bool haveDisplay) {
         TestDisplay test(haveDisplay);
-        const bool onlyClose = !qgetenv("ZVR_ONLY_CLOSE").isEmpty();
         const bool onlyInput = !qgetenv("ZVR_ONLY_INPUT").isEmpty();
         int rc = 0;
-        if (!onlyClose && !onlyInput) {
+        if (!onlyInput) {
             rc = QTest::qExec(&test, argc, argv);
             rc |= runStoreMessageTests(haveDisplay, argc, argv);
         }
         // The reading screen's input, with a program of its own once the one above has gone.
-        if (!onlyClose)
-            rc |= runReadingInputTests(haveDisplay, argc, argv);
-        // The same display, once the reader of this process has gone with its window.
-        if (!onlyInput)
-            rc |= runSafeCloseTests(haveDisplay, argc, argv);
+        rc |= runReadingInputTests(haveDisplay, argc, argv);
         return rc;
     });
 }

@@ -201,10 +201,12 @@ private slots:
             "SELECT ChapterID, paragraphID FROM ZVRBookMark WHERE bookID = 1 ORDER BY ChapterID");
         QCOMPARE(storeRows(storeFile(), marks).size(), 1);
 
-        const QImage second = chooseChapter(1);
+        // The marks of a page are set once its chapter has loaded, which a slow machine shows a
+        // moment after the page: the ribbon is read until the screen is still with it gone.
+        QVERIFY(!chooseChapter(1).isNull());
+        QVERIFY2(zvrtest::waitUntil([&] { return !ribbonShown(settledPage()); }, 10000),
+                 "chapter 1's bookmark shows in chapter 2");
         m_captures.shot(QStringLiteral("chapter-2"));
-        QVERIFY(!second.isNull());
-        QVERIFY2(!ribbonShown(second), "chapter 1's bookmark shows in chapter 2");
 
         QVERIFY2(ribbonShown(pressBookmark(true)), "no ribbon after the bookmark button");
         m_captures.shot(QStringLiteral("chapter-2-marked"));
@@ -214,9 +216,10 @@ private slots:
         QCOMPARE(rows.at(1).value(0), QStringLiteral("1"));
         QCOMPARE(rows.at(0).value(1), rows.at(1).value(1)); // the same paragraph id
 
-        const QImage first = chooseChapter(0);
+        QVERIFY(!chooseChapter(0).isNull());
+        QVERIFY2(zvrtest::waitUntil([&] { return ribbonShown(settledPage()); }, 10000),
+                 "chapter 1's bookmark is gone");
         m_captures.shot(QStringLiteral("chapter-1-again"));
-        QVERIFY2(ribbonShown(first), "chapter 1's bookmark is gone");
         QVERIFY(closeWindow());
         expectCleanExit();
     }

@@ -74,25 +74,6 @@ private:
             return {};
         return selectionOnceTheMenuShows();
     }
-    template <typename T> T *presented() {
-        T *shown = nullptr;
-        zvrtest::waitUntil(
-            [&] {
-                shown = qobject_cast<T *>(reading()->presentedViewController());
-                return shown && shown->view()->isVisible() && noAnimation();
-            },
-            10000);
-        return shown;
-    }
-    bool nothingPresented() {
-        return zvrtest::waitUntil(
-            [this] { return !reading()->presentedViewController() && noAnimation(); }, 10000);
-    }
-    bool hideBars() {
-        ZVRReadingSession *s = session();
-        return !s->menuHidden() && clickAt(onScreen(reading()->view(), QPoint(160, 300))) &&
-               zvrtest::waitUntil([s] { return s->menuHidden() && noAnimation(); }, 5000);
-    }
     // The arrow keys reach the page: Right turns forward, Left back.
     bool arrowsTurnPages() {
         ZVRReadingSession *s = session();
@@ -109,19 +90,6 @@ private:
             reading()->bottomViewController()->view()->findChild<QWidget *>("contentView");
         return QRect(onScreen(drawer, QPoint(0, 0)), drawer->size() - QSize(0, 30));
     }
-    bool setNightMode(bool night) {
-        auto *bar = reading()->bottomViewController();
-        if (!clickWidget(barButton(1)))
-            return false;
-        QWidget *sw = bar->view()->findChild<QWidget *>("nightModeSwitch");
-        if (!zvrtest::waitUntil([sw] { return sw->isVisible() && noAnimation(); }, 5000))
-            return false;
-        if (platform::UserDefaults::standard().boolForKey("nightMode") != night)
-            clickWidget(sw);
-        return zvrtest::waitUntil(
-            [night] { return platform::UserDefaults::standard().boolForKey("nightMode") == night; },
-            5000);
-    }
 
 private slots:
     void initTestCase() {
@@ -135,23 +103,7 @@ private slots:
         QVERIFY(startService(false));
         QVERIFY(runProgram());
     }
-    void cleanup() {
-        // A step that failed half-way leaves nothing over the page for the next one.
-        if (platform::ui::EditMenu::shared().isMenuVisible())
-            key(QStringLiteral("Escape"));
-        if (!reading())
-            return;
-        if (reading()->presentedViewController()) {
-            reading()->presentedViewController()->dismissViewController(false);
-            nothingPresented();
-        }
-        auto *bar = reading()->bottomViewController();
-        if (bar->pushedAside()) // a touch on the strip beside the drawer closes it and the bars
-            clickAt(onScreen(bar->view(), QPoint(310, 100)));
-        zvrtest::waitUntil([bar] { return !bar->pushedAside() && noAnimation(); }, 5000);
-        if (!session()->menuHidden())
-            hideBars();
-    }
+    void cleanup() { clearTheReadingScreen(); }
     void cleanupTestCase() { stopProgram(); }
 
     // Opened from the shelf (no guide over it), the page takes the keyboard: the arrow keys turn

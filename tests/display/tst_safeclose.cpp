@@ -7,8 +7,9 @@
 // at that page or the one before it), the reading time up to the kill is kept, and the start
 // menu's "继续阅读" opens the book read last. A note being typed when the program is closed is
 // kept, as "完成" keeps it, and shows in the notes list and underlined after a restart; an empty
-// editor, or one left by "返回", keeps nothing. What the screen shows is read from captures of
-// the display; "display-captures/" keeps them for people to look at.
+// editor, or one left by "返回" (and "放弃" in its question), keeps nothing. A note's text
+// changed in the popup of its underline is kept too, as "保存" keeps it. What the screen shows
+// is read from captures of the display; "display-captures/" keeps them for people to look at.
 
 #include "ProgramSuite.h"
 
@@ -68,6 +69,10 @@ bool isEditorBackground(QRgb c) {
 // A note's underline on the page (reddish brown), and its text in the notes list (#774433).
 bool isUnderline(QRgb c) {
     return qRed(c) > qBlue(c) + 40 && qGray(c) < 200;
+}
+// The passage of a note in the popup (light blue).
+bool isPopupPassage(QRgb c) {
+    return qRed(c) < 170 && qGreen(c) > 180 && qBlue(c) > 220;
 }
 bool isListNoteText(QRgb c) {
     return qAbs(qRed(c) - 0x77) < 30 && qAbs(qGreen(c) - 0x44) < 30 && qAbs(qBlue(c) - 0x33) < 30;
@@ -179,6 +184,22 @@ private:
             texts << n->noteContent;
         zvrtest::TestEnvironment::resetSingletons();
         return texts;
+    }
+    // The program closed by one of the roads people take: "window" (the window manager's close
+    // message), "ctrl+q" (the quit shortcut, once the window has the keyboard, as a window
+    // manager gives it to the window clicked) or "sigterm".
+    bool closeBy(const QString &road) {
+        if (road == QLatin1String("window"))
+            return closeWindow();
+        if (road == QLatin1String("ctrl+q"))
+            return xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                        QString::number(programWindow())}) &&
+                   xdo({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+        if (road == QLatin1String("sigterm")) {
+            m_program->terminate();
+            return true;
+        }
+        return false;
     }
     // The program's pop-up menu on the screen (a window of its own, smaller than the program's).
     QRect popupMenu() {
@@ -329,10 +350,7 @@ private slots:
             return;
         m_expected = turn(1);
         QVERIFY(!m_expected.isNull());
-        // The window has the keyboard, as a window manager gives it to the window clicked.
-        QVERIFY(xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                     QString::number(programWindow())}));
-        QVERIFY(xdo({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+        QVERIFY(closeBy(QStringLiteral("ctrl+q")));
         expectCleanExit();
     }
 
@@ -509,16 +527,20 @@ private slots:
             },
             10000));
         m_captures.shot(QStringLiteral("note-typed"));
-        if (close == "window") {
-            QVERIFY(closeWindow());
-        } else if (close == "ctrl+q") {
-            QVERIFY(xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                         QString::number(programWindow())}));
-            QVERIFY(xdo({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
-        } else if (close == "sigterm") {
-            m_program->terminate();
+        if (close != "back") {
+            QVERIFY(closeBy(close));
         } else {
+            const QImage typed = settled(QRect(0, 0, 320, kScreenHeight));
             QVERIFY(clickAt({28, 22})); // 返回
+            // It asks first: the question over the editor, answered "放弃" by Return.
+            QVERIFY(zvrtest::waitUntil(
+                [&] {
+                    return differingPixels(typed, settled(QRect(0, 0, 320, kScreenHeight)),
+                                           QRect(20, 200, 280, 150)) > 500;
+                },
+                10000));
+            m_captures.shot(QStringLiteral("note-asked"));
+            QVERIFY(xdo({QStringLiteral("key"), QStringLiteral("Return")}));
             QVERIFY(zvrtest::waitUntil(
                 [&] {
                     return countPixels(captureScreen(), QRect(0, 330, 320, 200),
@@ -596,11 +618,74 @@ private slots:
         QVERIFY(closeWindow());
         expectCleanExit();
     }
+
+    // A kept note's underline tapped, its text changed in the popup, and the program closed by
+    // each road with the popup open: after a restart the new text is the one stored.
+    void noteEditedInThePopupWhenTheProgramCloses_data() {
+        QTest::addColumn<QString>("close");
+        QTest::addColumn<int>("kept"); // which of the kept notes
+        QTest::newRow("close button") << "window" << 0;
+        QTest::newRow("quit shortcut") << "ctrl+q" << 1;
+        QTest::newRow("SIGTERM") << "sigterm" << 2;
+    }
+    void noteEditedInThePopupWhenTheProgramCloses() {
+        QFETCH(QString, close);
+        QFETCH(int, kept);
+        QList<int> keptLines;
+        for (const auto &[y, isKept] : std::as_const(m_noteLines))
+            if (isKept)
+                keptLines << y;
+        QVERIFY(keptLines.size() > kept);
+        const QStringList before = storedNotes();
+        QVERIFY(startProgram());
+        QVERIFY(!openFromShelf(isGreen).isNull());
+        // The note's underline tapped: the page splits and the popup shows its passage.
+        QVERIFY(clickAt({160, keptLines.at(kept)}));
+        QPoint passage;
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                passage = patchCentre(settled(QRect(0, 0, 320, kScreenHeight)), isPopupPassage, 60);
+                return passage.x() >= 0;
+            },
+            10000));
+        m_captures.shot(QStringLiteral("popup-open"));
+        // Its text, below the passage: everything replaced by a new one.
+        const QPoint field(160, passage.y() + 30);
+        const QRect fieldArea(30, passage.y() + 12, 260, 40);
+        const QImage old = settled(QRect(0, 0, 320, kScreenHeight));
+        const QString text = QStringLiteral("edited in the popup, ") + close;
+        QVERIFY(clickAt(field));
+        QVERIFY(xdo({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+        QVERIFY(
+            xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}));
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return differingPixels(old, settled(QRect(0, 0, 320, kScreenHeight)), fieldArea) >
+                       100;
+            },
+            10000));
+        m_captures.shot(QStringLiteral("popup-typed"));
+        QVERIFY(closeBy(close));
+        expectCleanExit();
+        const QStringList after = storedNotes();
+        QCOMPARE(after.size(), before.size());
+        QVERIFY2(after.contains(text), qPrintable(after.join(QStringLiteral(" | "))));
+        QCOMPARE(after.count(text), 1);
+        // The note's old text is gone, the others are as they were.
+        QStringList others = before;
+        QStringList rest = after;
+        rest.removeOne(text);
+        for (const QString &t : std::as_const(rest))
+            others.removeOne(t);
+        QCOMPARE(others.size(), 1);
+    }
 };
 
-int runSafeCloseTests(bool haveDisplay, int argc, char *argv[]) {
-    TestSafeClose test(haveDisplay);
-    return QTest::qExec(&test, argc, argv);
+int main(int argc, char *argv[]) {
+    return runOnVirtualDisplay(argc, argv, [&](bool haveDisplay) {
+        TestSafeClose test(haveDisplay);
+        return QTest::qExec(&test, argc, argv);
+    });
 }
 
 #include "tst_safeclose.moc"

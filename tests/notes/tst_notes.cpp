@@ -74,6 +74,19 @@ NotePtr store(const NotePtr &n, int noteStatus = 0, int serverId = 0,
     return bookNotes().last();
 }
 
+// The editor on a new note of the selection "6789ABCD" (create mode), or on that note stored with
+// the text "old" and a server id (edit mode).
+bool editNote(ZVRNoteEditorModel &editor, bool create) {
+    if (create) {
+        editor.editingNote(note(6, 14, "6789ABCD"), true);
+        return true;
+    }
+    const auto stored = store(note(6, 14, "6789ABCD"), 1, 900, "old");
+    if (stored)
+        editor.editingNote(db().selectNoteById(stored->noteID), false);
+    return bool(stored);
+}
+
 } // namespace
 
 class TestNotes : public QObject {
@@ -543,16 +556,15 @@ private slots:
         QFETCH(int, expectedStatus);
         zvrtest::RecordingPresentation presenter;
         ZVRNoteEditorModel editor;
-        if (create) {
-            editor.editingNote(note(6, 14, "6789ABCD"), true);
-        } else {
-            const auto stored = store(note(6, 14, "6789ABCD"), 1, 900, "old");
-            QVERIFY(stored);
-            editor.editingNote(db().selectNoteById(stored->noteID), false);
-        }
-        if (before == "返回")
-            editor.backAction();
-        else if (before == "完成")
+        QVERIFY(editNote(editor, create));
+        if (before == "返回") {
+            // The text typed is thrown away on purpose: "放弃" in the question.
+            editor.backAction(text);
+            if (!presenter.alerts.isEmpty()) {
+                presenter.alerts.takeLast().answered(1);
+                QVERIFY(presenter.alerts.isEmpty());
+            }
+        } else if (before == "完成")
             editor.saveNote(text);
         QSignalSpy closes(&editor, &ZVRNoteEditorModel::closeRequested);
         QCOMPARE(editor.keepAtQuit(text), kept);
@@ -568,6 +580,108 @@ private slots:
         // Asked again (the quit runs once, but nothing may be stored twice).
         QVERIFY(!editor.keepAtQuit(text));
         QCOMPARE(bookNotes().size(), 1);
+    }
+
+    // "返回" with a text typed that the store does not hold asks first; "取消" keeps the editor
+    // and its text, "放弃" closes it and stores nothing. With nothing to lose it closes at once.
+    void editorAsksBeforeBackThrowsTextAway_data() {
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("create, typed") << true << "typed" << true;
+        QTest::newRow("create, a line break") << true << "\n" << true;
+        QTest::newRow("create, nothing") << true << "" << false;
+        QTest::newRow("create, blanks and tabs") << true << " \t " << false;
+        QTest::newRow("edit, changed") << false << "new" << true;
+        QTest::newRow("edit, as stored") << false << "old" << false;
+        QTest::newRow("edit, emptied") << false << "" << false;
+    }
+    void editorAsksBeforeBackThrowsTextAway() {
+        QFETCH(bool, create);
+        QFETCH(QString, text);
+        QFETCH(bool, asks);
+        zvrtest::RecordingPresentation presenter;
+        ZVRNoteEditorModel editor;
+        QSignalSpy closes(&editor, &ZVRNoteEditorModel::closeRequested);
+        QVERIFY(editNote(editor, create));
+        const int storedBefore = int(bookNotes().size());
+        editor.backAction(text);
+        if (!asks) {
+            QCOMPARE(presenter.alerts.size(), 0);
+            QCOMPARE(closes.count(), 1);
+            QCOMPARE(closes[0][0].toBool(), true);
+            QCOMPARE(int(bookNotes().size()), storedBefore);
+            return;
+        }
+        QCOMPARE(presenter.alerts.size(), 1);
+        QCOMPARE(presenter.alerts[0].message, ZVRNoteEditorModel::DiscardQuestion);
+        QCOMPARE(presenter.alerts[0].buttons, (QStringList{"取消", "放弃"}));
+        QCOMPARE(closes.count(), 0);
+        QVERIFY(editor.isAskingToDiscard());
+        // A second "返回" while the question is open asks nothing more.
+        editor.backAction(text);
+        QCOMPARE(presenter.alerts.size(), 1);
+        // "取消": the editor stays, and the quit would still keep the text.
+        presenter.alerts[0].answered(0);
+        QCOMPARE(closes.count(), 0);
+        QVERIFY(!editor.isAskingToDiscard());
+        QVERIFY(editor.wouldLoseText(text));
+        // Asked again, "放弃": closed, nothing stored, and nothing for the quit either.
+        editor.backAction(text);
+        QCOMPARE(presenter.alerts.size(), 2);
+        presenter.alerts[1].answered(1);
+        QCOMPARE(closes.count(), 1);
+        QCOMPARE(int(bookNotes().size()), storedBefore);
+        QVERIFY(!editor.keepAtQuit(text));
+        if (!create)
+            QCOMPARE(bookNotes()[0]->noteContent, QStringLiteral("old"));
+    }
+
+    // The program quits with the popup open: each note whose text was changed there is what the
+    // quit stores, as "保存" would; a text left as stored, a blank one, or a note the popup does
+    // not show, is none.
+    void popupKeepsChangedTextsAtQuit_data() {
+        QTest::addColumn<QString>("which"); // the note whose text view holds the text
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("tapped, changed") << "tapped"
+                                         << "changed" << true;
+        QTest::newRow("touching, changed") << "touching"
+                                           << "changed too" << true;
+        QTest::newRow("tapped, as stored") << "tapped"
+                                           << "tapped" << false;
+        QTest::newRow("tapped, emptied") << "tapped"
+                                         << "" << false;
+        QTest::newRow("tapped, blanks") << "tapped"
+                                        << "  \t" << false;
+        QTest::newRow("a note not shown") << "apart"
+                                          << "changed" << false;
+    }
+    void popupKeepsChangedTextsAtQuit() {
+        QFETCH(QString, which);
+        QFETCH(QString, text);
+        QFETCH(bool, kept);
+        const auto tapped = store(note(5, 10, "56789"), 0, 0, "tapped");
+        const auto touching = store(note(10, 15, "ABCDE"), 1, 901, "touching");
+        const auto apart = store(note(16, 20, "GHIJ"), 0, 0, "apart");
+        QVERIFY(tapped && touching && apart);
+        const QHash<QString, NotePtr> byName{
+            {"tapped", tapped}, {"touching", touching}, {"apart", apart}};
+        ZVRNotePopupModel popup(200, 568, 100, 40);
+        popup.play(tapped);
+        popup.opened();
+        const auto toKeep = popup.noteToKeepAtQuit(byName.value(which)->noteID, text);
+        QCOMPARE(bool(toKeep), kept);
+        if (!kept)
+            return;
+        QCOMPARE(toKeep->noteContent, byName.value(which)->noteContent);
+        // Stored as "保存" stores it (the reading session's note(note, text)).
+        QVERIFY(ZVRNoteActions::finishEdit(*toKeep, text, ZVRNoteRules::nowText()));
+        const auto stored = db().selectNoteById(toKeep->noteID);
+        QCOMPARE(stored->noteContent, text);
+        QCOMPARE(stored->noteStatus, which == "touching" ? 2 : 0);
+        // Nothing more to keep once it is stored.
+        QVERIFY(!popup.noteToKeepAtQuit(toKeep->noteID, text));
     }
 
     // ---- the popup and the list ----

@@ -1,9 +1,11 @@
 // The reading screen with the keyboard alone: a key takes the first-read guide away as a tap does
 // (turning nothing); Return and the Menu key show and hide the bars as the tap in the middle;
-// Space and the page keys turn pages while taps do; Escape closes the drawer, then the bars;
-// Tab goes from the page to the bars' controls, which answer Return themselves; a control that
-// slides away with the bars gives the keyboard back to the page. Against the scripted layout
-// and page area of tst_reading.cpp (page height H = 380).
+// Space and the page keys turn pages while taps do, and no key moves the page otherwise;
+// Escape closes the drawer, then the bars; Tab goes round the bars' controls (the page is no
+// stop), which answer Return themselves; a control that slides away with the bars gives the
+// keyboard back to the page; the end-of-book card's buttons take Tab, Space and Return, and
+// Escape closes it. Against the scripted layout and page area of tst_reading.cpp (page height
+// H = 380).
 
 #include "Logic/HomePage/ZVRWelcomeModel.h"
 #include "Logic/Reading/ZVRReadingSession.h"
@@ -20,6 +22,8 @@
 #include "Platform/ui/Window.h"
 #include "Utils/ZVRDBAction.h"
 #include "Views/Reading/ZVRBottomViewController.h"
+#include "Views/Reading/ZVRLastView.h"
+#include "Views/Reading/ZVRReadingOverlays.h"
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "ZVRRootViewController.h"
 
@@ -170,10 +174,10 @@ private slots:
         QCOMPARE(s->currentIndex(), 1);
     }
 
-    // With the bars shown Tab goes from the page to the top bar's controls and on, Return
-    // presses the one it reached; the bars going (a key, a tap) give the keyboard back to the
-    // page. With the bars away Tab reaches nothing over the page.
-    void tabReachesTheBarsAndTheirGoingGivesThePageTheKeyboard() {
+    // With the bars shown Tab goes round their controls, outlined, and Return presses the one it
+    // reached; the page is no stop of that round. The bars going (a key, a tap) give the
+    // keyboard back to the page. With the bars away Tab reaches nothing over the page.
+    void tabGoesRoundTheBarsAndTheirGoingGivesThePageTheKeyboard() {
         auto *r = openBook();
         QVERIFY(r);
         auto *s = r->session();
@@ -189,9 +193,23 @@ private slots:
         QCOMPARE(focused()->objectName(), QStringLiteral("chineseButton"));
         press(Qt::Key_Backtab, Qt::ShiftModifier);
         press(Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(focused(), page());
-        press(Qt::Key_Backtab, Qt::ShiftModifier); // from the page back to the strip's end
+        // From the first control back to the last one: the page is passed over.
+        QVERIFY(focused() != page());
+        QVERIFY(KeyboardFocus::isTarget(focused()));
         QCOMPARE(focused(), strip(4));
+        QVERIFY(KeyboardFocus::mark());
+        // A whole round forward comes back where it started, through controls alone.
+        QWidget *start = focused();
+        QList<QWidget *> round;
+        do {
+            press(Qt::Key_Tab);
+            QVERIFY2(focused() != page(), "the page is a stop of the round");
+            QVERIFY(KeyboardFocus::isTarget(focused()));
+            QVERIFY(KeyboardFocus::mark());
+            round << focused();
+        } while (focused() != start && round.size() < 40);
+        QCOMPARE(focused(), start);
+        QVERIFY(round.contains(strip(0)));
 
         // The strip's first button opens the drawer, whose tabs and contents follow it.
         QVERIFY(tabTo(strip(0)));
@@ -212,6 +230,116 @@ private slots:
         QVERIFY(!KeyboardFocus::mark());
         press(Qt::Key_Right);
         QCOMPARE(s->currentIndex(), 1);
+    }
+
+    // Keys that turn no page move nothing: with the bars shown the arrows, Home, End and the
+    // page keys neither turn nor reach the page; a page key with the bars away turns it.
+    void keysThatTurnNoPageGoNowhere_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Right") << int(Qt::Key_Right) << int(Qt::NoModifier);
+        QTest::newRow("Left") << int(Qt::Key_Left) << int(Qt::NoModifier);
+        QTest::newRow("Up") << int(Qt::Key_Up) << int(Qt::NoModifier);
+        QTest::newRow("Down") << int(Qt::Key_Down) << int(Qt::NoModifier);
+        QTest::newRow("Home") << int(Qt::Key_Home) << int(Qt::NoModifier);
+        QTest::newRow("End") << int(Qt::Key_End) << int(Qt::NoModifier);
+        QTest::newRow("Control+End") << int(Qt::Key_End) << int(Qt::ControlModifier);
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown) << int(Qt::NoModifier);
+    }
+    void keysThatTurnNoPageGoNowhere() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        auto *r = openBook();
+        QVERIFY(r);
+        auto *s = r->session();
+        // The keys the page hears (it would scroll its chapter by them), modifiers aside.
+        struct PageKeys : QObject {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *e) override {
+                if (e->type() == QEvent::KeyPress) {
+                    const int k = static_cast<QKeyEvent *>(e)->key();
+                    count += k == Qt::Key_Control || k == Qt::Key_Shift ? 0 : 1;
+                }
+                return false;
+            }
+        } heard;
+        page()->installEventFilter(&heard);
+        press(Qt::Key_Right);
+        QCOMPARE(s->currentIndex(), 1);
+        press(Qt::Key_Return);
+        QVERIFY(!s->menuHidden());
+        heard.count = 0;
+        for (int i = 0; i < 3; ++i)
+            press(key, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(s->currentIndex(), 1);
+        QVERIFY(!s->menuHidden());
+        QCOMPARE(heard.count, 0);
+        QCOMPARE(focused(), page());
+        // The bars away, nothing but the turning keys does anything either.
+        press(Qt::Key_Escape);
+        QVERIFY(s->menuHidden());
+        heard.count = 0;
+        press(key, Qt::KeyboardModifiers(modifiers));
+        const bool turns = modifiers == Qt::NoModifier &&
+                           (key == Qt::Key_Right || key == Qt::Key_Left || key == Qt::Key_PageDown);
+        QCOMPARE(heard.count, 0);
+        QCOMPARE(s->currentIndex(), turns ? (key == Qt::Key_Left ? 0 : 2) : 1);
+        page()->removeEventFilter(&heard);
+    }
+
+    // Past the last page the end-of-book card takes the keys: Tab goes round its two buttons,
+    // outlined (the page is no stop), the arrows turn nothing and Return does nothing on the
+    // page; Escape closes it as a tap beside it does and the page has the keyboard again; Return
+    // on "返回书架" leaves the book.
+    void theEndCardTakesTheKeys() {
+        auto *r = openBook();
+        QVERIFY(r);
+        auto *s = r->session();
+        const int last = int(s->currentBookEdition()->pageArray.size()) - 1;
+        while (s->currentIndex() < last)
+            press(Qt::Key_Right);
+        press(Qt::Key_Right);
+        QPointer<ZVRLastView> card = r->overlays()->lastView();
+        QVERIFY(card && card->isVisible());
+        for (int key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Space, Qt::Key_Return, Qt::Key_Down})
+            press(key);
+        QCOMPARE(s->currentIndex(), last);
+        QVERIFY(s->menuHidden());
+        QVERIFY(card && card->isVisible());
+        QVERIFY(!KeyboardFocus::mark());
+
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), card->reactionButton());
+        QCOMPARE(KeyboardFocus::mark() ? KeyboardFocus::mark()->parentWidget() : nullptr,
+                 card->reactionButton());
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), card->backButton());
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), card->reactionButton());
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), card->backButton());
+        // Arrows on a button move nothing under the card.
+        press(Qt::Key_Left);
+        QCOMPARE(s->currentIndex(), last);
+
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!card || !card->isVisible());
+        QVERIFY(s->recognizersActive());
+        QCOMPARE(focused(), page());
+        QVERIFY(!KeyboardFocus::mark());
+        press(Qt::Key_Left);
+        QCOMPARE(s->currentIndex(), last - 1);
+
+        press(Qt::Key_Right);
+        press(Qt::Key_Right);
+        card = r->overlays()->lastView();
+        QVERIFY(card && card->isVisible());
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), card->backButton());
+        const int base = int(m_nav->viewControllers().size()) - 1;
+        press(Qt::Key_Return);
+        QTRY_COMPARE(int(m_nav->viewControllers().size()), base);
     }
 
     // A chapter chosen from the drawer with the keys alone: the bars go, the page has the keys.

@@ -334,8 +334,9 @@ void TestReadingMath::turnKinds() {
 }
 
 void TestReadingMath::keysDoWhatTheReadersInputsDo_data() {
-    // The state: g the first-read guide shows, d the drawer is open, b the bars show, t taps turn
-    // pages, s text is selected, c a control of the bars has the keyboard.
+    // The state: g the first-read guide shows, o the end-of-book card lies over the page, d the
+    // drawer is open, b the bars show, t taps turn pages, s text is selected, c a control over
+    // the page has the keyboard.
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<QString>("state");
@@ -352,6 +353,8 @@ void TestReadingMath::keysDoWhatTheReadersInputsDo_data() {
     row("guide: Control+A", Qt::Key_A, ctrl, "gt", A::DismissFirstRead);
     row("guide: Shift alone", Qt::Key_Shift, shift, "gt", A::PassOn);
     // Escape closes the innermost thing open.
+    row("Escape: end card", Qt::Key_Escape, none, "o", A::CloseOverlay);
+    row("Escape: end card, on its button", Qt::Key_Escape, none, "oc", A::CloseOverlay);
     row("Escape: drawer", Qt::Key_Escape, none, "db", A::CloseDrawer);
     row("Escape: drawer, on a control", Qt::Key_Escape, none, "dbc", A::CloseDrawer);
     row("Escape: bars", Qt::Key_Escape, none, "b", A::HideBars);
@@ -362,6 +365,8 @@ void TestReadingMath::keysDoWhatTheReadersInputsDo_data() {
     row("Enter: bars go", Qt::Key_Enter, none, "b", A::ToggleBars);
     row("Return on a control: its press", Qt::Key_Return, none, "bc", A::PassOn);
     row("Return under an overlay", Qt::Key_Return, none, "", A::Swallow);
+    row("Return on the end card's page", Qt::Key_Return, none, "o", A::Swallow);
+    row("Return on the end card's button", Qt::Key_Return, none, "oc", A::PassOn);
     row("Menu, nothing selected", Qt::Key_Menu, none, "t", A::ToggleBars);
     row("Menu, text selected: its menu", Qt::Key_Menu, none, "ts", A::PassOn);
     // Turning, as the tap zones and swipes turn.
@@ -374,14 +379,34 @@ void TestReadingMath::keysDoWhatTheReadersInputsDo_data() {
     row("Space with the bars: never the page's", Qt::Key_Space, none, "b", A::Swallow);
     row("Page Down under an overlay", Qt::Key_PageDown, none, "", A::Swallow);
     row("Space on a control: its press", Qt::Key_Space, none, "bc", A::PassOn);
-    row("Right with the bars: the controls'", Qt::Key_Right, none, "b", A::PassOn);
     row("Control+A: the page's", Qt::Key_A, ctrl, "t", A::PassOn);
-    // Tab: to the bars while they show, nowhere on the bare page.
+    row("a letter: the page's", Qt::Key_A, none, "t", A::PassOn);
+    // No key scrolls the page: a key that turns nothing goes to a control, or nowhere.
+    row("Right with the bars: nowhere", Qt::Key_Right, none, "b", A::Swallow);
+    row("Left with the bars: nowhere", Qt::Key_Left, none, "b", A::Swallow);
+    row("Right on a control: the control's", Qt::Key_Right, none, "bc", A::PassOn);
+    row("Right with the end card", Qt::Key_Right, none, "o", A::Swallow);
+    row("Left with the end card", Qt::Key_Left, none, "o", A::Swallow);
+    row("Left on the end card's button", Qt::Key_Left, none, "oc", A::PassOn);
+    row("Right under an overlay", Qt::Key_Right, none, "", A::Swallow);
+    row("Up", Qt::Key_Up, none, "t", A::Swallow);
+    row("Down with the bars", Qt::Key_Down, none, "b", A::Swallow);
+    row("Down on a control", Qt::Key_Down, none, "bc", A::PassOn);
+    row("Home", Qt::Key_Home, none, "t", A::Swallow);
+    row("End", Qt::Key_End, none, "b", A::Swallow);
+    row("Control+End", Qt::Key_End, ctrl, "t", A::Swallow);
+    row("Control+Right", Qt::Key_Right, ctrl, "t", A::Swallow);
+    row("Alt+Left", Qt::Key_Left, int(Qt::AltModifier), "b", A::Swallow);
+    row("Control+Down on a control", Qt::Key_Down, ctrl, "bc", A::PassOn);
+    // Tab: round the controls over the page while they show (the page is no stop), nowhere on
+    // the bare page.
     row("Tab with the bars", Qt::Key_Tab, none, "b", A::FocusNext);
     row("Shift+Tab with the bars", Qt::Key_Backtab, shift, "b", A::FocusPrev);
-    row("Tab on a control", Qt::Key_Tab, none, "bc", A::PassOn);
+    row("Tab on a control", Qt::Key_Tab, none, "bc", A::FocusNext);
+    row("Shift+Tab on a control", Qt::Key_Backtab, shift, "bc", A::FocusPrev);
+    row("Tab with the end card", Qt::Key_Tab, none, "o", A::FocusNext);
+    row("Shift+Tab on the end card's button", Qt::Key_Backtab, shift, "oc", A::FocusPrev);
     row("Tab on the bare page", Qt::Key_Tab, none, "t", A::Swallow);
-    row("another key", Qt::Key_Up, none, "t", A::PassOn);
 }
 
 void TestReadingMath::keysDoWhatTheReadersInputsDo() {
@@ -391,6 +416,7 @@ void TestReadingMath::keysDoWhatTheReadersInputsDo() {
     QFETCH(int, action);
     ZVRReadingKeys::State s;
     s.firstReadShown = state.contains(u'g');
+    s.overlayShown = state.contains(u'o');
     s.drawerOpen = state.contains(u'd');
     s.barsShown = state.contains(u'b');
     s.turnsPages = state.contains(u't');

@@ -576,6 +576,54 @@ private slots:
         QCOMPARE(pop.count(), uploaded ? 1 : 0);
     }
 
+    // "返回" with a review or a title typed asks first: "取消" keeps the screen and what was
+    // typed, "放弃" lets it go. With nothing typed (blanks are nothing) it goes at once.
+    void backAsksBeforeATypedReviewGoes_data() {
+        QTest::addColumn<QString>("review");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("nothing typed") << ""
+                                       << "" << false;
+        QTest::newRow("blanks and a line break") << " \n "
+                                                 << "  " << false;
+        QTest::newRow("a review") << "A fine book."
+                                  << "" << true;
+        QTest::newRow("a title") << ""
+                                 << "好书" << true;
+        QTest::newRow("both") << "A fine book."
+                              << "好书" << true;
+    }
+    void backAsksBeforeATypedReviewGoes() {
+        QFETCH(QString, review);
+        QFETCH(QString, title);
+        QFETCH(bool, asks);
+        ZVRReviewModel model(kBook, QStringLiteral("0"));
+        model.load();
+        auto &alerts = platform::ui::AlertCenter::shared();
+        int leaves = 0;
+        model.backAction(review, title, [&leaves] { ++leaves; });
+        if (!asks) {
+            QCOMPARE(leaves, 1);
+            QCOMPARE(alerts.count(), 0);
+            return;
+        }
+        QCOMPARE(leaves, 0);
+        QCOMPARE(alerts.count(), 1);
+        QCOMPARE(alerts.topAlert()->message(), ZVRReviewModel::DiscardQuestion);
+        QCOMPARE(alerts.topAlert()->buttonTitles(),
+                 (QStringList{QStringLiteral("取消"), QStringLiteral("放弃")}));
+        // A second "返回" while the question is open asks nothing more.
+        model.backAction(review, title, [&leaves] { ++leaves; });
+        QCOMPARE(alerts.count(), 1);
+        QVERIFY(alerts.answer(QStringLiteral("取消")));
+        QCOMPARE(leaves, 0);
+        QVERIFY(!model.isAskingToDiscard());
+        model.backAction(review, title, [&leaves] { ++leaves; });
+        QVERIFY(alerts.answer(QStringLiteral("放弃")));
+        QCOMPARE(leaves, 1);
+        QVERIFY(m_server->reviewUploads().isEmpty());
+    }
+
     // A review whose upload fails stays on screen with its text, and goes when sent again; one
     // written after signing in from the screen goes for the account signed in at sending.
     void aReviewIsKeptUntilAccepted_data() {

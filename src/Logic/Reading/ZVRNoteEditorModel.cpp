@@ -8,8 +8,10 @@
 #include "Platform/NotificationCenter.h"
 
 #include <QDateTime>
+#include <QPointer>
 
-ZVRNoteEditorModel::ZVRNoteEditorModel(QObject *parent) : QObject(parent) {}
+ZVRNoteEditorModel::ZVRNoteEditorModel(QObject *parent)
+    : QObject(parent), m_discard(this, DiscardQuestion) {}
 
 ZVRNoteEditorModel::~ZVRNoteEditorModel() = default;
 
@@ -68,16 +70,26 @@ void ZVRNoteEditorModel::saveAndShare(const QString &text) {
         QStringLiteral("gotoShareView"), QStringLiteral("%1————%2").arg(passage, text));
 }
 
-void ZVRNoteEditorModel::backAction() {
-    m_left = true;
-    emit closeRequested(true);
+void ZVRNoteEditorModel::backAction(const QString &text) {
+    QPointer<ZVRNoteEditorModel> self(this);
+    m_discard.leave(wouldLoseText(text), [self] {
+        if (!self)
+            return;
+        self->m_left = true;
+        emit self->closeRequested(true);
+    });
+}
+
+bool ZVRNoteEditorModel::wouldLoseText(const QString &text) const {
+    if (m_left || !m_note || !ZVRNoteRules::isAcceptableText(text))
+        return false;
+    // Nothing typed that the note does not hold.
+    return m_isCreate || text != m_note->noteContent;
 }
 
 bool ZVRNoteEditorModel::keepAtQuit(const QString &text) {
-    if (m_left || !m_note || !ZVRNoteRules::isAcceptableText(text))
+    if (!wouldLoseText(text))
         return false;
-    if (!m_isCreate && text == m_note->noteContent)
-        return false; // nothing typed that the note does not hold
     const QString now = ZVRNoteRules::timeText(QDateTime::currentDateTime());
     const bool stored = m_isCreate ? ZVRNoteActions::createNote(*m_note, text, now)
                                    : ZVRNoteActions::editNote(*m_note, text, now);

@@ -38,6 +38,14 @@ double ZVRNotePopupModel::keyboardLift(double keyboardTop) const {
     return ZVRNoteRules::keyboardLift(m_offset, m_moves.down, keyboardTop);
 }
 
+std::shared_ptr<ZVRNote> ZVRNotePopupModel::noteToKeepAtQuit(int noteId,
+                                                             const QString &text) const {
+    const auto note = shownNote(noteId);
+    if (!note || !ZVRNoteRules::isAcceptableText(text) || text == note->noteContent)
+        return nullptr;
+    return note;
+}
+
 bool ZVRNotePopupModel::checkText(const QString &text) {
     if (ZVRNoteRules::isAcceptableText(text))
         return true;

@@ -48,6 +48,10 @@ public:
     // The check of the popup itself when a text arrives: an empty text is refused with
     // "笔记内容不能为空。". True when the text may be saved.
     static bool checkFinishedText(const QString &text);
+    // The program quits with the popup open: the note shown with that local id whose text
+    // `text` "保存" would store (both checks pass, quietly, and the note does not hold it
+    // yet); null when there is nothing to keep.
+    std::shared_ptr<ZVRNote> noteToKeepAtQuit(int noteId, const QString &text) const;
 
 private:
     double m_offset;

@@ -24,12 +24,35 @@ bool isModifierKey(int key) {
     }
 }
 
-// The page turns by keys when it turns by taps; otherwise the key goes nowhere (never to the
-// page itself, which would scroll its chapter off the page shown).
+// The keys a web page scrolls by (with or without modifiers).
+bool isScrollKey(int key) {
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Space:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A key that turns no page is a control's, or nobody's: never the page's, which would scroll
+// its chapter off the page shown.
+Action controlsOnly(const State &s) {
+    return s.onControl ? Action::PassOn : Action::Swallow;
+}
+
+// The page turns by keys when it turns by taps.
 Action turn(const State &s, Action a) {
     if (s.onControl)
         return Action::PassOn;
-    return s.turnsPages && !s.barsShown ? a : Action::Swallow;
+    return s.turnsPages && !s.barsShown && !s.overlayShown ? a : Action::Swallow;
 }
 
 } // namespace
@@ -40,10 +63,12 @@ Action action(int key, Qt::KeyboardModifiers modifiers, const State &s) {
     if (s.firstReadShown)
         return Action::DismissFirstRead;
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return Action::PassOn;
+        return isScrollKey(key) ? controlsOnly(s) : Action::PassOn;
     const bool shift = modifiers & Qt::ShiftModifier;
     switch (key) {
     case Qt::Key_Escape:
+        if (s.overlayShown)
+            return Action::CloseOverlay;
         if (s.drawerOpen)
             return Action::CloseDrawer;
         if (s.barsShown)
@@ -53,28 +78,30 @@ Action action(int key, Qt::KeyboardModifiers modifiers, const State &s) {
     case Qt::Key_Enter:
         if (s.onControl)
             return Action::PassOn;
-        return s.turnsPages || s.barsShown ? Action::ToggleBars : Action::Swallow;
+        return (s.turnsPages || s.barsShown) && !s.overlayShown ? Action::ToggleBars
+                                                                : Action::Swallow;
     case Qt::Key_Menu:
         if (s.selection)
             return Action::PassOn;
-        return s.turnsPages || s.barsShown ? Action::ToggleBars : Action::Swallow;
+        return (s.turnsPages || s.barsShown) && !s.overlayShown ? Action::ToggleBars
+                                                                : Action::Swallow;
     case Qt::Key_Space:
         return turn(s, shift ? Action::PrevPage : Action::NextPage);
     case Qt::Key_PageDown:
+    case Qt::Key_Right:
         return turn(s, Action::NextPage);
     case Qt::Key_PageUp:
-        return turn(s, Action::PrevPage);
-    case Qt::Key_Right:
-        // With the bars shown the arrows are the controls' (or nobody's).
-        return s.turnsPages && !s.barsShown && !s.onControl ? Action::NextPage : Action::PassOn;
     case Qt::Key_Left:
-        return s.turnsPages && !s.barsShown && !s.onControl ? Action::PrevPage : Action::PassOn;
+        return turn(s, Action::PrevPage);
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return controlsOnly(s);
     case Qt::Key_Tab:
     case Qt::Key_Backtab: {
         const bool back = key == Qt::Key_Backtab || shift;
-        if (s.onControl)
-            return Action::PassOn;
-        if (s.barsShown)
+        if (s.barsShown || s.overlayShown)
             return back ? Action::FocusPrev : Action::FocusNext;
         return Action::Swallow;
     }

@@ -68,7 +68,8 @@ public:
         Q_UNUSED(isCreate);
     }
     // The program quits: a note editor over the screen stores the text typed in it, as "完成"
-    // would (nothing for an empty one).
+    // would (nothing for an empty one), and a note popup the texts changed in it, as "保存"
+    // would.
     virtual void keepTypedNote() {}
     // The popup of a tapped note underline: `offset` is the top of the underline in the screen's
     // view, `position` its left offset in the page.

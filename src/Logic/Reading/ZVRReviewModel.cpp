@@ -16,7 +16,8 @@
 ZVRReviewModel::ZVRReviewModel(qint64 bookId, const QString &total, QObject *parent)
     : QObject(parent), m_bookId(bookId), m_total(total),
       m_pager(new ZVRReviewPager(bookId, kPageSize, kPageSize, this)),
-      m_accounts(new ZVRSocialAccounts(ZVRSocialAccounts::Role::Posting, nullptr, this)) {
+      m_accounts(new ZVRSocialAccounts(ZVRSocialAccounts::Role::Posting, nullptr, this)),
+      m_discard(this, DiscardQuestion) {
     connect(m_pager, &ZVRReviewPager::changed, this, &ZVRReviewModel::changed);
     connect(m_accounts, &ZVRSocialAccounts::changed, this, &ZVRReviewModel::changed);
     // Sina Weibo: once signed in and looked up, the post follows by itself.
@@ -50,6 +51,15 @@ void ZVRReviewModel::load() {
     m_uploadService->setDelegate(this);
     m_accounts->load();
     m_pager->loadFirstPage();
+}
+
+void ZVRReviewModel::backAction(const QString &reviewText, const QString &title,
+                                std::function<void()> leave) {
+    m_discard.leave(wouldLoseReview(reviewText, title), std::move(leave));
+}
+
+bool ZVRReviewModel::wouldLoseReview(const QString &reviewText, const QString &title) {
+    return !reviewText.trimmed().isEmpty() || !title.trimmed().isEmpty();
 }
 
 QString ZVRReviewModel::countText() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Logic/Common/ZVRDiscardQuestion.h"
 #include "Logic/Setting/ZVRSocialHost.h"
 #include "Models/Requests/ZVRBookReviewByIdRequest.h"
 #include "Services/ZVRServiceDelegate.h"
@@ -7,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,7 +20,8 @@ class ZVRSocialAccounts;
 // publishing of a review by a signed-in reader, the title field's limit and the buttons that
 // post the review text to Sina Weibo and Tencent Weibo through the shared social accounts
 // (ZVRSocialAccounts: an unbound account signs in first, then the post follows by itself; a
-// button that posted stays disabled while the screen lives).
+// button that posted stays disabled while the screen lives). "返回" with a review or a title
+// typed asks before the screen goes (DiscardQuestion, "取消" / "放弃").
 class ZVRReviewModel : public QObject, public ZVRServiceDelegate<ZVRBookReviewByIdRequest> {
     Q_OBJECT
 public:
@@ -28,6 +31,7 @@ public:
     static constexpr int kSignInTag = 10;
     static constexpr int kUploadedTag = 99;
     static inline const QString kReviewTitle = QStringLiteral("图书评论");
+    static inline const QString DiscardQuestion = QStringLiteral("书评尚未发表，确定放弃吗？");
 
     // `bookId`: the book's server id; `total`: the review count the opener knows.
     ZVRReviewModel(qint64 bookId, const QString &total, QObject *parent = nullptr);
@@ -66,6 +70,14 @@ public:
 
     // The review text as it stands now (the screen reports every change).
     void reviewTextChanged(const QString &reviewText);
+
+    // ---- Leaving ("返回") ----
+    // `leave` runs at once when nothing typed would be lost, else only on "放弃".
+    void backAction(const QString &reviewText, const QString &title, std::function<void()> leave);
+    // A review text or a title typed (more than white space): the service holds neither until
+    // the review is published, and the screen goes by itself then.
+    static bool wouldLoseReview(const QString &reviewText, const QString &title);
+    bool isAskingToDiscard() const { return m_discard.isAsking(); }
 
     // ---- Social networks ----
     ZVRSocialAccounts *accounts() const { return m_accounts; }
@@ -112,4 +124,5 @@ private:
     QString m_reviewText;
     bool m_sinaEnabled = true;
     bool m_tencentEnabled = true;
+    ZVRDiscardQuestion m_discard;
 };

@@ -156,10 +156,10 @@ QString ZVRSearchResultsModel::pageLabel(int row) const {
     return r ? ZVRSearchText::pageLabel(r->pageIndex) : QString();
 }
 
-QString ZVRSearchResultsModel::rowMarkup(int row) const {
+QString ZVRSearchResultsModel::rowMarkup(int row, const QString &textColor) const {
     const auto r = m_results.value(row);
     return r ? ZVRSearchText::rowMarkup(
-                   ZVRSearchText::splitRow(r->neighboringText, r->originatingQuery))
+                   ZVRSearchText::splitRow(r->neighboringText, r->originatingQuery), textColor)
              : QString();
 }
 

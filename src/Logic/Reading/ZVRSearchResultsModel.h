@@ -55,8 +55,8 @@ public:
     int rowCount() const { return int(m_results.size()); }
     // "page %d" of the row.
     QString pageLabel(int row) const;
-    // The row's rich text (every part HTML-escaped).
-    QString rowMarkup(int row) const;
+    // The row's rich text (every part HTML-escaped), its words in `textColor` (CSS).
+    QString rowMarkup(int row, const QString &textColor = QStringLiteral("#000000")) const;
 
     // The page of the edition's page list that shows the result: the hit's page of its chapter
     // among the pages the edition holds now (clamped to the chapter's last page), -1 when the

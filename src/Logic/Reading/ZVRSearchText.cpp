@@ -40,18 +40,19 @@ RowParts splitRow(const QString &text, const QString &query) {
     return RowParts{text.left(at), text.mid(at, query.size()), text.mid(at + query.size())};
 }
 
-QString rowMarkup(const RowParts &p) {
+QString rowMarkup(const RowParts &p, const QString &textColor) {
     // Sizes in points (a point is a pixel here); the faces fall back to the system font where
     // the desktop lacks them. The three parts follow each other as they stand in the book: a
     // space between them would split the word a hit lies in ("the re" for "there").
     return QStringLiteral(
                "<span style=\"font-family:'HelveticaNeue-CondensedBold';font-weight:bold;"
-               "font-size:12px;color:#000000\">%1</span>"
+               "font-size:12px;color:%4\">%1</span>"
                "<span style=\"font-family:'AmericanTypewriter';font-size:12px;"
                "color:red\">%2</span>"
-               "<span style=\"font-family:'Futura';font-size:12px;color:#000000\">"
+               "<span style=\"font-family:'Futura';font-size:12px;color:%4\">"
                "%3</span>")
-        .arg(p.before.toHtmlEscaped(), p.match.toHtmlEscaped(), p.after.toHtmlEscaped());
+        .arg(p.before.toHtmlEscaped(), p.match.toHtmlEscaped(), p.after.toHtmlEscaped(),
+             textColor.toHtmlEscaped());
 }
 
 QString pageLabel(int pageIndex) {

@@ -3,13 +3,11 @@
 #include "Logic/Setting/ZVRSocialAccounts.h"
 #include "Logic/Setting/ZVRSocialHost.h"
 #include "Models/ZVRBook.h"
-#include "Platform/Presentation.h"
-
-#include <QPointer>
 
 ZVRWeiboSession::ZVRWeiboSession(QObject *host, QObject *parent)
     : QObject(parent),
-      m_accounts(new ZVRSocialAccounts(ZVRSocialAccounts::Role::Posting, host, this)) {
+      m_accounts(new ZVRSocialAccounts(ZVRSocialAccounts::Role::Posting, host, this)),
+      m_discard(this, DiscardQuestion) {
     connect(m_accounts, &ZVRSocialAccounts::changed, this, &ZVRWeiboSession::changed);
     // After a login and its lookup the post follows with the comment as it was sent.
     connect(m_accounts, &ZVRSocialAccounts::sinaReadyToPost, this,
@@ -145,26 +143,5 @@ bool ZVRWeiboSession::wouldLoseComment(const QString &comment) const {
 }
 
 void ZVRWeiboSession::close(const QString &comment, std::function<void()> leave) {
-    if (m_askingToDiscard)
-        return;
-    if (!wouldLoseComment(comment)) {
-        if (leave)
-            leave();
-        return;
-    }
-    m_askingToDiscard = true;
-    QPointer<ZVRWeiboSession> self(this);
-    platform::Presentation::alerts().show(
-        platform::AlertRequest{QString(),
-                               DiscardQuestion,
-                               {QStringLiteral("取消"), QStringLiteral("放弃")},
-                               0,
-                               this,
-                               [self, leave = std::move(leave)](int index) {
-                                   if (!self)
-                                       return;
-                                   self->m_askingToDiscard = false;
-                                   if (index == 1 && leave)
-                                       leave();
-                               }});
+    m_discard.leave(wouldLoseComment(comment), std::move(leave));
 }

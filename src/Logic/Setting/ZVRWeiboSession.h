@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Logic/Common/ZVRDiscardQuestion.h"
+
 #include <QObject>
 #include <QString>
 
@@ -75,7 +77,7 @@ public:
     // on "放弃". A second close while the question is open asks nothing more.
     void close(const QString &comment, std::function<void()> leave);
     bool wouldLoseComment(const QString &comment) const;
-    bool isAskingToDiscard() const { return m_askingToDiscard; }
+    bool isAskingToDiscard() const { return m_discard.isAsking(); }
 
 signals:
     // Titles, enabled buttons or the counter changed.
@@ -91,5 +93,5 @@ private:
     bool m_tencentEnabled = true;
     QString m_pendingComment;
     QString m_postedComment; // the comment of the last post that went out (null: none)
-    bool m_askingToDiscard = false;
+    ZVRDiscardQuestion m_discard;
 };

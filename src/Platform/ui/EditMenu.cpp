@@ -35,6 +35,7 @@ void EditMenu::setMenuVisible(bool visible) {
         return;
     auto *menu = new QMenu(m_view ? m_view->window() : nullptr);
     menu->setObjectName(QStringLiteral("editMenu"));
+    menu->setPalette(m_palette);
     menu->setAttribute(Qt::WA_DeleteOnClose, false);
     for (const Item &item : m_items) {
         QAction *a = menu->addAction(item.title);
@@ -99,6 +100,7 @@ void EditMenu::reset() {
     m_items.clear();
     m_dismissed = nullptr;
     m_view = nullptr;
+    m_palette = QPalette();
 }
 
 } // namespace platform::ui

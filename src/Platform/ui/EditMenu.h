@@ -3,6 +3,7 @@
 #include "Platform/ui/LayerGuard.h"
 
 #include <QList>
+#include <QPalette>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -32,6 +33,9 @@ public:
     void setDismissAction(std::function<void()> action) { m_dismissed = std::move(action); }
     QList<Item> menuItems() const { return m_items; }
     QStringList titles() const;
+    // The menu's colours (a default palette: the desktop's); kept until changed or reset.
+    void setPalette(const QPalette &palette) { m_palette = palette; }
+    QPalette palette() const { return m_palette; }
     // The rectangle (in `view`'s coordinates) the menu points at.
     void setTargetRect(const QRectF &rect, QWidget *view);
     void setMenuVisible(bool visible);
@@ -51,6 +55,7 @@ private:
     QRectF m_rect;
     QPointer<QWidget> m_view;
     QPointer<QMenu> m_menu;
+    QPalette m_palette;
     bool m_visible = false;
 };
 

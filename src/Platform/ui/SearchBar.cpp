@@ -70,7 +70,8 @@ void SearchBar::paintEvent(QPaintEvent *event) {
     QPainterPath path;
     const QRectF f = m_field->geometry();
     path.addRoundedRect(f.adjusted(-4, 0, 0, 0), 6, 6);
-    p.fillPath(path, Qt::white);
+    // The field's ground: the palette's base (white unless the screen sets other colours).
+    p.fillPath(path, palette().color(QPalette::Base));
 }
 
 bool SearchBar::textFieldShouldBeginEditing(TextField *) {

@@ -28,7 +28,7 @@ ZVRNavigationBar::ZVRNavigationBar(const QRectF &frame, QWidget *parent) : View(
     m_backButton->setTitleFont(Font::boldSystemFont(12));
     connect(m_backButton, &Button::touchUpInside, this, [this]() { backButtonPressed(); });
 
-    auto *backLabel = new Label(QRectF(0, 0, 46, 28), m_backButton);
+    auto *backLabel = m_backLabel = new Label(QRectF(0, 0, 46, 28), m_backButton);
     backLabel->setObjectName(QStringLiteral("backLabel"));
     backLabel->setText(QStringLiteral("  返回"));
     backLabel->setBackgroundColor(Qt::transparent);

@@ -22,6 +22,8 @@ public:
 
     platform::ui::Label *titleLabel() const { return m_titleLabel; }
     platform::ui::Button *backButton() const { return m_backButton; }
+    platform::ui::ImageView *backgroundView() const { return m_background; }
+    platform::ui::Label *backLabel() const { return m_backLabel; }
     void setDelegate(ZVRNavigationBarDelegate *d) { m_delegate = d; }
     ZVRNavigationBarDelegate *delegate() const { return m_delegate.get(); }
 
@@ -31,5 +33,6 @@ private:
     platform::ui::ImageView *m_background = nullptr;
     platform::ui::Label *m_titleLabel = nullptr;
     platform::ui::Button *m_backButton = nullptr;
+    platform::ui::Label *m_backLabel = nullptr;
     platform::WeakDelegate<ZVRNavigationBarDelegate> m_delegate;
 };

@@ -4,6 +4,7 @@
 #include "Platform/ui/Font.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/Label.h"
+#include "Views/Reading/ZVRReadingColors.h"
 
 using namespace platform::ui;
 
@@ -41,6 +42,17 @@ ZVRBookReviewCell::ZVRBookReviewCell(QWidget *parent) : TableViewCell(kIdentifie
     m_comment->setTextColor(rgb(77, 77, 77));
     m_comment->setNumberOfLines(0);
     m_comment->setLineBreakMode(LineBreakMode::WordWrap);
+}
+
+void ZVRBookReviewCell::setColors(const ZVRReadingColors &colors) {
+    if (!colors.night)
+        return;
+    for (platform::ui::ImageView *bubble : {m_top.data(), m_middle.data(), m_bottom.data()})
+        applyReadingColors(bubble, colors);
+    m_reviewer->setTextColor(colors.text);
+    m_reviewer->setShadowColor(Qt::transparent);
+    m_comment->setTextColor(colors.text);
+    m_time->setTextColor(colors.secondaryText);
 }
 
 qreal ZVRBookReviewCell::textHeight(const QString &comment, qreal width) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 class ZVRBookReview;
+struct ZVRReadingColors;
 
 // One review in a list (the review screen, the end-of-book panel): the reviewer and the time,
 // the title on one line, the whole text, on a speech-bubble picture in three parts. Every text
@@ -23,6 +24,9 @@ public:
 
     // Shows the review in a row of width `width`.
     void setReview(const ZVRBookReview &review, qreal width);
+    // By night, the reading colours (the end-of-book panel over a dark page); by day the row
+    // keeps its own.
+    void setColors(const ZVRReadingColors &colors);
 
     // The height of the review text in the 10-point system font, wrapped by words in
     // `width` - 60 (bound 1000), and the row height (that + 80).

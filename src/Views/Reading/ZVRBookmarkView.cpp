@@ -2,11 +2,11 @@
 
 #include "Models/ZVRBookMark.h"
 #include "Platform/NotificationCenter.h"
-#include "Platform/UserDefaults.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/Label.h"
 #include "Utils/ZVRDBAction.h"
 #include "Views/Reading/ZVRBookmarkCellView.h"
+#include "Views/Reading/ZVRReadingColors.h"
 
 using namespace platform::ui;
 
@@ -68,7 +68,7 @@ TableViewCell *ZVRBookmarkView::cellForRowAtIndexPath(TableView *tv, const Index
     const auto mark = bookmark.value(ip.row);
     if (!v || !mark)
         return cell;
-    const bool night = platform::UserDefaults::standard().boolForKey(QStringLiteral("nightMode"));
+    const bool night = ZVRReadingColors::nightMode();
     // The excerpt is the page's text as laid out: its line breaks are spaces on one line.
     v->contentLabel->setText(mark->log.simplified());
     v->dateLabel->setText(mark->markTime);

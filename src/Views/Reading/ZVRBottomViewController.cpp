@@ -17,6 +17,7 @@
 #include "Utils/ZVRCommon.h"
 #include "Views/Reading/ZVRBookmarkView.h"
 #include "Views/Reading/ZVRNotesView.h"
+#include "Views/Reading/ZVRReadingColors.h"
 #include "Views/Reading/ZVRSlider.h"
 #include "Views/Reading/ZVRSwitchView.h"
 
@@ -179,10 +180,9 @@ void ZVRBottomViewController::buildDrawer() {
                                  readingBook ? readingBook->bookServerId : 0, edition, contentView);
     notesView->setHidden(true);
     ctView->raise();
-    contentBGView->setImageNamed(
-        platform::UserDefaults::standard().boolForKey(QStringLiteral("nightMode"))
-            ? QStringLiteral("nig_muluback.png")
-            : QStringLiteral("day_muluback.png"));
+    contentBGView->setImageNamed(ZVRReadingColors::nightMode()
+                                     ? QStringLiteral("nig_muluback.png")
+                                     : QStringLiteral("day_muluback.png"));
 }
 
 void ZVRBottomViewController::buildPanels() {
@@ -227,8 +227,7 @@ void ZVRBottomViewController::buildPanels() {
     nightModeSwitch->setObjectName(QStringLiteral("nightModeSwitch"));
     nightModeSwitch->setTitle(QStringLiteral("夜间"), 1);
     nightModeSwitch->setTitle(QStringLiteral("日间"), 0);
-    nightModeSwitch->setOn(
-        platform::UserDefaults::standard().boolForKey(QStringLiteral("nightMode")));
+    nightModeSwitch->setOn(ZVRReadingColors::nightMode());
     nightModeSwitch->setHidden(true);
     connect(nightModeSwitch, &ZVRSwitchView::valueChanged, this,
             &ZVRBottomViewController::applyNightMode);
@@ -286,6 +285,7 @@ void ZVRBottomViewController::sendHidden() {
     setStrip(QStringLiteral("readingMenu00.png"));
     nightModeSwitch->setHidden(true);
     closePanels();
+    m_openPanel = -1;
 }
 
 void ZVRBottomViewController::closeDrawer() {
@@ -296,7 +296,8 @@ void ZVRBottomViewController::closeDrawer() {
         sendHidden();
 }
 
-void ZVRBottomViewController::openPanel(QWidget *panel) {
+void ZVRBottomViewController::openPanel(QWidget *panel, int tag) {
+    m_openPanel = tag;
     moveTo(panel, screenHeight - m_stripHeight - frame(panel).height());
     setUserInteractionEnabled(panel, canClicked);
     panel->raise();
@@ -319,6 +320,12 @@ void ZVRBottomViewController::closePanels() {
 void ZVRBottomViewController::menuSelected(int tag) {
     view();
     nightModeSwitch->setHidden(true);
+    if (tag >= 1 && tag <= 3 && m_openPanel == tag) {
+        // The button that opened a panel closes it again: the strip shows no panel.
+        sendHidden();
+        postMenu(QString());
+        return;
+    }
     switch (tag) {
     case 0:
         if (m_pushedAside) {
@@ -330,6 +337,7 @@ void ZVRBottomViewController::menuSelected(int tag) {
         setStrip(QStringLiteral("readingMenu11.png"));
         moveTo(nightModeView, screenHeight);
         moveTo(percentView, screenHeight);
+        m_openPanel = -1;
         bmView->edition = edition;
         bmView->getBookmark();
         if (auto *notes = qobject_cast<ZVRNotesView *>(notesView.data()))
@@ -344,7 +352,7 @@ void ZVRBottomViewController::menuSelected(int tag) {
     case 1:
         setStrip(QStringLiteral("readingMenu22.png"));
         closePanels();
-        openPanel(nightModeView);
+        openPanel(nightModeView, 1);
         nightModeSwitch->setHidden(false);
         nightModeSwitch->raise();
         postMenu(QStringLiteral("1"));
@@ -356,13 +364,13 @@ void ZVRBottomViewController::menuSelected(int tag) {
         // the slider is opened from.
         if (int(slider->value()) != m_saveValue)
             m_prevValue = m_saveValue = int(slider->value());
-        openPanel(percentView);
+        openPanel(percentView, 2);
         postMenu(QStringLiteral("2"));
         break;
     case 3:
         setStrip(QStringLiteral("readingMenu44.png"));
         closePanels();
-        openPanel(fontView);
+        openPanel(fontView, 3);
         changeFontSizeMenu(ZVRCommon::fontSizeOfCurrentAccount());
         postMenu(QStringLiteral("3"));
         break;
@@ -375,6 +383,7 @@ void ZVRBottomViewController::menuSelected(int tag) {
         isShowBookMark = !isShowBookMark;
         bookMarkImageView->setHidden(!isShowBookMark);
         closePanels();
+        m_openPanel = -1;
         if (auto *d = delegate.get())
             d->updateBookMarkState(isShowBookMark);
         postMenu(QStringLiteral("4"));
@@ -539,12 +548,13 @@ TableViewCell *ZVRBottomViewController::cellForRowAtIndexPath(TableView *tv, con
     const QStringList &list = currentLanguage == 1 ? chineseContents : englishContents;
     if (label) {
         label->setText(list.value(ip.row));
-        const bool night =
-            platform::UserDefaults::standard().boolForKey(QStringLiteral("nightMode"));
-        if (ip.row == currentChapterId)
-            label->setTextColor(night ? rgb(56, 56, 56) : rgb(204, 204, 204));
-        else
-            label->setTextColor(rgb(115, 99, 87));
+        // The chapter on screen takes no touch: it is set apart in the reader's accent, bold,
+        // readable on the drawer by day and by night.
+        const bool current = ip.row == currentChapterId;
+        label->setTextColor(current ? ZVRReadingColors::current().accent : rgb(115, 99, 87));
+        QFont f = label->font();
+        f.setBold(current);
+        label->setFont(f);
     }
     setUserInteractionEnabled(cell, ip.row != currentChapterId);
     return cell;

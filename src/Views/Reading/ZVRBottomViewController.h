@@ -55,6 +55,9 @@ public:
     QStringList englishContents;
     float screenHeight = 0;
     bool pushedAside() const { return m_pushedAside; }
+    // The strip button whose panel is open (1 brightness, 2 page, 3 font), -1 for none (the
+    // drawer is pushedAside()).
+    int openPanelTag() const { return m_openPanel; }
 
     // ---- Views ----
     QPointer<platform::ui::View> bottomView;
@@ -132,7 +135,7 @@ private:
     void fillContents();
     void moveTo(QWidget *w, qreal y);
     void closePanels();
-    void openPanel(QWidget *panel);
+    void openPanel(QWidget *panel, int tag);
     void setStrip(const QString &image);
     void postMenu(const QString &which);
     void updatePageLabel(int index);
@@ -148,6 +151,7 @@ public:
 
 private:
     bool m_pushedAside = false;
+    int m_openPanel = -1;
     int m_pageCount = 0;
     int m_prevValue = 1;
     int m_saveValue = 1;

@@ -7,7 +7,6 @@
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Screen.h"
-#include "Platform/UserDefaults.h"
 #include "Platform/ui/Animation.h"
 #include "Platform/ui/GestureRecognizer.h"
 #include "Platform/ui/ImageView.h"
@@ -15,6 +14,7 @@
 #include "Platform/ui/ProgressHUD.h"
 #include "Platform/ui/View.h"
 #include "Platform/ui/ViewHelpers.h"
+#include "Views/Reading/ZVRReadingColors.h"
 #include "Views/Reading/ZVRWebView.h"
 
 #include <QFile>
@@ -23,15 +23,6 @@
 #include <QUrl>
 
 namespace {
-const QColor kNightBackground(38, 38, 38);
-const QColor kDayBackground(246, 242, 230);
-const QColor kNightText(77, 77, 77);
-const QColor kDayText(165, 151, 140);
-
-bool nightMode() {
-    return platform::UserDefaults::standard().boolForKey(QStringLiteral("nightMode"));
-}
-
 QFont systemFont(int points) {
     QFont f;
     f.setPixelSize(points);
@@ -153,15 +144,15 @@ void ZVRContentViewController::setTitleForLanguage() {
 void ZVRContentViewController::refreshColours() {
     if (!isViewLoaded())
         return;
-    const bool night = nightMode();
+    const ZVRReadingColors colors = ZVRReadingColors::current();
     if (auto *v = qobject_cast<platform::ui::View *>(view()))
-        v->setBackgroundColor(night ? kNightBackground : kDayBackground);
+        v->setBackgroundColor(colors.background);
     for (platform::ui::Label *label : {m_titleLabel.data(), m_pageLabel.data()})
         if (label)
-            label->setTextColor(night ? kNightText : kDayText);
+            label->setTextColor(colors.pageLabel);
     if (m_line)
-        m_line->setImageNamed(night ? QStringLiteral("reading-steped.png")
-                                    : QStringLiteral("reading-step.png"));
+        m_line->setImageNamed(colors.night ? QStringLiteral("reading-steped.png")
+                                           : QStringLiteral("reading-step.png"));
     if (m_webView && !m_webView->isLoading())
         m_webView->setBodyColours(); // a page still loading takes them when it is set up
 }

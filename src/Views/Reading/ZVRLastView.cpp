@@ -2,7 +2,9 @@
 
 #include "Platform/ui/Font.h"
 #include "Platform/ui/ImageView.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/Label.h"
+#include "Views/Reading/ZVRReadingColors.h"
 
 #include <QMouseEvent>
 #include <QPointer>
@@ -11,26 +13,37 @@ using namespace platform::ui;
 
 ZVRLastView::ZVRLastView(const QRectF &frame, QWidget *parent) : View(frame, parent) {
     setObjectName(QStringLiteral("lastView"));
-    setBackgroundColor(rgb(172, 169, 161, 0.5));
-    m_card = new ImageView(Image::named(QStringLiteral("lastPageContents.png")), this);
+    // By night the card is as dark as the page under it.
+    const ZVRReadingColors colors = ZVRReadingColors::current();
+    setBackgroundColor(colors.pick(rgb(172, 169, 161, 0.5), colors.veil));
+    m_card = new ImageView(colors.picture(QStringLiteral("lastPageContents.png")), this);
     m_card->setObjectName(QStringLiteral("lastPageCard"));
     m_reaction = new ImageView(Image::named(QStringLiteral("reaction.png")), m_card);
     m_reaction->setObjectName(QStringLiteral("reactionButton"));
     m_reaction->setBackgroundColor(Qt::transparent);
-    m_back = new ImageView(Image::named(QStringLiteral("backtobookshelf.png")), m_card);
+    m_back = new ImageView(colors.picture(QStringLiteral("backtobookshelf.png")), m_card);
     m_back->setObjectName(QStringLiteral("backToShelfButton"));
     m_back->setBackgroundColor(Qt::transparent);
     // The shared back picture carries no words: the button says where it goes.
     auto *caption = new Label(QRectF(8, 0, 67, 23), m_back);
     caption->setFont(Font::systemFont(11));
-    caption->setTextColor(rgb(83, 71, 65));
+    caption->setTextColor(colors.pick(rgb(83, 71, 65), colors.text));
     caption->setTextAlignment(Qt::AlignHCenter);
     caption->setText(QStringLiteral("返回书架"));
-    // The overlay decides every touch itself; its pictures only show.
-    for (QWidget *w :
-         {static_cast<QWidget *>(m_card.data()), static_cast<QWidget *>(m_reaction.data()),
-          static_cast<QWidget *>(m_back.data()), static_cast<QWidget *>(caption)})
-        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The overlay decides every touch itself: its pictures take the touches (a touch on the card
+    // is no touch beside it) and hand them on to the overlay, the caption only shows.
+    for (ImageView *w : {m_card.data(), m_reaction.data(), m_back.data()})
+        w->setUserInteractionEnabled(true);
+    caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The keys press a button as a touch on it does.
+    KeyboardFocus::makeTarget(m_reaction, [this] {
+        if (auto *d = m_delegate.get())
+            d->reactionAfterReading();
+    });
+    KeyboardFocus::makeTarget(m_back, [this] {
+        if (auto *d = m_delegate.get())
+            d->backToShelf();
+    });
     restoreButtons();
     layoutSubviews();
 }
@@ -82,6 +95,12 @@ void ZVRLastView::touchEnded(const QPointF &pos) {
     restoreButtons();
     if (onImageView(pos))
         return;
+    dismiss();
+}
+
+void ZVRLastView::dismiss() {
+    if (!parentWidget())
+        return; // gone already
     ZVRLastViewDelegate *d = m_delegate.get();
     removeFromSuperview(); // hides the overlay and lets it go
     if (d)

@@ -22,7 +22,9 @@ public:
 // The end-of-book overlay: a translucent sheet over the reading screen with a card that offers
 // the readers' reactions and the way back to the bookshelf. A button acts when the touch comes
 // down on it (it sinks by two points until the touch ends); a touch that begins and ends beside
-// the card closes the overlay and reading goes on.
+// the card closes the overlay and reading goes on. The two buttons are keyboard targets (Tab
+// reaches them, Space and Return press them as a touch does); dismiss() is what a touch beside
+// the card does (the reading screen's Escape).
 class ZVRLastView : public platform::ui::View {
     Q_OBJECT
 public:
@@ -45,6 +47,8 @@ public:
     void touchBegan(const QPointF &pos);
     void touchEnded(const QPointF &pos);
     void touchCancelled();
+    // Closes the overlay as a touch beside the card does.
+    void dismiss();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

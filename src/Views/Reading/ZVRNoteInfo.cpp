@@ -204,3 +204,16 @@ void ZVRNoteInfo::finishedEditContent(TextView *textView) {
         m_animationView ? platform::ui::frame(m_animationView.data()) : platform::ui::frame(this);
     Animation::animate(0.2, [&] { platform::ui::setFrame(this, home); });
 }
+
+void ZVRNoteInfo::keepAtQuit() {
+    auto *d = m_delegate.get();
+    if (!d)
+        return;
+    for (ZVRNoteContentView *content : contentViews()) {
+        TextView *tv = content->contentTextView();
+        if (!tv)
+            continue;
+        if (const auto note = m_model.noteToKeepAtQuit(platform::ui::tag(tv), tv->text()))
+            d->note(note, tv->text());
+    }
+}

@@ -33,6 +33,9 @@ public:
     // Closes it (ignored until it has opened).
     void restore();
     void finishedEditContent(platform::ui::TextView *textView) override;
+    // The program quits: every note whose text was changed in the popup is stored as "保存"
+    // would store it (the delegate hears of it), with nothing shown and nothing closed.
+    void keepAtQuit();
 
     const ZVRNotePopupModel &model() const { return m_model; }
     platform::ui::ImageView *upperHalf() const { return m_upper; }

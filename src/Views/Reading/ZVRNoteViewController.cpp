@@ -7,6 +7,7 @@
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/View.h"
 #include "Platform/ui/ViewHelpers.h"
+#include "Views/Reading/ZVRReadingColors.h"
 
 using namespace platform::ui;
 
@@ -39,8 +40,10 @@ void ZVRNoteViewController::viewDidLoad() {
     root->setObjectName(QStringLiteral("ZVRNoteViewController"));
     const qreal w = platform::Screen::width();
     setFrame(root, QRectF(0, 0, w, platform::Screen::height()));
+    // By night the editor is as dark as the page it was opened from.
+    const ZVRReadingColors colors = ZVRReadingColors::current();
     if (auto *v = qobject_cast<View *>(root))
-        v->setBackgroundColor(QColor(255, 251, 230));
+        v->setBackgroundColor(colors.pick(QColor(255, 251, 230), colors.background));
 
     // A touch on the background gives up the keyboard.
     new TapGestureRecognizer(root, [this](GestureRecognizer *) {
@@ -48,12 +51,12 @@ void ZVRNoteViewController::viewDidLoad() {
             m_textView->resignFirstResponder();
     });
 
-    auto *bar = new ImageView(Image::named(QStringLiteral("titleBar.png")), root);
+    auto *bar = new ImageView(colors.picture(QStringLiteral("titleBar.png")), root);
     bar->setFrame(QRectF(0, 0, w, 44));
     auto *title = new Label(QRectF(110, 12, 100, 21), root);
     title->setText(QStringLiteral("笔记"));
     title->setFont(Font::boldSystemFont(20));
-    title->setTextColor(QColor(23, 23, 23));
+    title->setTextColor(colors.pick(QColor(23, 23, 23), colors.text));
     title->setTextAlignment(Qt::AlignHCenter);
     title->setBackgroundColor(Qt::transparent);
 
@@ -71,11 +74,11 @@ void ZVRNoteViewController::viewDidLoad() {
     m_passageLabel->setNumberOfLines(3);
     m_passageLabel->setLineBreakMode(LineBreakMode::TruncateTail);
     m_passageLabel->setFont(Font::systemFont(14));
-    m_passageLabel->setTextColor(QColor(177, 155, 113));
+    m_passageLabel->setTextColor(colors.pick(QColor(177, 155, 113), colors.accent));
     m_passageLabel->setBackgroundColor(Qt::transparent);
 
-    auto *frame =
-        new ImageView(Image::named(QStringLiteral("input-frame.png")).stretchable(10, 10), root);
+    auto *frame = new ImageView(
+        colors.picture(Image::named(QStringLiteral("input-frame.png")).stretchable(10, 10)), root);
     frame->setFrame(QRectF(10, 113, w - 20, 150));
     m_textView = new TextView(QRectF(10, 113, w - 20, 150), root);
     m_textView->setObjectName(QStringLiteral("noteTextView"));
@@ -90,6 +93,9 @@ void ZVRNoteViewController::viewDidLoad() {
     m_shareButton->setTitle(QStringLiteral("保存并分享"));
     m_shareButton->setTitleColor(QColor(48, 39, 25));
     connect(m_shareButton, &Button::touchUpInside, this, [this] { saveAndShare(); });
+    for (Button *b : {m_backButton.data(), m_doneButton.data(), m_shareButton.data()})
+        applyReadingColors(b, colors);
+    applyReadingPalette(root, colors);
     showNote();
 }
 
@@ -125,7 +131,7 @@ void ZVRNoteViewController::showNote() {
 }
 
 void ZVRNoteViewController::backAction() {
-    m_model->backAction();
+    m_model->backAction(m_textView ? m_textView->text() : QString());
 }
 
 void ZVRNoteViewController::saveNote() {

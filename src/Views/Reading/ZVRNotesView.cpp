@@ -1,11 +1,11 @@
 #include "Views/Reading/ZVRNotesView.h"
 
 #include "Logic/Reading/ZVRNoteRules.h"
-#include "Platform/UserDefaults.h"
 #include "Platform/ui/Font.h"
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/ViewHelpers.h"
+#include "Views/Reading/ZVRReadingColors.h"
 #include "Views/Reading/ZVRRichTextLabel.h"
 
 using namespace platform::ui;
@@ -14,8 +14,8 @@ namespace {
 
 const QString kCellId = QStringLiteral("ZVRNoteCell");
 
-// The row's text colours: dark on the day drawer; at night the page's own text colour (and a
-// lighter brown for the note's text) on the dark drawer.
+// The row's text colours: dark on the day drawer; at night the page's own text colour (and the
+// reader's accent for the note's text) on the dark drawer.
 struct NotesRowColours {
     QColor chapter;
     QColor passage;
@@ -24,15 +24,12 @@ struct NotesRowColours {
 };
 
 NotesRowColours notesRowColours(bool night) {
-    if (night)
-        return {QColor(0x8d, 0x8d, 0x8d), QColor(0x8d, 0x8d, 0x8d), QColor(0x8d, 0x8d, 0x8d),
-                QColor(0xb0, 0x80, 0x60)};
+    if (night) {
+        const ZVRReadingColors c = ZVRReadingColors::forNight(true);
+        return {c.text, c.text, c.text, c.accent};
+    }
     return {QColor(55, 58, 51), QColor(32, 32, 32), QColor(0x22, 0x22, 0x22),
             QColor(0x77, 0x44, 0x33)};
-}
-
-bool notesNightMode() {
-    return platform::UserDefaults::standard().boolForKey(QStringLiteral("nightMode"));
 }
 
 QList<ZVRRichTextLabel::Run> noteRuns(const QString &label, const QString &text,
@@ -107,7 +104,7 @@ TableViewCell *ZVRNotesView::cellForRowAtIndexPath(TableView *tv, const IndexPat
     const auto &row = m_model.rows().at(ip.row);
     const qreal tw = tv->frame().width();
     QWidget *content = cell->contentView();
-    const NotesRowColours colours = notesRowColours(notesNightMode());
+    const NotesRowColours colours = notesRowColours(ZVRReadingColors::nightMode());
 
     auto *rule = new ImageView(Image::named(QStringLiteral("dot-line.png")), content);
     rule->setFrame(QRectF(0, 1, tw, 2));

@@ -22,6 +22,11 @@ Label *reactionLabel(const QRectF &frame, QWidget *parent, qreal points, const Q
     l->setText(text);
     return l;
 }
+// The white shadow under a label by day; none on the dark panel by night.
+void dayShadow(Label *l, const ZVRReadingColors &colors) {
+    l->setShadowColor(colors.pick(Qt::white, Qt::transparent));
+    l->setShadowOffset(QPointF(0, 1));
+}
 } // namespace
 
 ZVRReactionToBook *ZVRReactionToBook::initWithBookId(qint64 bookId,
@@ -42,12 +47,13 @@ ZVRReactionToBook::ZVRReactionToBook(qint64 bookId, const std::shared_ptr<ZVRBoo
     m_bar = new ZVRNavigationBar(QRectF(0, 0, w, 44), this);
     m_bar->titleLabel()->setText(QStringLiteral("读后感"));
     m_bar->setDelegate(this);
+    applyReadingColors(m_bar, m_colors);
     m_table = new TableView(QRectF(0, 44, w, h - 44), this);
     m_table->setObjectName(QStringLiteral("reactionTable"));
     m_table->setShowsVerticalScrollIndicator(false);
     m_table->setSeparatorStyle(SeparatorStyle::None);
     m_table->setAllowsSelection(false);
-    auto *bg = new ImageView(Image::named(QStringLiteral("bookDetailBg.png")));
+    auto *bg = new ImageView(m_colors.picture(QStringLiteral("bookDetailBg.png")));
     m_table->setBackgroundView(bg);
     m_table->setDataSource(this);
     m_table->setDelegate(this);
@@ -95,6 +101,7 @@ void ZVRReactionToBook::reload() {
         more->setFont(Font::fontWithName(QStringLiteral("Helvetica Neue"), 12));
         more->setTextAlignment(Qt::AlignHCenter);
         more->setText(ZVRReviewPager::kMoreText);
+        more->setTextColor(m_colors.pick(Qt::black, m_colors.text));
         m_table->setTableFooterView(footer);
     } else {
         m_table->setTableFooterView(nullptr);
@@ -150,6 +157,7 @@ TableViewCell *ZVRReactionToBook::cellForRowAtIndexPath(TableView *tv, const Ind
         cell = new ZVRBookReviewCell();
     if (review)
         cell->setReview(*review, width());
+    cell->setColors(m_colors);
     return cell;
 }
 
@@ -169,8 +177,7 @@ TableViewCell *ZVRReactionToBook::titleCell() {
     for (Label *l : {zh, en}) {
         l->setNumberOfLines(0);
         l->setLineBreakMode(LineBreakMode::WordWrap);
-        l->setShadowColor(Qt::white);
-        l->setShadowOffset(QPointF(0, 1));
+        dayShadow(l, m_colors);
     }
     return cell;
 }
@@ -186,11 +193,11 @@ TableViewCell *ZVRReactionToBook::factsCell() {
                            Image::named(QStringLiteral("defaultCover.png")));
     const QStringList facts = m_model->facts();
     for (int i = 0; i < facts.size(); ++i) {
-        Label *l = reactionLabel(QRectF(116, 7 + 20 * i, 184, 20), cell->contentView(), 12,
-                                 rgb(114, 114, 114), facts.at(i));
+        Label *l =
+            reactionLabel(QRectF(116, 7 + 20 * i, 184, 20), cell->contentView(), 12,
+                          m_colors.pick(rgb(114, 114, 114), m_colors.secondaryText), facts.at(i));
         l->setObjectName(QStringLiteral("factLabel%1").arg(i));
-        l->setShadowColor(Qt::white);
-        l->setShadowOffset(QPointF(0, 1));
+        dayShadow(l, m_colors);
     }
     return cell;
 }
@@ -200,9 +207,10 @@ TableViewCell *ZVRReactionToBook::abstractCell() {
     cell->setSelectionStyle(CellSelectionStyle::None);
     cell->setBackgroundColor(Qt::transparent);
     const qreal h = m_model->abstractHeight();
-    const QColor brown = rgb(83, 71, 65);
-    Label *text = reactionLabel(QRectF(20, 10, width() - 40, h), cell->contentView(), 12,
-                                rgb(77, 77, 77), m_model->abstractText());
+    const QColor brown = m_colors.pick(rgb(83, 71, 65), m_colors.text);
+    Label *text =
+        reactionLabel(QRectF(20, 10, width() - 40, h), cell->contentView(), 12,
+                      m_colors.pick(rgb(77, 77, 77), m_colors.text), m_model->abstractText());
     text->setObjectName(QStringLiteral("abstractLabel"));
     text->setNumberOfLines(0);
     text->setLineBreakMode(LineBreakMode::TruncateTail);
@@ -214,14 +222,15 @@ TableViewCell *ZVRReactionToBook::abstractCell() {
         reactionLabel(QRectF(0, 0, 50, 20), toggle, 9, brown, m_model->abstractToggleTitle());
     title->setTextAlignment(Qt::AlignRight);
     auto *underline = new View(QRectF(whole ? 30 : 12, 19, whole ? 19 : 38, 1), toggle);
-    underline->setBackgroundColor(rgb(83, 71, 65, 0.5));
+    underline->setBackgroundColor(m_colors.pick(rgb(83, 71, 65, 0.5), m_colors.line));
     for (QWidget *w : {static_cast<QWidget *>(title), static_cast<QWidget *>(underline)})
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(toggle, &Button::touchUpInside, this, [this] {
         // The table is rebuilt from inside this button's handler: redraw from the event loop.
         QMetaObject::invokeMethod(this, &ZVRReactionToBook::hideAbstract, Qt::QueuedConnection);
     });
-    auto *arrow = new ImageView(Image::named(m_model->abstractArrowImage()), cell->contentView());
+    auto *arrow =
+        new ImageView(m_colors.picture(m_model->abstractArrowImage()), cell->contentView());
     arrow->setObjectName(QStringLiteral("abstractArrow"));
     arrow->setFrame(QRectF(284, h + 27, 8, 6));
     return cell;
@@ -232,18 +241,16 @@ TableViewCell *ZVRReactionToBook::countCell() {
     cell->setSelectionStyle(CellSelectionStyle::None);
     cell->setBackgroundColor(Qt::transparent);
     auto *rule =
-        new ImageView(Image::named(QStringLiteral("bookDetailLine.png")), cell->contentView());
+        new ImageView(m_colors.picture(QStringLiteral("bookDetailLine.png")), cell->contentView());
     rule->setFrame(QRectF(0, 0, width(), 1));
-    const QColor grey = rgb(153, 153, 153);
+    const QColor grey = m_colors.pick(rgb(153, 153, 153), m_colors.secondaryText);
     Label *title = reactionLabel(QRectF(20, 10, 30, 20), cell->contentView(), 10, grey,
                                  QStringLiteral("读后感"));
     Label *count = reactionLabel(QRectF(50, 10, 80, 20), cell->contentView(), 9, grey,
                                  m_model->reviewCountText());
     count->setObjectName(QStringLiteral("reviewCountLabel"));
-    for (Label *l : {title, count}) {
-        l->setShadowColor(Qt::white);
-        l->setShadowOffset(QPointF(0, 1));
-    }
+    for (Label *l : {title, count})
+        dayShadow(l, m_colors);
     return cell;
 }
 

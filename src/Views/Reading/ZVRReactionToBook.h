@@ -3,6 +3,7 @@
 #include "Platform/ui/TableView.h"
 #include "Platform/ui/View.h"
 #include "Views/Common/ZVRNavigationBar.h"
+#include "Views/Reading/ZVRReadingColors.h"
 
 #include <QPointer>
 
@@ -13,7 +14,8 @@ class ZVRReactionModel;
 
 // The end-of-book reaction panel "读后感", laid over the reading screen: the book's titles,
 // cover, facts and abstract as the store knows them, then its reviews page by page. Read only;
-// the title bar's back button takes it away. Its rules live in ZVRReactionModel.
+// the title bar's back button takes it away. Its rules live in ZVRReactionModel. By night it is
+// drawn in the reading colours.
 class ZVRReactionToBook : public platform::ui::View,
                           public platform::ui::TableViewDataSource,
                           public platform::ui::TableViewDelegate,
@@ -55,6 +57,7 @@ private:
     platform::ui::TableViewCell *countCell();
 
     ZVRReactionModel *m_model = nullptr;
+    ZVRReadingColors m_colors = ZVRReadingColors::current();
     QPointer<ZVRNavigationBar> m_bar;
     QPointer<platform::ui::TableView> m_table;
     bool m_overlayShown = false;

@@ -44,7 +44,7 @@ void ZVRReadingOverlays::loadSpine(int chapterIndex, int pageIndex,
 
 void ZVRReadingOverlays::presentLastView(const std::shared_ptr<ZVRBook> &book) {
     // One overlay at a time: another turn past the end while it shows changes nothing.
-    if (!m_host || (m_lastView && m_lastView->isVisible()))
+    if (!m_host || lastViewShown())
         return;
     m_book = book;
     QWidget *root = m_host->view();
@@ -65,7 +65,26 @@ void ZVRReadingOverlays::reactionAfterReading() {
     if (m_reaction) {
         m_reaction->show();
         m_reaction->raise();
+        connect(m_reaction, &QObject::destroyed, this, [this] {
+            if (m_hooks.pageTakesKeyboard)
+                m_hooks.pageTakesKeyboard();
+        });
     }
+}
+
+bool ZVRReadingOverlays::lastViewShown() const {
+    return m_lastView && m_lastView->parentWidget() && m_lastView->isVisible();
+}
+
+bool ZVRReadingOverlays::closeTopOverlay() {
+    if (m_reaction && m_reaction->parentWidget() && m_reaction->isVisible()) {
+        m_reaction->back();
+        return true;
+    }
+    if (!lastViewShown())
+        return false;
+    m_lastView->dismiss();
+    return true;
 }
 
 void ZVRReadingOverlays::backToShelf() {
@@ -76,4 +95,6 @@ void ZVRReadingOverlays::backToShelf() {
 void ZVRReadingOverlays::lastViewDidDisappear() {
     if (m_hooks.setRecognizersActive)
         m_hooks.setRecognizersActive(true);
+    if (m_hooks.pageTakesKeyboard)
+        m_hooks.pageTakesKeyboard();
 }

@@ -32,6 +32,8 @@ public:
         std::function<void()> backToShelf;
         // The overlay came or went: the reading screen's taps and swipes off or on again.
         std::function<void(bool active)> setRecognizersActive;
+        // The overlay or the reactions over it went: the page takes the keyboard back.
+        std::function<void()> pageTakesKeyboard;
     };
 
     ZVRReadingOverlays(platform::ui::ViewController *host, Host hooks, QObject *parent = nullptr);
@@ -47,6 +49,11 @@ public:
     ZVRSearchReadingViewController *searchReadingViewController() const { return m_search; }
     ZVRLastView *lastView() const { return m_lastView; }
     ZVRReactionToBook *reactionView() const { return m_reaction; }
+    // The end-of-book overlay is on the reading screen (with or without the reactions over it).
+    bool lastViewShown() const;
+    // Escape: the reactions go if they show (as their back button), else the overlay (as a touch
+    // beside its card). False when neither shows.
+    bool closeTopOverlay();
 
     // ---- ZVRSearchReadingViewControllerDelegate ----
     void loadSpine(int chapterIndex, int pageIndex,

@@ -23,6 +23,7 @@
 #include "Views/Reading/ZVRBottomViewController.h"
 #include "Views/Reading/ZVRNoteInfo.h"
 #include "Views/Reading/ZVRNoteViewController.h"
+#include "Views/Reading/ZVRReadingColors.h"
 #include "Views/Reading/ZVRReadingOverlays.h"
 #include "Views/Reading/ZVRSlider.h"
 #include "Views/Reading/ZVRSwitchView.h"
@@ -43,16 +44,9 @@ namespace RM = ZVRReadingMath;
 
 namespace {
 
-const QColor kDay(246, 242, 230);
-const QColor kNight(38, 38, 38);
-
 std::function<void(ZVRReadingViewController *, const QString &)> &dictionaryPresenter() {
     static std::function<void(ZVRReadingViewController *, const QString &)> f;
     return f;
-}
-
-bool readingNightMode() {
-    return platform::UserDefaults::standard().boolForKey(QStringLiteral("nightMode"));
 }
 
 Transition::Kind transitionKind(int kind) {
@@ -81,7 +75,8 @@ ZVRReadingViewController::ZVRReadingViewController(std::shared_ptr<ZVRReadingSes
         this,
         {[this](int chapter, int page) { m_session->loadSpine(chapter, page); },
          [this] { m_session->backAction(); },
-         [this](bool active) { m_session->setRecognizersActive(active); }},
+         [this](bool active) { m_session->setRecognizersActive(active); },
+         [this] { takeKeyboard(); }},
         this);
     connect(m_session.get(), &ZVRReadingSession::firstReadRemoved, this, [this] {
         if (m_btnRead)
@@ -186,7 +181,7 @@ void ZVRReadingViewController::takeKeyboard() {
 
 void ZVRReadingViewController::applyBackground() {
     if (auto *v = qobject_cast<View *>(view()))
-        v->setBackgroundColor(readingNightMode() ? kNight : kDay);
+        v->setBackgroundColor(ZVRReadingColors::current().background);
 }
 
 void ZVRReadingViewController::buildTopBar() {
@@ -424,6 +419,7 @@ bool ZVRReadingViewController::keyPressed(QWidget *w, QKeyEvent *k) {
     using namespace ZVRReadingKeys;
     State s;
     s.firstReadShown = m_btnRead != nullptr;
+    s.overlayShown = m_overlays->lastViewShown();
     s.drawerOpen = m_bottomViewController && m_bottomViewController->pushedAside();
     s.barsShown = !m_session->menuHidden();
     s.turnsPages = m_session->recognizersActive();
@@ -438,6 +434,10 @@ bool ZVRReadingViewController::keyPressed(QWidget *w, QKeyEvent *k) {
     case Action::DismissFirstRead:
         if (!k->isAutoRepeat())
             m_session->removeRead();
+        break;
+    case Action::CloseOverlay:
+        if (!k->isAutoRepeat())
+            m_overlays->closeTopOverlay();
         break;
     case Action::CloseDrawer:
         // What "目录" pressed again does: the page comes back, the bars stay.
@@ -463,10 +463,27 @@ bool ZVRReadingViewController::keyPressed(QWidget *w, QKeyEvent *k) {
         break;
     case Action::FocusNext:
     case Action::FocusPrev:
-        KeyboardFocus::moveFocus(view(), a == Action::FocusNext);
+        focusNextControl(a == Action::FocusNext);
         break;
     }
     return true;
+}
+
+void ZVRReadingViewController::focusNextControl(bool next) {
+    // Round the controls over the page, as Tab goes; the page (which shows no outline) and
+    // whatever is no control are passed over.
+    QWidget *start = KeyboardFocus::focusWidgetOf(view());
+    for (int guard = 0; guard < 200; ++guard) {
+        if (!KeyboardFocus::moveFocus(view(), next))
+            break;
+        QWidget *now = KeyboardFocus::focusWidgetOf(view());
+        if (KeyboardFocus::isTarget(now) && view()->isAncestorOf(now))
+            return;
+        if (now == start)
+            break;
+    }
+    // Nothing to reach: the page keeps the keyboard.
+    takeKeyboard();
 }
 
 void ZVRReadingViewController::takeKeyboardFromHiddenControls() {
@@ -697,6 +714,8 @@ void ZVRReadingViewController::keepTypedNote() {
     for (auto *shown = presentedViewController(); shown; shown = shown->presentedViewController())
         if (auto *editor = qobject_cast<ZVRNoteViewController *>(shown))
             editor->keepAtQuit();
+    if (m_notePopup)
+        m_notePopup->keepAtQuit();
 }
 
 void ZVRReadingViewController::presentNotePopup(const std::shared_ptr<ZVRNote> &note, double offset,
@@ -705,6 +724,7 @@ void ZVRReadingViewController::presentNotePopup(const std::shared_ptr<ZVRNote> &
         return;
     auto *popup = new ZVRNoteInfo(view(), offset, 100, position);
     popup->setDelegate(this);
+    m_notePopup = popup;
     popup->playWithNote(note);
 }
 
@@ -713,8 +733,16 @@ void ZVRReadingViewController::note(const std::shared_ptr<ZVRNote> &note, const 
 }
 
 void ZVRReadingViewController::presentDictionary(const QString &word) {
-    if (dictionaryPresenter())
+    if (dictionaryPresenter()) {
         dictionaryPresenter()(this, word);
-    else
-        presentViewController(new platform::ui::ReferenceLibraryViewController(word), true);
+        return;
+    }
+    auto *dictionary = new platform::ui::ReferenceLibraryViewController(word);
+    // By night the entry is as dark as the page it was looked up from.
+    const ZVRReadingColors colors = ZVRReadingColors::current();
+    applyReadingPalette(dictionary->view(), colors);
+    if (auto *title = dictionary->view()->findChild<Label *>(QStringLiteral("dictionaryTitle"));
+        title && colors.night)
+        title->setTextColor(colors.text);
+    presentViewController(dictionary, true);
 }

@@ -17,6 +17,7 @@
 
 class QKeyEvent;
 class ZVRBottomViewController;
+class ZVRNoteInfo;
 class ZVRReadingOverlays;
 class ZVRReadingSession;
 namespace platform::ui {
@@ -109,6 +110,8 @@ private:
     void takeKeyboard();
     // A key pressed in the screen: what it does is ZVRReadingKeys' (true: the screen's).
     bool keyPressed(QWidget *w, QKeyEvent *k);
+    // Tab: the next (previous) control over the page takes the keyboard, outlined.
+    void focusNextControl(bool next);
     void takeKeyboardFromHiddenControls();
     void buildTopBar();
     void buildBottomBar();
@@ -137,6 +140,8 @@ private:
     QRectF m_settedWebViewFrame;
     std::function<void(int)> m_answer;
     ZVRReadingOverlays *m_overlays = nullptr;
+    // The note popup over the page, while it is open.
+    QPointer<ZVRNoteInfo> m_notePopup;
 
     bool isOnPage(const QWidget *w) const;
 

@@ -116,7 +116,8 @@ void ZVRReviewViewController::viewDidLoad() {
     connect(m_model, &ZVRReviewModel::changed, this, &ZVRReviewViewController::reload);
     connect(m_model, &ZVRReviewModel::reviewTextCleared, this, [this] { m_body->clear(); });
     connect(m_model, &ZVRReviewModel::keyboardDismissed, this, [this] { reviewPressDown(); });
-    connect(m_model, &ZVRReviewModel::popRequested, this, [this] { backAction(); });
+    // An accepted review closes the screen without a question (its title is never sent).
+    connect(m_model, &ZVRReviewModel::popRequested, this, [this] { leave(); });
     connect(m_model, &ZVRReviewModel::loginRequested, this, &ZVRReviewViewController::showLogin);
     m_model->setHost(root);
     m_model->load();
@@ -197,6 +198,20 @@ void ZVRReviewViewController::buttonPressed3() {
 }
 
 void ZVRReviewViewController::backAction() {
+    // A review or title typed goes only when the reader says so.
+    if (!m_model) {
+        leave();
+        return;
+    }
+    QPointer<ZVRReviewViewController> self(this);
+    m_model->backAction(m_body ? m_body->text() : QString(),
+                        m_titleField ? m_titleField->text() : QString(), [self] {
+                            if (self)
+                                self->leave();
+                        });
+}
+
+void ZVRReviewViewController::leave() {
     if (NavigationController *nav = navigationController())
         nav->popViewController(true);
 }

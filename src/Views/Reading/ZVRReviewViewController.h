@@ -47,6 +47,7 @@ public:
     void buttonPressed1();
     void buttonPressed2();
     void buttonPressed3();
+    // "返回": asks first when a review or title is typed (ZVRReviewModel::backAction).
     void backAction();
     void reviewPressDown();
     void back() override { backAction(); }
@@ -72,6 +73,7 @@ private:
     void reload();
     void redrawButtons();
     void showLogin();
+    void leave();
 
     ZVRReviewModel *m_model = nullptr;
     QPointer<ZVRNavigationBar> m_bar;

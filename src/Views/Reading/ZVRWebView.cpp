@@ -1,6 +1,7 @@
 #include "Views/Reading/ZVRWebView.h"
 
 #include "Views/Reading/ZVRPageHelpers.h"
+#include "Views/Reading/ZVRReadingColors.h"
 
 #include "Platform/ui/EditMenu.h"
 
@@ -37,9 +38,6 @@ namespace {
 const QString kHoldPage = QStringLiteral("HoldPage");
 const QString kContinueToPage = QStringLiteral("ContinueToPage");
 
-const QColor kNightCover(38, 38, 38);
-const QColor kDayCover(246, 242, 230);
-
 } // namespace
 
 ZVRWebView::ZVRWebView(QWidget *parent) : platform::WebView(parent) {
@@ -72,6 +70,9 @@ ZVRWebView::ZVRWebView(QWidget *parent) : platform::WebView(parent) {
                     self->menuWillDismiss();
                 });
                 menu.setTargetRect(rect, this);
+                // By night the menu is as dark as the page; by day it keeps the desktop's look.
+                const ZVRReadingColors colors = ZVRReadingColors::current();
+                menu.setPalette(colors.night ? colors.palette() : QPalette());
                 menu.setMenuVisible(true);
             });
     connect(this, &ZVRWebView::menuHideRequested, this,
@@ -109,10 +110,6 @@ ZVRWebView::ZVRWebView(QWidget *parent) : platform::WebView(parent) {
 ZVRWebView::~ZVRWebView() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     delete m_fakeView.data();
-}
-
-bool ZVRWebView::nightMode() const {
-    return platform::UserDefaults::standard().boolForKey(QStringLiteral("nightMode"));
 }
 
 qint64 ZVRWebView::accountId() const {
@@ -170,10 +167,9 @@ void ZVRWebView::onLoadFinished(quint64 id, bool ok) {
 }
 
 void ZVRWebView::applyColours() {
-    const bool night = nightMode();
     if (m_fakeView) {
         QPalette pal = m_fakeView->palette();
-        pal.setColor(QPalette::Window, night ? kNightCover : kDayCover);
+        pal.setColor(QPalette::Window, ZVRReadingColors::current().background);
         m_fakeView->setPalette(pal);
     }
 }
@@ -201,12 +197,12 @@ void ZVRWebView::defineHelpers() {
 }
 
 void ZVRWebView::setBodyColours() {
-    const bool night = nightMode();
+    const ZVRReadingColors colors = ZVRReadingColors::current();
     const QString body = QStringLiteral("document.getElementsByTagName('body')[0].style.");
-    evaluateScript(body + (night ? QStringLiteral("backgroundColor='#262626'")
-                                 : QStringLiteral("backgroundColor='#f6f2e6'")));
-    evaluateScript(body +
-                   (night ? QStringLiteral("color='#8d8d8d'") : QStringLiteral("color='#000000'")));
+    evaluateScript(
+        body +
+        QStringLiteral("backgroundColor='%1'").arg(ZVRReadingColors::css(colors.background)));
+    evaluateScript(body + QStringLiteral("color='%1'").arg(ZVRReadingColors::css(colors.text)));
 }
 
 void ZVRWebView::setUpPage(quint64 id) {

@@ -152,7 +152,6 @@ private:
     void readSelectText(std::function<void(std::optional<QString>, const QString &selection)> done);
     std::shared_ptr<ZVRNote> storedNote(int noteId) const;
     qint64 accountId() const;
-    bool nightMode() const;
     int pageHeightPoints() const;
 
     std::shared_ptr<ZVRPage> m_page;

@@ -9,6 +9,7 @@
 #include "Platform/ui/ImageView.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/ScrollView.h"
+#include "Views/Reading/ZVRReadingColors.h"
 #include "Views/Reading/ZVRReadingViewController.h"
 
 using namespace platform::ui;
@@ -65,16 +66,19 @@ Label *ZVRWeiboViewController::totalWorldLabel() {
 void ZVRWeiboViewController::loadView() {
     auto *v = new View();
     v->setObjectName(QStringLiteral("ZVRWeiboViewController"));
-    v->setBackgroundPattern(Image::named(QStringLiteral("bookshelfBg.png")));
+    // By night the screen is as dark as the page it was opened from.
+    v->setBackgroundPattern(ZVRReadingColors::current().picture(QStringLiteral("bookshelfBg.png")));
     setFrame(v, QRectF(0, 0, 320, platform::Screen::height()));
     setView(v);
 }
 
 void ZVRWeiboViewController::viewDidLoad() {
     QWidget *v = view();
+    const ZVRReadingColors colors = ZVRReadingColors::current();
     auto *bar = new ZVRNavigationBar(QRectF(0, 0, v->width(), 44), v);
     bar->titleLabel()->setText(QStringLiteral("分享"));
     bar->setDelegate(this);
+    applyReadingColors(bar, colors);
 
     m_scrollView = new ScrollView(QRectF(0, 44, v->width(), v->height() - 44), v);
     m_scrollView->setObjectName(QStringLiteral("scrollView"));
@@ -84,7 +88,7 @@ void ZVRWeiboViewController::viewDidLoad() {
     m_selectedStrLabel = new Label(QRectF(20, 12, 280, 70), content);
     m_selectedStrLabel->setObjectName(QStringLiteral("selectedStrLabel"));
     m_selectedStrLabel->setFont(Font::systemFont(14));
-    m_selectedStrLabel->setTextColor(rgb(147, 82, 16));
+    m_selectedStrLabel->setTextColor(colors.pick(rgb(147, 82, 16), colors.accent));
     m_selectedStrLabel->setNumberOfLines(0);
     m_selectedStrLabel->setUserInteractionEnabled(false);
 
@@ -92,14 +96,18 @@ void ZVRWeiboViewController::viewDidLoad() {
     m_contentText->setObjectName(QStringLiteral("contentText"));
     m_contentText->setFont(Font::systemFont(14));
     m_contentText->setPlaceholderText(QStringLiteral("说点什么吧……"));
-    m_contentText->setStyleSheet(QStringLiteral(
-        "QPlainTextEdit{background:white;border:1px solid #b9a68a;border-radius:4px}"));
+    m_contentText->setStyleSheet(
+        QStringLiteral(
+            "QPlainTextEdit{background:%1;color:%2;border:1px solid %3;border-radius:4px}")
+            .arg(ZVRReadingColors::css(colors.pick(Qt::white, colors.surface)),
+                 ZVRReadingColors::css(colors.pick(Qt::black, colors.text)),
+                 ZVRReadingColors::css(colors.pick(QColor(0xb9, 0xa6, 0x8a), colors.line))));
     m_contentText->setDelegate(this);
 
     m_totalWorldLabel = new Label(QRectF(20, 204, 280, 18), content);
     m_totalWorldLabel->setObjectName(QStringLiteral("totalWorldLabel"));
     m_totalWorldLabel->setFont(Font::systemFont(12));
-    m_totalWorldLabel->setTextColor(grey(0.4));
+    m_totalWorldLabel->setTextColor(colors.pick(grey(0.4), colors.secondaryText));
     m_totalWorldLabel->setTextAlignment(Qt::AlignRight);
     m_totalWorldLabel->setText(m_session->counterText());
 
@@ -127,6 +135,7 @@ void ZVRWeiboViewController::viewDidLoad() {
     new TapGestureRecognizer(
         content, [this](GestureRecognizer *) { m_contentText->resignFirstResponder(); });
 
+    applyReadingPalette(v, colors);
     m_session->setHost(v); // the overlay and the sign-in pages cover this screen
     m_session->load();
     redraw();

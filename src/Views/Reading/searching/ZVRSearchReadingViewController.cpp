@@ -8,6 +8,7 @@
 #include "Platform/ui/Label.h"
 #include "Platform/ui/TableView.h"
 #include "Platform/ui/View.h"
+#include "Views/Reading/ZVRReadingColors.h"
 #include "Views/Reading/searching/ZVRSearchResultsViewController.h"
 #include "Views/Reading/searching/ZVRWebSearchEngine.h"
 
@@ -36,6 +37,32 @@ ZVRSearchReadingViewController::ZVRSearchReadingViewController(QObject *parent)
 }
 
 ZVRSearchReadingViewController::~ZVRSearchReadingViewController() = default;
+
+void ZVRSearchReadingViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    applyColors();
+}
+
+void ZVRSearchReadingViewController::applyColors() {
+    if (!isViewLoaded())
+        return;
+    // By day the screen's own colours; by night those of the page it searches.
+    const ZVRReadingColors c = ZVRReadingColors::current();
+    const QColor brown = c.pick(rgb(83, 71, 65), c.text);
+    const QColor light = c.pick(rgb(153, 134, 117), c.secondaryText);
+    if (auto *root = qobject_cast<View *>(view()))
+        root->setBackgroundColor(c.pick(rgb(246, 242, 230), c.background));
+    m_searchBar->setBackgroundImage(c.picture(QStringLiteral("searchBarBg.png")));
+    m_searchBar->setPalette(c.night ? c.palette() : QPalette());
+    m_searchBar->cancelButton()->setTitleColor(light);
+    m_bookTitle->setTextColor(brown);
+    m_resultTitle->setTextColor(light);
+    m_hint->setTextColor(light);
+    if (auto *none = m_noResult->findChild<Label *>())
+        none->setTextColor(brown);
+    m_resultLine->setImage(c.picture(QStringLiteral("cut-line.png")));
+    m_results->setColors(c);
+}
 
 void ZVRSearchReadingViewController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);

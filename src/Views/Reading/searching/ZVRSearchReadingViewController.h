@@ -69,11 +69,15 @@ public:
 protected:
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
 private:
     void redraw();
+    // The reading colours of the moment (the screen is kept between showings, and night mode
+    // may change in between).
+    void applyColors();
     void forwardLoadSpine(int chapterIndex, int pageIndex,
                           const std::shared_ptr<ZVRSearchResult> &result);
 

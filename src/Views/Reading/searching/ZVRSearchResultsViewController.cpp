@@ -30,6 +30,12 @@ void ZVRSearchResultsViewController::loadView() {
     setView(table);
 }
 
+void ZVRSearchResultsViewController::setColors(const ZVRReadingColors &colors) {
+    m_colors = colors;
+    if (m_table)
+        m_table->reloadData();
+}
+
 TableView *ZVRSearchResultsViewController::resultsTableView() {
     view();
     return m_table;
@@ -51,25 +57,31 @@ TableViewCell *ZVRSearchResultsViewController::cellForRowAtIndexPath(TableView *
         auto *page = new Label(QRectF(14, 15, 60, 13), content);
         page->setTag(kPageLabelTag);
         page->setFont(Font::boldSystemFont(10));
-        page->setTextColor(rgb(83, 71, 65));
         auto *cut = new ImageView(content);
         cut->setFrame(QRectF(78, 13, 1, 17));
-        cut->setImageNamed(QStringLiteral("cut-line.png"));
         cut->setTag(kCutLineTag);
         auto *dots = new ImageView(content);
         dots->setFrame(QRectF(14, 39, 292, 3));
-        dots->setImageNamed(QStringLiteral("dot-line.png"));
         dots->setTag(kDotLineTag);
         // The text ends where the dotted line does, 14 points from the screen's edge as the
         // row starts: wider, its last characters would run up to the edge.
         auto *text = new ZVRMarkupLabel(QRectF(104, 10, kTextWidth, 30), content);
         text->setTag(kTextLabelTag);
     }
-    if (auto *page = qobject_cast<Label *>(viewWithTag(cell->contentView(), kPageLabelTag)))
+    // A reused row takes the colours of the moment.
+    QWidget *content = cell->contentView();
+    if (auto *page = qobject_cast<Label *>(viewWithTag(content, kPageLabelTag))) {
+        page->setTextColor(m_colors.pick(rgb(83, 71, 65), m_colors.text));
         page->setText(m_model ? m_model->pageLabel(ip.row) : QString());
-    if (auto *text =
-            qobject_cast<ZVRMarkupLabel *>(viewWithTag(cell->contentView(), kTextLabelTag)))
-        text->setMarkup(m_model ? m_model->rowMarkup(ip.row) : QString());
+    }
+    if (auto *cut = qobject_cast<ImageView *>(viewWithTag(content, kCutLineTag)))
+        cut->setImage(m_colors.picture(QStringLiteral("cut-line.png")));
+    if (auto *dots = qobject_cast<ImageView *>(viewWithTag(content, kDotLineTag)))
+        dots->setImage(m_colors.picture(QStringLiteral("dot-line.png")));
+    if (auto *text = qobject_cast<ZVRMarkupLabel *>(viewWithTag(content, kTextLabelTag)))
+        text->setMarkup(m_model ? m_model->rowMarkup(ip.row, ZVRReadingColors::css(m_colors.pick(
+                                                                 Qt::black, m_colors.text)))
+                                : QString());
     return cell;
 }
 

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "Logic/Reading/ZVRSearchResultsModel.h"
+#include "Views/Reading/ZVRReadingColors.h"
 
 // The results list of the in-book search: one row per hit ("page %d", the text around the hit
 // with the hit in red). Its rules live in ZVRSearchResultsModel, which it shows; choosing a row
@@ -20,6 +21,8 @@ public:
 
     ZVRSearchResultsModel *model() const { return m_model; }
     platform::ui::TableView *resultsTableView();
+    // The rows' colours: the list's own by day, the page's by night.
+    void setColors(const ZVRReadingColors &colors);
 
     int numberOfRowsInSection(platform::ui::TableView *tv, int section) override;
     platform::ui::TableViewCell *cellForRowAtIndexPath(platform::ui::TableView *tv,
@@ -41,4 +44,5 @@ protected:
 private:
     QPointer<ZVRSearchResultsModel> m_model;
     QPointer<platform::ui::TableView> m_table;
+    ZVRReadingColors m_colors = ZVRReadingColors::forNight(false);
 };
