@@ -7,6 +7,7 @@
 // "display-captures/" as "roads-*.png".
 
 #include "Logic/Reading/ZVRNoteEditorModel.h"
+#include "Logic/Reading/ZVRReadingEditions.h"
 #include "Logic/Reading/ZVRReadingSession.h"
 #include "Logic/Reading/ZVRReviewModel.h"
 #include "Logic/Reading/ZVRSearchReadingModel.h"
@@ -170,7 +171,7 @@ private:
         if (reading())
             return true;
         return openFromShelf(0) &&
-               zvrtest::waitUntil([this] { return session()->allParsed(); }, 60000);
+               zvrtest::waitUntil([this] { return session()->editions()->allParsed(); }, 60000);
     }
 
 private slots:
@@ -185,7 +186,7 @@ private slots:
         m_server->addDemoCatalogue(); // the store's books, for the review screen
         QVERIFY(runProgram());
         QVERIFY(openFromShelf(0));
-        QVERIFY(zvrtest::waitUntil([this] { return session()->allParsed(); }, 60000));
+        QVERIFY(zvrtest::waitUntil([this] { return session()->editions()->allParsed(); }, 60000));
     }
     void cleanup() { clearTheReadingScreen(); }
     void cleanupTestCase() { stopProgram(); }
