@@ -210,23 +210,6 @@ private:
             showBars();
         return !session()->menuHidden();
     }
-    // Night mode switched by the bottom bar's switch, as a person switches it.
-    bool setNightMode(bool night) {
-        if (!showBarsIfHidden() || !clickWidget(barButton(1)))
-            return false;
-        QWidget *sw =
-            reading()->bottomViewController()->view()->findChild<QWidget *>("nightModeSwitch");
-        if (!sw || !zvrtest::waitUntil([sw] { return sw->isVisible() && noAnimation(); }, 5000))
-            return false;
-        if (platform::UserDefaults::standard().boolForKey("nightMode") != night)
-            clickWidget(sw);
-        return zvrtest::waitUntil(
-            [night] {
-                return platform::UserDefaults::standard().boolForKey("nightMode") == night &&
-                       noAnimation();
-            },
-            5000);
-    }
     // Leaves the open book by its top bar's "返回".
     bool leaveTheBook() {
         auto *r = reading();
