@@ -8,7 +8,10 @@
 // - a payment the web service refuses (the store signs with another key than the web service
 //   knows): its message once, the page's state in words with the one button that asks again,
 //   three more starts of the program sending at most three verifications in all and no download,
-//   nothing over the shelf at any start, and a press that asks once and says where help is.
+//   nothing over the shelf at any start, and a press that asks once and says where help is;
+// - the same without an account, where the receipt goes with the book's download: its message
+//   once, the page's state, three more starts downloading twice more in all and then never,
+//   quietly, and a press that downloads once and says where help is.
 // Captures go to "display-captures/purchase/" as "purchase-*.png".
 
 #include "Logic/Reading/ZVRReadingSession.h"
@@ -23,6 +26,7 @@
 #include "Platform/ui/Label.h"
 #include "Platform/ui/LifeCycle.h"
 #include "Platform/ui/Window.h"
+#include "Services/ZVRDownloadManager.h"
 #include "Services/ZVRIAPManager.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRSharedValues.h"
@@ -478,6 +482,115 @@ private slots:
         const auto refusedRows = ZVRDBAction::sharedDBAction().selectPurchaseDataWithReceipt();
         QCOMPARE(refusedRows.size(), 1);
         QCOMPARE(refusedRows[0]->receiptData, kept[0]->receiptData);
+    }
+
+    // Without an account there is no order: the receipt goes with the download of the book, and
+    // the web service (another key than the store's) refuses it there.
+    void aRefusedPaymentWithoutAnAccountIsNoDeadEnd() {
+        const QString download = zvrtest::LoopbackServer::DownloadPath;
+        auto &defaults = platform::UserDefaults::standard();
+        defaults.removeObjectForKey(QStringLiteral("sessionID"));
+        defaults.setObject(QStringLiteral("accountID"), QStringLiteral("0"));
+        configureStore("another-key-than-the-service-has");
+        const int versionChecks = m_server->requestCount(kVersion);
+        QVERIFY(restart());
+        QVERIFY(startSettled(versionChecks));
+        qint64 serverId = 0;
+        auto *detail = openPricedBook(&serverId);
+        QVERIFY(detail);
+        const int downloadsBefore = m_server->requestCount(download);
+        const int verificationsBefore = m_server->requestCount(kPayResult);
+        QVERIFY(pay(detail, {}));
+        // Its message, once; the page says the state in words, with one button to ask again.
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return messageShown(kVerifyFailed) && detail->refusedStateLabel() &&
+                       detail->refusedStateLabel()->isVisible() && noAnimation();
+            },
+            20000));
+        shot(QStringLiteral("no-account-refused-said"));
+        QVERIFY(answerAlert(QStringLiteral("OK"), kVerifyFailed));
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return !AlertCenter::shared().topAlert() && noAnimation(); }, 5000));
+        QCOMPARE(detail->refusedStateLabel()->text(), QStringLiteral("购买未通过验证"));
+        QCOMPARE(fullText(detail), QStringLiteral("重新验证"));
+        QVERIFY(!detail->helpLabel());
+        const QImage refused = shot(QStringLiteral("no-account-refused-page"));
+        const QRect state(onScreen(detail->refusedStateLabel(), QPoint(0, 0)),
+                          detail->refusedStateLabel()->size());
+        QVERIFY2(countPixels(refused, state, [](QRgb c) { return qRed(c) > qBlue(c) + 60; }) > 40,
+                 "the refused state is not written on the screen");
+        QCOMPARE(m_server->requestCount(download), downloadsBefore + 1);
+        QCOMPARE(m_server->lastRequest(download).json().value("receiptData").toString().isEmpty(),
+                 false);
+
+        // Shown again: nothing more is downloaded in this run.
+        QVERIFY(leavePage(detail));
+        detail = openPricedBook(&serverId);
+        QVERIFY(detail);
+        QVERIFY(zvrtest::waitUntil([&] { return fullText(detail) == QStringLiteral("重新验证"); },
+                                   10000));
+        QCOMPARE(m_server->requestCount(download), downloadsBefore + 1);
+
+        // Three more starts: one quiet download each while under the limit, none after.
+        const auto downloadEnded = [] {
+            return ZVRDownloadManager::share().downloadingBookID() == -1;
+        };
+        for (int n = 1; n <= 3; ++n) {
+            const int versionChecks = m_server->requestCount(kVersion);
+            QVERIFY(restart());
+            QVERIFY(startSettled(versionChecks));
+            const int expected = downloadsBefore + 1 + std::min(n, 2);
+            QVERIFY(zvrtest::waitUntil(
+                [&] { return m_server->requestCount(download) == expected && downloadEnded(); },
+                30000));
+            shot(QStringLiteral("no-account-refused-start-%1").arg(n));
+            QCOMPARE(alertsShown(), 0);
+            QCOMPARE(overlaysShown(), 0);
+        }
+        QCOMPARE(m_server->requestCount(download), downloadsBefore + 3);
+        QCOMPARE(m_server->requestCount(kPayResult), verificationsBefore);
+        // The receipt's row, kept, counted (beside the refused order of the road before).
+        const auto keptWithoutOrder = [] {
+            QList<ZVRPurchaseData> rows;
+            for (const auto &row : ZVRDBAction::sharedDBAction().selectPurchaseDataWithReceipt())
+                if (row->orderId.isEmpty())
+                    rows.append(*row);
+            return rows;
+        };
+        const QList<ZVRPurchaseData> kept = keptWithoutOrder();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept[0].refusals, ZVRIAPManager::kMaxRefusals);
+
+        // Given up: the page says where help is; a press downloads once and says it again.
+        detail = openPricedBook(&serverId);
+        QVERIFY(detail);
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return detail->helpLabel() && detail->helpLabel()->isVisible() && noAnimation();
+            },
+            10000));
+        QCOMPARE(fullText(detail), QStringLiteral("重新验证"));
+        const QImage givenUp = shot(QStringLiteral("no-account-given-up"));
+        const QRect help(onScreen(detail->helpLabel(), QPoint(0, 0)), detail->helpLabel()->size());
+        QVERIFY2(countPixels(givenUp, help, isText) > 200, "the help is not on the screen");
+        // The web service takes its time: the press shows the download under way meanwhile.
+        m_server->inject(download, zvrtest::Fault::delay(1500));
+        QVERIFY(clickWidget(detail->priceButton()));
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return fullText(detail) == QStringLiteral("下载中") && noAnimation(); }, 5000));
+        shot(QStringLiteral("no-account-press-downloading"));
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return messageShown(ZVRIAPManager::givenUpMessage()) && noAnimation(); }, 20000));
+        shot(QStringLiteral("no-account-given-up-message"));
+        QCOMPARE(m_server->requestCount(download), downloadsBefore + 4);
+        QCOMPARE(overlaysShown(), 0);
+        QVERIFY(answerAlert(QStringLiteral("OK")));
+        QVERIFY(zvrtest::waitUntil([&] { return fullText(detail) == QStringLiteral("重新验证"); },
+                                   10000));
+        QCOMPARE(keptWithoutOrder().size(), 1);
+        QCOMPARE(keptWithoutOrder()[0].receiptData, kept[0].receiptData);
+        QVERIFY(leavePage(detail));
     }
 };
 
