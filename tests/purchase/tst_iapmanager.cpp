@@ -295,6 +295,7 @@ private slots:
     void refusedDownloadIsBoundedAndAskedAgainByAPress();
     void downloadAnswersOfAReceiptWithoutAnOrder_data();
     void downloadAnswersOfAReceiptWithoutAnOrder();
+    void refusedDownloadOfAnOrderWaitsForTheNextStart();
     void programSweepsAreQuiet_data();
     void programSweepsAreQuiet();
     void paidTransactionIsKeptWhateverItsOrders_data();
@@ -1224,6 +1225,50 @@ void TestPurchaseManager::downloadAnswersOfAReceiptWithoutAnOrder() {
         QCOMPARE(alertMessages(), QStringList{});
     }
     QCOMPARE(storePurchases(), 1);
+    ZVRDownloadManager::reset();
+}
+
+// A paid order whose verification went unanswered: its receipt goes with the book's download.
+// When the web service refuses that download, the order's verification stays its question (the
+// row counts nothing), but no download goes with the receipt by itself for the rest of the run;
+// the next start sends it again.
+void TestPurchaseManager::refusedDownloadOfAnOrderWaitsForTheNextStart() {
+    constexpr qint64 kBook = 1002;
+    signIn();
+    QVERIFY(!unverifiedPurchase(kBook, QStringLiteral("老人与海")).isEmpty());
+    const QString receipt = rows(m_account).value(0).receiptData;
+    QCOMPARE(ZVRIAPManager::storedReceiptForBook(kBook), receipt);
+    ZVRBook book;
+    book.bookId = db().getMaxBookID() + 1;
+    book.bookServerId = kBook;
+    book.bookType = 1;
+    QVERIFY(db().saveBook(book));
+    ZVRSharedValues::shared().currentNetworkStatus = 2;
+    m_server->inject(LoopbackServer::DownloadPath, Fault::errorCode(4));
+    ZVRDownloadManager::share().startDownloadBook(book.bookId);
+    QTRY_COMPARE(db().queryBookByID(book.bookId)->bookDownload->downloadState, 7);
+    QCOMPARE(m_server->lastRequest(LoopbackServer::DownloadPath).json().value("receiptData"),
+             QJsonValue(receipt));
+    QCOMPARE(rows(m_account).value(0).refusals, 0);
+    QVERIFY(ZVRIAPManager::storedReceiptForBook(kBook).isEmpty());
+    QVERIFY(!ZVRIAPManager::goesWithDownloads(receipt));
+    {
+        ZVRPurchaseDelivery delivery;
+        delivery.deliverStoredPurchases();
+        ZVRDownloadManager::share().startDownloadTopTask();
+        QCOMPARE(ZVRDownloadManager::share().downloadingBookID(), qint64(-1));
+    }
+
+    restart(SandboxStore::Policy::Ask);
+    QCOMPARE(ZVRIAPManager::storedReceiptForBook(kBook), receipt);
+    ZVRPurchaseDelivery delivery;
+    delivery.deliverStoredPurchases();
+    QTRY_COMPARE_WITH_TIMEOUT(db().queryBookByID(book.bookId)->bookDownload->downloadState, 4,
+                              15000);
+    QCOMPARE(m_server->requestCount(LoopbackServer::DownloadPath), 2);
+    QCOMPARE(m_server->lastRequest(LoopbackServer::DownloadPath).json().value("receiptData"),
+             QJsonValue(receipt));
+    QCOMPARE(alertMessages(), QStringList{kVerifyFailed}); // the purchase's, once
     ZVRDownloadManager::reset();
 }
 
