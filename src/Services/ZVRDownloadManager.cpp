@@ -107,9 +107,9 @@ void ZVRDownloadManager::startDownloadTopTask() {
 }
 
 QString ZVRDownloadManager::receiptFor(qint64 bookId) const {
-    // A receipt the web service has refused since it was given goes with no download.
-    if (const QString given = m_receipts.value(bookId);
-        !given.isEmpty() && !ZVRIAPManager::isRefusedReceipt(given))
+    // A receipt the web service has refused since it was given goes with no download the
+    // program starts by itself, but the one a start may ask with.
+    if (const QString given = m_receipts.value(bookId); ZVRIAPManager::goesWithDownloads(given))
         return given;
     // A full copy paid on this device: the stored receipt goes with every attempt, also after
     // a restart, until the book has been downloaded whole.
@@ -291,6 +291,9 @@ void ZVRDownloadManager::requestDidSuccess(const std::shared_ptr<ZVRDownload> &d
 void ZVRDownloadManager::requestDidFailed(const std::shared_ptr<ZVRDownload> &download) {
     if (!download || download->bookId < 0)
         return;
+    // A receipt went with it: the purchase manager hears the answer (a refusal is counted)
+    // before the screens hear of the failure.
+    ZVRIAPManager::downloadFailed(download->receiptData, download->errorCode, download->httpStatus);
     markFailed(download->bookId, download->errorCode);
 }
 

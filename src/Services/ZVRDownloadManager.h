@@ -34,8 +34,10 @@ class ZVRDownloadService;
 // file; the next start of that book resumes it, also after a restart of the program. The
 // partial file belongs to one server book and type: a local id that comes back after a
 // deletion never resumes another book's bytes. A full copy paid on this device goes with its
-// stored receipt at every attempt; once it has arrived whole the receipt is deleted.
-// Main thread only.
+// stored receipt at every attempt the purchase manager lets it go with
+// (ZVRIAPManager::goesWithDownloads); once it has arrived whole the receipt is deleted. A failed
+// download's receipt and answer go to the purchase manager (ZVRIAPManager::downloadFailed), which
+// counts a refusal of a receipt kept without an order. Main thread only.
 class ZVRDownloadManager : public QObject,
                            public ZVRServiceDelegate<ZVRDownload>,
                            public ZVRDownloadProgressDelegate {

@@ -161,7 +161,7 @@ void ZVRDownloadService::downloadFinished(const platform::HttpResponse &response
                .arg(int(code)));
     if (code == ZVRErrorCode::LoginExpired && renewRefusedDownload(bookId))
         return;
-    fail(bookId, code);
+    fail(bookId, code, response.status);
 }
 
 bool ZVRDownloadService::renewRefusedDownload(qint64 bookId) {
@@ -191,10 +191,12 @@ void ZVRDownloadService::requestFailed(const platform::HttpResponse &response) {
     fail(requestBookId(), ZVRErrorCode::RequestFailed);
 }
 
-void ZVRDownloadService::fail(qint64 bookId, ZVRErrorCode code) {
+void ZVRDownloadService::fail(qint64 bookId, ZVRErrorCode code, int httpStatus) {
     auto reply = std::make_shared<ZVRDownload>();
     reply->bookId = bookId;
     reply->setErrorCode(code);
+    reply->receiptData = m_receiptData;
+    reply->httpStatus = httpStatus;
     if (Delegate *d = delegate())
         d->requestDidFailed(reply);
 }

@@ -25,7 +25,8 @@ class ZVRDownloadQueue;
 // The delegate hears `requestDidSuccess` with a ZVRDownload of code 0 when the archive lies
 // complete in the book's folder, else `requestDidFailed` with a ZVRDownload carrying the code
 // (the refusal's "errorCode", or 10 when there is no usable one: transport failures, time-outs,
-// answers that are not a small JSON record). Both carry the book of the request that ended.
+// answers that are not a small JSON record), the receipt the request went with and the HTTP
+// status of its answer (0 when none came). Both carry the book of the request that ended.
 //
 // A refusal of the session the download carried (code 3) takes the road of every call to the
 // web service (ZVRSessionRenewal): one silent re-login, then the download starts once more with
@@ -77,7 +78,7 @@ private:
     // A refusal of the download's session: to the re-login; false when it does not go there.
     bool renewRefusedDownload(qint64 bookId);
     void reportProgress(qint64 received, qint64 total);
-    void fail(qint64 bookId, ZVRErrorCode code);
+    void fail(qint64 bookId, ZVRErrorCode code, int httpStatus = 0);
     qint64 requestBookId() const;
 
     platform::WeakDelegate<ZVRDownloadProgressDelegate> m_progressDelegate;

@@ -6,12 +6,14 @@
 #include "Models/Requests/ZVROrderResp.h"
 #include "Models/Requests/ZVRRequest.h"
 #include "Models/ZVRBook.h"
+#include "Models/ZVRBookDownload.h"
 #include "Models/ZVRPurchaseData.h"
 #include "Models/ZVRRestoreProduct.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Presentation.h"
 #include "Platform/UserDefaults.h"
+#include "Services/ZVRDownloadManager.h"
 #include "Services/ZVRIosPayResultSrv.h"
 #include "Services/ZVRIosProductSrv.h"
 #include "Services/ZVROrderSrv.h"
@@ -21,8 +23,6 @@
 #include "Utils/ZVRDBAction.h"
 
 #include <QMutex>
-
-#include <algorithm>
 
 namespace {
 
@@ -53,6 +53,10 @@ bool isReceiptRefusal(ZVRErrorCode code) {
            code != ZVRErrorCode::LoginExpired;
 }
 
+bool isWithdrawal(ZVRErrorCode code) {
+    return code >= ZVRErrorCode::WithdrawnByRegulation && code <= ZVRErrorCode::Withdrawn20;
+}
+
 } // namespace
 
 ZVRIAPManager &ZVRIAPManager::shareInstance() {
@@ -68,6 +72,8 @@ void ZVRIAPManager::reset() {
 }
 
 ZVRIAPManager::ZVRIAPManager() {
+    // A run of the program begins with the manager.
+    ZVRKeptReceipts::beginRun();
     m_server = std::make_unique<ZVRIAPServer>();
     m_server->setDelegate(this);
 }
@@ -82,11 +88,6 @@ ZVRIAPManager::~ZVRIAPManager() {
 
 QString ZVRIAPManager::currentAccount() {
     return platform::UserDefaults::standard().stringForKey(QStringLiteral("accountID"));
-}
-
-qint64 ZVRIAPManager::bookIdOfProduct(const QString &productId) {
-    const QStringList parts = productId.split(QLatin1Char('.'));
-    return parts.size() == 3 ? parts.last().toLongLong() : 0;
 }
 
 void ZVRIAPManager::alertMsg(const QString &message) {
@@ -272,8 +273,11 @@ bool ZVRIAPManager::paidWithAccount(const QString &receipt, const QString &produ
 
 bool ZVRIAPManager::paidWithoutOrder(const QString &receipt, const QString &productId,
                                      bool inHand) {
-    if (inHand)
+    // The purchase in hand: its download is the person's, and a refusal of it is said.
+    if (inHand) {
         m_receiptData = receipt;
+        m_downloadsOfThePerson.insert(receipt, false);
+    }
     const qint64 bookId = inHand ? m_bookID : bookIdOfProduct(productId);
     // The receipt is all the proof of this purchase: it stays in a row of its own until the
     // book's download has completed (receiptDelivered).
@@ -386,7 +390,8 @@ void ZVRIAPManager::verifyOrder() {
     }
 }
 
-bool ZVRIAPManager::verifyAgain(qint64 bookServerId) {
+bool ZVRIAPManager::verifyAgain(qint64 bookServerId,
+                                const std::function<void(const QString &)> &takeFullCopy) {
     const QString account = currentAccount();
     bool asked = false;
     for (const auto &row : ZVRDBAction::sharedDBAction().selectAllPurchaseData(account)) {
@@ -404,12 +409,67 @@ bool ZVRIAPManager::verifyAgain(qint64 bookServerId) {
         if (!onItsWay)
             verifyOrder(row->orderId, row->receiptData, bookServerId, true, false);
     }
+    if (!asked)
+        asked = askAgainByDownload(bookServerId, takeFullCopy);
     if (!asked) {
         ZVRLOG(
             QStringLiteral("no receipt of book %1 can be sent for this account").arg(bookServerId));
         alertMsg(givenUpMessage());
     }
     return asked;
+}
+
+bool ZVRIAPManager::askAgainByDownload(qint64 bookServerId,
+                                       const std::function<void(const QString &)> &takeFullCopy) {
+    const QString receipt = ZVRKeptReceipts::receiptWithoutOrder(bookServerId);
+    if (receipt.isEmpty())
+        return false;
+    const auto full = ZVRDBAction::sharedDBAction().queryBookByServerID(bookServerId, 1);
+    const int state = full && full->bookDownload ? full->bookDownload->downloadState : 0;
+    if (state == 0 && !takeFullCopy)
+        return false;
+    // No overlay: the download shows its own progress, and its answer is said.
+    ZVRLOG(QStringLiteral("the receipt of book %1 goes once more with its download")
+               .arg(bookServerId));
+    m_downloadsOfThePerson.insert(receipt, true);
+    if (state == 0) {
+        takeFullCopy(receipt);
+        return true;
+    }
+    auto &downloads = ZVRDownloadManager::share();
+    if (state == ZVRDownloadManager::kStateWaiting ||
+        state == ZVRDownloadManager::kStateDownloading ||
+        downloads.downloadingBookID() == full->bookId)
+        return true; // on its way already
+    downloads.startDownloadBook(full->bookId, receipt);
+    return true;
+}
+
+void ZVRIAPManager::downloadFailed(const QString &receipt, ZVRErrorCode code, int httpStatus) {
+    if (receipt.isEmpty())
+        return;
+    // An answer through a gateway that failed (HTTP 500 and above) is no answer of the web
+    // service, whatever its body says.
+    const bool refusal = isReceiptRefusal(code) && httpStatus < 500;
+    const int refusals = refusal ? ZVRKeptReceipts::countDownloadRefusal(receipt) : 0;
+    if (g_manager)
+        g_manager->sayDownloadAnswer(receipt, code, refusal, refusals);
+}
+
+void ZVRIAPManager::sayDownloadAnswer(const QString &receipt, ZVRErrorCode code, bool refusal,
+                                      int refusals) {
+    const auto waited = m_downloadsOfThePerson.constFind(receipt);
+    if (waited == m_downloadsOfThePerson.constEnd())
+        return;
+    const bool pressed = waited.value();
+    m_downloadsOfThePerson.erase(waited);
+    // A withdrawn book is said by the book's pages; a lapsed sign-in by its own road.
+    if (isWithdrawal(code) || code == ZVRErrorCode::LoginExpired)
+        return;
+    if (refusal)
+        alertMsg(pressed ? refusalMessage(refusals) : kVerifyFailedMessage);
+    else if (pressed)
+        alertMsg(ZVRDownloadManager::failureMessage(int(code)));
 }
 
 void ZVRIAPManager::confirmed(const QString &orderId) {
@@ -472,7 +532,7 @@ void ZVRIAPManager::failed(const ZVRIosPayResultReq &reply) {
     if (v->inHand)
         alertMsg(kVerifyFailedMessage);
     else if (refusal)
-        alertMsg(refusals >= kMaxRefusals ? givenUpMessage() : kVerifyFailedMessage);
+        alertMsg(refusalMessage(refusals));
     else if (reply.errorCode != ZVRErrorCode::LoginExpired) // said once by its own road
         alertMsg(reply.errorMessage);
 }
@@ -608,39 +668,6 @@ void ZVRIAPManager::restoreProduct(const QList<std::shared_ptr<ZVRRestoreProduct
 // ---------------------------------------------------------------------------------------------
 // Receipts that deliver their book
 
-QString ZVRIAPManager::storedReceiptForBook(qint64 bookServerId) {
-    if (bookServerId <= 0)
-        return QString();
-    for (const auto &row : ZVRDBAction::sharedDBAction().selectPurchaseDataWithReceipt())
-        if (row->refusals == 0 && bookIdOfProduct(row->productId) == bookServerId)
-            return row->receiptData;
-    return QString();
-}
-
-ZVRIAPManager::KeptPayment ZVRIAPManager::keptPaymentOf(qint64 bookServerId) {
-    KeptPayment kept = KeptPayment::None;
-    if (bookServerId <= 0)
-        return kept;
-    for (const auto &row : ZVRDBAction::sharedDBAction().selectPurchaseDataWithReceipt()) {
-        if (bookIdOfProduct(row->productId) != bookServerId)
-            continue;
-        const KeptPayment k = row->refusals == 0             ? KeptPayment::Waiting
-                              : row->refusals < kMaxRefusals ? KeptPayment::Refused
-                                                             : KeptPayment::GivenUp;
-        kept = kept == KeptPayment::None ? k : std::min(kept, k);
-    }
-    return kept;
-}
-
-bool ZVRIAPManager::isRefusedReceipt(const QString &receipt) {
-    if (receipt.isEmpty())
-        return false;
-    for (const auto &row : ZVRDBAction::sharedDBAction().selectPurchaseDataWithReceipt())
-        if (row->receiptData == receipt && row->refusals > 0)
-            return true;
-    return false;
-}
-
 QString ZVRIAPManager::helpAfterRefusal() {
     return QStringLiteral("若您已付款，可以到“个人中心 → 找回已购图书”恢复购买，如有疑问请致电:%1")
         .arg(ZVRIAPServer::supportTelephone());
@@ -650,51 +677,18 @@ QString ZVRIAPManager::givenUpMessage() {
     return QStringLiteral("购买未通过验证。") + helpAfterRefusal();
 }
 
-namespace {
-
-// The books (server ids) of the receipts never refused that pass `take`, each once, in the
-// order stored.
-template <typename Take> QList<qint64> booksOfWaitingReceipts(Take take) {
-    QList<qint64> books;
-    for (const auto &row : ZVRDBAction::sharedDBAction().selectPurchaseDataWithReceipt()) {
-        const qint64 book = ZVRIAPManager::bookIdOfProduct(row->productId);
-        if (row->refusals == 0 && take(*row) && book > 0 && !books.contains(book))
-            books.append(book);
-    }
-    return books;
-}
-
-} // namespace
-
-QList<qint64> ZVRIAPManager::booksOfStoredReceipts() {
-    return booksOfWaitingReceipts([](const ZVRPurchaseData &row) { return row.orderId.isEmpty(); });
-}
-
-QList<qint64> ZVRIAPManager::booksOfKeptReceipts() {
-    return booksOfWaitingReceipts([](const ZVRPurchaseData &) { return true; });
+QString ZVRIAPManager::refusalMessage(int refusals) {
+    return refusals >= kMaxRefusals ? givenUpMessage() : kVerifyFailedMessage;
 }
 
 bool ZVRIAPManager::keepReceipt(const QString &productId, const QString &receipt) {
-    if (receipt.isEmpty() || productId.isEmpty())
-        return false;
-    ZVRPurchaseData row;
-    row.receiptData = receipt;
-    row.status = 1;
-    row.accountId = currentAccount();
-    row.productId = productId;
-    // A row of this product and account that holds another receipt keeps it: either delivers.
-    if (!ZVRDBAction::sharedDBAction().insertPurchaseData(row)) {
-        ZVRLOG(QStringLiteral("a paid purchase could not be stored"));
-        return false;
-    }
-    return true;
+    return ZVRKeptReceipts::keep(productId, receipt, currentAccount());
 }
 
 void ZVRIAPManager::receiptDelivered(qint64 bookServerId) {
-    if (bookServerId <= 0)
-        return;
-    auto &db = ZVRDBAction::sharedDBAction();
-    for (const auto &stored : db.selectPurchaseDataWithReceipt())
-        if (stored->orderId.isEmpty() && bookIdOfProduct(stored->productId) == bookServerId)
-            db.deletePurchaseData(*stored);
+    const QStringList receipts = ZVRKeptReceipts::delivered(bookServerId);
+    // Their download has answered: nobody waits for it any more.
+    if (g_manager)
+        for (const QString &receipt : receipts)
+            g_manager->m_downloadsOfThePerson.remove(receipt);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Models/Requests/ZVRRequest.h"
+#include "Services/ZVRKeptReceipts.h"
 #include "Services/ZVRServiceDelegate.h"
 #include "Utils/ZVRIAPServer.h"
 
@@ -10,6 +12,8 @@
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
+
+#include <functional>
 
 #include <memory>
 #include <vector>
@@ -46,8 +50,9 @@ public:
 // with the receipt, "IAP_PAYSUCCESS"), verification, confirmed (row deleted,
 // "IAP_VERIFYPURCHASESUCCESS") or refused (row kept, "IAP_VERIFYPURCHASEFAILED"). Without an
 // account: product identifier, payment, paid ("IAP_PAYSUCCESS_WITHOUTLOGIN"); the receipt stays
-// in a row of its own, without an order, until the book's download has completed. A payment
-// with an account that no stored order waits for is kept and announced the same way.
+// in a row of its own, without an order, until the book's download has completed: that download
+// is how the web service is asked about it (downloadFailed hears its refusals). A payment with an
+// account that no stored order waits for is kept and announced the same way.
 //
 // The store finishes a paid transaction only once its receipt is stored (buyProductSucess
 // answers whether it is); one that could not be stored is reported again at the next start.
@@ -56,17 +61,18 @@ public:
 // (no connection, a time-out, an HTTP error, a body that is not a JSON record) is an absence, and
 // a lapsed sign-in is neither (its own road renews the session). An absence leaves the receipt
 // waiting: the book reads as bought, its download goes with the receipt, and the sweeps verify
-// it again. A refusal is counted with the kept row (its Refusals column, across restarts): the
-// receipt is never sent with a download any more, the sweeps leave it until the next start, and
-// after kMaxRefusals refusals the program no longer sends it by itself at all. Only a person's
-// press (verifyAgain) asks again then. A receipt the store charged for is never deleted for a
-// refusal.
+// it again. A refusal is counted with the kept row (its Refusals column, across restarts) and
+// the program asks about it by itself at most once more per start: an order by the sweep's
+// verification (a refused order's receipt goes with no download), a receipt without an order by
+// one download of its book; after kMaxRefusals refusals not at all. Only a person's press
+// (verifyAgain) asks again then. A receipt the store charged for is never deleted for a refusal.
 //
 // What a person started (a purchase, the press of verifyAgain, a restore) shows the progress
-// overlay over the window at every step and its answer's message; what the program starts by
-// itself (the sweeps, a payment the store delivers from an earlier run) shows neither: no overlay,
-// no alert, whatever the web service answers or how long it takes. Alerts and the overlay go
-// through platform::Presentation. Notifications go on the default centre with no object. Main
+// overlay over the window at every step and its answer's message (a download asked for by a
+// press shows its own progress on the book's pages instead of the overlay); what the program starts
+// by itself (the sweeps, a payment the store delivers from an earlier run) shows neither: no
+// overlay, no alert, whatever the web service answers or how long it takes. Alerts and the overlay
+// go through platform::Presentation. Notifications go on the default centre with no object. Main
 // thread only. It owns the order, product and restore services and one verification service per
 // receipt sent, and hears each through its own reply class.
 class ZVRIAPManager : public QObject,
@@ -110,46 +116,60 @@ public:
     void verifyOrder();
     // A person asks the web service again about the book's purchase (server id): each kept
     // receipt of the book with an order of the current account is verified once more, under the
-    // overlay, and its answer says its message (givenUpMessage() for a refusal past the limit).
-    // False, with that message, when there is no receipt to send.
-    bool verifyAgain(qint64 bookServerId);
+    // overlay. Without such an order, the book's receipt kept without one goes once more with a
+    // download of the full copy: the stored copy's download starts again (one on its way goes
+    // on), or, when the device holds no full copy, `takeFullCopy` takes it with the receipt. The
+    // answer says its message (refusalMessage(); an absence its failure's message). False, with
+    // givenUpMessage(), when there is no receipt to send.
+    bool verifyAgain(qint64 bookServerId,
+                     const std::function<void(const QString &receipt)> &takeFullCopy = {});
     // Restores earlier store purchases (into the account when one is signed in, else to the
     // data source).
     void restoreTransactions();
     void setDataSource(ZVRIAPRestoreDataSource *dataSource);
     ZVRIAPRestoreDataSource *dataSource() const;
 
-    // ---- Receipts that deliver their book ----
-    // After this many refusals of a receipt the program no longer sends it by itself.
-    static constexpr int kMaxRefusals = 3;
-    // What this device keeps of a book's payment, the most hopeful of its receipts: none; a
-    // receipt waiting for the web service (never refused: it goes with the book's download and
-    // is verified again); only receipts the web service refused (no download goes with them; the
-    // program verifies them again up to kMaxRefusals times); only receipts it gave up asking
-    // about by itself.
-    enum class KeptPayment { None, Waiting, Refused, GivenUp };
-    static KeptPayment keptPaymentOf(qint64 bookServerId);
+    // ---- Receipts that deliver their book (what ZVRKeptReceipts says of them) ----
+    static constexpr int kMaxRefusals = ZVRKeptReceipts::kMaxRefusals;
+    using KeptPayment = ZVRKeptReceipts::KeptPayment;
+    static KeptPayment keptPaymentOf(qint64 bookServerId) {
+        return ZVRKeptReceipts::keptPaymentOf(bookServerId);
+    }
     static bool isRefused(KeptPayment kept) {
         return kept == KeptPayment::Refused || kept == KeptPayment::GivenUp;
     }
-    // Whether this receipt is kept and the web service has refused it.
-    static bool isRefusedReceipt(const QString &receipt);
+    // Whether the program may send this receipt with a download by itself.
+    static bool goesWithDownloads(const QString &receipt) {
+        return ZVRKeptReceipts::goesWithDownloads(receipt);
+    }
+    // A stored receipt of the book (server id), of any account, with or without an order, that
+    // goes with its downloads by itself (one never refused first): a payment made on this device
+    // that the server has not confirmed or whose book has not been delivered yet. Null when there
+    // is none. A download of the full copy goes with it.
+    static QString storedReceiptForBook(qint64 bookServerId) {
+        return ZVRKeptReceipts::storedReceiptForBook(bookServerId);
+    }
+    // The books (server ids) of the stored receipts that go with downloads by themselves:
+    // without an order, or all of them (paid on this device, not yet confirmed or delivered).
+    static QList<qint64> booksOfStoredReceipts() {
+        return ZVRKeptReceipts::booksOfStoredReceipts();
+    }
+    static QList<qint64> booksOfKeptReceipts() { return ZVRKeptReceipts::booksOfKeptReceipts(); }
+    // A download of a full copy that went with `receipt` failed with `code`; `httpStatus` is its
+    // answer's (0: none came). An error code the web service answered (below HTTP 500) is a
+    // refusal, but a lapsed sign-in (its own road) and 10: it is counted with the receipt's rows
+    // without an order, and no download goes with the receipt by itself in this run. An answer
+    // the person waits for (their purchase's download, the download of verifyAgain) says its
+    // message; a withdrawn book's is said by the book's pages.
+    static void downloadFailed(const QString &receipt, ZVRErrorCode code, int httpStatus);
     // Where a person whose purchase was refused finds help: the restore screen and the support
     // telephone.
     static QString helpAfterRefusal();
     // The message of a refusal the program no longer asks about by itself.
     static QString givenUpMessage();
-    // A stored receipt of the book (server id), of any account, with or without an order, that
-    // the web service has never refused: a payment made on this device that the server has not
-    // confirmed or whose book has not been delivered yet. Null when there is none. A download of
-    // the full copy goes with it.
-    static QString storedReceiptForBook(qint64 bookServerId);
-    // The books (server ids) of the stored receipts without an order, in the order stored (never
-    // refused).
-    static QList<qint64> booksOfStoredReceipts();
-    // The books (server ids) of every stored receipt never refused, with or without an order:
-    // paid on this device, not yet confirmed or not yet delivered.
-    static QList<qint64> booksOfKeptReceipts();
+    // What a person's press says when the web service refuses a receipt for the `refusals`-th
+    // time: the purchase's message, or givenUpMessage() from kMaxRefusals on.
+    static QString refusalMessage(int refusals);
     // Keeps a receipt of the product in a row without an order (status 1, the current account),
     // as a purchase without an account is kept. False when it could not be stored.
     static bool keepReceipt(const QString &productId, const QString &receipt);
@@ -168,7 +188,9 @@ public:
 
     // The book server id a product identifier names (its third "."-separated part), 0 when it
     // does not have three parts.
-    static qint64 bookIdOfProduct(const QString &productId);
+    static qint64 bookIdOfProduct(const QString &productId) {
+        return ZVRKeptReceipts::bookIdOfProduct(productId);
+    }
     // Shows the alert "提示" with the message and "OK"; nothing for a null or empty message.
     static void alertMsg(const QString &message);
 
@@ -221,6 +243,12 @@ private:
     void confirmed(const QString &orderId);
     // A verification that failed: a refusal (counted) or an absence.
     void failed(const ZVRIosPayResultReq &reply);
+    // verifyAgain's road for a receipt kept without an order: one download with it. False when
+    // the book has no such receipt, or no full copy to download and no one to take it.
+    bool askAgainByDownload(qint64 bookServerId,
+                            const std::function<void(const QString &receipt)> &takeFullCopy);
+    // The answer of a download the person waits for (see downloadFailed), said once.
+    void sayDownloadAnswer(const QString &receipt, ZVRErrorCode code, bool refusal, int refusals);
     static void post(const QString &name, const QVariantMap &userInfo = {});
     static QVariantMap purchaseInfo(const QString &receipt, const QString &orderId, qint64 bookId,
                                     bool withBookId = true);
@@ -244,6 +272,9 @@ private:
     // Orders whose receipt the web service refused in this run: the sweeps leave them until the
     // next start.
     QSet<QString> m_refusedThisRun;
+    // Receipts whose download's answer a person waits for: true for a press of verifyAgain
+    // (every answer is said), false for their purchase's own download (a refusal is said).
+    QHash<QString, bool> m_downloadsOfThePerson;
 
     ZVRIAPRestoreDataSource *m_dataSource = nullptr;
     QPointer<QObject> m_dataSourceObject;

@@ -972,32 +972,41 @@ private slots:
 
     // A book paid on this device whose receipt the web service refused: its page, the trial
     // bar of its trial and its purchased-books item say so ("购买未通过验证") and offer one
-    // press that asks the web service again; never the price (the store has charged) nor a
-    // download with the refused receipt. Once the program no longer asks by itself the page
-    // says where help is. A full copy under way, or the web service saying the account owns the
-    // book, is shown as before.
+    // press that asks the web service again; never the price (the store has charged), and the
+    // page shown again downloads nothing with the refused receipt. Once the program no longer
+    // asks by itself the page says where help is. A full copy under way, or the web service
+    // saying the account owns the book, is shown as before.
     void refusedPurchaseSaysSoAndAsksAgain_data() {
         QTest::addColumn<int>("refusals");
         QTest::addColumn<bool>("owned");
         QTest::addColumn<int>("fullState"); // -1: no full copy stored
         QTest::addColumn<QString>("fullText");
-        QTest::newRow("refused once") << 1 << false << -1 << "重新验证";
-        QTest::newRow("refused twice, its download had failed") << 2 << false << 7 << "重新验证";
-        QTest::newRow("given up") << 3 << false << -1 << "重新验证";
-        QTest::newRow("refused, a download under way") << 1 << false << 2 << "下载中";
-        QTest::newRow("refused, the account owns the book") << 1 << true << -1 << "下载";
+        // Without an order (paid without an account): the receipt is asked about by a download.
+        QTest::addColumn<bool>("withOrder");
+        QTest::newRow("refused once") << 1 << false << -1 << "重新验证" << true;
+        QTest::newRow("refused twice, its download had failed")
+            << 2 << false << 7 << "重新验证" << true;
+        QTest::newRow("given up") << 3 << false << -1 << "重新验证" << true;
+        QTest::newRow("refused, a download under way") << 1 << false << 2 << "下载中" << true;
+        QTest::newRow("refused, the account owns the book") << 1 << true << -1 << "下载" << true;
+        QTest::newRow("no order, refused once, no full copy")
+            << 1 << false << -1 << "重新验证" << false;
+        QTest::newRow("no order, given up, its download had failed")
+            << 3 << false << 7 << "重新验证" << false;
     }
     void refusedPurchaseSaysSoAndAsksAgain() {
         QFETCH(int, refusals);
         QFETCH(bool, owned);
         QFETCH(int, fullState);
         QFETCH(QString, fullText);
-        const QString account = m_world.signIn();
+        QFETCH(bool, withOrder);
+        const QString account = withOrder ? m_world.signIn() : QString();
         const auto book = shopBook(server(), 1);
         if (owned)
             server().grantBook(account, book->bookServerId);
         ZVRPurchaseData paid;
-        paid.orderId = QStringLiteral("ZO000123");
+        if (withOrder)
+            paid.orderId = QStringLiteral("ZO000123");
         paid.receiptData = QStringLiteral("UkVDRUlQVA==");
         paid.status = 1;
         paid.accountId = account;
@@ -1053,16 +1062,26 @@ private slots:
         QCOMPARE(item.buttonLabel, QStringLiteral("重新验证"));
         QVERIFY(item.asksAgain && item.buttonEnabled.value_or(false));
 
-        // The press asks once: here the web service knows no such order and refuses again.
+        // The press asks once: here the web service knows no such order, nor such a receipt, and
+        // refuses again. Without an order the question is the full copy's download (taken when
+        // the device holds none), with the receipt, under the page's own "下载中".
         model->downloadButtonPressed(ZVRBookDetailModel::kFullCopyTag);
+        if (!withOrder) {
+            QCOMPARE(model->buttons().full.text, QStringLiteral("下载中"));
+            QCOMPARE(model->buttons().refusedState, QString());
+        }
         QTRY_COMPARE(alerts().history().size(), 1);
-        QCOMPARE(server().requestCount(QStringLiteral("/PayService.svc/IosPayResult")), 1);
+        QCOMPARE(server().requestCount(QStringLiteral("/PayService.svc/IosPayResult")),
+                 withOrder ? 1 : 0);
         QCOMPARE(alerts().history().first().message,
                  refusals + 1 >= ZVRIAPManager::kMaxRefusals
                      ? ZVRIAPManager::givenUpMessage()
                      : QStringLiteral("购买验证失败，若您已付款可以到同步页面恢复购买。"));
         QCOMPARE(db().selectPurchaseDataWithReceipt().value(0)->refusals, refusals + 1);
-        QCOMPARE(server().requestCount(LoopbackServer::DownloadPath), 0);
+        QCOMPARE(server().requestCount(LoopbackServer::DownloadPath), withOrder ? 0 : 1);
+        if (!withOrder)
+            QCOMPARE(server().lastRequest(LoopbackServer::DownloadPath).json().value("receiptData"),
+                     QJsonValue(paid.receiptData));
         QCOMPARE(server().requestCount(QStringLiteral("/PayService.svc/order")), 0);
         QVERIFY(platform::PaymentQueue::defaultQueue().transactions().isEmpty());
         QCOMPARE(model->buttons().full.text, QStringLiteral("重新验证"));

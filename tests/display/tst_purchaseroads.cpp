@@ -8,7 +8,10 @@
 // - a payment the web service refuses (the store signs with another key than the web service
 //   knows): its message once, the page's state in words with the one button that asks again,
 //   three more starts of the program sending at most three verifications in all and no download,
-//   nothing over the shelf at any start, and a press that asks once and says where help is.
+//   nothing over the shelf at any start, and a press that asks once and says where help is;
+// - the same without an account, where the receipt goes with the book's download: its message
+//   once, the page's state, three more starts downloading twice more in all and then never,
+//   quietly, and a press that downloads once and says where help is.
 // Captures go to "display-captures/purchase/" as "purchase-*.png".
 
 #include "Logic/Reading/ZVRReadingEditions.h"
@@ -24,6 +27,7 @@
 #include "Platform/ui/Label.h"
 #include "Platform/ui/LifeCycle.h"
 #include "Platform/ui/Window.h"
+#include "Services/ZVRDownloadManager.h"
 #include "Services/ZVRIAPManager.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRSharedValues.h"
@@ -110,6 +114,11 @@ private:
         platform::Reachability::clearFakeStatus();
         platform::SandboxStore::setPolicy(platform::SandboxStore::Policy::Ask);
         return start();
+    }
+    // The program quits and starts again (restart()), and its start runs its course.
+    bool restartSettled() {
+        const int versionChecks = m_server->requestCount(kVersion);
+        return restart() && startSettled(versionChecks);
     }
     // The program's start has run its course: active, its network watch has reported the web
     // service reachable (the version check of that report has reached the web service), and no
@@ -229,6 +238,62 @@ private:
                    [] { return ZVRSharedValues::shared().currentNetworkStatus == 2; }, 40000);
     }
 
+    // The refused purchase's message, once, over its page, answered; then the page's state in
+    // words with the one button that asks again, both written on the screen. Captures
+    // "<name>-said" and "<name>-page".
+    void refusalSaidOnThePage(ZVRBookDetailViewController *detail, const QString &name) {
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return messageShown(kVerifyFailed) && detail->refusedStateLabel() &&
+                       detail->refusedStateLabel()->isVisible() && noAnimation();
+            },
+            20000));
+        shot(name + QStringLiteral("-said"));
+        QVERIFY(answerAlert(QStringLiteral("OK"), kVerifyFailed));
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return !AlertCenter::shared().topAlert() && noAnimation(); }, 5000));
+        QCOMPARE(detail->refusedStateLabel()->text(), QStringLiteral("购买未通过验证"));
+        QCOMPARE(fullText(detail), QStringLiteral("重新验证"));
+        QVERIFY(!detail->downloadButton());
+        QVERIFY(!detail->helpLabel());
+        const QImage refused = shot(name + QStringLiteral("-page"));
+        const QRect state(onScreen(detail->refusedStateLabel(), QPoint(0, 0)),
+                          detail->refusedStateLabel()->size());
+        QVERIFY2(countPixels(refused, state, [](QRgb c) { return qRed(c) > qBlue(c) + 60; }) > 40,
+                 "the refused state is not written on the screen");
+        const QRect button(onScreen(detail->priceButton(), QPoint(0, 0)),
+                           detail->priceButton()->size());
+        QVERIFY2(countPixels(refused, button, [](QRgb c) { return qGray(c) > 230; }) > 20,
+                 "the button that asks again has no text on the screen");
+    }
+    // The page of the book, opened again once the program gave up asking by itself: it says
+    // where help is, written on the screen (captured as `name`), beside the button that asks.
+    void openGivenUpPage(qint64 serverId, ZVRBookDetailViewController **detail,
+                         const QString &name) {
+        *detail = openPricedBook(&serverId);
+        QVERIFY(*detail);
+        auto *page = *detail;
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return page->helpLabel() && page->helpLabel()->isVisible() && noAnimation(); },
+            10000));
+        QCOMPARE(page->helpLabel()->text(), ZVRIAPManager::helpAfterRefusal());
+        QCOMPARE(fullText(page), QStringLiteral("重新验证"));
+        const QImage givenUp = shot(name);
+        const QRect help(onScreen(page->helpLabel(), QPoint(0, 0)), page->helpLabel()->size());
+        QVERIFY2(countPixels(givenUp, help, isText) > 200, "the help is not on the screen");
+    }
+    // A press on the page's button, until the message of the given-up purchase shows (captured
+    // as `name`); `meanwhile` (when set) checks what the screen shows before the answer.
+    void pressUntilGivenUpIsSaid(ZVRBookDetailViewController *detail, const QString &name,
+                                 const std::function<bool()> &meanwhile = {}) {
+        QVERIFY(clickWidget(detail->priceButton()));
+        if (meanwhile)
+            QVERIFY2(meanwhile(), "the press showed nothing meanwhile");
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return messageShown(ZVRIAPManager::givenUpMessage()) && noAnimation(); }, 20000));
+        shot(name);
+    }
+
 private slots:
     void initTestCase() {
         if (const QString missing =
@@ -337,9 +402,7 @@ private slots:
     // The store signs with another key than the web service knows: every receipt is refused.
     void aRefusedPaymentIsNoDeadEnd() {
         configureStore("another-key-than-the-service-has");
-        const int versionChecks = m_server->requestCount(kVersion);
-        QVERIFY(restart());
-        QVERIFY(startSettled(versionChecks));
+        QVERIFY(restartSettled());
         qint64 serverId = 0;
         auto *detail = openPricedBook(&serverId);
         QVERIFY(detail);
@@ -356,29 +419,9 @@ private slots:
         const int downloadsBefore = m_server->requestCount(zvrtest::LoopbackServer::DownloadPath);
         QVERIFY(pay(detail, {}));
         // Its message, once; the page says the state in words, with one button to ask again.
-        QVERIFY(zvrtest::waitUntil(
-            [&] {
-                return messageShown(kVerifyFailed) && detail->refusedStateLabel() &&
-                       detail->refusedStateLabel()->isVisible() && noAnimation();
-            },
-            20000));
-        shot(QStringLiteral("refused-said"));
-        QVERIFY(answerAlert(QStringLiteral("OK"), kVerifyFailed));
-        QVERIFY(zvrtest::waitUntil(
-            [&] { return !AlertCenter::shared().topAlert() && noAnimation(); }, 5000));
-        QCOMPARE(detail->refusedStateLabel()->text(), QStringLiteral("购买未通过验证"));
-        QCOMPARE(fullText(detail), QStringLiteral("重新验证"));
-        QVERIFY(!detail->downloadButton());
-        QVERIFY(!detail->helpLabel());
-        const QImage refused = shot(QStringLiteral("refused-page"));
-        const QRect state(onScreen(detail->refusedStateLabel(), QPoint(0, 0)),
-                          detail->refusedStateLabel()->size());
-        QVERIFY2(countPixels(refused, state, [](QRgb c) { return qRed(c) > qBlue(c) + 60; }) > 40,
-                 "the refused state is not written on the screen");
-        const QRect button(onScreen(detail->priceButton(), QPoint(0, 0)),
-                           detail->priceButton()->size());
-        QVERIFY2(countPixels(refused, button, [](QRgb c) { return qGray(c) > 230; }) > 20,
-                 "the button that asks again has no text on the screen");
+        refusalSaidOnThePage(detail, QStringLiteral("refused"));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(m_server->requestCount(kPayResult), verificationsBefore + 1);
 
         // Shown again: nothing is downloaded with the refused receipt.
@@ -391,9 +434,7 @@ private slots:
         // Three more starts: at most one verification each while under the limit, none after;
         // nothing over the shelf; no download.
         for (int n = 1; n <= 3; ++n) {
-            const int versionChecks = m_server->requestCount(kVersion);
-            QVERIFY(restart());
-            QVERIFY(startSettled(versionChecks));
+            QVERIFY(restartSettled());
             shot(QStringLiteral("refused-start-%1").arg(n));
             QCOMPARE(alertsShown(), 0);
             QCOMPARE(overlaysShown(), 0);
@@ -406,21 +447,12 @@ private slots:
         QCOMPARE(kept[0]->refusals, ZVRIAPManager::kMaxRefusals);
 
         // Given up: the page says where help is; a press asks once and says it again.
-        detail = openPricedBook(&serverId);
-        QVERIFY(detail);
-        QVERIFY(zvrtest::waitUntil(
-            [&] {
-                return detail->helpLabel() && detail->helpLabel()->isVisible() && noAnimation();
-            },
-            10000));
-        QCOMPARE(detail->helpLabel()->text(), ZVRIAPManager::helpAfterRefusal());
-        const QImage givenUp = shot(QStringLiteral("refused-given-up"));
-        const QRect help(onScreen(detail->helpLabel(), QPoint(0, 0)), detail->helpLabel()->size());
-        QVERIFY2(countPixels(givenUp, help, isText) > 200, "the help is not on the screen");
-        QVERIFY(clickWidget(detail->priceButton()));
-        QVERIFY(zvrtest::waitUntil(
-            [&] { return messageShown(ZVRIAPManager::givenUpMessage()) && noAnimation(); }, 20000));
-        shot(QStringLiteral("refused-given-up-message"));
+        openGivenUpPage(serverId, &detail, QStringLiteral("refused-given-up"));
+        if (QTest::currentTestFailed())
+            return;
+        pressUntilGivenUpIsSaid(detail, QStringLiteral("refused-given-up-message"));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(m_server->requestCount(kPayResult), verificationsBefore + 4);
         QCOMPARE(overlaysShown(), 1);
         QVERIFY(answerAlert(QStringLiteral("OK")));
@@ -462,6 +494,91 @@ private slots:
         const auto refusedRows = ZVRDBAction::sharedDBAction().selectPurchaseDataWithReceipt();
         QCOMPARE(refusedRows.size(), 1);
         QCOMPARE(refusedRows[0]->receiptData, kept[0]->receiptData);
+    }
+
+    // Without an account there is no order: the receipt goes with the download of the book, and
+    // the web service (another key than the store's) refuses it there.
+    void aRefusedPaymentWithoutAnAccountIsNoDeadEnd() {
+        const QString download = zvrtest::LoopbackServer::DownloadPath;
+        auto &defaults = platform::UserDefaults::standard();
+        defaults.removeObjectForKey(QStringLiteral("sessionID"));
+        defaults.setObject(QStringLiteral("accountID"), QStringLiteral("0"));
+        configureStore("another-key-than-the-service-has");
+        QVERIFY(restartSettled());
+        qint64 serverId = 0;
+        auto *detail = openPricedBook(&serverId);
+        QVERIFY(detail);
+        const int downloadsBefore = m_server->requestCount(download);
+        const int verificationsBefore = m_server->requestCount(kPayResult);
+        QVERIFY(pay(detail, {}));
+        // Its message, once; the page says the state in words, with one button to ask again.
+        refusalSaidOnThePage(detail, QStringLiteral("no-account-refused"));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_server->requestCount(download), downloadsBefore + 1);
+        QCOMPARE(m_server->lastRequest(download).json().value("receiptData").toString().isEmpty(),
+                 false);
+
+        // Shown again: nothing more is downloaded in this run.
+        QVERIFY(leavePage(detail));
+        detail = openPricedBook(&serverId);
+        QVERIFY(detail);
+        QVERIFY(zvrtest::waitUntil([&] { return fullText(detail) == QStringLiteral("重新验证"); },
+                                   10000));
+        QCOMPARE(m_server->requestCount(download), downloadsBefore + 1);
+
+        // Three more starts: one quiet download each while under the limit, none after.
+        const auto downloadEnded = [] {
+            return ZVRDownloadManager::share().downloadingBookID() == -1;
+        };
+        for (int n = 1; n <= 3; ++n) {
+            QVERIFY(restartSettled());
+            const int expected = downloadsBefore + 1 + std::min(n, 2);
+            QVERIFY(zvrtest::waitUntil(
+                [&] { return m_server->requestCount(download) == expected && downloadEnded(); },
+                30000));
+            shot(QStringLiteral("no-account-refused-start-%1").arg(n));
+            QCOMPARE(alertsShown(), 0);
+            QCOMPARE(overlaysShown(), 0);
+        }
+        QCOMPARE(m_server->requestCount(download), downloadsBefore + 3);
+        QCOMPARE(m_server->requestCount(kPayResult), verificationsBefore);
+        // The receipt's row, kept, counted (beside the refused order of the road before).
+        const auto keptWithoutOrder = [] {
+            QList<ZVRPurchaseData> rows;
+            for (const auto &row : ZVRDBAction::sharedDBAction().selectPurchaseDataWithReceipt())
+                if (row->orderId.isEmpty())
+                    rows.append(*row);
+            return rows;
+        };
+        const QList<ZVRPurchaseData> kept = keptWithoutOrder();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept[0].refusals, ZVRIAPManager::kMaxRefusals);
+
+        // Given up: the page says where help is; a press downloads once and says it again.
+        openGivenUpPage(serverId, &detail, QStringLiteral("no-account-given-up"));
+        if (QTest::currentTestFailed())
+            return;
+        // The web service takes its time: the press shows the download under way meanwhile.
+        m_server->inject(download, zvrtest::Fault::delay(1500));
+        pressUntilGivenUpIsSaid(detail, QStringLiteral("no-account-given-up-message"), [&] {
+            return zvrtest::waitUntil(
+                       [&] {
+                           return fullText(detail) == QStringLiteral("下载中") && noAnimation();
+                       },
+                       5000) &&
+                   !shot(QStringLiteral("no-account-press-downloading")).isNull();
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_server->requestCount(download), downloadsBefore + 4);
+        QCOMPARE(overlaysShown(), 0);
+        QVERIFY(answerAlert(QStringLiteral("OK")));
+        QVERIFY(zvrtest::waitUntil([&] { return fullText(detail) == QStringLiteral("重新验证"); },
+                                   10000));
+        QCOMPARE(keptWithoutOrder().size(), 1);
+        QCOMPARE(keptWithoutOrder()[0].receiptData, kept[0].receiptData);
+        QVERIFY(leavePage(detail));
     }
 };
 

@@ -25,6 +25,7 @@
 #include "Services/ZVRDownloadManager.h"
 #include "Services/ZVRIAPManager.h"
 #include "Services/ZVRService.h"
+#include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRDataBase.h"
 #include "Utils/ZVRFileManager.h"
@@ -291,6 +292,10 @@ private slots:
     void sweepKeepsWhatItCannotVerifyYet();
     void paidPurchaseKeepsItsReceiptWhenItsRowIsGone();
     void refusedReceiptIsBoundedAndAskedAgainByAPress();
+    void refusedDownloadIsBoundedAndAskedAgainByAPress();
+    void downloadAnswersOfAReceiptWithoutAnOrder_data();
+    void downloadAnswersOfAReceiptWithoutAnOrder();
+    void refusedDownloadOfAnOrderWaitsForTheNextStart();
     void programSweepsAreQuiet_data();
     void programSweepsAreQuiet();
     void paidTransactionIsKeptWhateverItsOrders_data();
@@ -1056,6 +1061,214 @@ void TestPurchaseManager::refusedReceiptIsBoundedAndAskedAgainByAPress() {
     QVERIFY(rows(m_account).isEmpty());
     QCOMPARE(m_server->requestCount(kOrder), 1);
     QCOMPARE(storePurchases(), 1);
+    ZVRDownloadManager::reset();
+}
+
+// Without an account there is no order: the receipt goes with the download of the full copy,
+// and the web service checks it there. Here the store signs with another key than the web
+// service knows, so the download is refused: the purchase says its message once and the page
+// says the state ("购买未通过验证", "重新验证"). The rest of the run downloads nothing more with
+// the receipt (the page shown again, the queue's start, network reports, the web service answering
+// again); each later start downloads once with it, quietly, until it was refused three times in
+// all, then never. The row is never deleted. A press downloads once (with the download's own
+// "下载中", no overlay) and says where help is; with no full copy on the device the page takes one;
+// once the web service can check the receipt the book comes, paid once.
+void TestPurchaseManager::refusedDownloadIsBoundedAndAskedAgainByAPress() {
+    constexpr qint64 kBook = 1002;
+    constexpr int kFull = ZVRBookDetailModel::kFullCopyTag;
+    signOut();
+    configure({{"StoreReceiptKey", "not-the-service-key"}});
+    auto page = openDetailPage(kBook);
+    QCOMPARE(page->buttons().full.text, QStringLiteral("$1.99"));
+    page->downloadButtonPressed(kFull);
+    answerDialog(QStringLiteral("老人与海"), QStringLiteral("购买"));
+    QTRY_COMPARE(alertMessages(), QStringList{kVerifyFailed});
+    QTRY_COMPARE(ZVRDownloadManager::share().downloadingBookID(), qint64(-1));
+    QTRY_COMPARE(overlays(), 0);
+    const ZVRPurchaseData paid = rows("0").value(0);
+    QVERIFY(paid.orderId.isEmpty());
+    QCOMPARE(paid.refusals, 1);
+    QCOMPARE(m_server->requestCount(LoopbackServer::DownloadPath), 1);
+    QCOMPARE(m_server->lastRequest(LoopbackServer::DownloadPath).json().value("receiptData"),
+             QJsonValue(paid.receiptData));
+    QCOMPARE(m_server->requestCount(kOrder), 0);
+    QCOMPARE(m_server->requestCount(kPayResult), 0);
+    ZVRDetailButtons shown = page->buttons();
+    QCOMPARE(shown.refusedState, QStringLiteral("购买未通过验证"));
+    QCOMPARE(shown.full.text, QStringLiteral("重新验证"));
+    QVERIFY(shown.help.isEmpty());
+    QCOMPARE(ZVRIAPManager::keptPaymentOf(kBook), ZVRIAPManager::KeptPayment::Refused);
+
+    // Everything that downloads a paid book by itself, in one run.
+    const int overlaysShown = m_presentation->shown;
+    const auto everyEventOfARun = [&](ZVRPurchaseDelivery &delivery) {
+        page->viewWillAppear();
+        manager().verifyOrder();
+        ZVRDownloadManager::share().startDownloadTopTask();
+        delivery.deliverStoredPurchases();
+        platform::NotificationCenter::defaultCenter().post(ZVRService::AnswersAgainNotification);
+        page->viewWillAppear();
+    };
+    {
+        ZVRPurchaseDelivery delivery;
+        everyEventOfARun(delivery);
+        QCOMPARE(ZVRDownloadManager::share().downloadingBookID(), qint64(-1));
+    }
+
+    // Three more starts: the start's queue and network report download once while under the
+    // limit; nothing else in that run.
+    for (int start = 1; start <= 3; ++start) {
+        restart(SandboxStore::Policy::Ask);
+        ZVRPurchaseDelivery delivery;
+        page = openDetailPage(kBook);
+        ZVRDownloadManager::share().startDownloadTopTask();
+        delivery.deliverStoredPurchases();
+        QCOMPARE(ZVRDownloadManager::share().downloadingBookID() != -1, start < 3);
+        QTRY_COMPARE(ZVRDownloadManager::share().downloadingBookID(), qint64(-1));
+        everyEventOfARun(delivery);
+        QCOMPARE(ZVRDownloadManager::share().downloadingBookID(), qint64(-1));
+        QCOMPARE(m_server->requestCount(LoopbackServer::DownloadPath), 1 + std::min(start, 2));
+        QCOMPARE(rows("0").value(0).refusals, 1 + std::min(start, 2));
+        QCOMPARE(page->buttons().full.text, QStringLiteral("重新验证"));
+    }
+    QCOMPARE(m_presentation->shown, overlaysShown);
+    QCOMPARE(alertMessages(), QStringList{kVerifyFailed});
+    const QList<ZVRPurchaseData> kept = rows("0");
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept[0].receiptData, paid.receiptData);
+    QCOMPARE(kept[0].refusals, ZVRIAPManager::kMaxRefusals);
+    QCOMPARE(ZVRIAPManager::keptPaymentOf(kBook), ZVRIAPManager::KeptPayment::GivenUp);
+    QCOMPARE(page->buttons().help, ZVRIAPManager::helpAfterRefusal());
+    QCOMPARE(m_server->requestCount(kPayResult), 0);
+
+    // A press downloads the failed copy once, under its own "下载中", and says where help is.
+    page->downloadButtonPressed(kFull);
+    QCOMPARE(page->buttons().full.text, QStringLiteral("下载中"));
+    QCOMPARE(m_presentation->shown, overlaysShown);
+    QTRY_COMPARE(alertMessages().size(), 2);
+    QCOMPARE(alertMessages().last(), ZVRIAPManager::givenUpMessage());
+    QCOMPARE(m_server->requestCount(LoopbackServer::DownloadPath), 4);
+    QCOMPARE(rows("0").value(0).refusals, ZVRIAPManager::kMaxRefusals + 1);
+    QCOMPARE(page->buttons().full.text, QStringLiteral("重新验证"));
+
+    // The failed copy deleted from the shelf, and the web service able to check the receipt
+    // now: the press takes the full copy and it comes with the receipt, paid once.
+    QVERIFY(ZVRCommon::deleteBookData(page->officialBook()->bookId));
+    page->viewWillAppear();
+    QCOMPARE(page->buttons().full.text, QStringLiteral("重新验证"));
+    m_server->setReceiptKey("not-the-service-key");
+    page->downloadButtonPressed(kFull);
+    QTRY_VERIFY_WITH_TIMEOUT(page->officialBook()->bookDownload->downloadState == 4, 15000);
+    QCOMPARE(m_server->requestCount(LoopbackServer::DownloadPath), 5);
+    QCOMPARE(m_server->lastRequest(LoopbackServer::DownloadPath).json().value("receiptData"),
+             QJsonValue(paid.receiptData));
+    QVERIFY(rows("0").isEmpty());
+    QCOMPARE(alertMessages().size(), 2);
+    QCOMPARE(m_presentation->shown, overlaysShown);
+    QCOMPARE(storePurchases(), 1);
+    ZVRDownloadManager::reset();
+}
+
+// How the web service answers the download of a book paid without an account: an error code it
+// answered is a refusal (counted; the purchase says its message; nothing more goes with the
+// receipt in this run); no answer (a gateway's HTTP 503, even with a record in its body, a
+// connection dropped on the way, a page that is no record) and a lapsed sign-in (the page takes
+// that copy off the device) count nothing, say nothing, and the next network report downloads the
+// book again with the receipt.
+void TestPurchaseManager::downloadAnswersOfAReceiptWithoutAnOrder_data() {
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("refusal");
+    QTest::addColumn<QString>("shown"); // the full copy's button after the failure
+    QTest::newRow("refused") << Fault::errorCode(4) << true << "重新验证";
+    QTest::newRow("unknown server error") << Fault::errorCode(5) << true << "重新验证";
+    QTest::newRow("HTTP 503 with a refusal record")
+        << Fault::status(503, "{\"errorCode\":4}", "application/json") << false << "下载失败";
+    QTest::newRow("dropped on the way") << Fault::dropMidBody(500) << false << "下载失败";
+    QTest::newRow("proxy error page")
+        << Fault::nonJson("<html><body>502 Bad Gateway</body></html>") << false << "下载失败";
+    QTest::newRow("lapsed sign-in") << Fault::errorCode(3) << false << "下载";
+}
+
+void TestPurchaseManager::downloadAnswersOfAReceiptWithoutAnOrder() {
+    QFETCH(Fault, fault);
+    QFETCH(bool, refusal);
+    QFETCH(QString, shown);
+    constexpr qint64 kBook = 1002;
+    signOut();
+    auto page = openDetailPage(kBook);
+    m_server->inject(LoopbackServer::DownloadPath, fault);
+    page->downloadButtonPressed(ZVRBookDetailModel::kFullCopyTag);
+    answerDialog(QStringLiteral("老人与海"), QStringLiteral("购买"));
+    // The download reached the web service and has ended.
+    QTRY_VERIFY(m_server->requestCount(LoopbackServer::DownloadPath) == 1 &&
+                ZVRDownloadManager::share().downloadingBookID() == -1);
+    QCOMPARE(rows("0").value(0).refusals, refusal ? 1 : 0);
+    QCOMPARE(alertMessages(), refusal ? QStringList{kVerifyFailed} : QStringList{});
+    QCOMPARE(page->buttons().full.text, shown);
+    QCOMPARE(ZVRIAPManager::keptPaymentOf(kBook),
+             refusal ? ZVRIAPManager::KeptPayment::Refused : ZVRIAPManager::KeptPayment::Waiting);
+
+    // The next network report.
+    ZVRPurchaseDelivery delivery;
+    delivery.deliverStoredPurchases();
+    if (refusal) {
+        QCOMPARE(ZVRDownloadManager::share().downloadingBookID(), qint64(-1));
+        QCOMPARE(m_server->requestCount(LoopbackServer::DownloadPath), 1);
+        QCOMPARE(rows("0").size(), 1);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(page->officialBook()->bookDownload->downloadState == 4, 15000);
+        QCOMPARE(m_server->requestCount(LoopbackServer::DownloadPath), 2);
+        QCOMPARE(
+            m_server->lastRequest(LoopbackServer::DownloadPath).json().value("receiptData"),
+            m_server->requests(LoopbackServer::DownloadPath).first().json().value("receiptData"));
+        QVERIFY(rows("0").isEmpty());
+        QCOMPARE(alertMessages(), QStringList{});
+    }
+    QCOMPARE(storePurchases(), 1);
+    ZVRDownloadManager::reset();
+}
+
+// A paid order whose verification went unanswered: its receipt goes with the book's download.
+// When the web service refuses that download, the order's verification stays its question (the
+// row counts nothing), but no download goes with the receipt by itself for the rest of the run;
+// the next start sends it again.
+void TestPurchaseManager::refusedDownloadOfAnOrderWaitsForTheNextStart() {
+    constexpr qint64 kBook = 1002;
+    signIn();
+    QVERIFY(!unverifiedPurchase(kBook, QStringLiteral("老人与海")).isEmpty());
+    const QString receipt = rows(m_account).value(0).receiptData;
+    QCOMPARE(ZVRIAPManager::storedReceiptForBook(kBook), receipt);
+    ZVRBook book;
+    book.bookId = db().getMaxBookID() + 1;
+    book.bookServerId = kBook;
+    book.bookType = 1;
+    QVERIFY(db().saveBook(book));
+    ZVRSharedValues::shared().currentNetworkStatus = 2;
+    m_server->inject(LoopbackServer::DownloadPath, Fault::errorCode(4));
+    ZVRDownloadManager::share().startDownloadBook(book.bookId);
+    QTRY_COMPARE(db().queryBookByID(book.bookId)->bookDownload->downloadState, 7);
+    QCOMPARE(m_server->lastRequest(LoopbackServer::DownloadPath).json().value("receiptData"),
+             QJsonValue(receipt));
+    QCOMPARE(rows(m_account).value(0).refusals, 0);
+    QVERIFY(ZVRIAPManager::storedReceiptForBook(kBook).isEmpty());
+    QVERIFY(!ZVRIAPManager::goesWithDownloads(receipt));
+    {
+        ZVRPurchaseDelivery delivery;
+        delivery.deliverStoredPurchases();
+        ZVRDownloadManager::share().startDownloadTopTask();
+        QCOMPARE(ZVRDownloadManager::share().downloadingBookID(), qint64(-1));
+    }
+
+    restart(SandboxStore::Policy::Ask);
+    QCOMPARE(ZVRIAPManager::storedReceiptForBook(kBook), receipt);
+    ZVRPurchaseDelivery delivery;
+    delivery.deliverStoredPurchases();
+    QTRY_COMPARE_WITH_TIMEOUT(db().queryBookByID(book.bookId)->bookDownload->downloadState, 4,
+                              15000);
+    QCOMPARE(m_server->requestCount(LoopbackServer::DownloadPath), 2);
+    QCOMPARE(m_server->lastRequest(LoopbackServer::DownloadPath).json().value("receiptData"),
+             QJsonValue(receipt));
+    QCOMPARE(alertMessages(), QStringList{kVerifyFailed}); // the purchase's, once
     ZVRDownloadManager::reset();
 }
 

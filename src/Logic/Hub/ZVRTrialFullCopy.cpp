@@ -109,9 +109,13 @@ void ZVRTrialFullCopy::startBuyOrDownloadBook(qint64 trialBookId) {
             downloadBook(trialBookId, receipt);
             return;
         }
-        // Paid here, and the web service refused the receipt: asked again, never paid again.
+        // Paid here, and the web service refused the receipt: asked again, never paid again (a
+        // receipt without an order by the full copy's download, with it).
         if (ZVRIAPManager::isRefused(ZVRIAPManager::keptPaymentOf(serverId))) {
-            ZVRIAPManager::shareInstance().verifyAgain(serverId);
+            ZVRIAPManager::shareInstance().verifyAgain(serverId,
+                                                       [this, trialBookId](const QString &receipt) {
+                                                           downloadBook(trialBookId, receipt);
+                                                       });
             return;
         }
         buyUnlessOwned(trialBookId, serverId, price);

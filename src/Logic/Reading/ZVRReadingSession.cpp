@@ -648,13 +648,17 @@ void ZVRReadingSession::buyOrDownload() {
     QPointer<ZVRReadingSession> self(this);
     v->ask(QStringLiteral("确认下载全书吗？"), QStringLiteral("取消"), QStringLiteral("确认"),
            [self](int button) {
-               if (!self || button != 1 || !self->m_readingBook)
-                   return;
-               platform::NotificationCenter::defaultCenter().post(
-                   QStringLiteral("buyOrDownloadOfficialBook"),
-                   QVariant::fromValue(self->m_readingBook->bookId));
-               self->backAction();
+               if (self && button == 1)
+                   self->leaveForTheFullCopy();
            });
+}
+
+void ZVRReadingSession::leaveForTheFullCopy() {
+    if (!m_readingBook)
+        return;
+    platform::NotificationCenter::defaultCenter().post(QStringLiteral("buyOrDownloadOfficialBook"),
+                                                       QVariant::fromValue(m_readingBook->bookId));
+    backAction();
 }
 
 void ZVRReadingSession::trialBarPressed() {
@@ -665,13 +669,13 @@ void ZVRReadingSession::trialBarPressed() {
         buyOrDownload();
         return;
     case ZVRTrialBar::Press::ReadFullCopy:
-        platform::NotificationCenter::defaultCenter().post(
-            QStringLiteral("buyOrDownloadOfficialBook"),
-            QVariant::fromValue(m_readingBook->bookId));
-        backAction();
+        leaveForTheFullCopy();
         return;
     case ZVRTrialBar::Press::AskAgain:
-        ZVRIAPManager::shareInstance().verifyAgain(m_readingBook->bookServerId);
+        // A receipt without an order is asked about by the full copy's download; when the
+        // device holds no full copy the hub takes it, in the trial's place, as it fetches one.
+        ZVRIAPManager::shareInstance().verifyAgain(
+            m_readingBook->bookServerId, [this](const QString &) { leaveForTheFullCopy(); });
         return;
     case ZVRTrialBar::Press::None:
         return;

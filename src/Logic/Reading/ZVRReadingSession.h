@@ -198,8 +198,11 @@ public:
     void buyOrDownload();
     // The trial bar's button, by what the bar offers now (ZVRTrialBar): the question above;
     // nothing while the full copy downloads; or, once it is downloaded, the hub opens it as the
-    // reader leaves the trial.
+    // reader leaves the trial; a refused purchase is asked about again.
     void trialBarPressed();
+    // The hub is asked for the trial's full copy ("buyOrDownloadOfficialBook") as the reader
+    // leaves the trial.
+    void leaveForTheFullCopy();
 
     // ---- Messages ----
     void showAlertPage(const QString &message);

@@ -19,7 +19,8 @@ class ZVRBook;
 //   leaves the trial and the hub opens the full copy;
 // - paid here but the web service refused the receipt (no full copy under way):
 //   "当前为试读，全书购买未通过验证" / "重新验证"; the press asks the web service again, once,
-//   and the reader stays.
+//   and the reader stays (a receipt kept without an order is asked by the full copy's download;
+//   when the device holds no full copy the reader leaves and the hub fetches it).
 // So a press always leads somewhere, or is not offered.
 struct ZVRTrialBar {
     enum class Press {

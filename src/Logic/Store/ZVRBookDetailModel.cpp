@@ -333,13 +333,16 @@ void ZVRBookDetailModel::downloadButtonPressed(int tag) {
     if (tag != kFullCopyTag && tag != kTrialTag)
         return;
     m_lastPressedButtonTag = tag;
-    // A refused purchase is asked about again: a small call, no download to ask about.
+    // A refused purchase is asked about again, at once: by its verification, or, paid without
+    // an order, by one download of the full copy with its receipt.
     initBookData();
     if (tag == kFullCopyTag && purchaseRefused()) {
         if (ZVRSharedValues::shared().currentNetworkStatus == 0)
             showDetailNoNetworkAlert();
         else
-            ZVRIAPManager::shareInstance().verifyAgain(m_book->bookServerId);
+            ZVRIAPManager::shareInstance().verifyAgain(
+                m_book->bookServerId,
+                [this](const QString &receipt) { takeCopy(kFullCopyTag, receipt); });
         return;
     }
     const double price = ZVRStorePrices::askedPrice(*m_book);
@@ -675,6 +678,8 @@ void ZVRBookDetailModel::bookDownloadStatusDidChanged(const platform::Notificati
                              });
     }
     setCopyState(copy, status);
+    // A failed download may have been a refusal of the receipt it went with.
+    m_kept = ZVRIAPManager::keptPaymentOf(m_book->bookServerId);
     emit changed();
 }
 

@@ -153,7 +153,8 @@ public:
     // bought again.
     static Road road(int tag, double price, int alreadyPaid, bool paidOnDevice = false);
     // A press on the button `tag` (in a state other than 4 and 6). On a refused purchase the
-    // full copy's button asks the web service again, once (the network permitting).
+    // full copy's button asks the web service again, once (the network permitting): a
+    // verification, or the full copy's download with the receipt kept without an order.
     void downloadButtonPressed(int tag);
     // A press on a button in state 4 or 6: posts "StartReadingEvent" with that copy's id.
     void gotoReadingBook(int tag);

@@ -403,12 +403,21 @@ bool ZVRCogradientModel::pressItem(const std::shared_ptr<ZVRBookState> &entry) {
         return false;
     }
     if (itemContent(*entry).asksAgain) {
-        ZVRIAPManager::shareInstance().verifyAgain(entry->book->bookServerId);
+        // A receipt without an order is asked about by a download of the book, taken here when
+        // the device holds no full copy.
+        ZVRIAPManager::shareInstance().verifyAgain(
+            entry->book->bookServerId,
+            [this, entry](const QString &receipt) { takeFullCopy(entry, receipt); });
         return false;
     }
+    return takeFullCopy(entry, QString());
+}
+
+bool ZVRCogradientModel::takeFullCopy(const std::shared_ptr<ZVRBookState> &entry,
+                                      const QString &receipt) {
     auto book = entry->book->copy();
     book->bookType = 1;
-    if (!takeBook(book, entry, QString()))
+    if (!takeBook(book, entry, receipt))
         return false;
     findTheDownloadBook();
     emit changed();

@@ -149,9 +149,10 @@ public:
                 ZVRIAPManager::KeptPayment kept = ZVRIAPManager::KeptPayment::None);
     ZVRCogradientItemContent itemContent(const ZVRBookState &entry) const;
     // The item's button: opens a downloaded copy, asks the web service again about a refused
-    // purchase, or takes the book (network permitting) and answers true when the item's button
-    // is to be disabled. A second press while the book is downloading or its question is open
-    // takes nothing.
+    // purchase (a receipt without an order by the book's download, taken here when it is not on
+    // the device), or takes the book (network permitting) and answers true when the item's
+    // button is to be disabled. A second press while the book is downloading or its question is
+    // open takes nothing.
     bool pressItem(const std::shared_ptr<ZVRBookState> &entry);
 
     // ---- Restored purchases (signed out) ----
@@ -205,6 +206,8 @@ private:
     // false when nothing was taken.
     bool takeBook(const std::shared_ptr<ZVRBook> &book, const std::shared_ptr<ZVRBookState> &entry,
                   const QString &receipt);
+    // The entry's full copy taken (takeBook), with the receipt it goes with (null: none).
+    bool takeFullCopy(const std::shared_ptr<ZVRBookState> &entry, const QString &receipt);
     void startDownload(qint64 bookId, const QString &receipt);
     // The Chinese (else English) title of the listed or restored book of a local id, with the
     // server id and the type of that copy; none when no listed or restored book has it.

@@ -26,8 +26,11 @@ class ZVRBook;
 // again (a confirmation delivers its book, here or on the book's page; an order the web service
 // refused in this run waits for the next start), and the kept receipts are delivered. A paid full
 // copy whose download failed (the web service was gone) is downloaded again with its receipt
-// then, and at every network report. A receipt the web service refused is never delivered nor
-// sent with a download. Main thread only.
+// then, and at every network report. Only receipts the purchase manager lets go by themselves
+// are delivered or sent (ZVRIAPManager::goesWithDownloads): a receipt the web service refused
+// goes no more in the run it was refused in; one kept without an order goes once at each later
+// start until it was refused kMaxRefusals times, one with an order never (its verification asks).
+// Main thread only.
 class ZVRPurchaseDelivery : public QObject {
     Q_OBJECT
 public:

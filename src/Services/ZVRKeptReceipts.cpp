@@ -1,0 +1,165 @@
+#include "Services/ZVRKeptReceipts.h"
+
+#include "Models/ZVRPurchaseData.h"
+#include "Platform/Log.h"
+#include "Utils/ZVRDBAction.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+// Receipts the web service refused at a download in this run.
+QSet<QString> &refusedAtDownloadThisRun() {
+    static QSet<QString> receipts;
+    return receipts;
+}
+
+// Whether the program sends a kept receipt with a download by itself.
+bool goesByItself(const ZVRPurchaseData &row) {
+    if (refusedAtDownloadThisRun().contains(row.receiptData))
+        return false;
+    return row.refusals == 0 ||
+           (row.orderId.isEmpty() && row.refusals < ZVRKeptReceipts::kMaxRefusals);
+}
+
+auto keptRows() {
+    return ZVRDBAction::sharedDBAction().selectPurchaseDataWithReceipt();
+}
+
+// The books (server ids) of the receipts that go with downloads by themselves and pass `take`,
+// each once, in the order stored.
+template <typename Take> QList<qint64> booksGoingByThemselves(Take take) {
+    QList<qint64> books;
+    for (const auto &row : keptRows()) {
+        const qint64 book = ZVRKeptReceipts::bookIdOfProduct(row->productId);
+        if (goesByItself(*row) && take(*row) && book > 0 && !books.contains(book))
+            books.append(book);
+    }
+    return books;
+}
+
+} // namespace
+
+void ZVRKeptReceipts::beginRun() {
+    refusedAtDownloadThisRun().clear();
+}
+
+qint64 ZVRKeptReceipts::bookIdOfProduct(const QString &productId) {
+    const QStringList parts = productId.split(QLatin1Char('.'));
+    return parts.size() == 3 ? parts.last().toLongLong() : 0;
+}
+
+ZVRKeptReceipts::KeptPayment ZVRKeptReceipts::keptPaymentOf(qint64 bookServerId) {
+    KeptPayment kept = KeptPayment::None;
+    if (bookServerId <= 0)
+        return kept;
+    for (const auto &row : keptRows()) {
+        if (bookIdOfProduct(row->productId) != bookServerId)
+            continue;
+        const KeptPayment k = row->refusals == 0             ? KeptPayment::Waiting
+                              : row->refusals < kMaxRefusals ? KeptPayment::Refused
+                                                             : KeptPayment::GivenUp;
+        kept = kept == KeptPayment::None ? k : std::min(kept, k);
+    }
+    return kept;
+}
+
+bool ZVRKeptReceipts::goesWithDownloads(const QString &receipt) {
+    if (receipt.isEmpty() || refusedAtDownloadThisRun().contains(receipt))
+        return false;
+    bool kept = false;
+    for (const auto &row : keptRows()) {
+        if (row->receiptData != receipt)
+            continue;
+        if (goesByItself(*row))
+            return true;
+        kept = true;
+    }
+    return !kept;
+}
+
+QString ZVRKeptReceipts::storedReceiptForBook(qint64 bookServerId) {
+    QString found;
+    if (bookServerId <= 0)
+        return found;
+    for (const auto &row : keptRows()) {
+        if (bookIdOfProduct(row->productId) != bookServerId || !goesByItself(*row))
+            continue;
+        if (row->refusals == 0)
+            return row->receiptData;
+        if (found.isNull())
+            found = row->receiptData;
+    }
+    return found;
+}
+
+QList<qint64> ZVRKeptReceipts::booksOfStoredReceipts() {
+    return booksGoingByThemselves([](const ZVRPurchaseData &row) { return row.orderId.isEmpty(); });
+}
+
+QList<qint64> ZVRKeptReceipts::booksOfKeptReceipts() {
+    return booksGoingByThemselves([](const ZVRPurchaseData &) { return true; });
+}
+
+QString ZVRKeptReceipts::receiptWithoutOrder(qint64 bookServerId) {
+    std::shared_ptr<ZVRPurchaseData> least;
+    for (const auto &row : keptRows())
+        if (row->orderId.isEmpty() && bookIdOfProduct(row->productId) == bookServerId &&
+            (!least || row->refusals < least->refusals))
+            least = row;
+    return least ? least->receiptData : QString();
+}
+
+bool ZVRKeptReceipts::keep(const QString &productId, const QString &receipt,
+                           const QString &accountId) {
+    if (receipt.isEmpty() || productId.isEmpty())
+        return false;
+    ZVRPurchaseData row;
+    row.receiptData = receipt;
+    row.status = 1;
+    row.accountId = accountId;
+    row.productId = productId;
+    // A row of this product and account that holds another receipt keeps it: either delivers.
+    if (!ZVRDBAction::sharedDBAction().insertPurchaseData(row)) {
+        ZVRLOG(QStringLiteral("a paid purchase could not be stored"));
+        return false;
+    }
+    return true;
+}
+
+QStringList ZVRKeptReceipts::delivered(qint64 bookServerId) {
+    QStringList receipts;
+    if (bookServerId <= 0)
+        return receipts;
+    auto &db = ZVRDBAction::sharedDBAction();
+    for (const auto &stored : keptRows()) {
+        if (!stored->orderId.isEmpty() || bookIdOfProduct(stored->productId) != bookServerId)
+            continue;
+        db.deletePurchaseData(*stored);
+        receipts.append(stored->receiptData);
+    }
+    return receipts;
+}
+
+int ZVRKeptReceipts::countDownloadRefusal(const QString &receipt) {
+    auto &db = ZVRDBAction::sharedDBAction();
+    int refusals = 0;
+    bool kept = false;
+    for (const auto &row : keptRows()) {
+        if (row->receiptData != receipt)
+            continue;
+        kept = true;
+        // A row with an order is asked about by its verification; without one, the download
+        // was the question.
+        if (row->orderId.isEmpty())
+            refusals = std::max(refusals, db.purchases().countRefusal(*row));
+    }
+    if (kept) {
+        refusedAtDownloadThisRun().insert(receipt);
+        ZVRLOG(QStringLiteral("the web service refused a kept receipt at its download (%1 times)")
+                   .arg(refusals));
+    }
+    return refusals;
+}
