@@ -10,6 +10,7 @@
 // "display-captures/" keeps the captures for people to look at.
 
 #include "ProgramSuite.h"
+#include "SwitchBook.h"
 
 #include "support/EpubBuilder.h"
 #include "support/LoopbackServer.h"
@@ -42,15 +43,6 @@ bool isOrange(QRgb c) {
     return qRed(c) > 225 && qGreen(c) > 110 && qGreen(c) < 150 && qBlue(c) < 30;
 }
 
-// A paragraph of a fixed height (points), so that the layout is known to the point.
-QString block(int id, int height, const QString &text) {
-    return QStringLiteral("<p id=\"%1\" style=\"height:%2px;margin:0;padding:0;overflow:hidden\">"
-                          "%3</p>")
-        .arg(id)
-        .arg(height)
-        .arg(text);
-}
-
 // Two chapters whose paragraph ids both start at 1, as the sample book's do.
 zvrtest::EpubBuilder marksBook() {
     zvrtest::EpubBuilder b;
@@ -61,29 +53,6 @@ zvrtest::EpubBuilder marksBook() {
                      QStringLiteral("<p id=\"1\">Chapter %1</p>").arg(c) +
                          zvrtest::EpubBuilder::paragraphs(2, 6, false, 300, 40 + c),
                      QStringLiteral("第%1章").arg(c), QStringLiteral("Chapter %1").arg(c));
-    return b;
-}
-
-// Chapter 1: the Chinese paragraphs are 200 points high, so paragraph 3 is the first to end on
-// the second page (468 points a page); in English paragraph 3 starts 122 points down the second
-// page, and the chapter of 1852 points fills its fourth page but for 20 points. A switch on the
-// second Chinese page aligns paragraph 3 with a spacer, which gives the English chapter a fifth
-// page; chapter 2 follows.
-zvrtest::EpubBuilder switchBook() {
-    zvrtest::EpubBuilder b;
-    QString zh, en;
-    for (int id = 1; id <= 6; ++id)
-        zh += block(id, 200, QStringLiteral("第一章第%1段。").arg(id));
-    const QList<int> heights{490, 100, 300, 300, 300, 362};
-    for (int id = 1; id <= 6; ++id)
-        en += block(id, heights[id - 1], QStringLiteral("Chapter one, paragraph %1.").arg(id));
-    b.addChapter(1001, zh, en, QStringLiteral("第1章"), QStringLiteral("Chapter 1"));
-    b.addChapter(1002,
-                 block(1, 300, QStringLiteral("第二章第1段。")) +
-                     block(2, 300, QStringLiteral("第二章第2段。")),
-                 block(1, 300, QStringLiteral("Chapter two, paragraph 1.")) +
-                     block(2, 300, QStringLiteral("Chapter two, paragraph 2.")),
-                 QStringLiteral("第2章"), QStringLiteral("Chapter 2"));
     return b;
 }
 

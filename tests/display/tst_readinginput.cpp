@@ -3,24 +3,31 @@
 // a book read before opens from the shelf and its arrow keys turn pages at once; whatever the
 // selection menu's item, the passage is no longer selected when its screen closes, and Escape
 // lets go of a selection; "目录" opens and closes the drawer, which follows night mode; the
-// search screen covers the whole window. Captures go to "display-captures/" as "input-*.png".
+// search screen covers the whole window, and after an edition switch its rows name pages by the
+// numbers under them. Captures go to "display-captures/" as "input-*.png".
 
 #include "Logic/Reading/ZVRReadingSession.h"
 #include "Logic/Reading/ZVRSearchReadingModel.h"
 #include "Logic/Reading/ZVRSearchResultsModel.h"
+#include "Models/ZVRBook.h"
 #include "Models/ZVRBookEdition.h"
 #include "Models/ZVRPage.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/Animation.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/EditMenu.h"
+#include "Platform/ui/Label.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ReferenceLibraryViewController.h"
 #include "Platform/ui/SearchBar.h"
+#include "Platform/ui/TableView.h"
 #include "Platform/ui/TextField.h"
 #include "Platform/ui/TextView.h"
 #include "Platform/ui/Window.h"
+#include "Utils/ZVRDBAction.h"
+#include "Utils/ZVRFileManager.h"
 #include "Views/Bookshelf/ZVRBookshelfItemView.h"
 #include "Views/Bookshelf/ZVRBookshelfViewController.h"
 #include "Views/Common/ZVRNavigationBar.h"
@@ -32,6 +39,7 @@
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Reading/ZVRWebView.h"
 #include "Views/Reading/searching/ZVRSearchReadingViewController.h"
+#include "Views/Reading/searching/ZVRSearchResultsViewController.h"
 #include "Views/Setting/ZVRWeiboViewController.h"
 #include "ZVRAppDelegate.h"
 #include "ZVRRootViewController.h"
@@ -39,6 +47,7 @@
 #include "support/WebTestUtil.h"
 
 #include "ReaderSuite.h"
+#include "SwitchBook.h"
 
 #include <QTest>
 
@@ -329,6 +338,84 @@ private slots:
         QVERIFY(nothingPresented());
         QVERIFY(hideBars());
         QVERIFY(arrowsTurnPages());
+    }
+
+    // After a switch to English on the second Chinese page, which lays chapter 1 out again with
+    // a spacer (a page more than the book's own English layout), a search's rows name their pages
+    // by the number under the page: chapter 2's hits say "page 5" (its first page is the fifth of
+    // the book's own six), and the row chosen shows that page with 5 under it.
+    void searchRowsNumberPagesAsTheReaderDoesAfterASwitch() {
+        // The book downloaded beside the sample book, and the shelf told.
+        auto &db = ZVRDBAction::sharedDBAction();
+        ZVRBook book;
+        book.bookId = db.getMaxBookID() + 1;
+        book.bookServerId = 900 + book.bookId;
+        book.bookType = 1;
+        book.bookChineseTitle = QStringLiteral("灯");
+        book.bookEnglishTitle = QStringLiteral("Lamp");
+        QVERIFY(db.saveBook(book));
+        QVERIFY(switchBook().writeBook(ZVRFileManager::getBookSavePath(book.bookId) +
+                                           QStringLiteral("/%1.zip").arg(book.bookId),
+                                       QString::number(book.bookId)));
+        QVERIFY(db.updateBookDownloadState(book.bookId, 4));
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshBook"));
+        if (reading()) { // the sample book left by "返回"
+            QVERIFY(showBars());
+            QVERIFY(clickAt(onScreen(reading()->topView(), QPoint(28, 22))));
+            QVERIFY(zvrtest::waitUntil([this] { return !reading() && noAnimation(); }, 5000));
+        }
+        QVERIFY(openFromShelf(book.bookId));
+        ZVRReadingSession *s = session();
+        QVERIFY(zvrtest::waitUntil([s] { return s->editions()->allParsed(); }, 60000));
+
+        // The second page, and "English" on the top bar.
+        QVERIFY(key(QStringLiteral("Right")));
+        QVERIFY(zvrtest::waitUntil([&] { return s->currentIndex() == 1 && settled(); }, 10000));
+        QVERIFY(showBars());
+        QVERIFY(clickAt(onScreen(reading()->topView(), QPoint(190, 22))));
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return s->currentLang() == 2 && s->currentBookEdition()->spacedChapterIndex == 0 &&
+                       settled() && s->menuHidden();
+            },
+            20000));
+        shot(QStringLiteral("switched-spaced"));
+
+        // "two" searched from the top bar's search button.
+        QVERIFY(showBars());
+        QVERIFY(clickWidget(reading()->topView()->findChild<QWidget *>("searchButton")));
+        auto *search = presented<ZVRSearchReadingViewController>();
+        QVERIFY(search);
+        QVERIFY(xdo({QStringLiteral("type"), QStringLiteral("two")}));
+        QVERIFY(key(QStringLiteral("Return")));
+        QVERIFY(zvrtest::waitUntil(
+            [search] { return !search->model()->waiting() && noAnimation(); }, 30000));
+        auto *table = search->resultsViewController()->resultsTableView();
+        QCOMPARE(table->numberOfRowsInSection(0), 2);
+        QStringList labels;
+        for (int row = 0; row < 2; ++row) {
+            auto *cell = table->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(row, 0));
+            QVERIFY(cell && cell->isVisible());
+            auto *label = qobject_cast<platform::ui::Label *>(platform::ui::viewWithTag(
+                cell->contentView(), ZVRSearchResultsViewController::kPageLabelTag));
+            QVERIFY(label);
+            labels << label->text();
+        }
+        QCOMPARE(labels, (QStringList{QStringLiteral("page 5"), QStringLiteral("page 5")}));
+        shot(QStringLiteral("search-after-switch"));
+
+        // The first row chosen: its page, numbered 5 under it and in the bottom bar.
+        QVERIFY(clickWidget(table->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 0))));
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return !reading()->presentedViewController() && settled() && s->menuHidden(); },
+            10000));
+        QCOMPARE(s->page()->chapterId, 1);
+        QCOMPARE(content(reading())->pageLabelText(), QStringLiteral("5"));
+        shot(QStringLiteral("hit-after-switch"));
+        QVERIFY(showBars());
+        QCOMPARE(reading()->bottomViewController()->pageLabel->text(),
+                 QStringLiteral("第5页/共6页"));
+        shot(QStringLiteral("hit-after-switch-bars"));
     }
 };
 

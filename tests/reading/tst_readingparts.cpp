@@ -9,12 +9,15 @@
 #include "Logic/Reading/ZVRReadingSession.h"
 #include "Logic/Reading/ZVRReadingSpans.h"
 #include "Logic/Reading/ZVRReadingTime.h"
+#include "Logic/Reading/ZVRSearchReadingModel.h"
+#include "Logic/Reading/ZVRSearchResultsModel.h"
 #include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookEdition.h"
 #include "Models/ZVRBookMark.h"
 #include "Models/ZVRPage.h"
+#include "Models/ZVRSearchResult.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
@@ -25,6 +28,7 @@
 #include "ReadingFixtures.h"
 #include "RecordingReader.h"
 #include "ScriptedLayout.h"
+#include "ScriptedSearch.h"
 #include "support/EpubBuilder.h"
 #include "support/TestEnvironment.h"
 #include "support/ZipBuilder.h"
@@ -49,6 +53,29 @@ class TestReadingParts : public OpenerSuite {
         zip.addFile(QStringLiteral("%1zh.epub").arg(id), b.zh.toEpub());
         QVERIFY(
             zip.writeTo(ZVRFileManager::getBookSavePath(id) + QStringLiteral("/%1.zip").arg(id)));
+    }
+
+    // Chapter 1001: the Chinese paragraph 2 starts at the top of the second page (380 points),
+    // the English one 10 points below it, so a switch to English there lays the chapter out
+    // again with a 370-point spacer, which gives it a sixth page, where English paragraph 7
+    // starts; back on the Chinese page 2 the switch lands without a spacer. "lamp" is in
+    // paragraphs 1 and 6 of chapter 1001 (and the English 7) and in paragraph 1 of 1002.
+    static zvrtest::EpubBuilder searchBook() {
+        auto text = [](int id) {
+            const bool lamp = id == 1 || id == 6 || id == 7;
+            return (lamp ? QStringLiteral("lamp text %1") : QStringLiteral("text %1")).arg(id);
+        };
+        QString zh = para(1, 380, text(1)), en;
+        for (int id = 2; id <= 6; ++id)
+            zh += para(id, 200, text(id));
+        const QList<int> heights{390, 100, 300, 300, 300, 200, 100};
+        for (int id = 1; id <= 7; ++id)
+            en += para(id, heights[id - 1], text(id));
+        zvrtest::EpubBuilder b;
+        b.addChapter(1001, zh, en);
+        const QString second = para(1, 300, QStringLiteral("lamp 1")) + para(2, 300);
+        b.addChapter(1002, second, second);
+        return b;
     }
 
 private slots:
@@ -284,6 +311,62 @@ private slots:
         QCOMPARE(again->pageState().pageLabel, number);
         QCOMPARE(again->editions()->pageOfPagesAt(again->currentIndex()),
                  QStringLiteral("第%1页/共7页").arg(number));
+    }
+
+    // The in-book search names each hit's page by the number the reader shows under it: in the
+    // edition as it was opened, in a copy laid out again with a spacer (numbered as the book's own
+    // English edition: the page the spacer added shares the chapter's last number) and back in
+    // the book's own edition after a second switch. Choosing a hit shows that number.
+    void searchLabelsFollowThePageNumbers_data() {
+        QTest::addColumn<QList<int>>("switches"); // the languages switched to, one after another
+        QTest::addColumn<int>("spacedChapter");   // of the edition on screen
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("as opened")
+            << QList<int>{} << -1 << QStringList{"page 1", "page 4", "page 5"};
+        QTest::newRow("after a switch laid out with a spacer")
+            << QList<int>{2} << 0 << QStringList{"page 1", "page 5", "page 5", "page 6"};
+        QTest::newRow("after a switch back")
+            << QList<int>{2, 1} << -1 << QStringList{"page 1", "page 4", "page 5"};
+    }
+    void searchLabelsFollowThePageNumbers() {
+        QFETCH(QList<int>, switches);
+        QFETCH(int, spacedChapter);
+        QFETCH(QStringList, labels);
+        storeBook(5, searchBook());
+        auto *s = openWhole(5);
+        QVERIFY(s);
+        // The switches start on page 2; the one to English lands on page 3 of the copy, where
+        // paragraph 2 is the first to end.
+        s->gotoNextPage();
+        for (const int language : switches) {
+            const auto before = s->currentBookEdition();
+            s->editions()->segmentAction(language);
+            QTRY_VERIFY(s->currentBookEdition() != before);
+            QCOMPARE(s->currentLang(), language);
+        }
+        QCOMPARE(s->currentBookEdition()->spacedChapterIndex, spacedChapter);
+
+        // The search screen's logic as the reading screen sets it up.
+        ZVRSearchReadingModel search;
+        search.results()->setEngineFactory(
+            [](const QSizeF &size) { return std::make_shared<ScriptedSearch>(size); });
+        search.results()->setPageNumbering(
+            [s](int index) { return s->editions()->pageNumberAt(index); });
+        search.setCurrentBookEdition(s->currentBookEdition());
+        connect(&search, &ZVRSearchReadingModel::loadSpine, s,
+                [s](int chapter, int index) { s->loadSpine(chapter, index); });
+        search.setSearchText(QStringLiteral("lamp"));
+        QTRY_VERIFY(!search.waiting());
+        auto *results = search.results();
+        QStringList shown;
+        for (int row = 0; row < results->rowCount(); ++row)
+            shown << results->pageLabel(row);
+        QCOMPARE(shown, labels);
+        for (int row = 0; row < results->rowCount(); ++row) {
+            search.chooseRow(row);
+            QTRY_COMPARE(QStringLiteral("page ") + s->pageState().pageLabel, labels.at(row));
+            QCOMPARE(s->page()->chapterId, results->results().at(row)->chapterIndex);
+        }
     }
 
     // A switch waiting for its chapter to be laid out again is given up by a jump or by the

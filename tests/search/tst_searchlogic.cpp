@@ -180,8 +180,8 @@ private slots:
     }
 
     void labels() {
-        QCOMPARE(ZVRSearchText::pageLabel(0), QStringLiteral("page 1"));
-        QCOMPARE(ZVRSearchText::pageLabel(41), QStringLiteral("page 42"));
+        QCOMPARE(ZVRSearchText::pageLabel(1), QStringLiteral("page 1"));
+        QCOMPARE(ZVRSearchText::pageLabel(42), QStringLiteral("page 42"));
         QCOMPARE(ZVRSearchText::resultTitle(250), QStringLiteral("已找到250条结果"));
         QCOMPARE(ZVRSearchText::pageInChapter(760, 380), 2);
         QCOMPARE(ZVRSearchText::pageInChapter(759, 380), 1);
@@ -452,6 +452,41 @@ private slots:
         ed->pageArray = ed->pageArray.mid(0, 2);
         QCOMPARE(ZVRSearchResultsModel::jumpTarget(*ed, r), -1);
         QCOMPARE(ZVRSearchResultsModel::pagesBefore(*ed, 2), 5);
+    }
+
+    // A row names the page a choice of it shows, by the number the reader gives that page (or
+    // its index + 1 without a numbering); a hit whose chapter has no pages in the list yet names
+    // the page it was found on.
+    void rowLabelNamesThePageAChoiceShows_data() {
+        QTest::addColumn<int>(
+            "offset"); // of the hit in chapter 1 (3 pages before it, 4 of its own)
+        QTest::addColumn<int>("pagesHeld"); // pages the list holds; -1: all
+        QTest::addColumn<bool>("numbered"); // the reader numbers page i as 101 + i
+        QTest::addColumn<QString>("label");
+        QTest::newRow("its page, index + 1") << 700 << -1 << false << "page 5";
+        QTest::newRow("its page, as the reader numbers it") << 700 << -1 << true << "page 105";
+        QTest::newRow("past the chapter's end: its last page")
+            << 468 * 6 << -1 << false << "page 7";
+        QTest::newRow("past the chapter's end, numbered") << 468 * 6 << -1 << true << "page 107";
+        QTest::newRow("chapter not in the list: the page found") << 700 << 3 << false << "page 5";
+        QTest::newRow("chapter not in the list, numbered") << 700 << 3 << true << "page 105";
+    }
+    void rowLabelNamesThePageAChoiceShows() {
+        QFETCH(int, offset);
+        QFETCH(int, pagesHeld);
+        QFETCH(bool, numbered);
+        QFETCH(QString, label);
+        auto ed = edition({"x", "x here"}, {3, 4}, 468, kFolder);
+        Engines engines;
+        ZVRSearchResultsModel model;
+        if (numbered)
+            model.setPageNumbering([](int index) { return 101 + index; });
+        QVERIFY(searchOneHit(model, engines, ed, offset));
+        if (pagesHeld >= 0)
+            ed->pageArray = ed->pageArray.mid(0, pagesHeld);
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.pageLabel(0), label);
+        QCOMPARE(model.pageLabel(1), QString()); // no such row
     }
 
     void choosingARowGivesChapterAndPage() {

@@ -21,6 +21,10 @@ void ZVRSearchResultsModel::setEngineFactory(ZVRSearchEngine::Factory factory) {
     m_factory = std::move(factory);
 }
 
+void ZVRSearchResultsModel::setPageNumbering(PageNumbering numbering) {
+    m_numbering = std::move(numbering);
+}
+
 void ZVRSearchResultsModel::setEdition(const std::shared_ptr<ZVRBookEdition> &edition) {
     m_edition = edition;
 }
@@ -153,7 +157,11 @@ void ZVRSearchResultsModel::finish() {
 
 QString ZVRSearchResultsModel::pageLabel(int row) const {
     const auto r = m_results.value(row);
-    return r ? ZVRSearchText::pageLabel(r->pageIndex) : QString();
+    if (!r)
+        return QString();
+    const int target = m_edition ? jumpTarget(*m_edition, *r) : -1;
+    const int index = target >= 0 ? target : r->pageIndex;
+    return ZVRSearchText::pageLabel(m_numbering ? m_numbering(index) : index + 1);
 }
 
 QString ZVRSearchResultsModel::rowMarkup(int row, const QString &textColor) const {

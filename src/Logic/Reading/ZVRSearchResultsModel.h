@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class ZVRBookEdition;
@@ -21,11 +22,15 @@ class ZVRSearchResult;
 // one is alive. The search stops after the first chapter that
 // brings the hit count to 200 or more. It ends with searchFinished(count), also when a chapter
 // fails to load (with the hits found so far). Starting a search abandons the one still running:
-// its late hits never reach the new list. Main thread only.
+// its late hits never reach the new list. A row names the page it opens by the number the reader
+// shows under that page, which the reader gives as a numbering (page index to number). Main
+// thread only.
 class ZVRSearchResultsModel : public QObject {
     Q_OBJECT
 public:
     static constexpr int kHitLimit = 200;
+    // The number (from 1) the reader shows under page `index` of the edition on screen.
+    using PageNumbering = std::function<int(int index)>;
 
     explicit ZVRSearchResultsModel(QObject *parent = nullptr);
     ~ZVRSearchResultsModel() override;
@@ -36,6 +41,9 @@ public:
     // The edition searched (`epubViewController`).
     void setEdition(const std::shared_ptr<ZVRBookEdition> &edition);
     const std::shared_ptr<ZVRBookEdition> &edition() const { return m_edition; }
+    // How the reader numbers the pages of the edition searched (the one on screen while the
+    // search screen covers it). Without one a page's number is its index + 1.
+    void setPageNumbering(PageNumbering numbering);
 
     // Starts a search: an empty result list, then chapter 0. An empty query finds nothing.
     void searchString(const QString &query);
@@ -53,7 +61,8 @@ public:
 
     // ---- Rows ----
     int rowCount() const { return int(m_results.size()); }
-    // "page %d" of the row.
+    // "page %d" of the row: the number of the page a choice of the row shows (jumpTarget; the
+    // page the hit was found on when its chapter has no pages in the list).
     QString pageLabel(int row) const;
     // The row's rich text (every part HTML-escaped), its words in `textColor` (CSS).
     QString rowMarkup(int row, const QString &textColor = QStringLiteral("#000000")) const;
@@ -82,6 +91,7 @@ private:
     void finish();
 
     ZVRSearchEngine::Factory m_factory;
+    PageNumbering m_numbering;
     std::shared_ptr<ZVRBookEdition> m_edition;
     std::shared_ptr<ZVRSearchEngine> m_engine;
     // The engine of a search that ended inside its report: let go on the next turn of the event

@@ -55,8 +55,8 @@ QString rowMarkup(const RowParts &p, const QString &textColor) {
              textColor.toHtmlEscaped());
 }
 
-QString pageLabel(int pageIndex) {
-    return QStringLiteral("page %1").arg(pageIndex + 1);
+QString pageLabel(int pageNumber) {
+    return QStringLiteral("page %1").arg(pageNumber);
 }
 
 QString resultTitle(int count) {

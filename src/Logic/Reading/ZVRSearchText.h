@@ -34,8 +34,8 @@ RowParts splitRow(const QString &neighboringText, const QString &query);
 // becomes mark-up) and nothing put between the parts: it reads as the book's text. The text
 // around the hit is in `textColor` (a CSS colour), the hit in red.
 QString rowMarkup(const RowParts &parts, const QString &textColor = QStringLiteral("#000000"));
-// "page %d" with the page index + 1.
-QString pageLabel(int pageIndex);
+// "page %d" with the number the reader shows under the page.
+QString pageLabel(int pageNumber);
 // "已找到%d条结果".
 QString resultTitle(int count);
 

@@ -1,5 +1,6 @@
 #include "Views/Reading/ZVRReadingOverlays.h"
 
+#include "Logic/Reading/ZVRSearchReadingModel.h"
 #include "Models/ZVRBook.h"
 #include "Platform/Screen.h"
 #include "Platform/ui/ViewController.h"
@@ -24,6 +25,7 @@ void ZVRReadingOverlays::presentSearch(const std::shared_ptr<ZVRBookEdition> &ed
             platform::ui::ModalPresentationStyle::OverCurrentContext);
         // The whole window, as every full-window screen: there is no status bar above it.
         platform::ui::setFrame(m_search->view(), QRectF(0, 0, 320, platform::Screen::height()));
+        m_search->model()->results()->setPageNumbering(m_hooks.pageNumberAt);
     }
     m_search->setBookTitleText(bookTitle);
     m_search->setCurrentBookEdition(edition);

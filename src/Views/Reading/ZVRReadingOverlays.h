@@ -18,7 +18,8 @@ class ViewController;
 // The screens the reading screen lays over itself at the reader's request: the in-book search
 // screen (made once and kept, so a search still running finishes into it) and the end-of-book
 // overlay with the reaction panel above it. The reading screen owns one, gives it its host and
-// the few things it does in return (show a page, leave, take its recognisers back), and calls
+// the few things it does in return (show a page, leave, take its recognisers back, number a
+// page), and calls
 // presentSearch and presentLastView from its hooks.
 class ZVRReadingOverlays : public QObject,
                            public ZVRSearchReadingViewControllerDelegate,
@@ -34,6 +35,9 @@ public:
         std::function<void(bool active)> setRecognizersActive;
         // The overlay or the reactions over it went: the page takes the keyboard back.
         std::function<void()> pageTakesKeyboard;
+        // The number the reader shows under page `index` of the edition on screen: the search
+        // results name their pages by it.
+        std::function<int(int index)> pageNumberAt;
     };
 
     ZVRReadingOverlays(platform::ui::ViewController *host, Host hooks, QObject *parent = nullptr);

@@ -76,7 +76,12 @@ ZVRReadingViewController::ZVRReadingViewController(std::shared_ptr<ZVRReadingSes
         {[this](int chapter, int page) { m_session->loadSpine(chapter, page); },
          [this] { m_session->backAction(); },
          [this](bool active) { m_session->setRecognizersActive(active); },
-         [this] { takeKeyboard(); }},
+         [this] { takeKeyboard(); },
+         // The pages as the session numbers them (the search screen may outlive the session).
+         [weak = std::weak_ptr<ZVRReadingSession>(m_session)](int index) {
+             const auto session = weak.lock();
+             return session ? session->editions()->pageNumberAt(index) : index + 1;
+         }},
         this);
     connect(m_session.get(), &ZVRReadingSession::firstReadRemoved, this, [this] {
         if (m_btnRead)
