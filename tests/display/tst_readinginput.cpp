@@ -340,10 +340,11 @@ private slots:
         QVERIFY(arrowsTurnPages());
     }
 
-    // After a switch to English on the second Chinese page, which lays chapter 1 out again with
-    // a spacer (a page more than the book's own English layout), a search's rows name their pages
-    // by the number under the page: chapter 2's hits say "page 5" (its first page is the fifth of
-    // the book's own six), and the row chosen shows that page with 5 under it.
+    // After a switch to English on the second page, which lays chapter 1 out again with a
+    // spacer (a page more than the book's own English layout), a search's rows name their pages
+    // by the number under the page: each row of "two" (chapter 2, whose pages the copy lists one
+    // place further on than the book's own edition numbers them) says the number its page shows
+    // once chosen, under the page and in the bottom bar.
     void searchRowsNumberPagesAsTheReaderDoesAfterASwitch() {
         // The book downloaded beside the sample book, and the shelf told.
         auto &db = ZVRDBAction::sharedDBAction();
@@ -380,42 +381,61 @@ private slots:
             },
             20000));
         shot(QStringLiteral("switched-spaced"));
+        // The copy lists more pages than the book's own English edition numbers.
+        const auto own = s->readingBook()->englishBookEdition;
+        QVERIFY(s->currentBookEdition()->pageArray.size() > own->pageArray.size());
 
-        // "two" searched from the top bar's search button.
-        QVERIFY(showBars());
-        QVERIFY(clickWidget(reading()->topView()->findChild<QWidget *>("searchButton")));
-        auto *search = presented<ZVRSearchReadingViewController>();
-        QVERIFY(search);
-        QVERIFY(xdo({QStringLiteral("type"), QStringLiteral("two")}));
-        QVERIFY(key(QStringLiteral("Return")));
-        QVERIFY(zvrtest::waitUntil(
-            [search] { return !search->model()->waiting() && noAnimation(); }, 30000));
-        auto *table = search->resultsViewController()->resultsTableView();
-        QCOMPARE(table->numberOfRowsInSection(0), 2);
-        QStringList labels;
         for (int row = 0; row < 2; ++row) {
+            const QString name = QStringLiteral("row-%1").arg(row + 1);
+            // "two" searched from the top bar's search button.
+            QVERIFY(showBars());
+            QVERIFY(clickWidget(reading()->topView()->findChild<QWidget *>("searchButton")));
+            auto *search = presented<ZVRSearchReadingViewController>();
+            QVERIFY(search);
+            QVERIFY(key(QStringLiteral("ctrl+a")));
+            QVERIFY(xdo({QStringLiteral("type"), QStringLiteral("two")}));
+            QVERIFY(key(QStringLiteral("Return")));
+            QVERIFY(zvrtest::waitUntil(
+                [search] { return !search->model()->waiting() && noAnimation(); }, 30000));
+            auto *table = search->resultsViewController()->resultsTableView();
+            QCOMPARE(table->numberOfRowsInSection(0), 2);
             auto *cell = table->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(row, 0));
             QVERIFY(cell && cell->isVisible());
             auto *label = qobject_cast<platform::ui::Label *>(platform::ui::viewWithTag(
                 cell->contentView(), ZVRSearchResultsViewController::kPageLabelTag));
             QVERIFY(label);
-            labels << label->text();
-        }
-        QCOMPARE(labels, (QStringList{QStringLiteral("page 5"), QStringLiteral("page 5")}));
-        shot(QStringLiteral("search-after-switch"));
+            const QString said = label->text();
+            shot(QStringLiteral("search-") + name);
 
-        // The first row chosen: its page, numbered 5 under it and in the bottom bar.
-        QVERIFY(clickWidget(table->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 0))));
-        QVERIFY(zvrtest::waitUntil(
-            [&] { return !reading()->presentedViewController() && settled() && s->menuHidden(); },
-            10000));
-        QCOMPARE(s->page()->chapterId, 1);
-        QCOMPARE(content(reading())->pageLabelText(), QStringLiteral("5"));
-        shot(QStringLiteral("hit-after-switch"));
-        QVERIFY(showBars());
-        QCOMPARE(reading()->bottomViewController()->pageLabel->text(),
-                 QStringLiteral("第5页/共6页"));
-        shot(QStringLiteral("hit-after-switch-bars"));
+            // Chosen: its page in chapter 2, under the number the row said.
+            QVERIFY(clickWidget(cell));
+            QVERIFY(zvrtest::waitUntil(
+                [&] {
+                    return !reading()->presentedViewController() && settled() && s->menuHidden();
+                },
+                10000));
+            QCOMPARE(s->page()->chapterId, 1);
+            const QString paragraph = QStringLiteral("paragraph %1.").arg(row + 1);
+            QVERIFY2(zvrtest::waitUntil([&] { return wordOnPage(paragraph).x() >= 0; }, 10000),
+                     qPrintable(paragraph + QStringLiteral(" is not on the page")));
+            const QString number = content(reading())->pageLabelText();
+            QCOMPARE(said, QStringLiteral("page ") + number);
+            // A number other than the page's place in the copy's list.
+            QVERIFY(number != QString::number(s->currentIndex() + 1));
+            shot(QStringLiteral("chosen-") + name);
+            // The page slider's panel (页码) says it too.
+            QVERIFY(showBars());
+            auto *bar = reading()->bottomViewController();
+            QVERIFY(clickWidget(barButton(2)));
+            QVERIFY(zvrtest::waitUntil(
+                [&] { return bar->openPanelTag() == 2 && bar->pageLabel->isVisible(); }, 5000));
+            shot(QStringLiteral("chosen-panel-") + name);
+            QVERIFY2(bar->pageLabel->text().startsWith(QStringLiteral("第%1页/").arg(number)),
+                     qPrintable(bar->pageLabel->text()));
+            QVERIFY(clickWidget(barButton(2)));
+            QVERIFY(zvrtest::waitUntil([&] { return bar->openPanelTag() == -1; }, 5000));
+            QVERIFY(hideBars());
+        }
     }
 };
 
