@@ -63,17 +63,20 @@ inline ZVRLayoutMath::Measurement measure(const QString &html, const QString &pr
     return m;
 }
 
+// The page a request of an engine (layout or search) names: its html, else its page file.
+template <typename Request> QByteArray pageOf(const Request &r) {
+    if (!r.html.isEmpty() || !r.htmlIsFile)
+        return r.html;
+    QFile f(r.pagePath);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 class ScriptedEngine : public ZVRLayoutEngine {
 public:
     explicit ScriptedEngine(const QSizeF &size) : m_size(size) {}
     QSizeF viewSize() const override { return m_size; }
     void layout(const Request &r, Done done) override {
-        QByteArray html = r.html;
-        if (html.isEmpty() && r.htmlIsFile) {
-            QFile f(r.pagePath);
-            if (f.open(QIODevice::ReadOnly))
-                html = f.readAll();
-        }
+        const QByteArray html = pageOf(r);
         double scale = 1.0;
         if (scaleWithFont) {
             QFile css(r.basePath + QStringLiteral("/stylesheet.css"));

@@ -9,7 +9,6 @@
 
 #include "ScriptedLayout.h"
 
-#include <QFile>
 #include <QStringList>
 #include <QTimer>
 
@@ -20,12 +19,7 @@ public:
     explicit ScriptedSearch(const QSizeF &size) : m_size(size) {}
     QSizeF viewSize() const override { return m_size; }
     void search(const Request &r, Done done) override {
-        QByteArray html = r.html;
-        if (html.isEmpty() && r.htmlIsFile) {
-            QFile f(r.pagePath);
-            if (f.open(QIODevice::ReadOnly))
-                html = f.readAll();
-        }
+        const QByteArray html = pageOf(r);
         const auto m =
             measure(QString::fromUtf8(html), QString(), m_size.width(), m_size.height(), true);
         Outcome o;
