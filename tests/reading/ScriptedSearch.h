@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <memory>
+
 namespace readingtest {
 
 class ScriptedSearch : public ZVRSearchEngine {
@@ -30,7 +32,11 @@ public:
                 entries << QStringLiteral("0,%1,%2").arg(int(c.offsetTop)).arg(escape(c.innerText));
         o.count = int(entries.size());
         o.results = entries.join(u';');
-        QTimer::singleShot(0, [done = std::move(done), o] { done(o); });
+        // Answered on the next turn of the event loop, and never once the engine is gone.
+        QTimer::singleShot(0, [alive = std::weak_ptr<int>(m_alive), done = std::move(done), o] {
+            if (!alive.expired())
+                done(o);
+        });
     }
 
     // The script's escape() form: letters and digits as they are, "%XX" below 256, "%uXXXX" else.
@@ -51,6 +57,7 @@ public:
 
 private:
     QSizeF m_size;
+    std::shared_ptr<int> m_alive = std::make_shared<int>();
 };
 
 } // namespace readingtest
