@@ -19,8 +19,7 @@ class ViewController;
 // screen (made once and kept, so a search still running finishes into it) and the end-of-book
 // overlay with the reaction panel above it. The reading screen owns one, gives it its host and
 // the few things it does in return (show a page, leave, take its recognisers back, number a
-// page), and calls
-// presentSearch and presentLastView from its hooks.
+// page), and calls presentSearch and presentLastView from its hooks.
 class ZVRReadingOverlays : public QObject,
                            public ZVRSearchReadingViewControllerDelegate,
                            public ZVRLastViewDelegate {
