@@ -58,7 +58,8 @@ int main(int argc, char **argv) {
     window.makeKeyAndVisible();
     host->view()->setStyleSheet(QStringLiteral("background: rgb(240, 232, 214)"));
 
-    ZVRReadingOverlays overlays(host, {{}, [] { QTextStream(stdout) << "backToShelf\n"; }, {}, {}});
+    ZVRReadingOverlays overlays(host,
+                                {{}, [] { QTextStream(stdout) << "backToShelf\n"; }, {}, {}, {}});
     if (args.value(1) == QLatin1String("last")) {
         auto book = std::make_shared<ZVRBook>();
         book->bookServerId = kBook;
