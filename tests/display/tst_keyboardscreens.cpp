@@ -299,8 +299,14 @@ private slots:
             },
             10000));
         shot(QStringLiteral("shelf-search-bar-in-sight"));
-        const QList<QWidget *> inSight = goRound(QStringLiteral("shelf-search-bar"));
+        QList<QWidget *> inSight = goRound(QStringLiteral("shelf-search-bar"));
         QVERIFY(inSight.contains(field));
+        // From the top of the screen: the round began where the keyboard was.
+        for (qsizetype i = 1; i < inSight.size(); ++i)
+            if (!readsAfter(onScreen(inSight[i - 1]), onScreen(inSight[i]))) {
+                inSight = inSight.mid(i) + inSight.mid(0, i);
+                break;
+            }
         const qsizetype at = inSight.indexOf(field);
         for (qsizetype i = 0; i < inSight.size(); ++i) {
             QWidget *w = inSight[i];
