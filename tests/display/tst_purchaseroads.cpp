@@ -35,6 +35,7 @@
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRSharedValues.h"
 #include "Views/Bookshelf/ZVRBookshelfItemView.h"
+#include "Views/Bookshelf/ZVRBookshelfViewController.h"
 #include "Views/Common/ZVRNavigationBar.h"
 #include "Views/Reading/ZVRBottomViewController.h"
 #include "Views/Reading/ZVRReadingViewController.h"
@@ -44,9 +45,11 @@
 #include "Views/Store/ZVRRecommendViewController.h"
 #include "Views/Store/ZVRSubRecommendImageview.h"
 #include "ZVRAppDelegate.h"
+#include "ZVRRootViewController.h"
 
 #include "social/SocialTestUtil.h"
 #include "support/EpubBuilder.h"
+#include "support/LoopbackStoreCatalogue.h"
 #include "support/RecordingPresentation.h"
 
 #include "ReaderSuite.h"
@@ -305,6 +308,10 @@ private:
     void tapRefusedCover(qint64 bookId, const QString &name, int verifications, int downloads,
                          int overlays) {
         const QString download = zvrtest::LoopbackServer::DownloadPath;
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
+        auto *shelf = m_delegate->rootViewController()->bookshelfViewController();
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return nav()->topViewController() == shelf && noAnimation(); }, 10000));
         auto *item = qobject_cast<ZVRBookshelfItemView *>(shelfItem(bookId));
         QVERIFY(item);
         QCOMPARE(item->downloadButton()->currentTitle(), QStringLiteral("下载失败"));
@@ -642,7 +649,6 @@ private slots:
         auto full = db.queryBookByServerID(withoutOrder, 1);
         QVERIFY(full);
         QCOMPARE(downloadStateOf(withoutOrder), 7);
-        platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
         tapRefusedCover(full->bookId, QStringLiteral("shelf-no-account"), 0, 1, 0);
         if (QTest::currentTestFailed())
             return;
@@ -655,8 +661,30 @@ private slots:
         defaults.setObject(QStringLiteral("accountID"), m_account);
         defaults.setObject(QStringLiteral("sessionID"), m_server->createSession(m_account));
         QVERIFY(restartSettled());
+        // The home page's priced books were all bought above: a priced book of the store's
+        // catalogue, its page opened as a cover's tap opens it.
         qint64 serverId = 0;
-        auto *detail = openPricedBook(&serverId);
+        for (qint64 id = zvrtest::StoreCatalogue::FirstBook;
+             !serverId &&
+             id < zvrtest::StoreCatalogue::FirstBook + zvrtest::StoreCatalogue::BookCount;
+             ++id) {
+            const zvrtest::ServerBook b = m_server->book(id);
+            if (b.priceUSD > 0 && b.discountType == 0 && !db.queryBookByServerID(id))
+                serverId = id;
+        }
+        QVERIFY(serverId > 0);
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
+        auto *store = openStore();
+        QVERIFY(store);
+        QVERIFY(clickWidget(store->customTabBarView()->firstButton()));
+        auto *home = qobject_cast<ZVRRecommendViewController *>(store->selectedViewController());
+        QVERIFY(home);
+        const zvrtest::ServerBook priced = m_server->book(serverId);
+        home->goBookDetail(
+            ZVRBook::initWithJSONDictionary(QJsonObject{
+                {"bookId", serverId}, {"title", priced.title}, {"priceUSD", priced.priceUSD}}),
+            true);
+        auto *detail = waitForTop<ZVRBookDetailViewController>();
         QVERIFY(detail);
         m_server->inject(kPayResult, zvrtest::Fault::status(503));
         QVERIFY(pay(detail, {}));
@@ -681,7 +709,6 @@ private slots:
         while (AlertCenter::shared().topAlert())
             QVERIFY(answerAlert(AlertCenter::shared().topAlert()->buttonTitles().first()));
         QVERIFY(leavePage(detail));
-        platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
         full = db.queryBookByServerID(serverId, 1);
         QVERIFY(full);
         tapRefusedCover(full->bookId, QStringLiteral("shelf-account"), 1, 0, 1);

@@ -1433,8 +1433,14 @@ void TestPurchaseManager::aShelfTapOnARefusedBookAsksAgain() {
     const int downloadsBefore = m_server->requestCount(LoopbackServer::DownloadPath);
     const int overlaysBefore = m_presentation->shown;
     const int alertsBefore = int(alerts().history().size());
+    // The book as the shelf lists it.
+    std::shared_ptr<ZVRBook> onShelf;
+    for (const auto &b : db().queryBooks(0, 1000))
+        if (b->bookId == db().queryBookByServerID(kBook, 1)->bookId)
+            onShelf = b;
+    QVERIFY(onShelf);
     ZVRBookshelfItemView item(QRectF(15, 15, 78, 145));
-    item.updateViewContext(db().queryBookByServerID(kBook, 1), false);
+    item.updateViewContext(onShelf, false);
     QCOMPARE(item.downloadButton()->currentTitle(), QStringLiteral("下载失败"));
     item.handleTap();
     QCOMPARE(m_presentation->shown, overlaysBefore + (overlay ? 1 : 0));

@@ -190,7 +190,11 @@ private slots:
         entry.downloadSize = 0;
         entry.serverId = serverId;
         QVERIFY(addBook(entry));
-        auto book = db().queryBookByID(5);
+        // The book as the shelf lists it.
+        std::shared_ptr<ZVRBook> book;
+        for (const auto &b : db().queryBooks(0, 1000))
+            if (b->bookId == 5)
+                book = b;
         QVERIFY(book);
         book->bookType = bookType;
         const ZVRShelfTap::Book facts = ZVRShelfTap::of(*book);
