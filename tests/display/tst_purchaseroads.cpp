@@ -680,10 +680,22 @@ private slots:
         auto *home = qobject_cast<ZVRRecommendViewController *>(store->selectedViewController());
         QVERIFY(home);
         const zvrtest::ServerBook priced = m_server->book(serverId);
-        home->goBookDetail(
-            ZVRBook::initWithJSONDictionary(QJsonObject{
-                {"bookId", serverId}, {"title", priced.title}, {"priceUSD", priced.priceUSD}}),
-            true);
+        // The record a cover carries, as the web service lists it.
+        const QJsonObject record{
+            {"bookId", serverId},
+            {"title", priced.title},
+            {"englishTitle", priced.englishTitle},
+            {"author", priced.author},
+            {"translator", priced.translator},
+            {"publisher", priced.publisher},
+            {"bookAbstract", priced.abstract},
+            {"englishAbstract", priced.englishAbstract},
+            {"readableVersion", priced.readableVersion},
+            {"bookThumbnailURL",
+             m_server->baseUrl() + QStringLiteral("/images/cover%1.png").arg(serverId)},
+            {"priceUSD", priced.priceUSD},
+            {"priceRMB", priced.priceRMB}};
+        home->goBookDetail(ZVRBook::initWithJSONDictionary(record), true);
         auto *detail = waitForTop<ZVRBookDetailViewController>();
         QVERIFY(detail);
         m_server->inject(kPayResult, zvrtest::Fault::status(503));
