@@ -276,7 +276,7 @@ bool ZVRIAPManager::paidWithoutOrder(const QString &receipt, const QString &prod
     // The purchase in hand: its download is the person's, and a refusal of it is said.
     if (inHand) {
         m_receiptData = receipt;
-        m_downloadsOfThePerson.insert(receipt, false);
+        m_downloadsOfThePerson.insert(receipt, Waiter::Purchase);
     }
     const qint64 bookId = inHand ? m_bookID : bookIdOfProduct(productId);
     // The receipt is all the proof of this purchase: it stays in a row of its own until the
@@ -391,26 +391,36 @@ void ZVRIAPManager::verifyOrder() {
 }
 
 bool ZVRIAPManager::verifyAgain(qint64 bookServerId,
-                                const std::function<void(const QString &)> &takeFullCopy) {
+                                const std::function<void(const QString &)> &takeFullCopy,
+                                RefusalAnswer answer) {
     const QString account = currentAccount();
+    const bool help = answer == RefusalAnswer::Help;
     bool asked = false;
     for (const auto &row : ZVRDBAction::sharedDBAction().selectAllPurchaseData(account)) {
         if (row->orderId.isEmpty() || !hasReceipt(*row) ||
             bookIdOfProduct(row->productId) != bookServerId)
             continue;
         asked = true;
-        // Already on its way (a sweep): its answer is the person's now.
+        // Already on its way (a sweep, or an earlier press): its answer is the person's now,
+        // under one overlay.
         bool onItsWay = false;
         for (const auto &v : m_verifications)
             if (v->orderId == row->orderId) {
-                v->personStarted = onItsWay = true;
-                showProgress();
+                onItsWay = true;
+                v->helpOnRefusal = v->helpOnRefusal || help;
+                if (!v->personStarted) {
+                    v->personStarted = true;
+                    showProgress();
+                }
             }
-        if (!onItsWay)
+        if (!onItsWay) {
             verifyOrder(row->orderId, row->receiptData, bookServerId, true, false);
+            m_verifications.back()->helpOnRefusal = help;
+        }
     }
     if (!asked)
-        asked = askAgainByDownload(bookServerId, takeFullCopy);
+        asked = askAgainByDownload(bookServerId, takeFullCopy,
+                                   help ? Waiter::PressWantingHelp : Waiter::Press);
     if (!asked) {
         ZVRLOG(
             QStringLiteral("no receipt of book %1 can be sent for this account").arg(bookServerId));
@@ -420,7 +430,8 @@ bool ZVRIAPManager::verifyAgain(qint64 bookServerId,
 }
 
 bool ZVRIAPManager::askAgainByDownload(qint64 bookServerId,
-                                       const std::function<void(const QString &)> &takeFullCopy) {
+                                       const std::function<void(const QString &)> &takeFullCopy,
+                                       Waiter waiter) {
     const QString receipt = ZVRKeptReceipts::receiptWithoutOrder(bookServerId);
     if (receipt.isEmpty())
         return false;
@@ -431,7 +442,7 @@ bool ZVRIAPManager::askAgainByDownload(qint64 bookServerId,
     // No overlay: the download shows its own progress, and its answer is said.
     ZVRLOG(QStringLiteral("the receipt of book %1 goes once more with its download")
                .arg(bookServerId));
-    m_downloadsOfThePerson.insert(receipt, true);
+    m_downloadsOfThePerson.insert(receipt, waiter);
     if (state == 0) {
         takeFullCopy(receipt);
         return true;
@@ -461,12 +472,15 @@ void ZVRIAPManager::sayDownloadAnswer(const QString &receipt, ZVRErrorCode code,
     const auto waited = m_downloadsOfThePerson.constFind(receipt);
     if (waited == m_downloadsOfThePerson.constEnd())
         return;
-    const bool pressed = waited.value();
+    const Waiter waiter = waited.value();
+    const bool pressed = waiter != Waiter::Purchase;
     m_downloadsOfThePerson.erase(waited);
     // A withdrawn book is said by the book's pages; a lapsed sign-in by its own road.
     if (isWithdrawal(code) || code == ZVRErrorCode::LoginExpired)
         return;
-    if (refusal)
+    if (refusal && waiter == Waiter::PressWantingHelp)
+        alertMsg(givenUpMessage());
+    else if (refusal)
         alertMsg(pressed ? refusalMessage(refusals) : kVerifyFailedMessage);
     else if (pressed)
         alertMsg(ZVRDownloadManager::failureMessage(int(code)));
@@ -532,7 +546,7 @@ void ZVRIAPManager::failed(const ZVRIosPayResultReq &reply) {
     if (v->inHand)
         alertMsg(kVerifyFailedMessage);
     else if (refusal)
-        alertMsg(refusalMessage(refusals));
+        alertMsg(v->helpOnRefusal ? givenUpMessage() : refusalMessage(refusals));
     else if (reply.errorCode != ZVRErrorCode::LoginExpired) // said once by its own road
         alertMsg(reply.errorMessage);
 }

@@ -120,9 +120,14 @@ public:
     // download of the full copy: the stored copy's download starts again (one on its way goes
     // on), or, when the device holds no full copy, `takeFullCopy` takes it with the receipt. The
     // answer says its message (refusalMessage(); an absence its failure's message). False, with
-    // givenUpMessage(), when there is no receipt to send.
+    // givenUpMessage(), when there is no receipt to send. A screen that does not show the
+    // purchase's state itself (the shelf) asks for RefusalAnswer::Help: a refusal then always
+    // says givenUpMessage(), where help is. A press while its verification is on its way sends
+    // nothing more and shows no second overlay.
+    enum class RefusalAnswer { PurchaseMessage, Help };
     bool verifyAgain(qint64 bookServerId,
-                     const std::function<void(const QString &receipt)> &takeFullCopy = {});
+                     const std::function<void(const QString &receipt)> &takeFullCopy = {},
+                     RefusalAnswer answer = RefusalAnswer::PurchaseMessage);
     // Restores earlier store purchases (into the account when one is signed in, else to the
     // data source).
     void restoreTransactions();
@@ -224,7 +229,10 @@ private:
         qint64 bookId = 0;          // 0 for a purchase left from an earlier run
         bool personStarted = false; // the overlay and the answer's alert are the person's
         bool inHand = false;        // the purchase being made now
+        bool helpOnRefusal = false; // a refusal says where help is (RefusalAnswer::Help)
     };
+    // Who waits for the answer of a download that goes with a receipt.
+    enum class Waiter { Purchase, Press, PressWantingHelp };
 
     void showProgress();
     void hideProgress();
@@ -246,7 +254,8 @@ private:
     // verifyAgain's road for a receipt kept without an order: one download with it. False when
     // the book has no such receipt, or no full copy to download and no one to take it.
     bool askAgainByDownload(qint64 bookServerId,
-                            const std::function<void(const QString &receipt)> &takeFullCopy);
+                            const std::function<void(const QString &receipt)> &takeFullCopy,
+                            Waiter waiter);
     // The answer of a download the person waits for (see downloadFailed), said once.
     void sayDownloadAnswer(const QString &receipt, ZVRErrorCode code, bool refusal, int refusals);
     static void post(const QString &name, const QVariantMap &userInfo = {});
@@ -272,9 +281,9 @@ private:
     // Orders whose receipt the web service refused in this run: the sweeps leave them until the
     // next start.
     QSet<QString> m_refusedThisRun;
-    // Receipts whose download's answer a person waits for: true for a press of verifyAgain
-    // (every answer is said), false for their purchase's own download (a refusal is said).
-    QHash<QString, bool> m_downloadsOfThePerson;
+    // Receipts whose download's answer a person waits for: a press of verifyAgain (every answer
+    // is said), or their purchase's own download (a refusal is said).
+    QHash<QString, Waiter> m_downloadsOfThePerson;
 
     ZVRIAPRestoreDataSource *m_dataSource = nullptr;
     QPointer<QObject> m_dataSourceObject;

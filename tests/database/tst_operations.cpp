@@ -327,7 +327,9 @@ private slots:
             QCOMPARE(books[0]->bookDownload->downloadState, 4);
             QCOMPARE(books[0]->bookChineseTitle, QString("书2"));
             QCOMPARE(books[0]->bookEnglishTitle, QString("Book 2"));
-            QCOMPARE(books[0]->bookServerId, 0); // the shelf reader leaves it out
+            // What a tap on the shelf goes by: the payment kept for the server book's full copy.
+            QCOMPARE(books[0]->bookServerId, 102);
+            QCOMPARE(books[0]->bookType, 1);
         }
     }
 

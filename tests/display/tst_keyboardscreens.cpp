@@ -261,17 +261,85 @@ private slots:
             [&] { return (!gone || !gone->view()->isVisible()) && noAnimation(); }, 5000));
     }
 
-    // The shelf: its title bar, the last book read and the grid, as a person reads them.
+    // The shelf: its title bar, the last book read and the grid, as a person reads them. Its
+    // search bar waits put away above the grid: going round brings it into sight nowhere (the
+    // shelf stays where it rests) and never takes the keyboard. Pulled down by the wheel, it is a
+    // stop between the title bar and the books; Tab passing through it searches nothing, typing
+    // in it searches the shelf, and its 取消 is reached by Tab and ends the search.
     void theShelfIsGoneRoundInReadingOrder() {
         QVERIFY(shelfItem(0));
-        QVERIFY(
-            zvrtest::waitUntil([this] { return nav()->topViewController() == shelf(); }, 10000));
-        const QList<QWidget *> stops = goRound(QStringLiteral("shelf"));
+        QVERIFY(zvrtest::waitUntil(
+            [this] { return nav()->topViewController() == shelf() && noAnimation(); }, 10000));
+        platform::ui::SearchBar *bar = shelf()->searchBar();
+        QWidget *field = bar->textField();
+        QVERIFY(KeyboardFocus::isCovered(bar));
+        const qreal resting = shelf()->tableView()->contentOffset().y();
+        const auto barAway = [&](QWidget *w) {
+            QVERIFY2(!bar->isAncestorOf(w), "Tab reached the search bar put away");
+            QVERIFY2(KeyboardFocus::isCovered(bar), "the search bar came into sight");
+            QCOMPARE(shelf()->tableView()->contentOffset().y(), resting);
+        };
+        const QList<QWidget *> stops = goRound(QStringLiteral("shelf"), barAway);
         QVERIFY(!stops.isEmpty());
         int books = 0;
         for (QWidget *w : stops)
             books += qobject_cast<ZVRBookshelfItemView *>(w) ? 1 : 0;
         QVERIFY2(books >= 1, "Tab reached no book");
+
+        // Pulled down into sight by the wheel, the field is a stop in its place on the screen.
+        const QRect table = onScreen(shelf()->tableView());
+        QVERIFY(xdo({QStringLiteral("mousemove"), QString::number(table.center().x()),
+                     QString::number(table.center().y())}));
+        QVERIFY(xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"),
+                     QStringLiteral("4")}));
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return !KeyboardFocus::isCovered(bar) && !shelf()->tableView()->isDragging() &&
+                       !shelf()->tableView()->isDecelerating() && noAnimation();
+            },
+            10000));
+        shot(QStringLiteral("shelf-search-bar-in-sight"));
+        QList<QWidget *> inSight = goRound(QStringLiteral("shelf-search-bar"));
+        QVERIFY(inSight.contains(field));
+        // From the top of the screen: the round began where the keyboard was.
+        for (qsizetype i = 1; i < inSight.size(); ++i)
+            if (!readsAfter(onScreen(inSight[i - 1]), onScreen(inSight[i]))) {
+                inSight = inSight.mid(i) + inSight.mid(0, i);
+                break;
+            }
+        const qsizetype at = inSight.indexOf(field);
+        for (qsizetype i = 0; i < inSight.size(); ++i) {
+            QWidget *w = inSight[i];
+            if (shelf()->navView()->isAncestorOf(w))
+                QVERIFY2(i < at, qPrintable(describe(w) + " comes after the search field"));
+            else if (w != field)
+                QVERIFY2(i > at, qPrintable(describe(w) + " comes before the search field"));
+        }
+        QVERIFY(!shelf()->isSearching()); // Tab passed through the field: no search
+        QVERIFY(!platform::ui::isHidden(shelf()->navView()));
+
+        // Typed in, the field searches the shelf; 取消, reached by Tab, ends the search.
+        QVERIFY(tabTo(field));
+        QVERIFY(!shelf()->isSearching());
+        QVERIFY(type(QStringLiteral("light")));
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return shelf()->isSearching() && bar->text() == QStringLiteral("light") &&
+                       shelf()->searchArray().size() == 1 && noAnimation();
+            },
+            5000));
+        shot(QStringLiteral("shelf-searched-by-keys"));
+        QVERIFY(tabTo(bar->cancelButton()));
+        QVERIFY(outlinedOnScreen());
+        QVERIFY(press(QStringLiteral("Return")));
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return !shelf()->isSearching() && !platform::ui::isHidden(shelf()->navView()) &&
+                       noAnimation();
+            },
+            5000));
+        QVERIFY(bar->text().isEmpty());
+        shot(QStringLiteral("shelf-search-ended-by-keys"));
     }
 
     // The store's home page: the title bar, the banners, the sections' covers and their "全部",

@@ -11,7 +11,10 @@
 //   nothing over the shelf at any start, and a press that asks once and says where help is;
 // - the same without an account, where the receipt goes with the book's download: its message
 //   once, the page's state, three more starts downloading twice more in all and then never,
-//   quietly, and a press that downloads once and says where help is.
+//   quietly, and a press that downloads once and says where help is;
+// - a refused book's "下载失败" cover on the shelf, clicked, with and without an account: one
+//   question to the web service, no download with the refused receipt, and the answer says
+//   where help is.
 // Captures go to "display-captures/purchase/" as "purchase-*.png".
 
 #include "Logic/Reading/ZVRReadingEditions.h"
@@ -31,6 +34,8 @@
 #include "Services/ZVRIAPManager.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRSharedValues.h"
+#include "Views/Bookshelf/ZVRBookshelfItemView.h"
+#include "Views/Bookshelf/ZVRBookshelfViewController.h"
 #include "Views/Common/ZVRNavigationBar.h"
 #include "Views/Reading/ZVRBottomViewController.h"
 #include "Views/Reading/ZVRReadingViewController.h"
@@ -40,9 +45,11 @@
 #include "Views/Store/ZVRRecommendViewController.h"
 #include "Views/Store/ZVRSubRecommendImageview.h"
 #include "ZVRAppDelegate.h"
+#include "ZVRRootViewController.h"
 
 #include "social/SocialTestUtil.h"
 #include "support/EpubBuilder.h"
+#include "support/LoopbackStoreCatalogue.h"
 #include "support/RecordingPresentation.h"
 
 #include "ReaderSuite.h"
@@ -292,6 +299,50 @@ private:
         QVERIFY(zvrtest::waitUntil(
             [&] { return messageShown(ZVRIAPManager::givenUpMessage()) && noAnimation(); }, 20000));
         shot(name);
+    }
+
+    // A click on the shelf's cover of a paid book ("下载失败") whose receipt the web service
+    // refused: one question to the web service (`verifications` and `downloads` sent, the
+    // overlay shown `overlays` times meanwhile), its answer over the shelf saying where help is
+    // (captured as "<name>-said"), no "下载失败" from the shelf, and the cover as it was.
+    void tapRefusedCover(qint64 bookId, const QString &name, int verifications, int downloads,
+                         int overlays) {
+        const QString download = zvrtest::LoopbackServer::DownloadPath;
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
+        auto *shelf = m_delegate->rootViewController()->bookshelfViewController();
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return nav()->topViewController() == shelf && noAnimation(); }, 10000));
+        auto *item = qobject_cast<ZVRBookshelfItemView *>(shelfItem(bookId));
+        QVERIFY(item);
+        QCOMPARE(item->downloadButton()->currentTitle(), QStringLiteral("下载失败"));
+        shot(name + QStringLiteral("-cover"));
+        const int verificationsBefore = m_server->requestCount(kPayResult);
+        const int downloadsBefore = m_server->requestCount(download);
+        const int overlaysBefore = overlaysShown();
+        const qsizetype alertsBefore = AlertCenter::shared().history().size();
+        QVERIFY(clickWidget(item));
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return messageShown(ZVRIAPManager::givenUpMessage()) && noAnimation(); }, 20000));
+        shot(name + QStringLiteral("-said"));
+        QCOMPARE(m_server->requestCount(kPayResult) - verificationsBefore, verifications);
+        QCOMPARE(m_server->requestCount(download) - downloadsBefore, downloads);
+        QCOMPARE(overlaysShown() - overlaysBefore, overlays);
+        QVERIFY(answerAlert(QStringLiteral("OK")));
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return !AlertCenter::shared().topAlert() &&
+                       ZVRDownloadManager::share().downloadingBookID() == -1 && noAnimation();
+            },
+            10000));
+        const auto history = AlertCenter::shared().history();
+        QCOMPARE(history.size(), alertsBefore + 1);
+        QVERIFY(history.last().message.contains(QStringLiteral("400-100-2013")));
+        QCOMPARE(m_server->requestCount(kPayResult) - verificationsBefore, verifications);
+        QCOMPARE(m_server->requestCount(download) - downloadsBefore, downloads);
+        item = qobject_cast<ZVRBookshelfItemView *>(shelfItem(bookId));
+        QVERIFY(item);
+        QCOMPARE(item->downloadButton()->currentTitle(), QStringLiteral("下载失败"));
+        shot(name + QStringLiteral("-after"));
     }
 
 private slots:
@@ -579,6 +630,104 @@ private slots:
         QCOMPARE(keptWithoutOrder().size(), 1);
         QCOMPARE(keptWithoutOrder()[0].receiptData, kept[0].receiptData);
         QVERIFY(leavePage(detail));
+    }
+
+    // A paid book whose receipt the web service refused sits on the shelf as "下载失败". A click
+    // on it downloads nothing with the refused receipt (nor without it): it asks the web service
+    // once and the answer says where help is. Without an account (the book of the road before,
+    // given up) the question is its download with the receipt; with one it is the order's
+    // verification, under the overlay, and no download.
+    void aRefusedBookOnTheShelfAsksAgain() {
+        const QString download = zvrtest::LoopbackServer::DownloadPath;
+        auto &db = ZVRDBAction::sharedDBAction();
+        qint64 withoutOrder = 0;
+        for (const auto &row : db.selectPurchaseDataWithReceipt())
+            if (row->orderId.isEmpty())
+                withoutOrder = ZVRIAPManager::bookIdOfProduct(row->productId);
+        QVERIFY(withoutOrder > 0);
+        QCOMPARE(ZVRIAPManager::keptPaymentOf(withoutOrder), ZVRIAPManager::KeptPayment::GivenUp);
+        auto full = db.queryBookByServerID(withoutOrder, 1);
+        QVERIFY(full);
+        QCOMPARE(downloadStateOf(withoutOrder), 7);
+        tapRefusedCover(full->bookId, QStringLiteral("shelf-no-account"), 0, 1, 0);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_server->lastRequest(download).json().value("receiptData").toString().isEmpty(),
+                 false);
+
+        // With an account: paid while the web service's gateway fails the verification (an
+        // absence: the page reads as bought), then its download refused with the receipt.
+        auto &defaults = platform::UserDefaults::standard();
+        defaults.setObject(QStringLiteral("accountID"), m_account);
+        defaults.setObject(QStringLiteral("sessionID"), m_server->createSession(m_account));
+        QVERIFY(restartSettled());
+        // The home page's priced books were all bought above: a priced book of the store's
+        // catalogue, its page opened as a cover's tap opens it.
+        qint64 serverId = 0;
+        for (qint64 id = zvrtest::StoreCatalogue::FirstBook;
+             !serverId &&
+             id < zvrtest::StoreCatalogue::FirstBook + zvrtest::StoreCatalogue::BookCount;
+             ++id) {
+            const zvrtest::ServerBook b = m_server->book(id);
+            if (b.priceUSD > 0 && b.discountType == 0 && !db.queryBookByServerID(id))
+                serverId = id;
+        }
+        QVERIFY(serverId > 0);
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
+        auto *store = openStore();
+        QVERIFY(store);
+        QVERIFY(clickWidget(store->customTabBarView()->firstButton()));
+        auto *home = qobject_cast<ZVRRecommendViewController *>(store->selectedViewController());
+        QVERIFY(home);
+        const zvrtest::ServerBook priced = m_server->book(serverId);
+        // The record a cover carries, as the web service lists it.
+        const QJsonObject record{
+            {"bookId", serverId},
+            {"title", priced.title},
+            {"englishTitle", priced.englishTitle},
+            {"author", priced.author},
+            {"translator", priced.translator},
+            {"publisher", priced.publisher},
+            {"bookAbstract", priced.abstract},
+            {"englishAbstract", priced.englishAbstract},
+            {"readableVersion", priced.readableVersion},
+            {"bookThumbnailURL",
+             m_server->baseUrl() + QStringLiteral("/images/cover%1.png").arg(serverId)},
+            {"priceUSD", priced.priceUSD},
+            {"priceRMB", priced.priceRMB}};
+        home->goBookDetail(ZVRBook::initWithJSONDictionary(record), true);
+        auto *detail = waitForTop<ZVRBookDetailViewController>();
+        QVERIFY(detail);
+        m_server->inject(kPayResult, zvrtest::Fault::status(503));
+        QVERIFY(pay(detail, {}));
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return messageShown(kVerifyFailed) && fullText(detail) == QStringLiteral("下载") &&
+                       noAnimation();
+            },
+            20000));
+        QVERIFY(answerAlert(QStringLiteral("OK"), kVerifyFailed));
+        QCOMPARE(ZVRIAPManager::keptPaymentOf(serverId), ZVRIAPManager::KeptPayment::Waiting);
+        const int downloadsBefore = m_server->requestCount(download);
+        QVERIFY(clickWidget(detail->priceButton()));
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return downloadStateOf(serverId) == 7 &&
+                       ZVRDownloadManager::share().downloadingBookID() == -1 && noAnimation();
+            },
+            30000));
+        QCOMPARE(m_server->requestCount(download), downloadsBefore + 1);
+        shot(QStringLiteral("shelf-account-download-refused"));
+        while (AlertCenter::shared().topAlert())
+            QVERIFY(answerAlert(AlertCenter::shared().topAlert()->buttonTitles().first()));
+        QVERIFY(leavePage(detail));
+        full = db.queryBookByServerID(serverId, 1);
+        QVERIFY(full);
+        tapRefusedCover(full->bookId, QStringLiteral("shelf-account"), 1, 0, 1);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(ZVRIAPManager::keptPaymentOf(serverId), ZVRIAPManager::KeptPayment::Refused);
+        QVERIFY(!m_server->ownsBook(m_account, serverId));
     }
 };
 

@@ -33,6 +33,7 @@
 #include "Utils/ZVRPlistUtil.h"
 #include "Utils/ZVRSharedValues.h"
 #include "Utils/ZVRURLUtil.h"
+#include "Views/Bookshelf/ZVRBookshelfItemView.h"
 #include "ZVRAppDelegate.h"
 #include "support/LoopbackServer.h"
 #include "support/RecordingPresentation.h"
@@ -134,6 +135,12 @@ void writeUserConfig(const QVariantMap &values) {
     QFile f(ZVRPlistUtil::userPlistPath(QStringLiteral("Info")));
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(xml.toUtf8());
+}
+
+// The download state of the book's full copy on the device, -1 when there is none.
+int downloadStateOf(qint64 serverId) {
+    const auto full = ZVRDBAction::sharedDBAction().queryBookByServerID(serverId, 1);
+    return full && full->bookDownload ? full->bookDownload->downloadState : -1;
 }
 
 // The messages of the purchase alerts ("提示"), in order.
@@ -298,6 +305,8 @@ private slots:
     void refusedDownloadOfAnOrderWaitsForTheNextStart();
     void programSweepsAreQuiet_data();
     void programSweepsAreQuiet();
+    void aShelfTapOnARefusedBookAsksAgain_data();
+    void aShelfTapOnARefusedBookAsksAgain();
     void paidTransactionIsKeptWhateverItsOrders_data();
     void paidTransactionIsKeptWhateverItsOrders();
     void restore_data();
@@ -1337,6 +1346,130 @@ void TestPurchaseManager::programSweepsAreQuiet() {
     QCOMPARE(overlaysShown(), shownBefore);
     QCOMPARE(alerts().count(), 0);
     platform::Reachability::setFakeStatus(platform::Reachability::ReachableViaWiFi);
+}
+
+// A paid book's cover on the shelf ("下载失败") whose receipt the web service refused, tapped: no
+// download goes with the refused receipt, nor one without it. The tap asks the web service
+// again, once: with an account by the order's verification (under the overlay), without one by
+// the download that is its verification (with the receipt, no overlay); the refusal is counted
+// and its answer says where help is, never "下载失败". A receipt the web service has not
+// answered (an absence) keeps the road of a bought book: the tap downloads with it and the book
+// arrives.
+void TestPurchaseManager::aShelfTapOnARefusedBookAsksAgain_data() {
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<bool>("serviceKnowsTheKey");
+    QTest::addColumn<int>("moreRefusals");  // counted before the tap, beside the road's own
+    QTest::addColumn<int>("verifications"); // sent by the tap
+    QTest::addColumn<int>("downloads");     // sent by the tap (each with the receipt)
+    QTest::addColumn<bool>("overlay");      // shown while the tap's question is on its way
+    QTest::addColumn<bool>("helpSaid");
+    QTest::addColumn<int>("refusalsAfter");
+    QTest::addColumn<int>("stateAfter");
+    // With an account, the verification of the purchase unanswered, its download refused.
+    QTest::newRow("account, refused at its download")
+        << true << false << 0 << 1 << 0 << true << true << 1 << 7;
+    QTest::newRow("account, refused once")
+        << true << false << 1 << 1 << 0 << true << true << 2 << 7;
+    QTest::newRow("account, given up") << true << false << 3 << 1 << 0 << true << true << 4 << 7;
+    // Without an account the purchase's download is its verification, refused once.
+    QTest::newRow("no account, refused once")
+        << false << false << 0 << 0 << 1 << false << true << 2 << 7;
+    QTest::newRow("no account, given up")
+        << false << false << 2 << 0 << 1 << false << true << 4 << 7;
+    // No answer yet: the receipt goes with the download and the book comes.
+    QTest::newRow("account, no answer yet")
+        << true << true << 0 << 0 << 1 << false << false << 0 << 4;
+}
+
+void TestPurchaseManager::aShelfTapOnARefusedBookAsksAgain() {
+    QFETCH(bool, signedIn);
+    QFETCH(bool, serviceKnowsTheKey);
+    QFETCH(int, moreRefusals);
+    QFETCH(int, verifications);
+    QFETCH(int, downloads);
+    QFETCH(bool, overlay);
+    QFETCH(bool, helpSaid);
+    QFETCH(int, refusalsAfter);
+    QFETCH(int, stateAfter);
+    constexpr qint64 kBook = 1002;
+    const QString account = signedIn ? m_account : QStringLiteral("0");
+    setSignedIn(signedIn);
+    if (!serviceKnowsTheKey)
+        configure({{"StoreReceiptKey", "not-the-service-key"}});
+    auto page = openDetailPage(kBook);
+    QTRY_COMPARE(page->buttons().full.text, QStringLiteral("$1.99"));
+    // With an account the verification goes unanswered (a gateway's 503); the page then reads
+    // as bought, and its press downloads with the receipt: refused by the web service, or, when
+    // it knows the key, not answered either.
+    if (signedIn)
+        m_server->inject(kPayResult, Fault::status(503));
+    page->downloadButtonPressed(ZVRBookDetailModel::kFullCopyTag);
+    answerDialog(QStringLiteral("老人与海"), QStringLiteral("购买"));
+    QTRY_COMPARE(alertMessages(), QStringList{kVerifyFailed});
+    QVERIFY(alerts().answer(0));
+    if (signedIn) {
+        QTRY_COMPARE(overlays(), 0);
+        QCOMPARE(ZVRIAPManager::keptPaymentOf(kBook), ZVRIAPManager::KeptPayment::Waiting);
+        if (serviceKnowsTheKey)
+            m_server->inject(LoopbackServer::DownloadPath, Fault::status(503));
+        QTRY_VERIFY(!page->isOwnershipQueryRunning());
+        page->downloadButtonPressed(ZVRBookDetailModel::kFullCopyTag);
+        while (alerts().topAlert()) // a question of the page about the shelf, if any
+            QVERIFY(alerts().answer(0));
+    }
+    QTRY_COMPARE(downloadStateOf(kBook), 7);
+    QTRY_COMPARE(ZVRDownloadManager::share().downloadingBookID(), qint64(-1));
+    QTRY_COMPARE(overlays(), 0);
+    const QList<ZVRPurchaseData> paid = rows(account);
+    QCOMPARE(paid.size(), 1);
+    ZVRPurchaseData counted = paid[0];
+    counted.accountId = account; // a row read back names no account
+    for (int i = 0; i < moreRefusals; ++i)
+        QVERIFY(db().purchases().countRefusal(counted) > 0);
+    const int refusalsBefore = rows(account).value(0).refusals;
+    QCOMPARE(refusalsBefore, (signedIn ? 0 : 1) + moreRefusals);
+
+    const int verificationsBefore = m_server->requestCount(kPayResult);
+    const int downloadsBefore = m_server->requestCount(LoopbackServer::DownloadPath);
+    const int overlaysBefore = m_presentation->shown;
+    const int alertsBefore = int(alerts().history().size());
+    // The book as the shelf lists it.
+    std::shared_ptr<ZVRBook> onShelf;
+    for (const auto &b : db().queryBooks(0, 1000))
+        if (b->bookId == db().queryBookByServerID(kBook, 1)->bookId)
+            onShelf = b;
+    QVERIFY(onShelf);
+    ZVRBookshelfItemView item(QRectF(15, 15, 78, 145));
+    item.updateViewContext(onShelf, false);
+    QCOMPARE(item.downloadButton()->currentTitle(), QStringLiteral("下载失败"));
+    item.handleTap();
+    QCOMPARE(m_presentation->shown, overlaysBefore + (overlay ? 1 : 0));
+    if (helpSaid) {
+        QTRY_COMPARE(alerts().history().size(), alertsBefore + 1);
+        QCOMPARE(alerts().topAlert()->message(), ZVRIAPManager::givenUpMessage());
+        QVERIFY(alerts().topAlert()->message().contains(QStringLiteral("400-100-2013")));
+        QVERIFY(alerts().answer(0));
+    } else {
+        QTRY_COMPARE(downloadStateOf(kBook), stateAfter);
+    }
+    QTRY_COMPARE(ZVRDownloadManager::share().downloadingBookID(), qint64(-1));
+    QTRY_COMPARE(manager().verificationsInFlight(), 0);
+    QTRY_COMPARE(overlays(), 0);
+    QCOMPARE(m_server->requestCount(kPayResult) - verificationsBefore, verifications);
+    QCOMPARE(m_server->requestCount(LoopbackServer::DownloadPath) - downloadsBefore, downloads);
+    if (downloads > 0)
+        QCOMPARE(m_server->lastRequest(LoopbackServer::DownloadPath).json().value("receiptData"),
+                 QJsonValue(paid[0].receiptData));
+    QCOMPARE(downloadStateOf(kBook), stateAfter);
+    // One answer at most, never the shelf's "下载失败".
+    QCOMPARE(int(alerts().history().size()), alertsBefore + (helpSaid ? 1 : 0));
+    for (const auto &record : alerts().history())
+        QVERIFY2(record.title != QStringLiteral("下载失败"), qPrintable(record.message));
+    // Kept with its receipt: refused, or, with an order, waiting for its confirmation.
+    QCOMPARE(rows(account).size(), 1);
+    QCOMPARE(rows(account).value(0).refusals, refusalsAfter);
+    QCOMPARE(rows(account).value(0).receiptData, paid[0].receiptData);
+    ZVRDownloadManager::reset();
 }
 
 void TestPurchaseManager::sweptRowAnsweredWhileAPurchaseIsInHand() {

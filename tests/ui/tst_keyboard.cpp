@@ -34,11 +34,15 @@ class Rows : public QObject, public TableViewDataSource, public TableViewDelegat
 public:
     int rows = 5;
     int deaf = -1;
+    bool withButtons = false; // each row holds a button
     QList<int> chosen;
     int numberOfRowsInSection(TableView *, int) override { return rows; }
     TableViewCell *cellForRowAtIndexPath(TableView *, const IndexPath &ip) override {
         auto *cell = new TableViewCell();
         cell->textLabel()->setText(QString::number(ip.row));
+        if (withButtons)
+            (new Button(QRectF(200, 5, 80, 30), cell->contentView()))
+                ->setObjectName(QStringLiteral("row%1").arg(ip.row));
         setUserInteractionEnabled(cell, ip.row != deaf);
         return cell;
     }
@@ -301,6 +305,60 @@ private slots:
         QCOMPARE(focused(), far);
         QCOMPARE(sv->contentOffset(), offset);
         QVERIFY(KeyboardFocus::reachable(far));
+    }
+
+    // Scrolling a rectangle into sight goes only as far as it needs, within the scrolling range
+    // on the way: a rectangle in sight moves nothing, even where the content rests beyond its
+    // range (a table header put away above a short list), and the range never turns the scroll
+    // back the other way. A view 200 points high.
+    void scrollingIntoSightGoesNoFurtherThanNeeded_data() {
+        QTest::addColumn<qreal>("contentHeight");
+        QTest::addColumn<qreal>("start");
+        QTest::addColumn<QRectF>("rect");
+        QTest::addColumn<qreal>("offset");
+        QTest::newRow("in sight") << 1000.0 << 100.0 << QRectF(10, 150, 80, 30) << 100.0;
+        QTest::newRow("below") << 1000.0 << 0.0 << QRectF(10, 400, 80, 30) << 230.0;
+        QTest::newRow("above") << 1000.0 << 300.0 << QRectF(10, 100, 80, 30) << 100.0;
+        QTest::newRow("past the end") << 1000.0 << 0.0 << QRectF(10, 990, 80, 30) << 800.0;
+        QTest::newRow("short list, in sight") << 150.0 << 44.0 << QRectF(10, 50, 80, 30) << 44.0;
+        QTest::newRow("short list, below the fold")
+            << 150.0 << 44.0 << QRectF(10, 220, 80, 30) << 44.0;
+        QTest::newRow("short list, above") << 150.0 << 44.0 << QRectF(10, 10, 80, 30) << 10.0;
+        QTest::newRow("pulled down, below") << 1000.0 << -40.0 << QRectF(10, 400, 80, 30) << 230.0;
+    }
+    void scrollingIntoSightGoesNoFurtherThanNeeded() {
+        QFETCH(qreal, contentHeight);
+        QFETCH(qreal, start);
+        QFETCH(QRectF, rect);
+        QFETCH(qreal, offset);
+        auto *sv = new ScrollView(QRectF(0, 0, 320, 200), m_window.get());
+        sv->setContentSize(QSizeF(320, contentHeight));
+        sv->setContentOffset(QPointF(0, start));
+        QCOMPARE(sv->contentOffset(), QPointF(0, start));
+        sv->scrollRectToVisible(rect, false);
+        QCOMPARE(sv->contentOffset(), QPointF(0, offset));
+    }
+
+    // Tab to the rows of a short list whose header rests put away above it: the list stays
+    // where it rests, so the header does not come into sight by itself and its field takes no
+    // keys.
+    void aStopInSightLeavesTheHeaderAway() {
+        Rows rows;
+        rows.rows = 2;
+        rows.withButtons = true;
+        TableView *table = tableOf(rows, false);
+        auto *header = new View(QRectF(0, 0, 320, 44));
+        auto *field = new TextField(QRectF(10, 5, 200, 30), header);
+        table->setTableHeaderView(header);
+        table->setContentOffset(QPointF(0, 44));
+        QVERIFY(KeyboardFocus::isCovered(field));
+        for (const QString row : {"row0", "row1", "row0"}) {
+            press(Qt::Key_Tab);
+            QVERIFY(focused());
+            QCOMPARE(focused()->objectName(), row);
+            QCOMPARE(table->contentOffset(), QPointF(0, 44));
+            QVERIFY(KeyboardFocus::isCovered(field));
+        }
     }
 
     // Tab reaches a table with rows to choose; the arrow keys go along the rows that take

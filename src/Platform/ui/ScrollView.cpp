@@ -209,7 +209,15 @@ void ScrollView::scrollRectToVisible(const QRectF &rect, bool animated) {
         o.setY(rect.bottom() - height());
     if (rect.top() < o.y())
         o.setY(rect.top());
-    o = clampOffset(o);
+    // Only as far as the rectangle needs, and within the scrolling range on the way there: a
+    // rectangle already in sight moves nothing, even where the content rests beyond its range (a
+    // table header put away above a short list), and the range never turns the scroll back
+    // the other way.
+    const QPointF c = clampOffset(o);
+    auto towards = [](qreal from, qreal wanted, qreal clamped) {
+        return qBound(qMin(from, wanted), clamped, qMax(from, wanted));
+    };
+    o = QPointF(towards(m_offset.x(), o.x(), c.x()), towards(m_offset.y(), o.y(), c.y()));
     if (o != m_offset)
         setContentOffset(o, animated);
 }

@@ -125,6 +125,7 @@ void TextField::typeText(const QString &text) {
 
 void TextField::focusInEvent(QFocusEvent *event) {
     m_editing = true;
+    m_editingReason = event->reason();
     setClearButtonMode(m_clearMode);
     QLineEdit::focusInEvent(event);
     if (auto *d = m_delegate.get())

@@ -59,6 +59,8 @@ public:
     bool becomeFirstResponder();
     void resignFirstResponder();
     bool isFirstResponder() const { return hasFocus(); }
+    // How the field took the keyboard for the editing under way, or last (Tab, a click, code).
+    Qt::FocusReason editingReason() const { return m_editingReason; }
 
     // Types `text` as a user would (each change passes the delegate; "\n" is the Return key).
     void typeText(const QString &text);
@@ -79,6 +81,7 @@ private:
     Image m_background;
     ClearButtonMode m_clearMode = ClearButtonMode::Never;
     bool m_editing = false;
+    Qt::FocusReason m_editingReason = Qt::OtherFocusReason;
 };
 
 } // namespace platform::ui

@@ -20,10 +20,13 @@ QString priceText(double value) {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-// A row of the shelf join (book columns plus the state's readSchedule).
+// A row of the shelf join (book columns plus the state's readSchedule). The server id and the
+// type say what the device keeps of the book's payment (a tap on the shelf goes by it).
 BookPtr readShelfBook(const Row &r) {
     auto book = std::make_shared<ZVRBook>();
     book->bookId = r.integer("bookID");
+    book->bookServerId = r.integer("bookServerID");
+    book->bookType = int(r.integer("bookType"));
     book->bookEnglishTitle = r.text("englishTitle");
     book->bookChineseTitle = r.text("title");
     book->bookChineseAuthor = r.text("author");

@@ -1,5 +1,6 @@
 #include "Views/Bookshelf/ZVRBookshelfItemView.h"
 
+#include "Logic/Bookshelf/ZVRShelfTap.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
 #include "Models/ZVRBookDownload.h"
@@ -8,6 +9,7 @@
 #include "Platform/ui/KeyboardFocus.h"
 #include "Services/ZVRDownloadManager.h"
 #include "Services/ZVRDownloadService.h"
+#include "Services/ZVRIAPManager.h"
 #include "Utils/ZVRAlertUtil.h"
 #include "Utils/ZVREventManager.h"
 #include "Utils/ZVRFileManager.h"
@@ -283,9 +285,25 @@ void ZVRBookshelfItemView::setBarProgress(float fraction) {
 void ZVRBookshelfItemView::handleTap() {
     if (!m_bookInfo)
         return;
-    if (m_isEditeState) {
-        if (m_bookId == 0)
-            return; // the sample book stays
+    const ZVRShelfTap::Action action =
+        ZVRShelfTap::actionFor(ZVRShelfTap::of(*m_bookInfo), m_isEditeState);
+    switch (ZVRShelfTap::stepFor(action, ZVRSharedValues::shared().currentNetworkStatus)) {
+    case ZVRShelfTap::Step::NoNetwork:
+        ZVRAlertUtil::showAlertView(QString(),
+                                    QStringLiteral("当前网络连接失败！请检查你的网络状态"), nullptr,
+                                    {}, QStringLiteral("确定"), QString());
+        return;
+    case ZVRShelfTap::Step::AskMobileData:
+        ZVRAlertUtil::showAlertView(
+            QString(), QStringLiteral("检测到您正在使用3G网络，需要继续下载吗？"), this,
+            [this](int index) { alertAnswered(kNetworkAlertTag, index); }, QStringLiteral("继续"),
+            QStringLiteral("取消"), kNetworkAlertTag);
+        return;
+    case ZVRShelfTap::Step::Go:
+        break;
+    }
+    switch (action) {
+    case ZVRShelfTap::Action::ToggleSelection: {
         const bool nowShown = platform::ui::isHidden(m_deleteButton);
         platform::ui::setHidden(m_deleteButton, !nowShown);
         platform::ui::setHidden(m_bookMarkView, !nowShown);
@@ -297,40 +315,24 @@ void ZVRBookshelfItemView::handleTap() {
             QVariantMap{
                 {QStringLiteral("string"), nowShown ? QStringLiteral("YES") : QStringLiteral("NO")},
                 {QStringLiteral("bookId"), m_bookId}});
-        return;
+        break;
     }
-    const int state = m_bookInfo->bookDownload ? m_bookInfo->bookDownload->downloadState : 0;
-    switch (state) {
-    case 4:
+    case ZVRShelfTap::Action::Read:
         postStartReading();
         break;
-    case 3:
-    case 7: // a failed download is tried again, like a paused one
-        switch (ZVRSharedValues::shared().currentNetworkStatus) {
-        case 0:
-            ZVRAlertUtil::showAlertView(QString(),
-                                        QStringLiteral("当前网络连接失败！请检查你的网络状态"),
-                                        nullptr, {}, QStringLiteral("确定"), QString());
-            break;
-        case 1:
-            ZVRAlertUtil::showAlertView(
-                QString(), QStringLiteral("检测到您正在使用3G网络，需要继续下载吗？"), this,
-                [this](int index) { alertAnswered(kNetworkAlertTag, index); },
-                QStringLiteral("继续"), QStringLiteral("取消"), kNetworkAlertTag);
-            break;
-        default:
-            startDownload();
-            break;
-        }
+    case ZVRShelfTap::Action::Download:
+        startDownload();
         break;
-    case 1:
-    case 2: {
+    case ZVRShelfTap::Action::AskAgain:
+        askAgain();
+        break;
+    case ZVRShelfTap::Action::Pause: {
         auto &manager = ZVRDownloadManager::share();
         manager.stopDownloadingBook(m_bookId);
         manager.startDownloadTopTask();
         break;
     }
-    default:
+    case ZVRShelfTap::Action::None:
         break;
     }
 }
@@ -400,6 +402,17 @@ void ZVRBookshelfItemView::startDownload() {
     if (m_bookInfo && m_bookInfo->bookDownload && m_bookInfo->bookDownload->downloadState == 7)
         retriedBooks().insert(m_bookId);
     ZVRDownloadManager::share().startDownloadBook(m_bookId);
+}
+
+void ZVRBookshelfItemView::askAgain() {
+    // A receipt without an order is asked about by the download of this copy, with it.
+    const qint64 bookId = m_bookId;
+    ZVRIAPManager::shareInstance().verifyAgain(
+        m_bookInfo->bookServerId,
+        [bookId](const QString &receipt) {
+            ZVRDownloadManager::share().startDownloadBook(bookId, receipt);
+        },
+        ZVRIAPManager::RefusalAnswer::Help);
 }
 
 void ZVRBookshelfItemView::postStartReading() {

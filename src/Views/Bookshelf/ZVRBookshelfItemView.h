@@ -16,8 +16,9 @@ class ZVRBook;
 class ZVRProgressBarView;
 
 // One book of a shelf row (78 x 145 on a phone row): cover, title, download state and progress
-// or reading progress. A tap opens the book, pauses or resumes its download, or, in edit mode,
-// marks it for deletion; the badge deletes it after a confirmation; a long press flips the edit
+// or reading progress. A tap does what ZVRShelfTap says: it opens the book, pauses or resumes its
+// download, asks the web service again about a refused purchase, or, in edit mode, marks it for
+// deletion; the badge deletes it after a confirmation; a long press flips the edit
 // mode. It follows the download-state and edit-mode events of the event bus while it lives.
 // Tab reaches it; Space, Return or Enter then does what a tap does.
 class ZVRBookshelfItemView : public platform::ui::View {
@@ -75,6 +76,8 @@ public:
 
 private:
     void startDownload();
+    // Asks the web service again about a purchase it refused (ZVRShelfTap::Action::AskAgain).
+    void askAgain();
     void postStartReading();
     void setBarProgress(float fraction);
     // The fraction of the archive on disk: the last report for this book, else the partial file

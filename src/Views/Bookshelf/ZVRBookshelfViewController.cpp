@@ -8,6 +8,7 @@
 #include "Platform/ui/Animation.h"
 #include "Platform/ui/Font.h"
 #include "Platform/ui/GestureRecognizer.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/ProgressHUD.h"
 #include "Platform/ui/TabOrder.h"
 #include "Services/ZVRCongradientUserInfoService.h"
@@ -104,8 +105,10 @@ void ZVRBookshelfViewController::viewDidLoad() {
     m_searchBar->setObjectName(QStringLiteral("bookshelfSearchBar"));
     m_searchBar->setBackgroundImage(Image::named(QStringLiteral("search.png")));
     m_searchBar->setDelegate(this);
-    // Searching starts when the user touches the field, not when the window takes the focus.
-    m_searchBar->textField()->setFocusPolicy(Qt::ClickFocus);
+    // A stop for Tab while the bar is in sight (the table takes its header out of the keyboard's
+    // road while it is scrolled away); searching starts with a click on the field or the first
+    // letter typed, never by Tab passing through it.
+    m_searchBar->textField()->setFocusPolicy(Qt::StrongFocus);
     m_tableView->setTableHeaderView(m_headerView);
     m_tableView->setContentOffset(QPointF(0, 44));
 
@@ -418,6 +421,13 @@ void ZVRBookshelfViewController::hideStoreAndHomeBtn(bool hide) {
 // Search
 
 void ZVRBookshelfViewController::searchBarTextDidBeginEditing(SearchBar *sb) {
+    const Qt::FocusReason reason = sb->textField()->editingReason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+        return; // the search begins when a letter is typed
+    beginSearchMode(sb);
+}
+
+void ZVRBookshelfViewController::beginSearchMode(SearchBar *sb) {
     sb->setShowsCancelButton(true);
     Button *cancel = sb->cancelButton();
     if (cancel) {
@@ -438,7 +448,9 @@ void ZVRBookshelfViewController::searchBarTextDidBeginEditing(SearchBar *sb) {
         beginSearching();
 }
 
-void ZVRBookshelfViewController::searchBarTextDidChange(SearchBar *, const QString &text) {
+void ZVRBookshelfViewController::searchBarTextDidChange(SearchBar *sb, const QString &text) {
+    if (!m_isSearching && !text.isEmpty() && KeyboardFocus::hasKeyboard(sb->textField()))
+        beginSearchMode(sb);
     if (m_isSearching)
         filterSearch(text);
 }

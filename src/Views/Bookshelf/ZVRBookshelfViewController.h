@@ -161,6 +161,8 @@ private:
     void startLoadMore();
     void finishLoadMore(int total, const BookList &books);
     void queryReadingStates();
+    // The search field's cancel button shows and the shelf searches.
+    void beginSearchMode(platform::ui::SearchBar *sb);
     const BookList &listInUse() const { return m_isSearching ? m_searchArray : m_booksArray; }
     static int rowsFor(int n) { return (n + 2) / 3; }
 
