@@ -2,6 +2,7 @@
 
 #include "Logic/HomePage/ZVRWelcomeModel.h"
 #include "Logic/Reading/ZVRReadingSession.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/Button.h"
@@ -17,6 +18,7 @@
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Reading/ZVRWebView.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
+#include "Views/Store/ZVRRecommendViewController.h"
 #include "ZVRAppDelegate.h"
 #include "ZVRRootViewController.h"
 
@@ -106,6 +108,17 @@ ALTabBarController *ReaderSuite::openStore() {
     if (!clickWidget(shelf->view()->findChild<QWidget *>(QStringLiteral("storeButton"))))
         return nullptr;
     return waitForTop<ALTabBarController>();
+}
+
+ZVRRecommendViewController *ReaderSuite::openStoreHome() {
+    platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
+    auto *store = openStore();
+    if (!store || !clickWidget(store->customTabBarView()->firstButton()))
+        return nullptr;
+    auto *home = qobject_cast<ZVRRecommendViewController *>(store->selectedViewController());
+    if (!home || !zvrtest::waitUntil([home] { return !home->tiles(1).isEmpty(); }, 10000))
+        return nullptr;
+    return home;
 }
 
 platform::ui::Button *ReaderSuite::alertButton(const QString &title) const {

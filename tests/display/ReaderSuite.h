@@ -27,6 +27,7 @@ class ZVRContentViewController;
 class ZVRReactionToBook;
 class ZVRReadingSession;
 class ZVRReadingViewController;
+class ZVRRecommendViewController;
 class ZVRWebView;
 namespace platform::ui {
 class Button;
@@ -77,6 +78,9 @@ protected:
     bool openFromShelf(qint64 bookId);
     // The store, by the shelf's store button once the shelf is on top and still.
     ALTabBarController *openStore();
+    // The store's home page, from any screen of the shelf's stack, once its first section's
+    // covers show (for at most 10 s); null if they do not.
+    ZVRRecommendViewController *openStoreHome();
     // The front alert's visible button titled `title`; null when there is none.
     platform::ui::Button *alertButton(const QString &title) const;
 

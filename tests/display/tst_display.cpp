@@ -1219,13 +1219,8 @@ private slots:
         platform::Reachability::clearFakeStatus();
         const QString email = QStringLiteral("paid@zevrin.test");
         const QString account = signIn(email, QStringLiteral("secret_2"), QStringLiteral("付款人"));
-        platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
-        auto *store = openStore();
-        QVERIFY(store);
-        QVERIFY(clickWidget(store->customTabBarView()->firstButton()));
-        auto *home = qobject_cast<ZVRRecommendViewController *>(store->selectedViewController());
+        auto *home = openStoreHome();
         QVERIFY(home);
-        QVERIFY(zvrtest::waitUntil([home] { return !home->tiles(1).isEmpty(); }, 10000));
         // A priced book of which nothing is on the device.
         ZVRSubRecommendImageview *tile = nullptr;
         for (auto *t : home->tiles(1)) {

@@ -168,12 +168,8 @@ private:
     // The store's page of the book `*serverId` of the home page, or, when it is 0, of a priced
     // book of which nothing is on the device (its id then set), opened by a click on its cover.
     ZVRBookDetailViewController *openPricedBook(qint64 *serverId) {
-        platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
-        auto *store = openStore();
-        if (!store || !clickWidget(store->customTabBarView()->firstButton()))
-            return nullptr;
-        auto *home = qobject_cast<ZVRRecommendViewController *>(store->selectedViewController());
-        if (!home || !zvrtest::waitUntil([home] { return !home->tiles(1).isEmpty(); }, 10000))
+        auto *home = openStoreHome();
+        if (!home)
             return nullptr;
         ZVRSubRecommendImageview *tile = nullptr;
         for (auto *t : home->tiles(1)) {
@@ -673,11 +669,7 @@ private slots:
                 serverId = id;
         }
         QVERIFY(serverId > 0);
-        platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
-        auto *store = openStore();
-        QVERIFY(store);
-        QVERIFY(clickWidget(store->customTabBarView()->firstButton()));
-        auto *home = qobject_cast<ZVRRecommendViewController *>(store->selectedViewController());
+        auto *home = openStoreHome();
         QVERIFY(home);
         const zvrtest::ServerBook priced = m_server->book(serverId);
         // The record a cover carries, as the web service lists it.
