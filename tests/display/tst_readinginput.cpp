@@ -18,6 +18,7 @@
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ReferenceLibraryViewController.h"
 #include "Platform/ui/SearchBar.h"
+#include "Platform/ui/TableView.h"
 #include "Platform/ui/TextField.h"
 #include "Platform/ui/TextView.h"
 #include "Platform/ui/Window.h"
@@ -40,6 +41,7 @@
 
 #include "ReaderSuite.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -124,6 +126,75 @@ private slots:
         QVERIFY(key(QStringLiteral("Left")));
         QVERIFY(zvrtest::waitUntil([&] { return session()->currentIndex() == index && settled(); },
                                    10000));
+    }
+
+    // Right after a chapter jump from the drawer or an edition switch the page starts loading
+    // the new chapter; a tap on the page or a key given at once, while the bars and the drawer
+    // still slide away, is not lost: Return and a tap in the page's middle bring the bars,
+    // Right and a tap on its right turn to the next page.
+    void inputRightAfterAReload_data() {
+        QTest::addColumn<QString>("reload");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("turns"); // the input turns the page, else it brings the bars
+        for (const char *reload : {"drawer jump", "edition switch"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, Right").arg(reload)))
+                << QString::fromLatin1(reload) << QStringLiteral("Right") << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1, Return").arg(reload)))
+                << QString::fromLatin1(reload) << QStringLiteral("Return") << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, a tap on the right").arg(reload)))
+                << QString::fromLatin1(reload) << QStringLiteral("tap 300") << true;
+        }
+        // The drawer slides over the page's middle as it closes: only after the switch.
+        QTest::newRow("edition switch, a tap in the middle")
+            << QStringLiteral("edition switch") << QStringLiteral("tap 160") << false;
+    }
+    void inputRightAfterAReload() {
+        QFETCH(QString, reload);
+        QFETCH(QString, input);
+        QFETCH(bool, turns);
+        ZVRReadingSession *s = session();
+        ZVRWebView *web = page();
+        QVERIFY(settled() && s->menuHidden());
+        QVERIFY(showBars());
+        QSignalSpy started(web, &platform::WebView::pageLoadStarted);
+        QSignalSpy ready(web, &ZVRWebView::pageReady);
+        const int chapter = s->page()->chapterId;
+        const int language = s->currentLang();
+        if (reload == QLatin1String("drawer jump")) {
+            auto *bar = reading()->bottomViewController();
+            QVERIFY(clickWidget(barButton(0)));
+            QVERIFY(zvrtest::waitUntil([&] { return bar->pushedAside() && noAnimation(); }, 5000));
+            auto *row = bar->tableView->cellForRowAtIndexPath(
+                platform::ui::IndexPath::forRow(chapter == 1 ? 2 : 1, 0));
+            QVERIFY(row);
+            QVERIFY(clickWidget(row));
+        } else {
+            // "English" or "中文" in the top bar.
+            QVERIFY(clickAt(onScreen(reading()->topView(), QPoint(language == 1 ? 190 : 130, 22))));
+        }
+        // The new chapter starts loading: the input goes at once.
+        QVERIFY(zvrtest::waitUntil([&] { return !started.isEmpty(); }, 60000));
+        QVERIFY(s->page()->chapterId != chapter || s->currentLang() != language);
+        QVERIFY(s->menuHidden());
+        const int index = s->currentIndex();
+        const bool early = ready.isEmpty();
+        if (input.startsWith(QLatin1String("tap")))
+            QVERIFY(
+                clickAt(onScreen(reading()->view(), QPoint(input.section(u' ', 1).toInt(), 300))));
+        else
+            QVERIFY(key(input));
+        if (turns)
+            QVERIFY2(zvrtest::waitUntil([&] { return s->currentIndex() == index + 1 && settled(); },
+                                        20000),
+                     "the input given as the page loaded did not turn it");
+        else
+            QVERIFY2(zvrtest::waitUntil([&] { return !s->menuHidden() && noAnimation(); }, 20000),
+                     "the input given as the page loaded did not bring the bars");
+        QVERIFY(zvrtest::waitUntil([&] { return !ready.isEmpty() && settled(); }, 20000));
+        QCOMPARE(web->page(), s->page());
+        qInfo("given %s the page was set up", early ? "before" : "after");
+        shot(QStringLiteral("right-after-%1-%2")
+                 .arg(reload.section(u' ', 1), input.section(u' ', 0, 0).toLower()));
     }
 
     // "目录" opens the drawer and closes it again, every time; the bars stay. By night the

@@ -116,6 +116,11 @@ void ZVRContentViewController::holdTapGesture(const QPointF &point) {
         m_webView->holdTapGesture(point);
 }
 
+void ZVRContentViewController::tapWithZonesOff() {
+    if (m_webView)
+        m_webView->tapReleased();
+}
+
 void ZVRContentViewController::clearSelection() {
     if (m_webView)
         m_webView->clearSelection();

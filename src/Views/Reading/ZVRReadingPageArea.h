@@ -48,6 +48,9 @@ public:
     // A tap inside the page view: the page decides whether it hit a note underline
     // (tapSpan) or plain text (revertTapGesture with this point).
     virtual void holdTapGesture(const QPointF &point) = 0;
+    // A tap inside the page view while the tap zones are off (the bars or an overlay shown):
+    // the page tells it as before, with the point of the last tap.
+    virtual void tapWithZonesOff() {}
     // Takes the day or night colours after the user default "nightMode" changed.
     virtual void refreshColours() {}
     // Drops the page's text selection (Escape).
