@@ -140,7 +140,7 @@ ZVRWebView *ReaderSuite::page() const {
 
 bool ReaderSuite::settled(ZVRReadingViewController *r, bool keysReady) {
     auto *c = r ? content(r) : nullptr;
-    return c && c->theWebView() && !c->theWebView()->isLoading() &&
+    return c && c->theWebView() && !c->theWebView()->isLoading() && c->theWebView()->isSetUp() &&
            (!keysReady || c->theWebView()->focusProxy() != nullptr) && noAnimation();
 }
 
@@ -201,19 +201,23 @@ bool ReaderSuite::showBars() {
     // The top bar moves in when the bars come: that event is waited for (the tap goes through
     // the page's scripts first, slow on a loaded or sanitized build), then the end of the slide.
     EventWatch shown(reading()->topView(), QEvent::Move);
-    return clickAt(onScreen(reading()->view(), QPoint(160, 300))) && shown.wait() &&
-           zvrtest::waitUntil([s] { return !s->menuHidden() && noAnimation(); }, 5000);
+    return clickAt(onScreen(reading()->view(), QPoint(160, 300))) && shown.wait(kEventBound) &&
+           zvrtest::waitUntil([s] { return !s->menuHidden() && noAnimation(); }, kEventBound);
+}
+
+bool ReaderSuite::showBarsIfHidden() {
+    return !session()->menuHidden() || showBars();
 }
 
 bool ReaderSuite::hideBars() {
     ZVRReadingSession *s = session();
     return !s->menuHidden() && clickAt(onScreen(reading()->view(), QPoint(160, 300))) &&
-           zvrtest::waitUntil([s] { return s->menuHidden() && noAnimation(); }, 5000);
+           zvrtest::waitUntil([s] { return s->menuHidden() && noAnimation(); }, kEventBound);
 }
 
 bool ReaderSuite::setNightMode(bool night) {
     auto *bar = reading()->bottomViewController();
-    if (session()->menuHidden() && !showBars())
+    if (!showBarsIfHidden())
         return false;
     if (bar->openPanelTag() != 1 && !clickWidget(barButton(1)))
         return false;

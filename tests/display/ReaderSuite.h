@@ -36,6 +36,10 @@ namespace zvrdisplay {
 
 class ReaderSuite : public DisplaySuite {
 public:
+    // How long a wait for an event may last before the machine is taken for stopped: a bound,
+    // never a measure of its speed (a sanitized build under load is many times slower).
+    static constexpr int kEventBound = 60000;
+
     explicit ReaderSuite(bool haveDisplay);
     ~ReaderSuite() override;
 
@@ -86,8 +90,8 @@ protected:
     ZVRReadingSession *session() const;
     static ZVRContentViewController *content(ZVRReadingViewController *r);
     ZVRWebView *page() const;
-    // The page of `r` loaded and nothing moving; with `keysReady`, its web view also set up to
-    // take the keyboard.
+    // The page of `r` loaded and set up (its underlines drawn, its cover gone) and nothing
+    // moving; with `keysReady`, its web view also made to take the keyboard.
     static bool settled(ZVRReadingViewController *r, bool keysReady = true);
     bool settled() const { return settled(reading()); }
     // The page's area on the screen.
@@ -103,6 +107,8 @@ protected:
     QString selectionOnceTheMenuShows() const;
     // The bars over the page (a tap in its middle), once they are still.
     bool showBars();
+    // The bars over the page: shown by one tap if they are not.
+    bool showBarsIfHidden();
     // The bars gone (a tap in the page's middle), once nothing moves.
     bool hideBars();
     // Night mode switched on or off from the brightness panel (the bars shown first if need

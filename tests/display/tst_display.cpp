@@ -796,7 +796,7 @@ private slots:
             [r] {
                 return !r->presentedViewController() && r->session()->menuHidden() && settled(r);
             },
-            10000));
+            kEventBound));
     }
 
     // After a jump from the drawer the bookmark button works and a tap on the page hides the
@@ -809,20 +809,23 @@ private slots:
         QVERIFY(showBars());
         QVERIFY(clickWidget(bar->view()->findChild<platform::ui::Button *>("menuButton0")));
         QVERIFY(zvrtest::waitUntil(
-            [bar] { return bar->pushedAside() && platform::ui::Animation::running() == 0; }, 5000));
+            [bar] { return bar->pushedAside() && platform::ui::Animation::running() == 0; },
+            kEventBound));
         shot(QStringLiteral("drawer"));
         const int from = s->page()->chapterId;
         const int to = from == 1 ? 2 : 1;
         auto *row = bar->tableView->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(to, 0));
         QVERIFY(row);
         QVERIFY(clickWidget(row));
+        // The chapter's page is loaded and set up, the drawer and the bars gone.
         QVERIFY(zvrtest::waitUntil(
-            [&] { return s->page()->chapterId == to && s->menuHidden() && settled(r); }, 10000));
+            [&] { return s->page()->chapterId == to && s->menuHidden() && settled(r); },
+            kEventBound));
         QVERIFY(showBars());
         auto *mark = bar->view()->findChild<QWidget *>("bookMarkImageView");
         QVERIFY(!mark->isVisible());
         QVERIFY(clickWidget(bar->view()->findChild<platform::ui::Button *>("menuButton4")));
-        QVERIFY2(zvrtest::waitUntil([&] { return s->pageState().bookmarked; }, 5000),
+        QVERIFY2(zvrtest::waitUntil([&] { return s->pageState().bookmarked; }, kEventBound),
                  "the bookmark button did nothing");
         QVERIFY(mark->isVisible());
         shot(QStringLiteral("bookmarked-after-jump"));
@@ -830,7 +833,8 @@ private slots:
         shot(QStringLiteral("bars-hidden-after-jump"));
         // Back to the first page, where the next steps find the note.
         s->jumpToContent(0);
-        QVERIFY(zvrtest::waitUntil([&] { return settled(r) && s->currentIndex() == 0; }, 10000));
+        QVERIFY(
+            zvrtest::waitUntil([&] { return settled(r) && s->currentIndex() == 0; }, kEventBound));
     }
 
     void leaveTheBook() {

@@ -212,13 +212,6 @@ private:
                zvrtest::waitUntil(
                    [&] { return nav()->topViewController() != page && noAnimation(); }, 10000);
     }
-    // The bars over the page. A tap in the first moments of a freshly opened page can go
-    // unanswered (the reader's own matter): tapped again then, as a person would.
-    bool showBarsIfHidden() {
-        for (int tap = 0; tap < 3 && session()->menuHidden(); ++tap)
-            showBars();
-        return !session()->menuHidden();
-    }
     // Leaves the open book by its top bar's "返回".
     bool leaveTheBook() {
         auto *r = reading();
