@@ -831,10 +831,25 @@ private slots:
         shot(QStringLiteral("bookmarked-after-jump"));
         QVERIFY2(hideBars(), "a tap on the page did not hide the bars");
         shot(QStringLiteral("bars-hidden-after-jump"));
-        // Back to the first page, where the next steps find the note.
+        // Back to the first page, where the next steps find the note. Its chapter's page shows
+        // no bookmark from its first frame, while it loads: not the ribbon of the page left.
+        auto *area = content(r);
+        QVERIFY(area->bookMarkShown());
+        const QRect ribbon(onScreen(area->view(), QPoint(295, 0)), QSize(11, 13));
+        const auto ribbonDrawn = [&](const QImage &img) {
+            const int background = qGray(img.pixel(ribbon.left() - 12, ribbon.top() + 6));
+            return countPixels(img, ribbon,
+                               [&](QRgb c) { return qAbs(qGray(c) - background) > 40; }) > 10;
+        };
+        QVERIFY2(ribbonDrawn(shot(QStringLiteral("ribbon-before-jump"))), "no ribbon drawn");
         s->jumpToContent(0);
+        QVERIFY2(!area->bookMarkShown(), "the ribbon of the page left shows on the new one");
+        QVERIFY(zvrtest::waitUntil([&] { return !ribbonDrawn(captureScreen()); }, kEventBound));
+        if (!area->theWebView()->isSetUp())
+            m_captures.keep(captureScreen(), QStringLiteral("no-ribbon-while-loading"));
         QVERIFY(
             zvrtest::waitUntil([&] { return settled(r) && s->currentIndex() == 0; }, kEventBound));
+        QVERIFY(!area->bookMarkShown());
     }
 
     void leaveTheBook() {

@@ -16,6 +16,7 @@
 #include "Platform/ui/Button.h"
 #include "Platform/ui/EditMenu.h"
 #include "Platform/ui/NavigationController.h"
+#include "Platform/ui/ProgressHUD.h"
 #include "Platform/ui/ReferenceLibraryViewController.h"
 #include "Platform/ui/SearchBar.h"
 #include "Platform/ui/TableView.h"
@@ -41,6 +42,7 @@
 
 #include "ReaderSuite.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -195,6 +197,33 @@ private slots:
         qInfo("given %s the page was set up", early ? "before" : "after");
         shot(QStringLiteral("right-after-%1-%2")
                  .arg(reload.section(u' ', 1), input.section(u' ', 0, 0).toLower()));
+    }
+
+    // A message over the page takes no tap (the one that the whole book is laid out comes on
+    // its own, often right after a chapter shows): on the first page Left says it is the
+    // first, and a tap given while it says so goes to the page under the words.
+    void aTapWhileAMessageShows() {
+        ZVRReadingSession *s = session();
+        s->jumpToContent(0);
+        QVERIFY(
+            zvrtest::waitUntil([&] { return settled() && s->currentIndex() == 0; }, kEventBound));
+        QVERIFY(key(QStringLiteral("Left")));
+        QPointer<platform::ui::ProgressHUD> message;
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                for (auto *hud : platform::ui::ProgressHUD::allHUDsForView(nav()->view()))
+                    if (hud->isVisible() && hud->labelText() == QStringLiteral("您已翻到第一页"))
+                        message = hud;
+                return message != nullptr;
+            },
+            kEventBound));
+        QVERIFY(s->menuHidden());
+        QVERIFY(clickAt(onScreen(reading()->view(), QPoint(160, 300))));
+        QVERIFY2(zvrtest::waitUntil([&] { return !s->menuHidden() && noAnimation(); }, kEventBound),
+                 "the words over the page took the tap");
+        qInfo("the tap came %s the words went", message ? "before" : "after");
+        shot(QStringLiteral("tapped-under-a-message"));
+        QVERIFY(hideBars());
     }
 
     // "目录" opens the drawer and closes it again, every time; the bars stay. By night the

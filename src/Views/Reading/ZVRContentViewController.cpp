@@ -121,6 +121,10 @@ void ZVRContentViewController::tapWithZonesOff() {
         m_webView->tapReleased();
 }
 
+bool ZVRContentViewController::pageTellsPress() const {
+    return !m_webView || m_webView->pageTellsPress();
+}
+
 void ZVRContentViewController::clearSelection() {
     if (m_webView)
         m_webView->clearSelection();

@@ -84,6 +84,7 @@ public:
     QString pageLabelText() const override;
     void holdTapGesture(const QPointF &point) override;
     void tapWithZonesOff() override;
+    bool pageTellsPress() const override;
     // Day or night colours of the view, the labels, the rule and the page's body.
     void refreshColours() override;
     void clearSelection() override;

@@ -402,12 +402,14 @@ bool ZVRReadingViewController::eventFilter(QObject *watched, QEvent *event) {
     const bool tap = std::hypot(d.x(), d.y()) < 10;
     if (m_pressOnPage) {
         // The page tells its own taps and drags: a drag across text selects it and turns no
-        // page, one that selected nothing comes back as swipeOnPage(). A tap it cannot tell
-        // about (its page still loading) the page view tells itself.
+        // page, one that selected nothing comes back as swipeOnPage(). Of a press it cannot
+        // tell about (its page still loading) the page view tells a tap, the screen a drag.
         if (tap && m_session->recognizersActive())
             m_content->holdTapGesture(at);
         else if (tap)
             m_content->tapWithZonesOff();
+        else if (!m_content->pageTellsPress())
+            m_session->swipe(d.x(), d.y());
         return false;
     }
     if (!m_session->recognizersActive())
@@ -633,6 +635,9 @@ void ZVRReadingViewController::runTurnTransition(int kind, int direction,
 
 void ZVRReadingViewController::showMessage(const QString &text) {
     ProgressHUD *hud = ProgressHUD::showHUDAddedTo(overlayHost(), true);
+    // Only words: a tap or a drag given meanwhile goes to the page under it (the message that
+    // the whole book is laid out comes on its own, often right after a chapter shows).
+    hud->setPassesTouches(true);
     hud->setMode(ProgressHUD::Mode::Text);
     hud->setLabelText(text);
     hud->hide(true, 1.0);

@@ -340,15 +340,17 @@ void ZVRWebView::tapBesideNotes() {
         d->revertTapGesture(m_holdTapPoint);
 }
 
+bool ZVRWebView::pageTellsPress() const {
+    return pageHearsPresses() && !touchBridge()->programTellsPress();
+}
+
 void ZVRWebView::tapReleased() {
-    platform::TouchBridge *bridge = touchBridge();
-    if (!pageHearsPresses() || bridge->programTellsPress()) {
-        // The page could not hear the press, or went before it told its end: no note of the
-        // page shown can be meant.
+    if (!pageTellsPress()) {
+        // No note of the page shown can be meant.
         tapBesideNotes();
         return;
     }
-    bridge->tapReleased();
+    touchBridge()->tapReleased();
 }
 
 // ---------------------------------------------------------------- the menu

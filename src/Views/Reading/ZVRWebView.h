@@ -77,6 +77,9 @@ public:
     }
     // The same for a tap while the reading screen's tap zones are off: the last point stands.
     void tapReleased();
+    // Whether the page tells the press being made or last made (false: the page could not hear
+    // it, or went before it told its end; a drag of it is the reading screen's to tell).
+    bool pageTellsPress() const;
     // The page shown is loaded and set up (pageReady): it hears presses.
     bool isSetUp() const { return m_setUp; }
 
