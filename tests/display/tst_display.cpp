@@ -836,12 +836,16 @@ private slots:
         auto *area = content(r);
         QVERIFY(area->bookMarkShown());
         const QRect ribbon(onScreen(area->view(), QPoint(295, 0)), QSize(11, 13));
+        // The ribbon is red; the page, the title and the bars are not.
         const auto ribbonDrawn = [&](const QImage &img) {
-            const int background = qGray(img.pixel(ribbon.left() - 12, ribbon.top() + 6));
-            return countPixels(img, ribbon,
-                               [&](QRgb c) { return qAbs(qGray(c) - background) > 40; }) > 10;
+            return countPixels(img, ribbon, [](QRgb c) {
+                       return qRed(c) > 150 && qGreen(c) < 110 && qBlue(c) < 110;
+                   }) > 10;
         };
-        QVERIFY2(ribbonDrawn(shot(QStringLiteral("ribbon-before-jump"))), "no ribbon drawn");
+        QVERIFY(zvrtest::waitUntil([] { return noAnimation(); }, kEventBound));
+        QVERIFY2(zvrtest::waitUntil([&] { return ribbonDrawn(captureScreen()); }, kEventBound),
+                 "no ribbon drawn");
+        shot(QStringLiteral("ribbon-before-jump"));
         s->jumpToContent(0);
         QVERIFY2(!area->bookMarkShown(), "the ribbon of the page left shows on the new one");
         QVERIFY(zvrtest::waitUntil([&] { return !ribbonDrawn(captureScreen()); }, kEventBound));
