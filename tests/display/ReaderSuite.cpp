@@ -101,7 +101,7 @@ bool ReaderSuite::openFromShelf(qint64 bookId) {
 ALTabBarController *ReaderSuite::openStore() {
     ZVRBookshelfViewController *shelf = m_delegate->rootViewController()->bookshelfViewController();
     if (!zvrtest::waitUntil([&] { return nav()->topViewController() == shelf && noAnimation(); },
-                            10000))
+                            kEventBound))
         return nullptr;
     if (!clickWidget(shelf->view()->findChild<QWidget *>(QStringLiteral("storeButton"))))
         return nullptr;

@@ -66,11 +66,12 @@ protected:
 
     static bool noAnimation() { return platform::ui::Animation::running() == 0; }
     platform::ui::NavigationController *nav() const;
-    // The screen of type T on top, once nothing moves (for at most 10 s); null if another is.
+    // The screen of type T on top, once nothing moves; null if another is (once the bound for
+    // a stopped machine has passed).
     template <typename T> T *waitForTop() {
         zvrtest::waitUntil(
             [this] { return qobject_cast<T *>(nav()->topViewController()) && noAnimation(); },
-            10000);
+            kEventBound);
         return qobject_cast<T *>(nav()->topViewController());
     }
     // The shelf's item of the book `bookId` once it shows (for at most 10 s); null if it does

@@ -166,7 +166,7 @@ private:
         if (!store || !clickWidget(store->customTabBarView()->firstButton()))
             return nullptr;
         auto *home = qobject_cast<ZVRRecommendViewController *>(store->selectedViewController());
-        if (!home || !zvrtest::waitUntil([home] { return !home->tiles(1).isEmpty(); }, 10000))
+        if (!home || !zvrtest::waitUntil([home] { return !home->tiles(1).isEmpty(); }, kEventBound))
             return nullptr;
         ZVRSubRecommendImageview *tile = nullptr;
         for (auto *t : home->tiles(1)) {

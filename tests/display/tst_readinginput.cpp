@@ -196,7 +196,7 @@ private slots:
         QCOMPARE(web->page(), s->page());
         qInfo("given %s the page was set up", early ? "before" : "after");
         shot(QStringLiteral("right-after-%1-%2")
-                 .arg(reload.section(u' ', 1), input.section(u' ', 0, 0).toLower()));
+                 .arg(reload.section(u' ', 1), QString(input).replace(u' ', u'-').toLower()));
     }
 
     // A message over the page takes no tap (the one that the whole book is laid out comes on
