@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QJsonObject>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace zvrdisplay {
@@ -142,6 +143,28 @@ bool ReaderSuite::settled(ZVRReadingViewController *r, bool keysReady) {
     auto *c = r ? content(r) : nullptr;
     return c && c->theWebView() && !c->theWebView()->isLoading() && c->theWebView()->isSetUp() &&
            (!keysReady || c->theWebView()->focusProxy() != nullptr) && noAnimation();
+}
+
+bool ReaderSuite::jumpToChapter(int row, const std::function<void()> &rightAfter) {
+    ZVRWebView *web = page();
+    if (!web)
+        return false;
+    QSignalSpy started(web, &platform::WebView::pageLoadStarted);
+    QSignalSpy ready(web, &ZVRWebView::pageReady);
+    session()->jumpToContent(row);
+    if (rightAfter)
+        rightAfter();
+    return zvrtest::waitUntil(
+        [&] {
+            if (started.isEmpty())
+                return false;
+            const quint64 id = started.last().at(0).toULongLong();
+            for (const QList<QVariant> &args : ready)
+                if (args.at(0).toULongLong() == id)
+                    return settled();
+            return false;
+        },
+        kEventBound);
 }
 
 QRect ReaderSuite::pageRect() const {

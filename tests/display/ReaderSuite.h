@@ -19,6 +19,7 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class ALTabBarController;
@@ -95,6 +96,11 @@ protected:
     // moving; with `keysReady`, its web view also made to take the keyboard.
     static bool settled(ZVRReadingViewController *r, bool keysReady = true);
     bool settled() const { return settled(reading()); }
+    // Chapter `row` shown by a jump as the contents make it, once the page that jump loads is
+    // set up (its own load's event: a page settled from before may still be replaced, once the
+    // other edition's chapter is measured).
+    // `rightAfter` runs as soon as the jump returns, before anything loads.
+    bool jumpToChapter(int row, const std::function<void()> &rightAfter = {});
     // The page's area on the screen.
     QRect pageRect() const;
     // A word's centre on the screen, when it is on the page shown (a range of the page's text);

@@ -370,8 +370,8 @@ private slots:
         auto *r = reading();
         QVERIFY(r);
         auto *s = r->session();
-        s->jumpToContent(0);
-        QVERIFY(zvrtest::waitUntil([&] { return settled(r) && s->currentIndex() == 0; }, 10000));
+        QVERIFY(jumpToChapter(0));
+        QCOMPARE(s->currentIndex(), 0);
         const int index = s->currentIndex();
         const QRect page = pageRect();
         const QPoint from = page.topLeft() + QPoint(40, 40), to = page.topLeft() + QPoint(280, 160);
@@ -846,14 +846,13 @@ private slots:
         QVERIFY2(zvrtest::waitUntil([&] { return ribbonDrawn(captureScreen()); }, kEventBound),
                  "no ribbon drawn");
         shot(QStringLiteral("ribbon-before-jump"));
-        s->jumpToContent(0);
-        QVERIFY2(!area->bookMarkShown(), "the ribbon of the page left shows on the new one");
-        QVERIFY(zvrtest::waitUntil([&] { return !ribbonDrawn(captureScreen()); }, kEventBound));
-        if (!area->theWebView()->isSetUp())
-            m_captures.keep(captureScreen(), QStringLiteral("no-ribbon-while-loading"));
-        QVERIFY(
-            zvrtest::waitUntil([&] { return settled(r) && s->currentIndex() == 0; }, kEventBound));
+        bool shownAtOnce = true;
+        QVERIFY(jumpToChapter(0, [&] { shownAtOnce = area->bookMarkShown(); }));
+        QVERIFY2(!shownAtOnce, "the ribbon of the page left shows on the new one");
+        QCOMPARE(s->currentIndex(), 0);
         QVERIFY(!area->bookMarkShown());
+        QVERIFY(zvrtest::waitUntil([&] { return !ribbonDrawn(captureScreen()); }, kEventBound));
+        shot(QStringLiteral("no-ribbon-after-jump"));
     }
 
     void leaveTheBook() {

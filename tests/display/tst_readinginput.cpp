@@ -204,9 +204,8 @@ private slots:
     // first, and a tap given while it says so goes to the page under the words.
     void aTapWhileAMessageShows() {
         ZVRReadingSession *s = session();
-        s->jumpToContent(0);
-        QVERIFY(
-            zvrtest::waitUntil([&] { return settled() && s->currentIndex() == 0; }, kEventBound));
+        QVERIFY(jumpToChapter(0));
+        QCOMPARE(s->currentIndex(), 0);
         QVERIFY(key(QStringLiteral("Left")));
         QPointer<platform::ui::ProgressHUD> message;
         QVERIFY(zvrtest::waitUntil(
@@ -320,8 +319,8 @@ private slots:
                 [&] { return s->currentBookEdition()->languageType == 2 && settled(); }, 10000));
             QVERIFY(zvrtest::waitUntil([&] { return s->menuHidden() && settled(); }, 10000));
         }
-        s->jumpToContent(0);
-        QVERIFY(zvrtest::waitUntil([&] { return settled() && s->currentIndex() == 0; }, 10000));
+        QVERIFY(jumpToChapter(0));
+        QCOMPARE(s->currentIndex(), 0);
         // A word the dictionary knows (a double click) for "查词"; a passage for the others.
         const QString selected =
             item == QStringLiteral("查词") ? selectWord(word) : selectByDrag(word, 150);
