@@ -163,11 +163,16 @@ private:
     ZVRBookDetailViewController *openPricedBook(qint64 *serverId) {
         platform::NotificationCenter::defaultCenter().post(QStringLiteral("goBookshelfView"));
         auto *store = openStore();
-        if (!store || !clickWidget(store->customTabBarView()->firstButton()))
+        if (!store || !clickWidget(store->customTabBarView()->firstButton())) {
+            qWarning("the store did not open");
             return nullptr;
+        }
         auto *home = qobject_cast<ZVRRecommendViewController *>(store->selectedViewController());
-        if (!home || !zvrtest::waitUntil([home] { return !home->tiles(1).isEmpty(); }, kEventBound))
+        if (!home ||
+            !zvrtest::waitUntil([home] { return !home->tiles(1).isEmpty(); }, kEventBound)) {
+            qWarning("the store's home shows no covers");
             return nullptr;
+        }
         ZVRSubRecommendImageview *tile = nullptr;
         for (auto *t : home->tiles(1)) {
             const qint64 id = t->book()->bookServerId;
@@ -176,10 +181,15 @@ private:
             if (!tile && (*serverId ? id == *serverId : priced))
                 tile = t;
         }
-        if (!tile || !clickWidget(tile->bookimageview()))
+        if (!tile || !clickWidget(tile->bookimageview())) {
+            qWarning(tile ? "the cover took no click" : "no cover of the book sought");
             return nullptr;
+        }
         *serverId = tile->book()->bookServerId;
-        return waitForTop<ZVRBookDetailViewController>();
+        auto *detail = waitForTop<ZVRBookDetailViewController>();
+        if (!detail)
+            qWarning("the book's page did not come");
+        return detail;
     }
     static QString fullText(ZVRBookDetailViewController *detail) {
         auto *label = detail->priceLable();
