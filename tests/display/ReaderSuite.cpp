@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QJsonObject>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace zvrdisplay {
@@ -103,7 +104,7 @@ bool ReaderSuite::openFromShelf(qint64 bookId) {
 ALTabBarController *ReaderSuite::openStore() {
     ZVRBookshelfViewController *shelf = m_delegate->rootViewController()->bookshelfViewController();
     if (!zvrtest::waitUntil([&] { return nav()->topViewController() == shelf && noAnimation(); },
-                            10000))
+                            kEventBound))
         return nullptr;
     if (!clickWidget(shelf->view()->findChild<QWidget *>(QStringLiteral("storeButton"))))
         return nullptr;
@@ -116,7 +117,7 @@ ZVRRecommendViewController *ReaderSuite::openStoreHome() {
     if (!store || !clickWidget(store->customTabBarView()->firstButton()))
         return nullptr;
     auto *home = qobject_cast<ZVRRecommendViewController *>(store->selectedViewController());
-    if (!home || !zvrtest::waitUntil([home] { return !home->tiles(1).isEmpty(); }, 10000))
+    if (!home || !zvrtest::waitUntil([home] { return !home->tiles(1).isEmpty(); }, kEventBound))
         return nullptr;
     return home;
 }
@@ -153,8 +154,30 @@ ZVRWebView *ReaderSuite::page() const {
 
 bool ReaderSuite::settled(ZVRReadingViewController *r, bool keysReady) {
     auto *c = r ? content(r) : nullptr;
-    return c && c->theWebView() && !c->theWebView()->isLoading() &&
+    return c && c->theWebView() && !c->theWebView()->isLoading() && c->theWebView()->isSetUp() &&
            (!keysReady || c->theWebView()->focusProxy() != nullptr) && noAnimation();
+}
+
+bool ReaderSuite::jumpToChapter(int row, const std::function<void()> &rightAfter) {
+    ZVRWebView *web = page();
+    if (!web)
+        return false;
+    QSignalSpy started(web, &platform::WebView::pageLoadStarted);
+    QSignalSpy ready(web, &ZVRWebView::pageReady);
+    session()->jumpToContent(row);
+    if (rightAfter)
+        rightAfter();
+    return zvrtest::waitUntil(
+        [&] {
+            if (started.isEmpty())
+                return false;
+            const quint64 id = started.last().at(0).toULongLong();
+            for (const QList<QVariant> &args : ready)
+                if (args.at(0).toULongLong() == id)
+                    return settled();
+            return false;
+        },
+        kEventBound);
 }
 
 QRect ReaderSuite::pageRect() const {
@@ -214,19 +237,23 @@ bool ReaderSuite::showBars() {
     // The top bar moves in when the bars come: that event is waited for (the tap goes through
     // the page's scripts first, slow on a loaded or sanitized build), then the end of the slide.
     EventWatch shown(reading()->topView(), QEvent::Move);
-    return clickAt(onScreen(reading()->view(), QPoint(160, 300))) && shown.wait() &&
-           zvrtest::waitUntil([s] { return !s->menuHidden() && noAnimation(); }, 5000);
+    return clickAt(onScreen(reading()->view(), QPoint(160, 300))) && shown.wait(kEventBound) &&
+           zvrtest::waitUntil([s] { return !s->menuHidden() && noAnimation(); }, kEventBound);
+}
+
+bool ReaderSuite::showBarsIfHidden() {
+    return !session()->menuHidden() || showBars();
 }
 
 bool ReaderSuite::hideBars() {
     ZVRReadingSession *s = session();
     return !s->menuHidden() && clickAt(onScreen(reading()->view(), QPoint(160, 300))) &&
-           zvrtest::waitUntil([s] { return s->menuHidden() && noAnimation(); }, 5000);
+           zvrtest::waitUntil([s] { return s->menuHidden() && noAnimation(); }, kEventBound);
 }
 
 bool ReaderSuite::setNightMode(bool night) {
     auto *bar = reading()->bottomViewController();
-    if (session()->menuHidden() && !showBars())
+    if (!showBarsIfHidden())
         return false;
     if (bar->openPanelTag() != 1 && !clickWidget(barButton(1)))
         return false;

@@ -19,6 +19,7 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class ALTabBarController;
@@ -37,6 +38,10 @@ namespace zvrdisplay {
 
 class ReaderSuite : public DisplaySuite {
 public:
+    // How long a wait for an event may last before the machine is taken for stopped: a bound,
+    // never a measure of its speed (a sanitized build under load is many times slower).
+    static constexpr int kEventBound = 60000;
+
     explicit ReaderSuite(bool haveDisplay);
     ~ReaderSuite() override;
 
@@ -63,11 +68,12 @@ protected:
 
     static bool noAnimation() { return platform::ui::Animation::running() == 0; }
     platform::ui::NavigationController *nav() const;
-    // The screen of type T on top, once nothing moves (for at most 10 s); null if another is.
+    // The screen of type T on top, once nothing moves; null if another is (once the bound for
+    // a stopped machine has passed).
     template <typename T> T *waitForTop() {
         zvrtest::waitUntil(
             [this] { return qobject_cast<T *>(nav()->topViewController()) && noAnimation(); },
-            10000);
+            kEventBound);
         return qobject_cast<T *>(nav()->topViewController());
     }
     // The shelf's item of the book `bookId` once it shows (for at most 10 s); null if it does
@@ -79,7 +85,7 @@ protected:
     // The store, by the shelf's store button once the shelf is on top and still.
     ALTabBarController *openStore();
     // The store's home page, from any screen of the shelf's stack, once its first section's
-    // covers show (for at most 10 s); null if they do not.
+    // covers show (bounded by kEventBound); null if they do not.
     ZVRRecommendViewController *openStoreHome();
     // The front alert's visible button titled `title`; null when there is none.
     platform::ui::Button *alertButton(const QString &title) const;
@@ -90,10 +96,15 @@ protected:
     ZVRReadingSession *session() const;
     static ZVRContentViewController *content(ZVRReadingViewController *r);
     ZVRWebView *page() const;
-    // The page of `r` loaded and nothing moving; with `keysReady`, its web view also set up to
-    // take the keyboard.
+    // The page of `r` loaded and set up (its underlines drawn, its cover gone) and nothing
+    // moving; with `keysReady`, its web view also made to take the keyboard.
     static bool settled(ZVRReadingViewController *r, bool keysReady = true);
     bool settled() const { return settled(reading()); }
+    // Chapter `row` shown by a jump as the contents make it, once the page that jump loads is
+    // set up (its own load's event: a page settled from before may still be replaced, once the
+    // other edition's chapter is measured).
+    // `rightAfter` runs as soon as the jump returns, before anything loads.
+    bool jumpToChapter(int row, const std::function<void()> &rightAfter = {});
     // The page's area on the screen.
     QRect pageRect() const;
     // A word's centre on the screen, when it is on the page shown (a range of the page's text);
@@ -107,6 +118,8 @@ protected:
     QString selectionOnceTheMenuShows() const;
     // The bars over the page (a tap in its middle), once they are still.
     bool showBars();
+    // The bars over the page: shown by one tap if they are not.
+    bool showBarsIfHidden();
     // The bars gone (a tap in the page's middle), once nothing moves.
     bool hideBars();
     // Night mode switched on or off from the brightness panel (the bars shown first if need

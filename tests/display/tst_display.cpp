@@ -370,8 +370,8 @@ private slots:
         auto *r = reading();
         QVERIFY(r);
         auto *s = r->session();
-        s->jumpToContent(0);
-        QVERIFY(zvrtest::waitUntil([&] { return settled(r) && s->currentIndex() == 0; }, 10000));
+        QVERIFY(jumpToChapter(0));
+        QCOMPARE(s->currentIndex(), 0);
         const int index = s->currentIndex();
         const QRect page = pageRect();
         const QPoint from = page.topLeft() + QPoint(40, 40), to = page.topLeft() + QPoint(280, 160);
@@ -796,7 +796,7 @@ private slots:
             [r] {
                 return !r->presentedViewController() && r->session()->menuHidden() && settled(r);
             },
-            10000));
+            kEventBound));
     }
 
     // After a jump from the drawer the bookmark button works and a tap on the page hides the
@@ -809,28 +809,50 @@ private slots:
         QVERIFY(showBars());
         QVERIFY(clickWidget(bar->view()->findChild<platform::ui::Button *>("menuButton0")));
         QVERIFY(zvrtest::waitUntil(
-            [bar] { return bar->pushedAside() && platform::ui::Animation::running() == 0; }, 5000));
+            [bar] { return bar->pushedAside() && platform::ui::Animation::running() == 0; },
+            kEventBound));
         shot(QStringLiteral("drawer"));
         const int from = s->page()->chapterId;
         const int to = from == 1 ? 2 : 1;
         auto *row = bar->tableView->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(to, 0));
         QVERIFY(row);
         QVERIFY(clickWidget(row));
+        // The chapter's page is loaded and set up, the drawer and the bars gone.
         QVERIFY(zvrtest::waitUntil(
-            [&] { return s->page()->chapterId == to && s->menuHidden() && settled(r); }, 10000));
+            [&] { return s->page()->chapterId == to && s->menuHidden() && settled(r); },
+            kEventBound));
         QVERIFY(showBars());
         auto *mark = bar->view()->findChild<QWidget *>("bookMarkImageView");
         QVERIFY(!mark->isVisible());
         QVERIFY(clickWidget(bar->view()->findChild<platform::ui::Button *>("menuButton4")));
-        QVERIFY2(zvrtest::waitUntil([&] { return s->pageState().bookmarked; }, 5000),
+        QVERIFY2(zvrtest::waitUntil([&] { return s->pageState().bookmarked; }, kEventBound),
                  "the bookmark button did nothing");
         QVERIFY(mark->isVisible());
         shot(QStringLiteral("bookmarked-after-jump"));
         QVERIFY2(hideBars(), "a tap on the page did not hide the bars");
         shot(QStringLiteral("bars-hidden-after-jump"));
-        // Back to the first page, where the next steps find the note.
-        s->jumpToContent(0);
-        QVERIFY(zvrtest::waitUntil([&] { return settled(r) && s->currentIndex() == 0; }, 10000));
+        // Back to the first page, where the next steps find the note. Its chapter's page shows
+        // no bookmark from its first frame, while it loads: not the ribbon of the page left.
+        auto *area = content(r);
+        QVERIFY(area->bookMarkShown());
+        const QRect ribbon(onScreen(area->view(), QPoint(295, 0)), QSize(11, 13));
+        // The ribbon is red; the page, the title and the bars are not.
+        const auto ribbonDrawn = [&](const QImage &img) {
+            return countPixels(img, ribbon, [](QRgb c) {
+                       return qRed(c) > 150 && qGreen(c) < 110 && qBlue(c) < 110;
+                   }) > 10;
+        };
+        QVERIFY(zvrtest::waitUntil([] { return noAnimation(); }, kEventBound));
+        QVERIFY2(zvrtest::waitUntil([&] { return ribbonDrawn(captureScreen()); }, kEventBound),
+                 "no ribbon drawn");
+        shot(QStringLiteral("ribbon-before-jump"));
+        bool shownAtOnce = true;
+        QVERIFY(jumpToChapter(0, [&] { shownAtOnce = area->bookMarkShown(); }));
+        QVERIFY2(!shownAtOnce, "the ribbon of the page left shows on the new one");
+        QCOMPARE(s->currentIndex(), 0);
+        QVERIFY(!area->bookMarkShown());
+        QVERIFY(zvrtest::waitUntil([&] { return !ribbonDrawn(captureScreen()); }, kEventBound));
+        shot(QStringLiteral("no-ribbon-after-jump"));
     }
 
     void leaveTheBook() {

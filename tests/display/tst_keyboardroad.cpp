@@ -152,17 +152,17 @@ private slots:
         const QRect area = onScreen(page());
         const QImage before = shot(QStringLiteral("page-1"));
         QVERIFY(key(QStringLiteral("Right")));
-        QVERIFY(
-            zvrtest::waitUntil([&] { return session()->currentIndex() == 1 && settled(); }, 10000));
+        QVERIFY(zvrtest::waitUntil([&] { return session()->currentIndex() == 1 && settled(); },
+                                   kEventBound));
         QVERIFY(key(QStringLiteral("space")));
-        QVERIFY(
-            zvrtest::waitUntil([&] { return session()->currentIndex() == 2 && settled(); }, 10000));
+        QVERIFY(zvrtest::waitUntil([&] { return session()->currentIndex() == 2 && settled(); },
+                                   kEventBound));
         QVERIFY(zvrtest::waitUntil(
             [&] { return differingPixels(before, shot(QStringLiteral("page-3")), area) > 500; },
-            5000));
+            kEventBound));
         QVERIFY(key(QStringLiteral("Left")));
-        QVERIFY(
-            zvrtest::waitUntil([&] { return session()->currentIndex() == 1 && settled(); }, 10000));
+        QVERIFY(zvrtest::waitUntil([&] { return session()->currentIndex() == 1 && settled(); },
+                                   kEventBound));
     }
 
     // Return brings the bars; Tab reaches "返回" first, outlined; "目录" opens the drawer, Tab

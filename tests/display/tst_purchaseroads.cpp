@@ -169,8 +169,10 @@ private:
     // book of which nothing is on the device (its id then set), opened by a click on its cover.
     ZVRBookDetailViewController *openPricedBook(qint64 *serverId) {
         auto *home = openStoreHome();
-        if (!home)
+        if (!home) {
+            qWarning("the store's home did not open or shows no covers");
             return nullptr;
+        }
         ZVRSubRecommendImageview *tile = nullptr;
         for (auto *t : home->tiles(1)) {
             const qint64 id = t->book()->bookServerId;
@@ -179,10 +181,15 @@ private:
             if (!tile && (*serverId ? id == *serverId : priced))
                 tile = t;
         }
-        if (!tile || !clickWidget(tile->bookimageview()))
+        if (!tile || !clickWidget(tile->bookimageview())) {
+            qWarning(tile ? "the cover took no click" : "no cover of the book sought");
             return nullptr;
+        }
         *serverId = tile->book()->bookServerId;
-        return waitForTop<ZVRBookDetailViewController>();
+        auto *detail = waitForTop<ZVRBookDetailViewController>();
+        if (!detail)
+            qWarning("the book's page did not come");
+        return detail;
     }
     static QString fullText(ZVRBookDetailViewController *detail) {
         auto *label = detail->priceLable();
@@ -214,13 +221,6 @@ private:
         return bar && clickWidget(bar->backButton()) &&
                zvrtest::waitUntil(
                    [&] { return nav()->topViewController() != page && noAnimation(); }, 10000);
-    }
-    // The bars over the page. A tap in the first moments of a freshly opened page can go
-    // unanswered (the reader's own matter): tapped again then, as a person would.
-    bool showBarsIfHidden() {
-        for (int tap = 0; tap < 3 && session()->menuHidden(); ++tap)
-            showBars();
-        return !session()->menuHidden();
     }
     // Leaves the open book by its top bar's "返回".
     bool leaveTheBook() {

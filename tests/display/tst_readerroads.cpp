@@ -98,12 +98,7 @@ private:
     }
     // The book's first page shown and set up, `word` on it (for at most 10 s).
     bool firstPageShows(const QString &word) {
-        session()->jumpToContent(0);
-        return zvrtest::waitUntil(
-            [&] {
-                return session()->currentIndex() == 0 && settled() && wordOnPage(word).x() >= 0;
-            },
-            10000);
+        return jumpToChapter(0) && session()->currentIndex() == 0 && wordOnPage(word).x() >= 0;
     }
     // A passage dragged over from "灯塔" for `length` points, and the item `item` of its menu:
     // the screen it presents.
@@ -141,8 +136,7 @@ private:
     ZVRLastView *endCard() {
         ZVRReadingSession *s = session();
         const int chapters = int(s->currentBookEdition()->chapters.size());
-        s->jumpToContent(chapters - 1);
-        if (!zvrtest::waitUntil([this] { return settled(); }, 10000))
+        if (!jumpToChapter(chapters - 1))
             return nullptr;
         const int last = int(s->currentBookEdition()->pageArray.size()) - 1;
         for (int i = 0; i < 20 && s->currentIndex() < last; ++i) {

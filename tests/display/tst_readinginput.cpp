@@ -20,6 +20,7 @@
 #include "Platform/ui/EditMenu.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/NavigationController.h"
+#include "Platform/ui/ProgressHUD.h"
 #include "Platform/ui/ReferenceLibraryViewController.h"
 #include "Platform/ui/SearchBar.h"
 #include "Platform/ui/TableView.h"
@@ -49,6 +50,8 @@
 #include "ReaderSuite.h"
 #include "SwitchBook.h"
 
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -133,6 +136,101 @@ private slots:
         QVERIFY(key(QStringLiteral("Left")));
         QVERIFY(zvrtest::waitUntil([&] { return session()->currentIndex() == index && settled(); },
                                    10000));
+    }
+
+    // Right after a chapter jump from the drawer or an edition switch the page starts loading
+    // the new chapter; a tap on the page or a key given at once, while the bars and the drawer
+    // still slide away, is not lost: Return and a tap in the page's middle bring the bars,
+    // Right and a tap on its right turn to the next page.
+    void inputRightAfterAReload_data() {
+        QTest::addColumn<QString>("reload");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("turns"); // the input turns the page, else it brings the bars
+        for (const char *reload : {"drawer jump", "edition switch"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, Right").arg(reload)))
+                << QString::fromLatin1(reload) << QStringLiteral("Right") << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1, Return").arg(reload)))
+                << QString::fromLatin1(reload) << QStringLiteral("Return") << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, a tap on the right").arg(reload)))
+                << QString::fromLatin1(reload) << QStringLiteral("tap 300") << true;
+        }
+        // The drawer slides over the page's middle as it closes: only after the switch.
+        QTest::newRow("edition switch, a tap in the middle")
+            << QStringLiteral("edition switch") << QStringLiteral("tap 160") << false;
+    }
+    void inputRightAfterAReload() {
+        QFETCH(QString, reload);
+        QFETCH(QString, input);
+        QFETCH(bool, turns);
+        ZVRReadingSession *s = session();
+        ZVRWebView *web = page();
+        QVERIFY(settled() && s->menuHidden());
+        QVERIFY(showBars());
+        QSignalSpy started(web, &platform::WebView::pageLoadStarted);
+        QSignalSpy ready(web, &ZVRWebView::pageReady);
+        const int chapter = s->page()->chapterId;
+        const int language = s->currentLang();
+        if (reload == QLatin1String("drawer jump")) {
+            auto *bar = reading()->bottomViewController();
+            QVERIFY(clickWidget(barButton(0)));
+            QVERIFY(zvrtest::waitUntil([&] { return bar->pushedAside() && noAnimation(); }, 5000));
+            auto *row = bar->tableView->cellForRowAtIndexPath(
+                platform::ui::IndexPath::forRow(chapter == 1 ? 2 : 1, 0));
+            QVERIFY(row);
+            QVERIFY(clickWidget(row));
+        } else {
+            // "English" or "中文" in the top bar.
+            QVERIFY(clickAt(onScreen(reading()->topView(), QPoint(language == 1 ? 190 : 130, 22))));
+        }
+        // The new chapter starts loading: the input goes at once.
+        QVERIFY(zvrtest::waitUntil([&] { return !started.isEmpty(); }, 60000));
+        QVERIFY(s->page()->chapterId != chapter || s->currentLang() != language);
+        QVERIFY(s->menuHidden());
+        const int index = s->currentIndex();
+        const bool early = ready.isEmpty();
+        if (input.startsWith(QLatin1String("tap")))
+            QVERIFY(
+                clickAt(onScreen(reading()->view(), QPoint(input.section(u' ', 1).toInt(), 300))));
+        else
+            QVERIFY(key(input));
+        if (turns)
+            QVERIFY2(zvrtest::waitUntil([&] { return s->currentIndex() == index + 1 && settled(); },
+                                        20000),
+                     "the input given as the page loaded did not turn it");
+        else
+            QVERIFY2(zvrtest::waitUntil([&] { return !s->menuHidden() && noAnimation(); }, 20000),
+                     "the input given as the page loaded did not bring the bars");
+        QVERIFY(zvrtest::waitUntil([&] { return !ready.isEmpty() && settled(); }, 20000));
+        QCOMPARE(web->page(), s->page());
+        qInfo("given %s the page was set up", early ? "before" : "after");
+        shot(QStringLiteral("right-after-%1-%2")
+                 .arg(reload.section(u' ', 1), QString(input).replace(u' ', u'-').toLower()));
+    }
+
+    // A message over the page takes no tap (the one that the whole book is laid out comes on
+    // its own, often right after a chapter shows): on the first page Left says it is the
+    // first, and a tap given while it says so goes to the page under the words.
+    void aTapWhileAMessageShows() {
+        ZVRReadingSession *s = session();
+        QVERIFY(jumpToChapter(0));
+        QCOMPARE(s->currentIndex(), 0);
+        QVERIFY(key(QStringLiteral("Left")));
+        QPointer<platform::ui::ProgressHUD> message;
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                for (auto *hud : platform::ui::ProgressHUD::allHUDsForView(nav()->view()))
+                    if (hud->isVisible() && hud->labelText() == QStringLiteral("您已翻到第一页"))
+                        message = hud;
+                return message != nullptr;
+            },
+            kEventBound));
+        QVERIFY(s->menuHidden());
+        QVERIFY(clickAt(onScreen(reading()->view(), QPoint(160, 300))));
+        QVERIFY2(zvrtest::waitUntil([&] { return !s->menuHidden() && noAnimation(); }, kEventBound),
+                 "the words over the page took the tap");
+        qInfo("the tap came %s the words went", message ? "before" : "after");
+        shot(QStringLiteral("tapped-under-a-message"));
+        QVERIFY(hideBars());
     }
 
     // "目录" opens the drawer and closes it again, every time; the bars stay. By night the
@@ -229,8 +327,8 @@ private slots:
                 [&] { return s->currentBookEdition()->languageType == 2 && settled(); }, 10000));
             QVERIFY(zvrtest::waitUntil([&] { return s->menuHidden() && settled(); }, 10000));
         }
-        s->jumpToContent(0);
-        QVERIFY(zvrtest::waitUntil([&] { return settled() && s->currentIndex() == 0; }, 10000));
+        QVERIFY(jumpToChapter(0));
+        QCOMPARE(s->currentIndex(), 0);
         // A word the dictionary knows (a double click) for "查词"; a passage for the others.
         const QString selected =
             item == QStringLiteral("查词") ? selectWord(word) : selectByDrag(word, 150);

@@ -37,14 +37,19 @@ public:
     }
     void pageChanged(PageChange change) override {
         changes << change;
+        // What the bookmark mark shows as the page comes on screen (before its load is set up).
+        if (change != PageChange::Fields && session)
+            marksShown << session->pageState().bookmarked;
         if (change == PageChange::Scroll)
             ++scrolls;
         if (change != PageChange::Load)
             return;
         ++loads;
         QTimer::singleShot(0, this, [this] {
-            if (session && !closed)
+            if (session && !closed) {
                 session->refreshFinished();
+                ++refreshes;
+            }
         });
     }
     void barsChanged(bool) override { ++bars; }
@@ -79,7 +84,9 @@ public:
     QPointer<ZVRReadingSession> session;
     QList<PageChange> changes;
     QList<int> directions;
-    int loads = 0, scrolls = 0, bars = 0, contentReloads = 0, panelCloses = 0, lastViews = 0;
+    QList<bool> marksShown;
+    int loads = 0, refreshes = 0, scrolls = 0, bars = 0, contentReloads = 0, panelCloses = 0,
+        lastViews = 0;
     QStringList messages, searched;
     bool waiting = false;
     QString waitText, question, dictionary, shared;

@@ -621,6 +621,75 @@ private slots:
         QVERIFY(s->pageState().bookmarked);
     }
 
+    // The bookmark mark is the truth for the page from its first frame: turned to within its
+    // chapter, into a new chapter with and without a bookmark there, and jumped back to by the
+    // contents; not the last page's mark until the new chapter's load is set up.
+    void markShownFromTheFirstFrame_data() {
+        QTest::addColumn<QList<int>>("marked"); // the pages carrying a bookmark
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("move"); // "next", "prev" or "contents <chapter>"
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("shown");
+        // The Chinese edition of the book: pages 0-3 chapter 0, pages 4-5 chapter 1.
+        QTest::newRow("same chapter, onto a marked page")
+            << QList<int>{1} << 0 << "next" << 1 << true;
+        QTest::newRow("same chapter, off a marked page")
+            << QList<int>{0} << 0 << "next" << 1 << false;
+        QTest::newRow("new chapter without one") << QList<int>{3} << 3 << "next" << 4 << false;
+        QTest::newRow("new chapter with one") << QList<int>{4} << 3 << "next" << 4 << true;
+        QTest::newRow("back into the chapter before, without one")
+            << QList<int>{4} << 4 << "prev" << 3 << false;
+        QTest::newRow("back into the chapter before, with one")
+            << QList<int>{3} << 4 << "prev" << 3 << true;
+        QTest::newRow("jump back by the contents, marked")
+            << QList<int>{0} << 4 << "contents 0" << 0 << true;
+        QTest::newRow("jump back by the contents, not marked")
+            << QList<int>{4} << 4 << "contents 0" << 0 << false;
+    }
+    void markShownFromTheFirstFrame() {
+        QFETCH(QList<int>, marked);
+        QFETCH(int, from);
+        QFETCH(QString, move);
+        QFETCH(int, to);
+        QFETCH(bool, shown);
+        storeBook(5, switchBook());
+        auto *s = openWhole(5);
+        QVERIFY(s);
+        auto *sc = screen(s);
+        QCOMPARE(s->currentBookEdition()->pageArray.size(), 6);
+        // Every chapter shown before, so measured as the page view measures what it shows.
+        for (const auto &chapter : s->currentBookEdition()->chapters)
+            if (chapter->paragraphArray().isEmpty())
+                measureParagraphs(chapter, 380);
+        auto goTo = [&](int index) {
+            s->sliderValueChangeEnd(index);
+            QCOMPARE(s->currentIndex(), index);
+            // The load reports back as set up on the next turn of the event loop.
+            QTRY_COMPARE(sc->refreshes, sc->loads);
+        };
+        for (const int page : marked) {
+            goTo(page);
+            s->updateBookMarkState(true);
+            QVERIFY(s->pageState().bookmarked);
+        }
+        goTo(from);
+        QCOMPARE(s->pageState().bookmarked, marked.contains(from));
+        sc->marksShown.clear();
+        if (move == QLatin1String("next"))
+            s->gotoNextPage();
+        else if (move == QLatin1String("prev"))
+            s->gotoPrevPage();
+        else
+            s->jumpToContent(move.section(u' ', 1).toInt());
+        QCOMPARE(s->currentIndex(), to);
+        QVERIFY(!sc->marksShown.isEmpty());
+        QCOMPARE(sc->marksShown.first(), shown);
+        // Once the page is set up, the mark is still the page's.
+        QTRY_COMPARE(sc->refreshes, sc->loads);
+        QCOMPARE(s->pageState().bookmarked, shown);
+        QVERIFY(!sc->marksShown.contains(!shown));
+    }
+
     // ---- Position ----
 
     void leavingPostsInOrderAndSaves() {

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEnginePage>
 
 using platform::WebView;
 using namespace zvrtest;
@@ -292,6 +293,59 @@ private slots:
         for (const auto &args : finished)
             QCOMPARE(args.at(0).toULongLong(), second);
         QCOMPARE(runScript(*m_view, "document.body.innerText").toString(), QString("three"));
+    }
+
+    // A load asked for while the engine still navigates to an earlier one (begun, committed)
+    // finishes and shows its page; the earlier one is never reported. The engine is given the
+    // second navigation only once the first has ended (it dropped one handed over meanwhile,
+    // and that page never finished).
+    void aLoadWhileTheEngineNavigates_data() {
+        QTest::addColumn<QString>("when"); // "at once", "begun" or "committed"
+        QTest::addColumn<bool>("secondFromFile");
+        for (const char *when : {"at once", "begun", "committed"})
+            for (const bool file : {false, true})
+                QTest::newRow(qPrintable(
+                    QStringLiteral("%1, then a %2").arg(when, file ? "file" : "page text")))
+                    << QString::fromLatin1(when) << file;
+    }
+    void aLoadWhileTheEngineNavigates() {
+        QFETCH(QString, when);
+        QFETCH(bool, secondFromFile);
+        QVERIFY(loadHtmlAndWait(*m_view, "<html><body><p>before</p></body></html>", base()));
+        QSignalSpy finished(m_view.get(), &WebView::pageLoadFinished);
+        QString first = "<html><body>";
+        for (int i = 0; i < 400; ++i)
+            first += QStringLiteral("<p id='%1'>first page, paragraph %1</p>").arg(i);
+        first += "</body></html>";
+        quint64 secondId = 0;
+        QMetaObject::Connection asked;
+        // The second load is asked for in the moment itself.
+        const auto askSecond = [&] {
+            QObject::disconnect(asked);
+            if (secondFromFile) {
+                const QString path = m_book->filePath("OEBPS/second.html");
+                writeFile(path, "<html><body><p>second</p></body></html>");
+                secondId = m_view->loadFile(path);
+            } else {
+                secondId = m_view->loadHtml("<html><body><p>second</p></body></html>", base());
+            }
+        };
+        const quint64 firstId = m_view->loadHtml(first, base());
+        if (when == QLatin1String("begun"))
+            asked = connect(m_view->page(), &QWebEnginePage::loadStarted, this, askSecond);
+        else if (when == QLatin1String("under way"))
+            asked = connect(m_view->page(), &QWebEnginePage::loadProgress, this, [&](int percent) {
+                if (percent > 0 && percent < 100)
+                    askSecond();
+            });
+        else
+            askSecond();
+        QVERIFY(waitUntil([&] { return secondId != 0; }, 15000));
+        QVERIFY2(waitForLoad(*m_view, secondId), "the second load never finished");
+        QCOMPARE(runScript(*m_view, "document.body.innerText").toString().trimmed(),
+                 QString("second"));
+        for (const auto &args : finished)
+            QVERIFY(args.at(0).toULongLong() != firstId);
     }
 
     void bridgeReportsTapsLongPressesAndOtherTaps() {

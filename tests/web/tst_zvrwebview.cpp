@@ -101,6 +101,67 @@ private slots:
         QVERIFY(!bridge.tapPending());
         platform::Clock::setCurrent(nullptr);
     }
+    // A press the page cannot tell about is the program's: one made while the page could not
+    // hear it, or one whose page went before it told its end. What the page still says of it
+    // is dropped, and a tap released before its page went is told as cut off. Steps: "press"
+    // (the page hears it) or "press-unheard", "down" and "up" (the page's reports), "release"
+    // (the button up, the program saw a tap), "reset" (the next page starts loading).
+    void pressesThePageCannotTell_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("told");
+        QTest::addColumn<int>("cutOff");
+        QTest::addColumn<bool>("programTells");
+        const QStringList tap{"tapother://tapother"};
+        QTest::newRow("heard and told")
+            << QStringList{"press", "down", "release", "up"} << tap << 0 << false;
+        QTest::newRow("told, then the next page")
+            << QStringList{"press", "down", "release", "up", "reset"} << tap << 0 << false;
+        QTest::newRow("unheard") << QStringList{"press-unheard", "down", "release", "up"}
+                                 << QStringList{} << 0 << true;
+        QTest::newRow("unheard, its start lost")
+            << QStringList{"press-unheard", "release", "press", "down", "release", "up"} << tap << 0
+            << false;
+        QTest::newRow("its end cut off, released")
+            << QStringList{"press", "down", "release", "reset", "up"} << QStringList{} << 1 << true;
+        QTest::newRow("its start cut off, released")
+            << QStringList{"press", "release", "reset", "down", "up"} << QStringList{} << 1 << true;
+        QTest::newRow("cut off, still held")
+            << QStringList{"press", "down", "reset", "up", "release"} << QStringList{} << 0 << true;
+        QTest::newRow("cut off, then the next press heard")
+            << QStringList{"press", "down", "reset", "release", "press", "down", "release", "up"}
+            << tap << 0 << false;
+    }
+    void pressesThePageCannotTell() {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, told);
+        QFETCH(int, cutOff);
+        QFETCH(bool, programTells);
+        platform::TouchBridge bridge;
+        QStringList messages;
+        connect(&bridge, &platform::TouchBridge::message, &bridge, [&messages](const QString &m) {
+            if (!m.startsWith(QLatin1String("touchstart")))
+                messages << m;
+        });
+        int cutOffs = 0;
+        connect(&bridge, &platform::TouchBridge::tapCutOff, &bridge, [&cutOffs] { ++cutOffs; });
+        for (const QString &step : steps) {
+            if (step == QLatin1String("press") || step == QLatin1String("press-unheard")) {
+                bridge.buttonPressed(step == QLatin1String("press"));
+            } else if (step == QLatin1String("release")) {
+                bridge.buttonReleased();
+                bridge.tapReleased();
+            } else if (step == QLatin1String("reset")) {
+                bridge.reset();
+            } else {
+                bridge.pointer(step, step == QLatin1String("up")
+                                         ? QVariantMap{{"selection", false}, {"dx", 0}, {"dy", 0}}
+                                         : QVariantMap{});
+            }
+        }
+        QCOMPARE(messages, told);
+        QCOMPARE(cutOffs, cutOff);
+        QCOMPARE(bridge.programTellsPress(), programTells);
+    }
     // ---- on the engine ----
     void initTestCase() {
         m_env = std::make_unique<TestEnvironment>();

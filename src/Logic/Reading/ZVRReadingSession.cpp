@@ -284,19 +284,35 @@ void ZVRReadingSession::showTurnedPage(const std::shared_ptr<ZVRBookEdition> &ed
                                        const std::shared_ptr<ZVRPage> &from,
                                        const std::shared_ptr<ZVRPage> &to) {
     settingOthers(edition);
-    if (from && to->chapterId == from->chapterId) {
-        if (auto *v = view())
-            v->pageChanged(ZVRReadingSessionView::PageChange::Scroll);
-        setBookMarkStatus(m_readingBook ? m_readingBook->bookId : 0);
-    } else {
+    if (from && to->chapterId == from->chapterId)
+        scrollToShownPage();
+    else
         loadShownPage();
+}
+
+void ZVRReadingSession::scrollToShownPage() {
+    markShownPage();
+    if (auto *v = view()) {
+        v->pageChanged(ZVRReadingSessionView::PageChange::Scroll);
+        v->bottomBarChanged(false);
     }
 }
 
 void ZVRReadingSession::loadShownPage() {
     m_pageState.allParsed = m_editions->allParsed();
-    if (auto *v = view())
+    // The mark is the new page's from the first frame the load shows, not the last page's
+    // until the load is set up; the set-up decides again once the chapter is measured.
+    markShownPage();
+    if (auto *v = view()) {
         v->pageChanged(ZVRReadingSessionView::PageChange::Load);
+        v->bottomBarChanged(false);
+    }
+}
+
+void ZVRReadingSession::markShownPage() {
+    // A chapter whose paragraphs are not measured yet can place no bookmark: it shows none.
+    m_pageState.bookmarked =
+        m_bookmarks->pageMarked(m_readingBook ? m_readingBook->bookId : 0).value_or(false);
 }
 
 void ZVRReadingSession::showPage(const std::shared_ptr<ZVRPage> &page, int index) {
@@ -520,9 +536,7 @@ void ZVRReadingSession::switchToPageInChapter() {
     index = qBound(first, index, qMin(lastInChapter, int(m_edition->pageArray.size()) - 1));
     setPage(m_edition->pageArray.at(index), index);
     settingOthers(m_edition);
-    if (auto *v = view())
-        v->pageChanged(ZVRReadingSessionView::PageChange::Scroll);
-    setBookMarkStatus(m_readingBook ? m_readingBook->bookId : 0);
+    scrollToShownPage();
 }
 
 void ZVRReadingSession::refreshFinished() {

@@ -273,7 +273,12 @@ private:
     void settingOthers(const std::shared_ptr<ZVRBookEdition> &edition);
     void setPage(const std::shared_ptr<ZVRPage> &page, int index);
     void showPage(const std::shared_ptr<ZVRPage> &page, int index);
+    // Loads the chapter of the page on screen; the bookmark mark is the page's from the start.
     void loadShownPage();
+    // Scrolls to the page on screen within the chapter loaded, its bookmark mark with it.
+    void scrollToShownPage();
+    // Decides the bookmark mark of the page on screen without telling the screen.
+    void markShownPage();
     // The number under the page at `index` of the edition on screen.
     QString pageNumberLabel(int index) const {
         return QString::number(m_editions->pageNumberAt(index));

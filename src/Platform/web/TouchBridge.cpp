@@ -56,7 +56,26 @@ int TouchBridge::longPressInterval() const {
     return m_longPress->interval();
 }
 
+void TouchBridge::buttonPressed(bool pageHears) {
+    m_buttonUp = false;
+    m_tapReleased = false;
+    m_owner = pageHears ? Owner::Page : Owner::Program;
+    m_dropNextDown = !pageHears;
+}
+
 void TouchBridge::reset() {
+    if (m_owner == Owner::Page) {
+        // The page goes before it told the end of the press: its last words on it (from the
+        // page that goes, or its start reaching the new one) are dropped.
+        m_owner = Owner::Program;
+        if (m_pageDown)
+            m_dropping = true;
+        else
+            m_dropNextDown = true;
+        if (m_buttonUp && std::exchange(m_tapReleased, false))
+            Q_EMIT tapCutOff();
+    }
+    m_pageDown = false;
     m_longPress->stop();
     // A finished tap beside the notes still counts when the page is loaded under it (a turn
     // that loads its page only now): it names nothing of the old document. A tap on a note
@@ -72,7 +91,23 @@ void TouchBridge::reset() {
 }
 
 void TouchBridge::pointer(const QString &kind, const QVariantMap &info) {
-    if (kind == QLatin1String("down")) {
+    const bool down = kind == QLatin1String("down");
+    if (down && std::exchange(m_dropNextDown, false)) {
+        m_dropping = true;
+        return;
+    }
+    if (m_dropping) {
+        // Dropped until the press ends (or the page's next press starts).
+        if (down)
+            m_dropping = false;
+        else {
+            if (kind == QLatin1String("up") || kind == QLatin1String("cancel"))
+                m_dropping = false;
+            return;
+        }
+    }
+    if (down) {
+        m_pageDown = true;
         // A second press while a tap waits makes a double click: the tap is dropped.
         m_tapTimer->stop();
         m_pendingTap.clear();
@@ -86,6 +121,9 @@ void TouchBridge::pointer(const QString &kind, const QVariantMap &info) {
         Q_EMIT message(QStringLiteral("touchstart://touchstart?"));
         m_longPress->start();
     } else if (kind == QLatin1String("up")) {
+        m_pageDown = false;
+        if (m_owner == Owner::Page)
+            m_owner = Owner::None;
         m_longPress->stop();
         const bool selected = info.value(QStringLiteral("selection")).toBool();
         const bool wasTap = m_tap;
@@ -121,6 +159,11 @@ void TouchBridge::pointer(const QString &kind, const QVariantMap &info) {
     } else if (kind == QLatin1String("move") || kind == QLatin1String("cancel")) {
         m_longPress->stop();
         m_tap = false;
+        if (kind == QLatin1String("cancel")) {
+            m_pageDown = false;
+            if (m_owner == Owner::Page)
+                m_owner = Owner::None;
+        }
     }
 }
 

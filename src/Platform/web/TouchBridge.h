@@ -44,7 +44,9 @@ public:
     // A tap waits for the double-click time to pass.
     bool tapPending() const { return !m_pendingTap.isEmpty(); }
     // Forget a press in progress (a new page was loaded); a waiting tap beside the notes is
-    // still told.
+    // still told. A press the page had not finished telling about when its page went is the
+    // program's from then on (`programTellsPress`): what the page still says of it is dropped,
+    // and a tap released before is told by `tapCutOff`.
     void reset();
 
     // Called from the page: kind is "down", "move", "up" or "cancel"; for "down", `info` holds
@@ -56,8 +58,15 @@ public:
     // The button as the view's input widget saw it, before the page heard of it. The page's
     // report of a press can come late on a busy machine: a press whose button is already up
     // when the long-press time runs out was a tap, told when the page reports its end.
-    void buttonPressed() { m_buttonUp = false; }
+    // A press made while the page cannot tell about it (`pageHears` false: the page is still
+    // loading or being set up, or may not have painted) is the program's: whatever the page
+    // reports of it is dropped.
+    void buttonPressed(bool pageHears = true);
     void buttonReleased() { m_buttonUp = true; }
+    // The program saw the press end as a tap (the page is to tell where it landed).
+    void tapReleased() { m_tapReleased = true; }
+    // The press being made or last made is the program's to tell, not the page's.
+    bool programTellsPress() const { return m_owner == Owner::Program; }
 
 Q_SIGNALS:
     // The URL text, exactly as above (QUrl would lower-case "selectSpan").
@@ -71,11 +80,22 @@ Q_SIGNALS:
     void selectionFinished();
     // A press moved by (dx, dy) points and selected nothing.
     void swiped(qreal dx, qreal dy);
+    // A tap the program saw released (tapReleased) was cut off by a new page before the page
+    // told about it: the program tells it as a tap beside the notes.
+    void tapCutOff();
 
 private:
     void fireLongPress();
     void fireTap();
 
+    // Who tells the press being made: the page (pointer()), or the program, when the page could
+    // not hear it or was replaced before it told its end.
+    enum class Owner { None, Page, Program };
+    Owner m_owner = Owner::None;
+    bool m_pageDown = false;     // the page told the press's start and not yet its end
+    bool m_dropNextDown = false; // the page's next press is the program's: dropped
+    bool m_dropping = false;     // the page's reports of its current press are dropped
+    bool m_tapReleased = false;
     platform::Timer *m_longPress = nullptr;
     platform::Timer *m_tapTimer = nullptr;
     int m_tapDelay = 0;

@@ -205,7 +205,7 @@ bool WebView::event(QEvent *event) {
 
 bool WebView::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::MouseButtonPress)
-        m_bridge->buttonPressed();
+        m_bridge->buttonPressed(pageHearsPresses());
     else if (event->type() == QEvent::MouseButtonRelease)
         m_bridge->buttonReleased();
     return QWebEngineView::eventFilter(watched, event);
@@ -350,7 +350,6 @@ quint64 WebView::beginLoad(const QUrl &baseUrl, const QString &ownFile) {
         }
         m_interceptor->setAllowedFolders(folders);
     }
-    m_ownNavigationsPending = 1;
     Q_EMIT pageLoadStarted(m_loadId);
     return m_loadId;
 }
@@ -365,7 +364,7 @@ quint64 WebView::loadHtml(const QString &text, const QUrl &baseUrl) {
         const quint64 id = beginLoad(baseUrl, QString());
         const QUrl base = baseUrl.isEmpty() ? QUrl() : markedUrl(baseUrl);
         m_expectedUrl = base;
-        m_page->setHtml(html, base);
+        navigate([this, html, base] { m_page->setHtml(html, base); });
         return id;
     }
     // Too large for a data URL: show it from a temporary file of this view.
@@ -375,7 +374,7 @@ quint64 WebView::loadHtml(const QString &text, const QUrl &baseUrl) {
     m_tempFile = path;
     const quint64 id = beginLoad(baseUrl, path);
     m_expectedUrl = markedUrl(QUrl::fromLocalFile(path));
-    m_page->load(m_expectedUrl);
+    navigate([this, url = m_expectedUrl] { m_page->load(url); });
     return id;
 }
 
@@ -393,11 +392,34 @@ quint64 WebView::failedLoad(const QUrl &baseUrl, const QString &path) {
     ZVRLOG(QStringLiteral("could not write a page to %1").arg(path));
     const quint64 id = beginLoad(baseUrl, QString());
     m_loading = false;
+    m_waitingNavigation = {};
     QTimer::singleShot(0, this, [this, id, alive = m_alive] {
         if (*alive && id == m_loadId)
             Q_EMIT pageLoadFinished(id, false);
     });
     return id;
+}
+
+void WebView::navigate(std::function<void()> start) {
+    // The engine is given one navigation at a time: one handed to it while another is under way
+    // can be dropped without a word, and its page would never finish loading. A load asked for
+    // meanwhile waits for the one under way to end; only the latest waits.
+    if (m_navigating) {
+        m_waitingNavigation = [this, id = m_loadId, url = m_expectedUrl, start = std::move(start)] {
+            beginNavigation(id, url);
+            start();
+        };
+        return;
+    }
+    beginNavigation(m_loadId, m_expectedUrl);
+    start();
+}
+
+void WebView::beginNavigation(quint64 loadId, const QUrl &expectedUrl) {
+    m_navigating = true;
+    m_navigationLoadId = loadId;
+    m_navigationUrl = expectedUrl;
+    m_ownNavigationsPending = 1;
 }
 
 quint64 WebView::loadMeasuredPage(const QString &page, const QUrl &baseUrl) {
@@ -414,7 +436,7 @@ quint64 WebView::loadMeasuredPage(const QString &page, const QUrl &baseUrl) {
     m_tempFile = path;
     const quint64 id = beginLoad(baseUrl, path);
     m_expectedUrl = markedUrl(QUrl::fromLocalFile(path));
-    m_page->load(m_expectedUrl);
+    navigate([this, url = m_expectedUrl] { m_page->load(url); });
     return id;
 }
 
@@ -434,7 +456,7 @@ quint64 WebView::loadFile(const QString &path) {
     const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     const quint64 id = beginLoad(url, path);
     m_expectedUrl = markedUrl(url);
-    m_page->load(m_expectedUrl);
+    navigate([this, marked = m_expectedUrl] { m_page->load(marked); });
     return id;
 }
 
@@ -467,7 +489,7 @@ bool WebView::decide(const QUrl &url, int type, bool isMainFrame) {
         return ok;
     }
     if (m_ownNavigationsPending > 0 &&
-        (scheme == QLatin1String("data") || normalised(url) == normalised(m_expectedUrl))) {
+        (scheme == QLatin1String("data") || normalised(url) == normalised(m_navigationUrl))) {
         m_ownNavigationsPending = 0;
         return true;
     }
@@ -515,6 +537,12 @@ bool WebView::decide(const QUrl &url, int type, bool isMainFrame) {
     m_expectedUrl = url;
     m_baseUrl = url;
     m_bridge->reset();
+    // It is the engine's navigation under way now; a load waiting for the one it replaces
+    // is dropped, as a newer load drops it.
+    m_waitingNavigation = {};
+    m_navigating = true;
+    m_navigationLoadId = m_loadId;
+    m_navigationUrl = url;
     const quint64 id = m_loadId;
     QTimer::singleShot(0, this, [this, id, alive = m_alive] {
         if (*alive && id == m_loadId)
@@ -524,16 +552,24 @@ bool WebView::decide(const QUrl &url, int type, bool isMainFrame) {
 }
 
 void WebView::onLoadingChanged(int status, const QUrl &url) {
-    if (!m_loading)
+    if (!m_navigating)
         return;
     const auto s = QWebEngineLoadingInfo::LoadStatus(status);
     if (s == QWebEngineLoadingInfo::LoadStartedStatus)
         return;
-    const bool matches = m_expectedUrl.isEmpty() ? (url.scheme() == QLatin1String("data") ||
-                                                    url.scheme() == QLatin1String("about"))
-                                                 : normalised(url) == normalised(m_expectedUrl);
+    const bool matches = m_navigationUrl.isEmpty() ? (url.scheme() == QLatin1String("data") ||
+                                                      url.scheme() == QLatin1String("about"))
+                                                   : normalised(url) == normalised(m_navigationUrl);
     if (!matches)
         return;
+    m_navigating = false;
+    // A newer load waited for this navigation's end: it goes to the engine now.
+    if (std::function<void()> waiting = std::exchange(m_waitingNavigation, {})) {
+        waiting();
+        return;
+    }
+    if (!m_loading || m_navigationLoadId != m_loadId)
+        return; // a load given up for one that needed no navigation
     m_loading = false;
     const bool ok = s == QWebEngineLoadingInfo::LoadSucceededStatus;
     if (!ok)

@@ -23,7 +23,9 @@ class WebPage;
 // Loading. `loadHtml()` shows HTML text with a base URL (large texts go through a temporary file,
 // so there is no size limit); `loadFile()` shows a local page file. Each call starts a load with
 // its own id, reported by `pageLoadStarted` and `pageLoadFinished`; signals of any other load
-// (superseded loads, refused navigations) are never reported. Scripts evaluated before
+// (superseded loads, refused navigations) are never reported. The engine is given one
+// navigation at a time: a load started while the engine still navigates to an earlier one
+// waits for that one's end (only the latest load waits). Scripts evaluated before
 // `pageLoadFinished` run against the previous document.
 //
 // Scripts. `evaluateScript()` runs in the application world of its own, never in the page's
@@ -125,12 +127,19 @@ Q_SIGNALS:
     void requestBlocked(const QUrl &url);
 
 protected:
+    // Whether the page shown can hear a press now and tell about it through the touch bridge:
+    // by default once its load has finished. A press made before is the program's to tell.
+    virtual bool pageHearsPresses() const { return !m_loading; }
     // The mouse button as the view's input widget sees it, told to the touch bridge.
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     quint64 beginLoad(const QUrl &baseUrl, const QString &ownFile);
+    // Hands the engine the current load's navigation (`start`), at once or once the navigation
+    // under way has ended.
+    void navigate(std::function<void()> start);
+    void beginNavigation(quint64 loadId, const QUrl &expectedUrl);
     QUrl markedUrl(const QUrl &url) const;
     bool decide(const QUrl &url, int type, bool isMainFrame);
     void onLoadingChanged(int status, const QUrl &url);
@@ -153,6 +162,12 @@ private:
     quint64 m_serial = 0;
     bool m_loading = false;
     int m_ownNavigationsPending = 0;
+    // The engine's navigation under way (its load and address) and the latest load waiting
+    // for its end.
+    bool m_navigating = false;
+    quint64 m_navigationLoadId = 0;
+    QUrl m_navigationUrl;
+    std::function<void()> m_waitingNavigation;
     QUrl m_expectedUrl;
     QUrl m_baseUrl;
     QString m_tempFile;

@@ -116,6 +116,15 @@ void ZVRContentViewController::holdTapGesture(const QPointF &point) {
         m_webView->holdTapGesture(point);
 }
 
+void ZVRContentViewController::tapWithZonesOff() {
+    if (m_webView)
+        m_webView->tapReleased();
+}
+
+bool ZVRContentViewController::pageTellsPress() const {
+    return !m_webView || m_webView->pageTellsPress();
+}
+
 void ZVRContentViewController::clearSelection() {
     if (m_webView)
         m_webView->clearSelection();

@@ -83,6 +83,8 @@ public:
     void setPageLabelText(const QString &text) override;
     QString pageLabelText() const override;
     void holdTapGesture(const QPointF &point) override;
+    void tapWithZonesOff() override;
+    bool pageTellsPress() const override;
     // Day or night colours of the view, the labels, the rule and the page's body.
     void refreshColours() override;
     void clearSelection() override;

@@ -48,6 +48,12 @@ public:
     // A tap inside the page view: the page decides whether it hit a note underline
     // (tapSpan) or plain text (revertTapGesture with this point).
     virtual void holdTapGesture(const QPointF &point) = 0;
+    // A tap inside the page view while the tap zones are off (the bars or an overlay shown):
+    // the page tells it as before, with the point of the last tap.
+    virtual void tapWithZonesOff() {}
+    // Whether the page tells about the press being made or last made, drags included (false:
+    // it could not hear it, its page loading or being set up, or went before it told its end).
+    virtual bool pageTellsPress() const { return true; }
     // Takes the day or night colours after the user default "nightMode" changed.
     virtual void refreshColours() {}
     // Drops the page's text selection (Escape).

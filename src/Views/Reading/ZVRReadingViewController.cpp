@@ -402,20 +402,26 @@ bool ZVRReadingViewController::eventFilter(QObject *watched, QEvent *event) {
     if (!m_pressed)
         return false;
     m_pressed = false;
-    if (!m_session->recognizersActive())
-        return false;
     const QPointF d = m->globalPosition() - m_pressPos;
     const QPointF at = view()->mapFromGlobal(m->globalPosition());
+    const bool tap = std::hypot(d.x(), d.y()) < 10;
     if (m_pressOnPage) {
         // The page tells its own taps and drags: a drag across text selects it and turns no
-        // page, one that selected nothing comes back as swipeOnPage().
-        if (std::hypot(d.x(), d.y()) < 10)
+        // page, one that selected nothing comes back as swipeOnPage(). Of a press it cannot
+        // tell about (its page still loading) the page view tells a tap, the screen a drag.
+        if (tap && m_session->recognizersActive())
             m_content->holdTapGesture(at);
+        else if (tap)
+            m_content->tapWithZonesOff();
+        else if (!m_content->pageTellsPress())
+            m_session->swipe(d.x(), d.y());
         return false;
     }
+    if (!m_session->recognizersActive())
+        return false;
     if (m_session->swipe(d.x(), d.y()))
         return false;
-    if (std::hypot(d.x(), d.y()) < 10)
+    if (tap)
         triggerMenu(at);
     return false;
 }
@@ -508,19 +514,9 @@ void ZVRReadingViewController::takeKeyboardFromHiddenControls() {
 }
 
 void ZVRReadingViewController::triggerMenu(const std::optional<QPointF> &point) {
-    if (!point) {
-        m_session->applyTapZone(std::nullopt);
-        return;
-    }
-    QWidget *pv = m_content ? m_content->pageView() : nullptr;
-    if (pv) {
-        const QRectF pageRect = convertRect(bounds(pv), pv, view());
-        if (pageRect.contains(*point)) {
-            m_content->holdTapGesture(*point);
-            return; // the page answers with tapSpan() or revertTapGesture()
-        }
-    }
-    m_session->applyTapZone(point->x());
+    // A tap beside the page view, or on something lying over it (a bar sliding away), never
+    // reached the page, which could not tell about it: the tap zones take it at once.
+    m_session->applyTapZone(point ? std::optional<double>(point->x()) : std::nullopt);
 }
 
 void ZVRReadingViewController::revertTapGesture(const QPointF &point) {
@@ -644,6 +640,9 @@ void ZVRReadingViewController::runTurnTransition(int kind, int direction,
 
 void ZVRReadingViewController::showMessage(const QString &text) {
     ProgressHUD *hud = ProgressHUD::showHUDAddedTo(overlayHost(), true);
+    // Only words: a tap or a drag given meanwhile goes to the page under it (the message that
+    // the whole book is laid out comes on its own, often right after a chapter shows).
+    hud->setPassesTouches(true);
     hud->setMode(ProgressHUD::Mode::Text);
     hud->setLabelText(text);
     hud->hide(true, 1.0);

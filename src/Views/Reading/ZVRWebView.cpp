@@ -94,10 +94,14 @@ ZVRWebView::ZVRWebView(QWidget *parent) : platform::WebView(parent) {
         if (ZVRWebRefreshDelegate *d = m_delegate.get())
             d->swipeOnPage(dx, dy);
     });
+    connect(bridge, &platform::TouchBridge::tapCutOff, this, [this] { tapBesideNotes(); });
 
     m_fakeView = new QWidget(parent);
     m_fakeView->setObjectName(QStringLiteral("fakeView"));
     m_fakeView->setAutoFillBackground(true);
+    // A press on the page while the cover hides it reaches the page view all the same, which
+    // tells it as the program's (the page cannot hear it yet).
+    m_fakeView->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_fakeView->hide();
     applyColours();
 
@@ -150,6 +154,7 @@ void ZVRWebView::loadHTMLString(const QString &html, const QUrl &baseURL) {
 
 void ZVRWebView::onLoadStarted(quint64 id) {
     Q_UNUSED(id);
+    m_setUp = false;
     m_isSelectNote = false;
     showCover();
     showSelectMenuController();
@@ -159,6 +164,7 @@ void ZVRWebView::onLoadStarted(quint64 id) {
 void ZVRWebView::onLoadFinished(quint64 id, bool ok) {
     if (!ok) {
         // Nothing to set up; the drivers must not stay on hold.
+        m_setUp = true;
         hideCover();
         platform::NotificationCenter::defaultCenter().post(kContinueToPage);
         return;
@@ -232,6 +238,7 @@ void ZVRWebView::setUpPage(quint64 id) {
     evaluateScript(QStringLiteral("1"), this, [this, id](const QVariant &) {
         if (id != currentLoadId())
             return; // a newer load took over; it reports for itself
+        m_setUp = true;
         hideCover();
         platform::NotificationCenter::defaultCenter().post(kContinueToPage);
         if (ZVRWebRefreshDelegate *d = m_delegate.get())
@@ -309,10 +316,7 @@ bool ZVRWebView::shouldStartLoadWithRequest(const QUrl &url, NavigationType type
         return false;
     }
     if (scheme == QLatin1String("tapother")) {
-        // A tap elsewhere dismisses a selection, as on a phone.
-        evaluateScript(QStringLiteral("window.getSelection().removeAllRanges();"));
-        if (ZVRWebRefreshDelegate *d = m_delegate.get())
-            d->revertTapGesture(m_holdTapPoint);
+        tapBesideNotes();
         return false;
     }
     if (scheme == QLatin1String("touchstart")) {
@@ -327,6 +331,26 @@ bool ZVRWebView::shouldStartLoadWithRequest(const QUrl &url, NavigationType type
 
 void ZVRWebView::onBridgeMessage(const QString &text) {
     shouldStartLoadWithRequest(QUrl(text), NavigationType::Other);
+}
+
+void ZVRWebView::tapBesideNotes() {
+    // A tap elsewhere dismisses a selection, as on a phone.
+    evaluateScript(QStringLiteral("window.getSelection().removeAllRanges();"));
+    if (ZVRWebRefreshDelegate *d = m_delegate.get())
+        d->revertTapGesture(m_holdTapPoint);
+}
+
+bool ZVRWebView::pageTellsPress() const {
+    return pageHearsPresses() && !touchBridge()->programTellsPress();
+}
+
+void ZVRWebView::tapReleased() {
+    if (!pageTellsPress()) {
+        // No note of the page shown can be meant.
+        tapBesideNotes();
+        return;
+    }
+    touchBridge()->tapReleased();
 }
 
 // ---------------------------------------------------------------- the menu

@@ -67,8 +67,21 @@ public:
 
     // Starts loading a page (HTML text, base folder URL) and posts "HoldPage".
     void loadHTMLString(const QString &html, const QUrl &baseURL);
-    // Keeps the point of the reading screen's last tap.
-    void holdTapGesture(const QPointF &point) { m_holdTapPoint = point; }
+    // A tap of the reading screen on the page ended at `point` (kept): the page tells whether
+    // it landed on a note underline (tapSpan) or beside the notes (revertTapGesture with the
+    // point). A tap the page cannot tell about (made while the page loads or is set up, or cut
+    // off by the next page's load) is told at once as one beside the notes.
+    void holdTapGesture(const QPointF &point) {
+        m_holdTapPoint = point;
+        tapReleased();
+    }
+    // The same for a tap while the reading screen's tap zones are off: the last point stands.
+    void tapReleased();
+    // Whether the page tells the press being made or last made (false: the page could not hear
+    // it, or went before it told its end; a drag of it is the reading screen's to tell).
+    bool pageTellsPress() const;
+    // The page shown is loaded and set up (pageReady): it hears presses.
+    bool isSetUp() const { return m_setUp; }
 
     // The bridge's inbound side: decides a navigation or handles a bridge message. True only for
     // loads that may go on.
@@ -136,9 +149,12 @@ Q_SIGNALS:
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    bool pageHearsPresses() const override { return m_setUp && !isLoading(); }
 
 private:
     void onBridgeMessage(const QString &text);
+    // A tap beside the notes, at the point held.
+    void tapBesideNotes();
     void onLoadStarted(quint64 id);
     void onLoadFinished(quint64 id, bool ok);
     void setUpPage(quint64 id);
@@ -165,6 +181,7 @@ private:
     bool m_isSelectNote = false;
     int m_selectedNoteId = -1;
     QPointF m_holdTapPoint;
+    bool m_setUp = false;
     QPointer<QWidget> m_fakeView;
     QList<MenuItem> m_menuItems;
     bool m_canAddNote = false;
