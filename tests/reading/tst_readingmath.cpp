@@ -32,6 +32,8 @@ private slots:
     void switchLandings_data();
     void switchLandings();
     void firstParagraph();
+    void paragraphAtTheTop_data();
+    void paragraphAtTheTop();
     void turnKinds();
     void keysDoWhatTheReadersInputsDo_data();
     void keysDoWhatTheReadersInputsDo();
@@ -322,6 +324,33 @@ void TestReadingMath::firstParagraph() {
     QCOMPARE(firstParagraphOnPage(dict, 0), std::optional<int>(1));
     QCOMPARE(firstParagraphOnPage(dict, 1), std::nullopt);
     QCOMPARE(firstParagraphOnPage(dict, 2), std::nullopt);
+}
+
+void TestReadingMath::paragraphAtTheTop_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("paragraph"); // -1: none
+    // Page 0 ends paragraphs 1 and 2; paragraph 3 fills pages 1 and 2 and ends on 3; page 9
+    // ends 5 and page 10 ends 6 (the keys sort as text: "10" before "9").
+    QTest::newRow("ends on the page") << 0 << 1;
+    QTest::newRow("filled by a long paragraph") << 1 << 3;
+    QTest::newRow("the long paragraph's last full page") << 2 << 3;
+    QTest::newRow("where it ends") << 3 << 3;
+    QTest::newRow("nearest later page, not the first key") << 4 << 5;
+    QTest::newRow("after a page whose key sorts before") << 9 << 5;
+    QTest::newRow("nothing from the page on") << 11 << -1;
+}
+
+void TestReadingMath::paragraphAtTheTop() {
+    QFETCH(int, page);
+    QFETCH(int, paragraph);
+    QMap<QString, QList<int>> dict;
+    dict.insert(QStringLiteral("0"), {1, 2});
+    dict.insert(QStringLiteral("1"), {});
+    dict.insert(QStringLiteral("3"), {3, 4});
+    dict.insert(QStringLiteral("9"), {5});
+    dict.insert(QStringLiteral("10"), {6});
+    const auto expected = paragraph < 0 ? std::nullopt : std::optional<int>(paragraph);
+    QCOMPARE(paragraphAtPageTop(dict, page), expected);
 }
 
 void TestReadingMath::turnKinds() {

@@ -199,6 +199,21 @@ std::optional<int> firstParagraphOnPage(const QMap<QString, QList<int>> &paragra
     return it->first();
 }
 
+std::optional<int> paragraphAtPageTop(const QMap<QString, QList<int>> &paragraphEndDict,
+                                      int pageId) {
+    if (const auto id = firstParagraphOnPage(paragraphEndDict, pageId))
+        return id;
+    // The keys are page numbers as text: "10" sorts before "9", so every key is read.
+    std::optional<std::pair<int, int>> nearest; // page, its first paragraph
+    for (auto it = paragraphEndDict.cbegin(); it != paragraphEndDict.cend(); ++it) {
+        bool ok = false;
+        const int page = it.key().toInt(&ok);
+        if (ok && page > pageId && !it->isEmpty() && (!nearest || page < nearest->first))
+            nearest = std::pair{page, it->first()};
+    }
+    return nearest ? std::optional<int>(nearest->second) : std::nullopt;
+}
+
 SwitchLanding switchLanding(int startPage, double pageTop, double paragraphStart,
                             double pageHeight) {
     SwitchLanding r;

@@ -113,6 +113,11 @@ QString shareExcerpt(const QString &text);
 // The paragraph to align: the first id listed for page `pageId` in a chapter's page-end map.
 std::optional<int> firstParagraphOnPage(const QMap<QString, QList<int>> &paragraphEndDict,
                                         int pageId);
+// The paragraph the top of page `pageId` lies in: the first one ending on the page, or, on a
+// page that a long paragraph fills without ending, the first one ending on the nearest later
+// page (that paragraph spans the page). None when the map lists nothing from the page on.
+std::optional<int> paragraphAtPageTop(const QMap<QString, QList<int>> &paragraphEndDict,
+                                      int pageId);
 
 struct SwitchLanding {
     bool relayout = false; // the chapter must be laid out again with a spacer

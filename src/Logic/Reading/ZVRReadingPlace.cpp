@@ -49,7 +49,7 @@ void ZVRReadingPlace::makeSureTopParagraph() {
     const auto page = m_shown.page();
     const auto chapter = chapterOf(m_shown.currentBookEdition(), page);
     if (chapter && page) {
-        if (const auto id = RM::firstParagraphOnPage(chapter->paragraphEndDict(), page->pageId)) {
+        if (const auto id = RM::paragraphAtPageTop(chapter->paragraphEndDict(), page->pageId)) {
             if (const auto p = paragraphWithId(chapter, *id)) {
                 m_topParagraph = p;
                 return;
