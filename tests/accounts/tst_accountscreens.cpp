@@ -382,6 +382,33 @@ private slots:
         QTRY_COMPARE(m_nav->viewControllers().size(), 1);
     }
 
+    // Tab goes through the settings as a person reads them: 书城 in the title bar, the account's
+    // button, the list, then the toggles inside it from the top.
+    void settingsAreGoneRoundInReadingOrder() {
+        auto *settings = show(new ZVRSettingViewController());
+        TableView *table = settings->tableView();
+        QWidget *sync = cell(table, 1, 1)->findChild<ZVRToggleView *>()->leftButton();
+        QWidget *push = cell(table, 1, 2)->findChild<ZVRToggleView *>()->leftButton();
+        const auto focused = [this] { return KeyboardFocus::focusWidgetOf(m_window.get()); };
+        const auto tab = [&] {
+            QWidget *to = focused();
+            QTest::keyClick(to ? to : m_window.get(), Qt::Key_Tab);
+        };
+        for (int i = 0; i < 30 && focused() != settings->storeButton(); ++i)
+            tab();
+        QList<QWidget *> order{focused()};
+        for (int i = 0; i < 3; ++i) {
+            tab();
+            order << focused();
+        }
+        QCOMPARE(order,
+                 QList<QWidget *>({settings->storeButton(), settings->rightButton(), table, sync}));
+        // The toggles' halves, row by row, come after it.
+        for (int i = 0; i < 4 && focused() != push; ++i)
+            tab();
+        QCOMPARE(focused(), push);
+    }
+
     void settingsRowsOpenTheirScreens() {
         QDesktopServices::setUrlHandler(QStringLiteral("mailto"), nullptr, nullptr);
         UrlCatcher catcher;
@@ -491,6 +518,8 @@ private slots:
         QCOMPARE(record->ReadingTime()->text(), QStringLiteral("22"));
         QCOMPARE(record->useDays()->text(), QStringLiteral("3"));
         QVERIFY(!record->noRecordView());
+        // The page in sight: its share button takes the keyboard (scrolled into sight then).
+        QVERIFY(!KeyboardFocus::isCovered(record->shareButton()));
 
         QPieSeries *pie = record->pieSeries();
         QCOMPARE(pie->count(), 2);
@@ -563,6 +592,9 @@ private slots:
         QVERIFY(!record->pieSeries());
         QVERIFY(!record->lineGraph());
         QCOMPARE(AlertCenter::shared().count(), 0);
+        // The notice lies over the page: its share button, out of sight under it, is no stop.
+        QVERIFY(KeyboardFocus::isCovered(record->shareButton()));
+        QVERIFY(!KeyboardFocus::isCovered(record->refreshButton()));
     }
 
     void recordFailures_data() {

@@ -362,6 +362,46 @@ private slots:
         QCOMPARE(ZVRCatalogGrid::tileFrame(columns, index, cell), frame);
     }
 
+    // The keys through the grid: where each takes the keyboard, and which go on past the last
+    // row (the next page).
+    void keysThroughTheGrid_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("books");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("pastTheEnd");
+        // Three rows in sight.
+        QTest::newRow("down a row") << int(Qt::Key_Down) << 1 << 9 << 4 << false;
+        QTest::newRow("down into a shorter last row") << int(Qt::Key_Down) << 7 << 10 << 9 << false;
+        QTest::newRow("down on the last row") << int(Qt::Key_Down) << 7 << 9 << 7 << true;
+        QTest::newRow("down on the last cover") << int(Qt::Key_Down) << 8 << 9 << 8 << true;
+        QTest::newRow("down on a lone last cover") << int(Qt::Key_Down) << 9 << 10 << 9 << true;
+        QTest::newRow("up a row") << int(Qt::Key_Up) << 4 << 9 << 1 << false;
+        QTest::newRow("up on the first row") << int(Qt::Key_Up) << 2 << 9 << 2 << false;
+        QTest::newRow("page down") << int(Qt::Key_PageDown) << 0 << 30 << 9 << false;
+        QTest::newRow("page down to the last") << int(Qt::Key_PageDown) << 1 << 9 << 8 << false;
+        QTest::newRow("page down on the last row") << int(Qt::Key_PageDown) << 6 << 9 << 6 << true;
+        QTest::newRow("page up") << int(Qt::Key_PageUp) << 16 << 30 << 7 << false;
+        QTest::newRow("page up to the first row") << int(Qt::Key_PageUp) << 5 << 9 << 2 << false;
+        QTest::newRow("end") << int(Qt::Key_End) << 0 << 9 << 8 << false;
+        QTest::newRow("end on the last row") << int(Qt::Key_End) << 6 << 9 << 8 << true;
+        QTest::newRow("home") << int(Qt::Key_Home) << 8 << 9 << 0 << false;
+        QTest::newRow("left is no grid key") << int(Qt::Key_Left) << 4 << 9 << -1 << false;
+        QTest::newRow("a letter") << int(Qt::Key_A) << 4 << 9 << -1 << false;
+        QTest::newRow("no book there") << int(Qt::Key_Down) << 9 << 9 << -1 << false;
+        QTest::newRow("no books") << int(Qt::Key_End) << 0 << 0 << -1 << false;
+    }
+    void keysThroughTheGrid() {
+        QFETCH(int, key);
+        QFETCH(int, from);
+        QFETCH(int, books);
+        QFETCH(int, to);
+        QFETCH(bool, pastTheEnd);
+        const auto move = ZVRCatalogGrid::keyMove(key, from, books, 3);
+        QCOMPARE(move.to, to);
+        QCOMPARE(move.pastTheEnd, pastTheEnd);
+    }
+
     // ---- A category's books ----
 
     void firstPageRequest() {
@@ -404,6 +444,25 @@ private slots:
         QCOMPARE(server().requestCount(kListPath), asked);
         QCOMPARE(titles(model->books()).first(), pagedTitle(0));
         QCOMPARE(titles(model->books()).last(), pagedTitle(kPagedBooks - 1));
+    }
+
+    // A key going on past the last row asks for the next page as the pull past the end does:
+    // once while it is on its way, never with every book held.
+    void nextPageByKeys() {
+        auto model = openCategory(kPagedCatalog, QStringLiteral("测试分类"));
+        QTRY_VERIFY(!model->isWaiting());
+        for (const int start : {10, 19}) {
+            QVERIFY(model->loadMoreByKeys());
+            QVERIFY(model->isLoadingMore());
+            QVERIFY(!model->loadMoreByKeys());
+            QVERIFY(!model->scrollViewDidEndDragging(800, 1300, 524));
+            QTRY_VERIFY(!model->isLoadingMore());
+            QCOMPARE(server().lastRequest(kListPath).json().value("start"), QJsonValue(start));
+        }
+        QCOMPARE(model->books().size(), kPagedBooks);
+        const int asked = server().requestCount(kListPath);
+        QVERIFY(!model->loadMoreByKeys());
+        QCOMPARE(server().requestCount(kListPath), asked);
     }
 
     // A next page that fails ends the loading: a later drag asks for the same page again.

@@ -8,6 +8,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Reachability.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ViewController.h"
 #include "Platform/ui/Window.h"
@@ -156,6 +157,40 @@ private slots:
         QCOMPARE(rows(), 3);
         // The last row restores.
         QVERIFY(cellWidget<Button>(2, QStringLiteral("findBack")));
+    }
+
+    // Tab goes through the screen as a person reads it: the title bar from left to right, then
+    // the rows. 全部图书 pressed with the keys opens its sheet under the button, not at the
+    // mouse pointer.
+    void keysFollowTheScreenAndOpenTheSheetUnderItsButton() {
+        showTab();
+        QTRY_COMPARE(rows(), 2);
+        const auto focused = [this] { return KeyboardFocus::focusWidgetOf(m_window.get()); };
+        const auto tab = [&] {
+            QWidget *to = focused();
+            QTest::keyClick(to ? to : m_window.get(), Qt::Key_Tab);
+        };
+        for (int i = 0; i < 20 && focused() != m_screen->titleButton(); ++i)
+            tab();
+        QCOMPARE(focused(), static_cast<QWidget *>(m_screen->titleButton()));
+        QStringList order{focused()->objectName()};
+        for (int i = 0; i < 3; ++i) {
+            tab();
+            order << focused()->objectName();
+        }
+        QCOMPARE(order, QStringList({"titleButton", "refreshButton", "findBack", "syncBought"}));
+
+        for (int i = 0; i < 20 && focused() != m_screen->titleButton(); ++i)
+            tab();
+        QCursor::setPos(m_window->mapToGlobal(QPoint(300, 500)));
+        QTest::keyClick(m_screen->titleButton(), Qt::Key_Return);
+        QTRY_VERIFY(m_screen->filterSheet() && m_screen->filterSheet()->isVisible());
+        const QRect sheet = m_screen->filterSheet()->geometry();
+        const QRect button(m_screen->titleButton()->mapToGlobal(QPoint(0, 0)),
+                           m_screen->titleButton()->size());
+        QCOMPARE(sheet.top(), button.bottom() + 1);
+        QVERIFY(qAbs(sheet.center().x() - button.center().x()) <= 1);
+        m_screen->filterSheet()->close();
     }
 
     void itemButtonTakesTheBookOnce() {

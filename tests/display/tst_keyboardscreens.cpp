@@ -34,6 +34,7 @@
 #include "Views/Store/ZVRBookDetailViewController.h"
 #include "Views/Store/ZVRCatalogViewController.h"
 #include "Views/Store/ZVRRecommendViewController.h"
+#include "Views/Store/ZVRSubCatalogBookItemView.h"
 #include "Views/Store/ZVRSubCatalogViewController.h"
 #include "Views/Store/ZVRSubRecommendImageview.h"
 #include "ZVRAppDelegate.h"
@@ -45,6 +46,7 @@
 
 #include "ReaderSuite.h"
 
+#include <QApplication>
 #include <QTest>
 
 namespace {
@@ -464,6 +466,96 @@ private slots:
         QVERIFY(tabUntil([field](QWidget *f) { return f == field; }));
     }
 
+    // A book found by the store's search opened by keys alone, in a window the window system
+    // has given the keyboard (as a window manager does): there the field's editing shows the
+    // veil and 取消. The search run with Return takes the veil away and the keyboard out of the
+    // field; Tab goes from the field to 取消 and on to the results, Down along them, Return
+    // opens the book's detail page. Back on the results, 取消 pressed with Return brings the
+    // hot keywords back.
+    void aSearchResultIsOpenedByKeys() {
+        auto *search = storeTab<ZVRSearchViewController>();
+        QVERIFY(search);
+        QWidget *window = m_delegate->window();
+        QVERIFY(xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                     QString::number(window->winId())}));
+        QVERIFY(zvrtest::waitUntil([&] { return QApplication::activeWindow() == window; }, 5000));
+        platform::ui::SearchBar *bar = search->searchBar();
+        QWidget *field = bar->textField();
+        platform::ui::Button *cancel = bar->cancelButton();
+        QVERIFY(tabTo(field));
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return !platform::ui::isHidden(search->dimmingView()) && cancel->isVisible() &&
+                       noAnimation();
+            },
+            5000));
+        QVERIFY(key(QStringLiteral("ctrl+a")));
+        QVERIFY(type(QStringLiteral("Orwell")));
+        QVERIFY(zvrtest::waitUntil([&] { return bar->text() == QStringLiteral("Orwell"); }, 5000));
+        shot(QStringLiteral("search-orwell-typed"));
+        QVERIFY(key(QStringLiteral("Return")));
+        platform::ui::TableView *results = search->tableView();
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return search->model()->n() == ZVRSearchModel::kResults &&
+                       !search->model()->booksArray().isEmpty() &&
+                       platform::ui::isHidden(search->dimmingView()) && noAnimation();
+            },
+            15000));
+        QVERIFY2(focused() != field, "the field kept the keyboard after the search");
+        shot(QStringLiteral("search-orwell-results"));
+
+        // From the field, Tab goes to 取消 (the editing goes on there, the veil goes with the
+        // typing), then to the results.
+        QVERIFY(tabTo(field));
+        QVERIFY(zvrtest::waitUntil([&] { return cancel->isVisible(); }, 5000));
+        QVERIFY(press(QStringLiteral("Tab")));
+        QCOMPARE(focused(), static_cast<QWidget *>(cancel));
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return platform::ui::isHidden(search->dimmingView()) && noAnimation(); }, 5000));
+        QVERIFY2(outlinedOnScreen(), "取消 shows no outline");
+        shot(QStringLiteral("search-cancel-reached"));
+        QVERIFY(press(QStringLiteral("Tab")));
+        QCOMPARE(focused(), static_cast<QWidget *>(results));
+        QVERIFY2(outlinedOnScreen(), "the results show no outline");
+        // The outline goes round the first result, in sight under the search bar.
+        QWidget *mark = KeyboardFocus::mark();
+        QVERIFY(mark);
+        QVERIFY(onScreen(mark).top() >= onScreen(bar).bottom());
+        QVERIFY(onScreen(results).contains(onScreen(mark).center()));
+        shot(QStringLiteral("search-result-reached"));
+        const auto found = search->model()->booksArray();
+        int row = -1;
+        for (int i = 0; i < found.size(); ++i)
+            if (found.at(i)->bookChineseTitle == QStringLiteral("动物农场"))
+                row = i;
+        QVERIFY(row >= 0);
+        for (int i = 0; i < row; ++i)
+            QVERIFY(press(QStringLiteral("Down")));
+        auto *detail = returnTo<ZVRBookDetailViewController>();
+        QVERIFY(detail);
+        QCOMPARE(detail->book()->bookChineseTitle, QStringLiteral("动物农场"));
+        shot(QStringLiteral("search-result-opened"));
+
+        // Back on the results; 取消 pressed with the keys.
+        QVERIFY(tabUntil([](QWidget *f) { return f->objectName() == "backButton"; }));
+        QVERIFY(returnTo<ALTabBarController>() == m_store);
+        QVERIFY(zvrtest::waitUntil([&] { return storeTab<ZVRSearchViewController>() == search; },
+                                   5000));
+        QCOMPARE(search->model()->n(), int(ZVRSearchModel::kResults));
+        QVERIFY(tabTo(cancel));
+        QVERIFY2(outlinedOnScreen(), "取消 shows no outline");
+        QVERIFY(press(QStringLiteral("Return")));
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return search->model()->n() == ZVRSearchModel::kKeywords &&
+                       platform::ui::isHidden(search->dimmingView()) && !cancel->isVisible() &&
+                       noAnimation();
+            },
+            10000));
+        shot(QStringLiteral("search-cancelled-by-keys"));
+    }
+
     // 分类 → 小说 by keys; its page gone round: every stop outlined, none in the search bar
     // waiting above the grid, and letters typed go into no field.
     void aCategorysPageTakesNoTypingInAHiddenField() {
@@ -505,6 +597,94 @@ private slots:
         QCOMPARE(m_server->requestCount(QStringLiteral("/SearchService.svc/GetBookList")),
                  searches);
         shot(QStringLiteral("category-typed"));
+        QVERIFY(tabUntil([](QWidget *f) { return f->objectName() == "backButton"; }));
+        QVERIFY(returnTo<ALTabBarController>() == m_store);
+    }
+
+    // 分类 → 小说: the keys load the next page as the pull past the end does. Down on the last
+    // row asks for it and goes on into it; End goes to the last cover, and on the last row asks
+    // for the page after.
+    void aCategorysNextPageIsLoadedByKeys() {
+        QVERIFY(m_store);
+        QVERIFY(tabTo(m_store->customTabBarView()->secondButton()));
+        QVERIFY(press(QStringLiteral("Return")));
+        QVERIFY(zvrtest::waitUntil(
+            [this] {
+                auto *c = storeTab<ZVRCatalogViewController>();
+                return c && !c->catalogButtons().isEmpty() && noAnimation();
+            },
+            15000));
+        platform::ui::Button *novels = nullptr;
+        for (auto *b : storeTab<ZVRCatalogViewController>()->catalogButtons())
+            if (b->currentTitle() == QStringLiteral("小说"))
+                novels = b;
+        QVERIFY(novels);
+        QVERIFY(tabTo(novels));
+        auto *page = returnTo<ZVRSubCatalogViewController>();
+        QVERIFY(page);
+        ZVRSubCatalogModel *model = page->model();
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return !model->books().isEmpty() && !model->isWaiting() && noAnimation(); },
+            15000));
+        QCOMPARE(model->books().size(), 9);
+        QVERIFY2(model->hasMore(), "小说 holds no second page");
+        const auto tileOf = [](QWidget *w) { return qobject_cast<ZVRSubCatalogBookItemView *>(w); };
+        const auto bookIndex = [&](QWidget *w) {
+            auto *t = tileOf(w);
+            return t ? int(model->books().indexOf(t->book())) : -1;
+        };
+        // The last cover of the first page, by Tab.
+        QVERIFY(tabUntil([&](QWidget *f) { return bookIndex(f) == 8; }));
+        QVERIFY(outlinedOnScreen());
+        shot(QStringLiteral("category-last-cover"));
+        const int asked = m_server->requestCount(QStringLiteral("/SearchService.svc/GetBookList"));
+        QVERIFY(key(QStringLiteral("Down")));
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return model->books().size() > 9 && !model->isLoadingMore() &&
+                       bookIndex(focused()) > 8 && noAnimation();
+            },
+            15000));
+        QCOMPARE(m_server->requestCount(QStringLiteral("/SearchService.svc/GetBookList")),
+                 asked + 1);
+        // Down went on into the new row: the cover under the last one, or the new last.
+        QCOMPARE(bookIndex(focused()), qMin(11, int(model->books().size()) - 1));
+        QVERIFY2(outlinedOnScreen(), "the cover the keys went on to shows no outline");
+        shot(QStringLiteral("category-next-page-by-down"));
+        // End: the last cover; on the last row, the page after, while there is one.
+        while (model->hasMore()) {
+            const qsizetype held = model->books().size();
+            QVERIFY(press(QStringLiteral("End")));
+            QVERIFY(zvrtest::waitUntil(
+                [&] {
+                    return !model->isLoadingMore() && noAnimation() &&
+                           bookIndex(focused()) == int(model->books().size()) - 1;
+                },
+                15000));
+            if (model->books().size() == held) {
+                QVERIFY(press(QStringLiteral("End")));
+                QVERIFY(zvrtest::waitUntil(
+                    [&] {
+                        return model->books().size() > held && !model->isLoadingMore() &&
+                               bookIndex(focused()) == int(model->books().size()) - 1 &&
+                               noAnimation();
+                    },
+                    15000));
+            }
+        }
+        QVERIFY2(outlinedOnScreen(), "the last cover shows no outline");
+        shot(QStringLiteral("category-end-by-keys"));
+        // Everything held: End on the last cover asks nothing more.
+        const int all = m_server->requestCount(QStringLiteral("/SearchService.svc/GetBookList"));
+        QVERIFY(press(QStringLiteral("End")));
+        QVERIFY(press(QStringLiteral("Down")));
+        QCOMPARE(bookIndex(focused()), int(model->books().size()) - 1);
+        QCOMPARE(m_server->requestCount(QStringLiteral("/SearchService.svc/GetBookList")), all);
+        // Home goes back to the first cover, in sight.
+        QVERIFY(press(QStringLiteral("Home")));
+        QVERIFY(
+            zvrtest::waitUntil([&] { return bookIndex(focused()) == 0 && noAnimation(); }, 5000));
+        QVERIFY(outlinedOnScreen());
         QVERIFY(tabUntil([](QWidget *f) { return f->objectName() == "backButton"; }));
         QVERIFY(returnTo<ALTabBarController>() == m_store);
     }

@@ -13,6 +13,7 @@
 #include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/ScrollView.h"
+#include "Platform/ui/SearchBar.h"
 #include "Platform/ui/TabOrder.h"
 #include "Platform/ui/TableView.h"
 #include "Platform/ui/TextField.h"
@@ -47,6 +48,25 @@ public:
         return cell;
     }
     void didSelectRowAtIndexPath(TableView *, const IndexPath &ip) override { chosen << ip.row; }
+};
+
+// A search bar's delegate that shows the cancel button while the editing lasts (as the store's
+// search does) and records what it is told.
+class Searching : public SearchBarDelegate {
+public:
+    int began = 0, ended = 0, cancelled = 0;
+    void searchBarTextDidBeginEditing(SearchBar *sb) override {
+        ++began;
+        sb->setShowsCancelButton(true);
+    }
+    void searchBarTextDidEndEditing(SearchBar *sb) override {
+        ++ended;
+        sb->setShowsCancelButton(false);
+    }
+    void searchBarCancelButtonClicked(SearchBar *sb) override {
+        ++cancelled;
+        sb->resignFirstResponder();
+    }
 };
 
 } // namespace
@@ -439,6 +459,70 @@ private slots:
         const QString typed = multiLine ? static_cast<TextView *>(box)->text()
                                         : static_cast<TextField *>(box)->text();
         QCOMPARE(typed, QStringLiteral("ab"));
+    }
+
+    // The cancel button a search bar shows while it is edited is reached from the field with
+    // Tab: the editing goes on there (the button stays), Shift+Tab goes back into it; it ends
+    // when the keyboard leaves the bar, or with the button pressed by the keys.
+    void aSearchBarsCancelIsReachedFromItsField() {
+        Searching searching;
+        auto *bar = new SearchBar(QRectF(0, 10, 320, 40), m_window.get());
+        bar->setDelegate(&searching);
+        Button *after = button(QRectF(10, 300, 80, 30), m_window.get(), "after");
+        QWidget *field = bar->textField();
+        Button *cancel = bar->cancelButton();
+        bar->becomeFirstResponder();
+        QCOMPARE(searching.began, 1);
+        QVERIFY(cancel->isVisible());
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), cancel);
+        QVERIFY(cancel->isVisible());
+        QVERIFY(KeyboardFocus::mark());
+        QCOMPARE(searching.ended, 0);
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), field);
+        QCOMPARE(searching.began, 1); // the editing never ended
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), cancel);
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), after);
+        QCOMPARE(searching.ended, 1);
+        QVERIFY(!cancel->isVisible());
+
+        // Pressed with the keys, it cancels and the editing ends.
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), field);
+        QCOMPARE(searching.began, 2);
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), cancel);
+        press(Qt::Key_Return);
+        QCOMPARE(searching.cancelled, 1);
+        QCOMPARE(searching.ended, 2);
+        QVERIFY(!cancel->isVisible());
+        QVERIFY(!KeyboardFocus::mark());
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), after);
+    }
+
+    // A screen's own keys give a target the keyboard as Tab does, outlined, also after the key
+    // was delivered (what it asked for came later); never one out of reach.
+    void aScreensKeysGiveATargetTheKeyboard() {
+        Button *a = button(QRectF(10, 10, 80, 30), m_window.get(), "a");
+        Button *b = button(QRectF(10, 50, 80, 30), m_window.get(), "b");
+        Button *hidden = button(QRectF(10, 90, 80, 30), m_window.get(), "hidden");
+        hidden->hide();
+        Button *deaf = button(QRectF(10, 130, 80, 30), m_window.get(), "deaf");
+        deaf->setAttribute(Qt::WA_TransparentForMouseEvents);
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), a);
+        QVERIFY(KeyboardFocus::giveByKeys(b));
+        QCOMPARE(focused(), b);
+        QVERIFY(KeyboardFocus::keyboardMode());
+        QVERIFY(KeyboardFocus::mark());
+        QCOMPARE(KeyboardFocus::mark()->parentWidget(), b);
+        QVERIFY(!KeyboardFocus::giveByKeys(hidden));
+        QVERIFY(!KeyboardFocus::giveByKeys(deaf));
+        QCOMPARE(focused(), b);
     }
 
     // A view moved wholly out of its superview is out of sight there, at once or where its

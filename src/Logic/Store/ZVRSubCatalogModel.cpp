@@ -30,6 +30,42 @@ QRectF ZVRCatalogGrid::tileFrame(int columns, int index, const QSizeF &cellSize)
     return QRectF(14, 16, width, cellSize.height() - 16);
 }
 
+ZVRCatalogGrid::KeyMove ZVRCatalogGrid::keyMove(int key, int index, qsizetype count,
+                                                int rowsInSight, int columns) {
+    KeyMove move;
+    if (count <= 0 || columns <= 0 || index < 0 || index >= count)
+        return move;
+    const int last = int(count - 1);
+    const bool onLastRow = index / columns == last / columns;
+    const int page = qMax(1, rowsInSight) * columns;
+    switch (key) {
+    case Qt::Key_Up:
+        move.to = index >= columns ? index - columns : index;
+        break;
+    case Qt::Key_PageUp:
+        move.to = qMax(index % columns, index - page);
+        break;
+    case Qt::Key_Home:
+        move.to = 0;
+        break;
+    case Qt::Key_Down:
+        move.to = onLastRow ? index : qMin(index + columns, last);
+        move.pastTheEnd = onLastRow;
+        break;
+    case Qt::Key_PageDown:
+        move.to = onLastRow ? index : qMin(index + page, last);
+        move.pastTheEnd = onLastRow;
+        break;
+    case Qt::Key_End:
+        move.to = last;
+        move.pastTheEnd = onLastRow;
+        break;
+    default:
+        break;
+    }
+    return move;
+}
+
 ZVRSubCatalogModel::ZVRSubCatalogModel(QObject *parent)
     : QObject(parent), m_request(std::make_shared<ZVRBookListRequest>()) {}
 
@@ -144,6 +180,14 @@ bool ZVRSubCatalogModel::scrollViewDidEndDragging(qreal offsetY, qreal contentHe
     }
     if (!(offsetY > contentHeight - frameHeight))
         return false;
+    return askNextPage();
+}
+
+bool ZVRSubCatalogModel::loadMoreByKeys() {
+    return askNextPage();
+}
+
+bool ZVRSubCatalogModel::askNextPage() {
     // No page is loading (a query of any kind on its way counts), the total is known and
     // fewer books are held.
     if (m_loading || m_loadingMore || m_service || !hasMore())

@@ -28,6 +28,18 @@ public:
     // The frame of tile `index` (1-based) of `columns` in a cell of `cellSize`: 14 points at
     // the sides, 16 between tiles and above them.
     static QRectF tileFrame(int columns, int index, const QSizeF &cellSize);
+
+    // Where a key takes the keyboard from book `index` of `count`: Up and Down a row, Page Up
+    // and Page Down `rowsInSight` rows (at least one), Home the first book, End the last; kept
+    // within the books held (going down into a shorter last row: its last book). A key going on
+    // from the last row (Down, Page Down, End) is past the end: it asks for the books after the
+    // last, as a pull past the end does. Any other key moves nothing (`to` -1).
+    struct KeyMove {
+        int to = -1;
+        bool pastTheEnd = false;
+    };
+    static KeyMove keyMove(int key, int index, qsizetype count, int rowsInSight,
+                           int columns = kColumns);
 };
 
 // One category's books without their widgets: the first page and the next ones (nine at a time),
@@ -77,6 +89,9 @@ public:
     // A drag ended with the table's offset, content height and own height: reveals the search
     // bar near the top, asks for the next page past the end. True when a page was asked for.
     bool scrollViewDidEndDragging(qreal offsetY, qreal contentHeight, qreal frameHeight);
+    // A key went on past the last row (ZVRCatalogGrid::keyMove): the next page, as a pull past
+    // the end asks for it. True when a page was asked for.
+    bool loadMoreByKeys();
 
     const BookList &books() const { return m_books; }
     std::optional<qint64> mTotal() const { return m_total; }
@@ -116,6 +131,7 @@ signals:
 private:
     void send();
     void endQuery();
+    bool askNextPage();
     void loadDataBegin();
     void loadDataEnd();
     void setHeader(Header header);

@@ -295,6 +295,19 @@ bool KeyboardFocus::moveFocus(QWidget *window, bool next) {
     return focusNextPrevChild(window->window(), next);
 }
 
+bool KeyboardFocus::giveByKeys(QWidget *target) {
+    if (!qApp || !isTarget(target) || !reachable(target))
+        return false;
+    KeyboardFocus &kf = instance();
+    // The key's doing, also when its answer comes after the key was delivered.
+    const bool during = kf.m_navigationKey;
+    kf.m_navigationKey = true;
+    target->setFocus(Qt::OtherFocusReason);
+    kf.arrivedByKeys(target, Qt::OtherFocusReason);
+    kf.m_navigationKey = during;
+    return hasKeyboard(target);
+}
+
 void KeyboardFocus::setMarkedArea(QWidget *target, QWidget *area) {
     if (!target)
         return;

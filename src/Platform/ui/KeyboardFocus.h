@@ -59,6 +59,10 @@ public:
     // Moves the focus of `window` to the next (previous) widget of its chain as Tab (Shift+Tab)
     // does, for screens that take Tab themselves. False when there is none.
     static bool moveFocus(QWidget *window, bool next);
+    // Gives `target` the keyboard as the keys do, outlined: for a screen's own keys that move it
+    // (a grid's arrows), also when what the key asked for comes later (the next page of a list).
+    // False when it cannot be reached.
+    static bool giveByKeys(QWidget *target);
     // Window::focusNextPrevChild: targets are taken only while a navigation key is handled.
     static bool focusNextPrevChild(QWidget *window, bool next);
     // The part of `target` the outline goes around (a table's row); none: the whole target.

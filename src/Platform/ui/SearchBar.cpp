@@ -1,6 +1,7 @@
 #include "Platform/ui/SearchBar.h"
 
 #include "Platform/ui/Font.h"
+#include "Platform/ui/KeyboardFocus.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -28,7 +29,25 @@ SearchBar::SearchBar(QWidget *parent) : View(parent) {
     connect(m_cancel, &Button::touchUpInside, this, [this]() {
         if (auto *d = m_delegate.get())
             d->searchBarCancelButtonClicked(this);
+        endEditingOnCancel();
     });
+    m_cancel->installEventFilter(this);
+}
+
+bool SearchBar::eventFilter(QObject *watched, QEvent *event) {
+    // The keyboard left the cancel button for somewhere outside the bar.
+    if (watched == m_cancel && event->type() == QEvent::FocusOut &&
+        !KeyboardFocus::hasKeyboard(m_field))
+        endEditingOnCancel();
+    return View::eventFilter(watched, event);
+}
+
+void SearchBar::endEditingOnCancel() {
+    if (!m_editingOnCancel)
+        return;
+    m_editingOnCancel = false;
+    if (auto *d = m_delegate.get())
+        d->searchBarTextDidEndEditing(this);
 }
 
 SearchBar::SearchBar(const QRectF &frame, QWidget *parent) : SearchBar(parent) {
@@ -80,11 +99,20 @@ bool SearchBar::textFieldShouldBeginEditing(TextField *) {
 }
 
 void SearchBar::textFieldDidBeginEditing(TextField *) {
+    if (m_editingOnCancel) {
+        // Back from the cancel button: the editing never ended.
+        m_editingOnCancel = false;
+        return;
+    }
     if (auto *d = m_delegate.get())
         d->searchBarTextDidBeginEditing(this);
 }
 
 void SearchBar::textFieldDidEndEditing(TextField *) {
+    if (m_cancel->isVisible() && KeyboardFocus::hasKeyboard(m_cancel)) {
+        m_editingOnCancel = true;
+        return;
+    }
     if (auto *d = m_delegate.get())
         d->searchBarTextDidEndEditing(this);
 }

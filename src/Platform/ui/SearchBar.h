@@ -28,7 +28,10 @@ public:
     virtual void searchBarCancelButtonClicked(SearchBar *sb) { Q_UNUSED(sb); }
 };
 
-// A search field on a background with an optional cancel button at the right.
+// A search field on a background with an optional cancel button at the right. The editing
+// lasts while the keyboard stays in the bar: Tab from the field to the cancel button shown
+// beside it ends no editing (the button stays); it ends when the keyboard leaves the bar, or
+// with the button's press.
 class SearchBar : public View, private TextFieldDelegate {
     Q_OBJECT
 public:
@@ -50,16 +53,20 @@ public:
 protected:
     void layoutSubviews() override;
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool textFieldShouldBeginEditing(TextField *) override;
     void textFieldDidBeginEditing(TextField *) override;
     void textFieldDidEndEditing(TextField *) override;
     bool textFieldShouldReturn(TextField *) override;
+    void endEditingOnCancel();
     TextField *m_field = nullptr;
     Button *m_cancel = nullptr;
     Image m_background;
     bool m_showsCancel = false;
+    // The keyboard went from the field to the cancel button: the editing goes on there.
+    bool m_editingOnCancel = false;
     WeakDelegate<SearchBarDelegate> m_delegate;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Platform/ui/Font.h"
 #include "Platform/ui/Keyboard.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/View.h"
 
 #include <QKeyEvent>
@@ -41,7 +42,8 @@ bool TextView::becomeFirstResponder() {
 }
 
 void TextView::resignFirstResponder() {
-    if (hasFocus())
+    // Also in a window the window system has not activated, which keeps its focus widget.
+    if (KeyboardFocus::hasKeyboard(this))
         clearFocus();
 }
 

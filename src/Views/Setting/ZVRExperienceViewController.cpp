@@ -5,7 +5,9 @@
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Font.h"
 #include "Platform/ui/ImageView.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/NavigationController.h"
+#include "Platform/ui/TabOrder.h"
 
 #include <QAreaSeries>
 #include <QBuffer>
@@ -87,6 +89,8 @@ void ZVRExperienceViewController::viewDidLoad() {
     const qreal w = platform::Screen::width(), h = platform::Screen::height();
     setFrame(root, QRectF(0, 0, w, h));
     m_model->setHost(root);
+    // Tab goes through the screen as a person reads it: the title bar, then the page.
+    platform::ui::setTabOrderFollowsLayout(root);
 
     auto *background = new ImageView(Image::named(QStringLiteral("bookshelfBg.png")), root);
     background->setFrame(QRectF(0, 0, 320, h));
@@ -154,8 +158,10 @@ void ZVRExperienceViewController::back() {
 }
 
 void ZVRExperienceViewController::clearPage() {
-    if (m_bgview)
+    if (m_bgview) {
         delete m_bgview.data();
+        KeyboardFocus::setCovered(m_scrollview, false);
+    }
     if (m_pieContainer)
         delete m_pieContainer.data();
     if (m_lineGraph)
@@ -308,6 +314,8 @@ void ZVRExperienceViewController::createNOExperience() {
     label->setText(m_model->noRecordText());
     m_bgview = bg;
     bg->show();
+    // The page lies under it, its share button too: nothing there takes the keyboard.
+    KeyboardFocus::setCovered(m_scrollview, true);
     // The title bar stays above it.
     for (QWidget *child : root->findChildren<ZVRNavigationBar *>(Qt::FindDirectChildrenOnly))
         child->raise();

@@ -6,6 +6,7 @@
 #include "Platform/ui/GestureRecognizer.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/TabBarController.h"
+#include "Platform/ui/TabOrder.h"
 #include "Views/Setting/ZVRAboutViewController.h"
 #include "Views/Setting/ZVREffectViewController.h"
 #include "Views/Setting/ZVRExperienceViewController.h"
@@ -45,6 +46,8 @@ void ZVRSettingViewController::viewDidLoad() {
     setFrame(root, QRectF(0, 0, w, h));
     m_model->setHost(root);
     m_model->loadDefaults();
+    // Tab goes through the screen as a person reads it: the title bar, the account, the list.
+    platform::ui::setTabOrderFollowsLayout(root);
 
     auto *background = new ImageView(Image::named(QStringLiteral("bookshelfBg.png")), root);
     background->setFrame(QRectF(0, 0, w, h));

@@ -5,7 +5,9 @@
 #include "Platform/ui/ActivityIndicatorView.h"
 #include "Platform/ui/Font.h"
 #include "Platform/ui/ImageView.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/NavigationController.h"
+#include "Platform/ui/TabOrder.h"
 #include "Views/Common/ZVRNetworkNotice.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "Views/Store/ZVRCogradientBookTableCell.h"
@@ -83,6 +85,8 @@ bool ZVRCogradientViewController::isStoreTab() const {
 void ZVRCogradientViewController::viewDidLoad() {
     QWidget *v = view();
     m_model->setHost(v);
+    // Tab goes through the screen as a person reads it: the title bar, then the list.
+    platform::ui::setTabOrderFollowsLayout(v);
 
     auto *background = new ImageView(Image::named(QStringLiteral("bookshelfBg.png")), v);
     background->setObjectName(QStringLiteral("background"));
@@ -108,8 +112,13 @@ void ZVRCogradientViewController::viewDidLoad() {
     m_titleButton->setObjectName(QStringLiteral("titleButton"));
     m_titleButton->setTitleFont(Font::boldSystemFont(18));
     m_titleButton->setTitleColor(Qt::black);
-    connect(m_titleButton, &Button::touchUpInside, this,
-            [this] { showActionSheet(QCursor::pos()); });
+    connect(m_titleButton, &Button::touchUpInside, this, [this] {
+        // Pressed with the keys, the sheet opens under the button; touched, at the touch.
+        if (KeyboardFocus::keyboardMode() && KeyboardFocus::hasKeyboard(m_titleButton))
+            showActionSheetUnderTitle();
+        else
+            showActionSheet(QCursor::pos());
+    });
     m_refreshButton = barButton(QRectF(265, 9, 46, 28), QStringLiteral("刷新"),
                                 QStringLiteral("refreshButton"), QStringLiteral("logout.png"), bar);
     connect(m_refreshButton, &Button::touchUpInside, m_model, &ZVRCogradientModel::updateView);
@@ -233,6 +242,22 @@ void ZVRCogradientViewController::updateFooter() {
     label->setFont(Font::systemFont(12));
     label->setTextAlignment(Qt::AlignCenter);
     m_tableView->setTableFooterView(footer);
+}
+
+void ZVRCogradientViewController::showActionSheetUnderTitle() {
+    if (!m_titleButton)
+        return;
+    showActionSheet(m_titleButton->mapToGlobal(QPoint(0, m_titleButton->height())));
+    if (!m_filterSheet)
+        return;
+    // Centred under the button, within the window.
+    const QRect window(m_titleButton->window()->mapToGlobal(QPoint(0, 0)),
+                       m_titleButton->window()->size());
+    const QSize size = m_filterSheet->sizeHint();
+    const int centre = m_titleButton->mapToGlobal(m_titleButton->rect().center()).x();
+    const int left = qBound(window.left(), centre - size.width() / 2,
+                            qMax(window.left(), window.right() + 1 - size.width()));
+    m_filterSheet->move(left, m_filterSheet->y());
 }
 
 void ZVRCogradientViewController::showActionSheet(const QPoint &globalPos) {

@@ -41,6 +41,8 @@ public:
 
     // The filter sheet at a point of the screen.
     void showActionSheet(const QPoint &globalPos);
+    // The filter sheet under the title button (opened with the keys).
+    void showActionSheetUnderTitle();
     void handleSwipeFrom(platform::ui::SwipeGestureRecognizer *recognizer);
     // Leaves the screen: pushed, one level back; as the store's tab, back to the store's home.
     void backview();

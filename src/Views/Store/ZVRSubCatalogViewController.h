@@ -20,7 +20,9 @@ class ZVRCatalog;
 // search bar hidden above the first row (a drag down reveals it) for searching inside the
 // category, the no-result notice, and the results panel (ZVRCatalogSearchViewController) over
 // the grid when the other search type finds books. A tile opens the book's detail page; the
-// title bar's back button and a swipe to the right go back.
+// title bar's back button and a swipe to the right go back. With the keyboard on a tile, Up,
+// Down, Page Up, Page Down, Home and End move it through the grid; going on from the last row
+// asks for the next page, as a pull past the end does, and the keyboard goes on into it.
 class ZVRSubCatalogViewController : public platform::ui::ViewController,
                                     public platform::ui::TableViewDataSource,
                                     public platform::ui::TableViewDelegate,
@@ -75,6 +77,7 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void initDataAndView();
@@ -85,6 +88,12 @@ private:
     void setTopInset(qreal inset, bool animated);
     void updateFooter();
     void openBookDetail(ZVRSubCatalogBookItemView *tile);
+    // The grid's keys: true when the key moved the keyboard or asked for the next page.
+    bool keyPressed(int key);
+    // The book whose tile has the keyboard, or -1.
+    int bookWithKeyboard();
+    void giveKeyboardTo(int book);
+    void pageForKeysEnded();
 
     ZVRSubCatalogModel *m_model = nullptr;
     QPointer<ZVRNavigationBar> m_navigationBar;
@@ -97,4 +106,7 @@ private:
     QPointer<QWidget> m_waitingView;
     QPointer<ZVRCatalogSearchViewController> m_searchPanel;
     bool m_endingDrag = false;
+    // A key that asked for the next page, and the book it was pressed on (-1: none).
+    int m_pageKey = 0;
+    int m_pageKeyBook = -1;
 };
