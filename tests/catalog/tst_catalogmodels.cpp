@@ -615,6 +615,12 @@ private slots:
             QVERIFY(results->scrollViewDidEndDragging(800, 1134, 400));
             QTRY_COMPARE(results->books().size(), 18);
             QCOMPARE(server().lastRequest(kListPath).json().value("start"), QJsonValue(10));
+            // A key going on past its last row asks for the page after, once.
+            QVERIFY(results->loadMoreByKeys());
+            QVERIFY(!results->loadMoreByKeys());
+            QTRY_COMPARE(results->books().size(), 19);
+            QCOMPARE(server().lastRequest(kListPath).json().value("start"), QJsonValue(19));
+            QVERIFY(!results->loadMoreByKeys());
         }
         // Cancel: the panel goes, the list and total come back.
         model->searchBarCancelButtonClicked();

@@ -3,10 +3,11 @@
 // a stop for Tab; the shelf, the store's home page and a book's detail page are gone round with
 // Tab in the order a person reads them, every stop outlined on the screen; a review is typed and
 // sent by keys (Tab leaves the text box, no tab character is typed); a search of the store is
-// typed and run by keys; a category's page is gone round with every stop outlined and typing
-// never lands in its search bar hidden above the grid; the reader's brightness and page sliders
-// are reached by Tab and moved by the arrow keys and Page Down. Captures go to
-// "display-captures/keyboard-screens/".
+// typed and run by keys, and a book it found opened by keys (Tab from the field to 取消 and on
+// to the results); a category's page is gone round with every stop outlined and typing never
+// lands in its search bar hidden above the grid, and its next pages are loaded by keys; the
+// reader's brightness and page sliders are reached by Tab and moved by the arrow keys and Page
+// Down. Captures go to "display-captures/keyboard-screens/".
 
 #include "Logic/Reading/ZVRReadingEditions.h"
 #include "Logic/Reading/ZVRReadingSession.h"

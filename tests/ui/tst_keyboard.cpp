@@ -4,8 +4,9 @@
 // the keyboard taken back); a button scrolled out of a scroll view is scrolled into sight; a
 // table's rows are chosen with the arrow keys and Return. What is out of sight is marked so where
 // it goes out of sight and passed over: a view slid out of its superview, a table header scrolled
-// away, the screens under a presented one. Tab and Shift+Tab leave text boxes; a screen that asks
-// for it is gone through in reading order.
+// away, the screens under a presented one. Tab and Shift+Tab leave text boxes (a search bar's
+// editing goes on on its cancel button); a screen's own keys give a target the keyboard as Tab
+// does; a screen that asks for it is gone through in reading order.
 #include "support/TestEnvironment.h"
 
 #include "Platform/ui/Animation.h"

@@ -36,9 +36,17 @@ void ZVRCatalogSearchModel::cancel() {
 
 bool ZVRCatalogSearchModel::scrollViewDidEndDragging(qreal offsetY, qreal contentHeight,
                                                      qreal frameHeight) {
-    if (m_loadingMore || m_service)
+    if (!(offsetY > contentHeight - frameHeight))
         return false;
-    if (!(offsetY > contentHeight - frameHeight) || !hasMore())
+    return askNextPage();
+}
+
+bool ZVRCatalogSearchModel::loadMoreByKeys() {
+    return askNextPage();
+}
+
+bool ZVRCatalogSearchModel::askNextPage() {
+    if (m_loadingMore || m_service || !hasMore())
         return false;
     m_loadingMore = true;
     m_request->start = int(m_books.size()) + 1;

@@ -33,6 +33,9 @@ public:
     // A drag ended: asks for the next page when the offset is past the end, no page is loading
     // and fewer books are held than the total. True when it asked.
     bool scrollViewDidEndDragging(qreal offsetY, qreal contentHeight, qreal frameHeight);
+    // A key went on past the last row (ZVRCatalogGrid::keyMove): the next page, as a pull past
+    // the end asks for it. True when it asked.
+    bool loadMoreByKeys();
 
     const BookList &books() const { return m_books; }
     std::optional<qint64> mTotal() const { return m_total; }
@@ -52,6 +55,7 @@ signals:
     void loadingMoreChanged(bool loading);
 
 private:
+    bool askNextPage();
     void send();
     void endQuery();
     void loadDataEnd();

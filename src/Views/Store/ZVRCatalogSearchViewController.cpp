@@ -3,6 +3,7 @@
 #include "Logic/Store/ZVRSubCatalogModel.h"
 #include "Platform/ui/View.h"
 #include "Views/Store/ZVRCatalogFooter.h"
+#include "Views/Store/ZVRCatalogGridKeys.h"
 #include "Views/Store/ZVRSubCatalogBookItemCell.h"
 
 using namespace platform::ui;
@@ -17,8 +18,11 @@ ZVRCatalogSearchViewController::ZVRCatalogSearchViewController(ZVRCatalogSearchM
         if (m_tableView)
             m_tableView->reloadData();
     });
-    connect(m_model, &ZVRCatalogSearchModel::loadingMoreChanged, this,
-            &ZVRCatalogSearchViewController::updateFooter);
+    connect(m_model, &ZVRCatalogSearchModel::loadingMoreChanged, this, [this](bool loading) {
+        updateFooter();
+        if (!loading && m_gridKeys)
+            m_gridKeys->pageEnded();
+    });
     connect(m_model, &ZVRCatalogSearchModel::finishedSearch, this, [this] {
         if (auto *d = m_delegate.get())
             d->finishedSearch();
@@ -39,6 +43,10 @@ void ZVRCatalogSearchViewController::viewDidLoad() {
     m_tableView->setSeparatorStyle(SeparatorStyle::None);
     m_tableView->setShowsVerticalScrollIndicator(false);
     m_tableView->setAllowsSelection(false);
+    if (m_model)
+        m_gridKeys = new ZVRCatalogGridKeys(
+            m_tableView, kRowHeight, [this] { return m_model ? m_model->books().size() : 0; },
+            [this] { return m_model && m_model->loadMoreByKeys(); }, this);
     onResize(v, this, [this, v] {
         if (m_tableView)
             setFrame(m_tableView, bounds(v));

@@ -4,6 +4,7 @@
 #include "Platform/WeakDelegate.h"
 #include "Platform/ui/TableView.h"
 #include "Platform/ui/ViewController.h"
+#include "Views/Store/ZVRCatalogGridKeys.h"
 #include "Views/Store/ZVRSubCatalogBookItemView.h"
 
 #include <QPointer>
@@ -19,7 +20,8 @@ public:
 
 // The results panel of a category's search: a plain table of the grid's rows (126 points
 // high) over the category's table, showing what ZVRCatalogSearchModel found; pulling past its
-// end loads its next page, a tile goes to the delegate's goBookDetail.
+// end, or a key going on from its last row (ZVRCatalogGridKeys), loads its next page; a tile goes
+// to the delegate's goBookDetail.
 class ZVRCatalogSearchViewController : public platform::ui::ViewController,
                                        public platform::ui::TableViewDataSource,
                                        public platform::ui::TableViewDelegate,
@@ -56,5 +58,6 @@ private:
 
     QPointer<ZVRCatalogSearchModel> m_model;
     QPointer<platform::ui::TableView> m_tableView;
+    QPointer<ZVRCatalogGridKeys> m_gridKeys;
     platform::WeakDelegate<ZVRCatalogSearchDelegate> m_delegate;
 };

@@ -6,15 +6,13 @@
 #include "Platform/ui/Font.h"
 #include "Platform/ui/GestureRecognizer.h"
 #include "Platform/ui/ImageView.h"
-#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/TabOrder.h"
 #include "Views/Store/Tabbar/ALTabBarController.h"
 #include "Views/Store/ZVRBookDetailViewController.h"
 #include "Views/Store/ZVRCatalogFooter.h"
+#include "Views/Store/ZVRCatalogGridKeys.h"
 #include "Views/Store/ZVRSubCatalogBookItemCell.h"
-
-#include <QKeyEvent>
 
 using namespace platform::ui;
 
@@ -36,8 +34,8 @@ ZVRSubCatalogViewController::ZVRSubCatalogViewController(QObject *parent)
             &ZVRSubCatalogViewController::showHeader);
     connect(m_model, &ZVRSubCatalogModel::loadingMoreChanged, this, [this](bool loading) {
         updateFooter();
-        if (!loading)
-            pageForKeysEnded();
+        if (!loading && m_gridKeys)
+            m_gridKeys->pageEnded();
     });
     // At the end of a drag the new inset applies at once, so that the table's own bounce
     // settles against it (and reveals the search bar); otherwise it moves in 0.2 s.
@@ -91,8 +89,9 @@ void ZVRSubCatalogViewController::initDataAndView() {
     m_tableView->setSeparatorStyle(SeparatorStyle::None);
     m_tableView->setShowsVerticalScrollIndicator(false);
     m_tableView->setAllowsSelection(false);
-    // The keys of the tiles inside come by the table.
-    m_tableView->installEventFilter(this);
+    m_gridKeys = new ZVRCatalogGridKeys(
+        m_tableView, kRowHeight, [this] { return m_model->books().size(); },
+        [this] { return m_model->loadMoreByKeys(); }, this);
     onResize(v, this, [this, v] {
         const QRectF r = bounds(v);
         if (m_tableView)
@@ -348,81 +347,4 @@ void ZVRSubCatalogViewController::finishedSearch() {
 
 void ZVRSubCatalogViewController::goBookDetail(ZVRSubCatalogBookItemView *tile) {
     openBookDetail(tile);
-}
-
-// ---------------------------------------------------------------------------------------------
-// The grid by keys
-
-bool ZVRSubCatalogViewController::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_tableView && event->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        if (!(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
-            keyPressed(k->key())) {
-            k->accept();
-            return true;
-        }
-    }
-    return ViewController::eventFilter(watched, event);
-}
-
-int ZVRSubCatalogViewController::bookWithKeyboard() {
-    if (!m_tableView || !isViewLoaded())
-        return -1;
-    auto *tile = qobject_cast<ZVRSubCatalogBookItemView *>(KeyboardFocus::focusWidgetOf(view()));
-    if (!tile || !m_tableView->isAncestorOf(tile))
-        return -1;
-    for (QWidget *w = tile->parentWidget(); w && w != m_tableView; w = w->parentWidget()) {
-        auto *cell = qobject_cast<ZVRSubCatalogBookItemCell *>(w);
-        if (!cell)
-            continue;
-        const IndexPath ip = m_tableView->indexPathForCell(cell);
-        for (int slot = 0; ip.isValid() && slot < ZVRCatalogGrid::kColumns; ++slot)
-            if (cell->tile(slot) == tile)
-                return ZVRCatalogGrid::bookIndex(m_model->books().size(), ip.row, slot);
-        return -1;
-    }
-    return -1;
-}
-
-bool ZVRSubCatalogViewController::keyPressed(int key) {
-    const int book = bookWithKeyboard();
-    if (book < 0)
-        return false;
-    const int rowsInSight = int(m_tableView->height() / kRowHeight);
-    const auto move = ZVRCatalogGrid::keyMove(key, book, m_model->books().size(), rowsInSight);
-    if (move.to < 0)
-        return false;
-    if (move.pastTheEnd && m_model->loadMoreByKeys()) {
-        // The keyboard goes on when the page is there.
-        m_pageKey = key;
-        m_pageKeyBook = book;
-    }
-    giveKeyboardTo(move.to);
-    return true;
-}
-
-void ZVRSubCatalogViewController::giveKeyboardTo(int book) {
-    if (!m_tableView || book < 0 || book >= m_model->books().size())
-        return;
-    const IndexPath ip{0, book / ZVRCatalogGrid::kColumns};
-    m_tableView->scrollToRowAtIndexPath(ip, ScrollPosition::None, false);
-    auto *cell = qobject_cast<ZVRSubCatalogBookItemCell *>(m_tableView->cellForRowAtIndexPath(ip));
-    if (auto *tile = cell ? cell->tile(book % ZVRCatalogGrid::kColumns) : nullptr)
-        KeyboardFocus::giveByKeys(tile);
-}
-
-void ZVRSubCatalogViewController::pageForKeysEnded() {
-    if (m_pageKeyBook < 0)
-        return;
-    const int key = m_pageKey, book = m_pageKeyBook;
-    m_pageKeyBook = -1;
-    // Unless the keys went elsewhere meanwhile.
-    QWidget *now = isViewLoaded() ? KeyboardFocus::focusWidgetOf(view()) : nullptr;
-    if (now && KeyboardFocus::isTarget(now) && bookWithKeyboard() < 0)
-        return;
-    // The rows came again with the page: the keyboard goes where the key was going (a page that
-    // failed leaves it where it was).
-    const int rowsInSight = m_tableView ? int(m_tableView->height() / kRowHeight) : 1;
-    const auto move = ZVRCatalogGrid::keyMove(key, book, m_model->books().size(), rowsInSight);
-    giveKeyboardTo(move.to < 0 ? book : move.to);
 }

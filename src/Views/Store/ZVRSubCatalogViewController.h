@@ -7,6 +7,7 @@
 #include "Platform/ui/TableView.h"
 #include "Platform/ui/ViewController.h"
 #include "Views/Common/ZVRNavigationBar.h"
+#include "Views/Store/ZVRCatalogGridKeys.h"
 #include "Views/Store/ZVRCatalogSearchViewController.h"
 #include "Views/Store/ZVRSubCatalogBookItemView.h"
 
@@ -22,7 +23,8 @@ class ZVRCatalog;
 // the grid when the other search type finds books. A tile opens the book's detail page; the
 // title bar's back button and a swipe to the right go back. With the keyboard on a tile, Up,
 // Down, Page Up, Page Down, Home and End move it through the grid; going on from the last row
-// asks for the next page, as a pull past the end does, and the keyboard goes on into it.
+// asks for the next page, as a pull past the end does, and the keyboard goes on into it
+// (ZVRCatalogGridKeys).
 class ZVRSubCatalogViewController : public platform::ui::ViewController,
                                     public platform::ui::TableViewDataSource,
                                     public platform::ui::TableViewDelegate,
@@ -77,7 +79,6 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void initDataAndView();
@@ -88,12 +89,6 @@ private:
     void setTopInset(qreal inset, bool animated);
     void updateFooter();
     void openBookDetail(ZVRSubCatalogBookItemView *tile);
-    // The grid's keys: true when the key moved the keyboard or asked for the next page.
-    bool keyPressed(int key);
-    // The book whose tile has the keyboard, or -1.
-    int bookWithKeyboard();
-    void giveKeyboardTo(int book);
-    void pageForKeysEnded();
 
     ZVRSubCatalogModel *m_model = nullptr;
     QPointer<ZVRNavigationBar> m_navigationBar;
@@ -106,7 +101,5 @@ private:
     QPointer<QWidget> m_waitingView;
     QPointer<ZVRCatalogSearchViewController> m_searchPanel;
     bool m_endingDrag = false;
-    // A key that asked for the next page, and the book it was pressed on (-1: none).
-    int m_pageKey = 0;
-    int m_pageKeyBook = -1;
+    QPointer<ZVRCatalogGridKeys> m_gridKeys;
 };
