@@ -8,6 +8,7 @@
 #include "Platform/ui/Button.h"
 #include "Platform/ui/ImageCache.h"
 #include "Platform/ui/Keyboard.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/Window.h"
 #include "Services/ZVRDownloadManager.h"
@@ -278,6 +279,49 @@ private slots:
         QCOMPARE(list->model()->n(), 5);
         QCOMPARE(list->model()->searchwords(), QStringLiteral("双语"));
         QCOMPARE(list->titleLabel()->text(), QStringLiteral("搜索图书"));
+    }
+
+    // A result found and opened by keys alone: Return searches and takes the keyboard out of
+    // the field; Tab goes from the field to 取消 (the on-screen keyboard and the veil go, the
+    // button stays) and on to the results; Down and Return open the second result.
+    void aResultIsOpenedByKeys() {
+        addTideBooks(3);
+        auto *search = showSearch();
+        QTRY_COMPARE(search->tableView()->numberOfRowsInSection(0), 3);
+        auto *table = search->tableView();
+        QWidget *field = search->searchBar()->textField();
+        Button *cancel = search->searchBar()->cancelButton();
+        const auto focused = [this] { return KeyboardFocus::focusWidgetOf(m_window.get()); };
+        const auto press = [&](Qt::Key key) {
+            QWidget *to = focused();
+            QTest::keyClick(to ? to : m_window.get(), key);
+        };
+        search->searchBar()->becomeFirstResponder();
+        search->searchBar()->textField()->typeText(QStringLiteral("潮汐"));
+        press(Qt::Key_Return);
+        QTRY_COMPARE(search->model()->booksArray().size(), 3);
+        QVERIFY(focused() != field);
+        QTRY_VERIFY(isHidden(search->dimmingView()));
+
+        for (int i = 0; i < 10 && focused() != field; ++i)
+            press(Qt::Key_Tab);
+        QCOMPARE(focused(), field);
+        QTRY_VERIFY(!isHidden(search->dimmingView()));
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), static_cast<QWidget *>(cancel));
+        QVERIFY(cancel->isVisible());
+        QTRY_VERIFY(!Keyboard::isShown());
+        QTRY_VERIFY(isHidden(search->dimmingView()));
+        QCOMPARE(frame(search->searchBar()), QRectF(0, 44, 320, 40));
+        QVERIFY(KeyboardFocus::mark());
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), static_cast<QWidget *>(table));
+        QVERIFY(!cancel->isVisible());
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        QTRY_VERIFY(top<ZVRBookDetailViewController>());
+        QCOMPARE(top<ZVRBookDetailViewController>()->book()->bookChineseTitle,
+                 QStringLiteral("潮汐 2"));
     }
 
     void searchWithoutResultShowsTheNotice() {
