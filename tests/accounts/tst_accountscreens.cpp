@@ -518,8 +518,22 @@ private slots:
         QCOMPARE(record->ReadingTime()->text(), QStringLiteral("22"));
         QCOMPARE(record->useDays()->text(), QStringLiteral("3"));
         QVERIFY(!record->noRecordView());
-        // The page in sight: its share button takes the keyboard (scrolled into sight then).
+        // The page in sight: Tab reaches its share button, after the title bar, and scrolls it
+        // into sight.
         QVERIFY(!KeyboardFocus::isCovered(record->shareButton()));
+        QWidget *share = record->shareButton();
+        const auto focused = [this] { return KeyboardFocus::focusWidgetOf(m_window.get()); };
+        QList<QWidget *> stops;
+        for (int i = 0; i < 6 && focused() != share; ++i) {
+            QWidget *to = focused();
+            QTest::keyClick(to ? to : m_window.get(), Qt::Key_Tab);
+            stops << focused();
+        }
+        QCOMPARE(focused(), share);
+        QVERIFY(stops.contains(record->refreshButton()));
+        QVERIFY(stops.indexOf(record->refreshButton()) < stops.indexOf(share));
+        const QRect inWindow(share->mapTo(m_window.get(), QPoint(0, 0)), share->size());
+        QVERIFY(m_window->rect().contains(inWindow));
 
         QPieSeries *pie = record->pieSeries();
         QCOMPARE(pie->count(), 2);
