@@ -103,7 +103,9 @@ public:
     static void reset();
     ~ZVRIAPManager() override;
 
-    // Buys the book (server id) at its USD price with the signed-in account.
+    // Buys the book (server id) at its USD price with the signed-in account. Neither buy starts a
+    // payment for a book this device keeps a payment of (keptPaymentOf is not None): the callers
+    // fetch it with its receipt or ask again (verifyAgain).
     void buyBook(qint64 bookId, float price);
     // Buys the book without an account: no order, no verification; the receipt goes with the
     // download of the full copy.
@@ -140,9 +142,7 @@ public:
     static KeptPayment keptPaymentOf(qint64 bookServerId) {
         return ZVRKeptReceipts::keptPaymentOf(bookServerId);
     }
-    static bool isRefused(KeptPayment kept) {
-        return kept == KeptPayment::Refused || kept == KeptPayment::GivenUp;
-    }
+    static bool isRefused(KeptPayment kept) { return ZVRKeptReceipts::isRefused(kept); }
     // Whether the program may send this receipt with a download by itself.
     static bool goesWithDownloads(const QString &receipt) {
         return ZVRKeptReceipts::goesWithDownloads(receipt);
@@ -162,7 +162,8 @@ public:
     static QList<qint64> booksOfKeptReceipts() { return ZVRKeptReceipts::booksOfKeptReceipts(); }
     // A download of a full copy that went with `receipt` failed with `code`; `httpStatus` is its
     // answer's (0: none came). An error code the web service answered (below HTTP 500) is a
-    // refusal, but a lapsed sign-in (its own road) and 10: it is counted with the receipt's rows
+    // refusal, but a lapsed sign-in (its own road), a withdrawal of the book (17 to 20: the
+    // book's state, noted by the download manager) and 10: it is counted with the receipt's rows
     // without an order, and no download goes with the receipt by itself in this run. An answer
     // the person waits for (their purchase's download, the download of verifyAgain) says its
     // message; a withdrawn book's is said by the book's pages.
@@ -234,6 +235,8 @@ private:
     // Who waits for the answer of a download that goes with a receipt.
     enum class Waiter { Purchase, Press, PressWantingHelp };
 
+    // Whether the device keeps a payment of the book (then no payment starts).
+    static bool paymentKeptFor(qint64 bookId);
     void showProgress();
     void hideProgress();
     void submitOrder();

@@ -340,6 +340,15 @@ ZVRCogradientItemContent ZVRCogradientModel::itemContent(const ZVRBookState &ent
     }
     c.bought = entry.isBuy || kept == ZVRIAPManager::KeptPayment::Waiting;
     c.buyState = c.bought ? QStringLiteral("已购买") : QStringLiteral("未购买");
+    // A book paid here that the web service withdrew: said, nothing offered.
+    if (kept == ZVRIAPManager::KeptPayment::Withdrawn &&
+        (!stored || stateOf(stored) == 0 || stateOf(stored) == 7)) {
+        c.buyState = QStringLiteral("已下架");
+        c.buttonLabel = QStringLiteral("已下架");
+        c.buttonEnabled = false;
+        c.downloadState = QStringLiteral("未下载");
+        return c;
+    }
     if (!entry.isBuy && ZVRIAPManager::isRefused(kept) &&
         (!stored || stateOf(stored) == 0 || stateOf(stored) == 7)) {
         c.buyState = QStringLiteral("验证失败");
