@@ -903,7 +903,8 @@ private slots:
         auto *detail = openCatalogueBook(&serverId);
         QVERIFY(detail);
         const int dialogsBefore = paymentDialogs();
-        m_server->inject(kPayResult, zvrtest::Fault::status(503));
+        // The verification finds a gateway that fails, also for the program's own sweeps.
+        m_server->inject(kPayResult, zvrtest::Fault::status(503), zvrtest::LoopbackServer::Always);
         QVERIFY(pay(detail, {}));
         QVERIFY(zvrtest::waitUntil(
             [&] {
@@ -927,8 +928,11 @@ private slots:
         QCOMPARE(keptRowsOf(serverId).size(), 1);
 
         // A press: one verification, refused; its message says where to restore the purchase.
+        QVERIFY(zvrtest::waitUntil(
+            [] { return ZVRIAPManager::shareInstance().verificationsInFlight() == 0; }, 20000));
         const int verifications = m_server->requestCount(kPayResult);
         const int downloads = m_server->requestCount(download);
+        m_server->clearFaults(kPayResult);
         m_server->inject(kPayResult, zvrtest::Fault::errorCode(4));
         QVERIFY(clickWidget(detail->priceButton()));
         QVERIFY(zvrtest::waitUntil([&] { return messageShown(kVerifyFailed) && noAnimation(); },
