@@ -411,6 +411,11 @@ bool ZVRCogradientModel::pressItem(const std::shared_ptr<ZVRBookState> &entry) {
         postStartReading(stored->bookId);
         return false;
     }
+    // Withdrawn: nothing can work, nothing starts.
+    if (ZVRIAPManager::keptPaymentOf(entry->book->bookServerId) ==
+            ZVRIAPManager::KeptPayment::Withdrawn &&
+        !itemContent(*entry).buttonEnabled.value_or(true))
+        return false;
     if (itemContent(*entry).asksAgain) {
         // A receipt without an order is asked about by a download of the book, taken here when
         // the device holds no full copy.
