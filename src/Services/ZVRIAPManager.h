@@ -57,14 +57,16 @@ public:
 // The store finishes a paid transaction only once its receipt is stored (buyProductSucess
 // answers whether it is); one that could not be stored is reported again at the next start.
 //
-// A verification the web service answers with an error code is a refusal; one it does not answer
-// (no connection, a time-out, an HTTP error, a body that is not a JSON record) is an absence, and
-// a lapsed sign-in is neither (its own road renews the session). An absence leaves the receipt
-// waiting: the book reads as bought, its download goes with the receipt, and the sweeps verify
-// it again. A refusal is counted with the kept row (its Refusals column, across restarts) and
-// the program asks about it by itself at most once more per start: an order by the sweep's
-// verification (a refused order's receipt goes with no download), a receipt without an order by
-// one download of its book; after kMaxRefusals refusals not at all. Only a person's press
+// A verification is read the one way of ZVRAnswerReading: only an error code present and exactly
+// the integer 0 confirms it; an integer error code below HTTP 500 (whatever the status) is a
+// refusal; anything else (no connection, a time-out, HTTP 500 and above, a body that is not a
+// JSON object, no usable code) is an absence. A lapsed sign-in is neither (its own road renews
+// the session), nor is a withdrawal of the book (17 to 20: the book's state, not the receipt's). An
+// absence leaves the receipt waiting: the book reads as bought, its download goes with the receipt,
+// and the sweeps verify it again. A refusal is counted with the kept row (its Refusals column,
+// across restarts) and the program asks about it by itself at most once more per start: an order by
+// the sweep's verification (a refused order's receipt goes with no download), a receipt without an
+// order by one download of its book; after kMaxRefusals refusals not at all. Only a person's press
 // (verifyAgain) asks again then. A receipt the store charged for is never deleted for a refusal.
 //
 // What a person started (a purchase, the press of verifyAgain, a restore) shows the progress
