@@ -13,4 +13,8 @@ public:
     using ZVRTypedService::ZVRTypedService;
     // Fills in the device fields and posts the record.
     void uploadBookReview(const std::shared_ptr<ZVRBookReviewByIdRequest> &record);
+
+protected:
+    // Its answer decides what the program keeps: read the one way (ZVRAnswerReading).
+    bool answerDecidesWhatIsKept() const override { return true; }
 };

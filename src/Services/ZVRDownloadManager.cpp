@@ -6,6 +6,7 @@
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/net/HttpDownload.h"
+#include "Services/ZVRAnswerReading.h"
 #include "Services/ZVRDownloadProgressDelegate.h"
 #include "Services/ZVRDownloadQueue.h"
 #include "Services/ZVRDownloadService.h"
@@ -291,6 +292,11 @@ void ZVRDownloadManager::requestDidSuccess(const std::shared_ptr<ZVRDownload> &d
 void ZVRDownloadManager::requestDidFailed(const std::shared_ptr<ZVRDownload> &download) {
     if (!download || download->bookId < 0)
         return;
+    // A withdrawn book is the book's state, for every screen that asks what its payment is.
+    if (ZVRAnswerReading::isWithdrawal(int(download->errorCode)))
+        if (const auto book = ZVRDBAction::sharedDBAction().queryBookByID(download->bookId);
+            book && book->bookType != 2)
+            ZVRKeptReceipts::noteWithdrawn(book->bookServerId, int(download->errorCode));
     // A receipt went with it: the purchase manager hears the answer (a refusal is counted)
     // before the screens hear of the failure.
     ZVRIAPManager::downloadFailed(download->receiptData, download->errorCode, download->httpStatus);

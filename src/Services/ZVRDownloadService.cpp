@@ -2,10 +2,10 @@
 
 #include "Models/Requests/ZVRDownload.h"
 #include "Models/ZVRBook.h"
-#include "Models/ZVRJSONValue.h"
 #include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/net/HttpDownload.h"
+#include "Services/ZVRAnswerReading.h"
 #include "Services/ZVRDownloadProgressDelegate.h"
 #include "Services/ZVRDownloadQueue.h"
 #include "Utils/ZVRDBAction.h"
@@ -14,8 +14,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 void ZVRDownloadService::startDownload(qint64 bookId, ZVRDownloadQueue *queue,
                                        ZVRDownloadProgressDelegate *progressDelegate) {
@@ -89,18 +87,11 @@ ZVRDownloadService::announcedTotalBytes(const platform::HttpResponse &headers) {
     return platform::announcedFileSize(headers);
 }
 
-ZVRErrorCode ZVRDownloadService::errorCodeOfAnswer(const QByteArray &answer) {
+ZVRErrorCode ZVRDownloadService::errorCodeOfAnswer(const QByteArray &answer, int httpStatus) {
     if (answer.size() > kMaxErrorAnswerBytes)
         return ZVRErrorCode::RequestFailed;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(answer, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return ZVRErrorCode::RequestFailed;
-    const QJsonValue value = document.object().value(QStringLiteral("errorCode"));
-    // A code that is not exactly an integer (0.5, 1e300, forty digits) is no code: the failure
-    // stays 10.
-    const int code = zvrjson::exactIntegerOf<int>(value).value_or(0);
-    return code != 0 ? ZVRErrorCode(code) : ZVRErrorCode::RequestFailed;
+    const ZVRAnswerReading reading = ZVRAnswerReading::of(httpStatus, answer);
+    return reading.isRefusal() ? ZVRErrorCode(reading.code) : ZVRErrorCode::RequestFailed;
 }
 
 qint64 ZVRDownloadService::requestBookId() const {
@@ -151,9 +142,9 @@ void ZVRDownloadService::downloadFinished(const platform::HttpResponse &response
     if (download && download->isRecordAnswer()) {
         QFile file(download->destinationPath());
         if (file.size() <= kMaxErrorAnswerBytes && file.open(QIODevice::ReadOnly))
-            code = errorCodeOfAnswer(file.readAll());
+            code = errorCodeOfAnswer(file.readAll(), response.status);
     } else {
-        code = errorCodeOfAnswer(response.body);
+        code = errorCodeOfAnswer(response.body, response.status);
     }
     ZVRLOG(QStringLiteral("download of book %1 failed with status %2, error code %3")
                .arg(bookId)

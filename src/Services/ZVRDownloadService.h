@@ -64,9 +64,11 @@ public:
     // Content-Range (or its first byte + Content-Length) for a 206, Content-Length for a 200;
     // -1 when the answer does not say; no value when its numbers are out of range.
     static std::optional<qint64> announcedTotalBytes(const platform::HttpResponse &headers);
-    // The error code a refusal record names: its integer "errorCode" when the text is a JSON
-    // object of at most kMaxErrorAnswerBytes with a non-zero code, else 10.
-    static ZVRErrorCode errorCodeOfAnswer(const QByteArray &answer);
+    // The error code of an answer that is not the archive, read the one way of ZVRAnswerReading
+    // (the verification of a receipt reads its answers alike): a refusal's code (a JSON object
+    // of at most kMaxErrorAnswerBytes, below HTTP 500, with an integer code other than 0), else
+    // 10 (an absence: no usable code, a code 0 without an archive, a server error status).
+    static ZVRErrorCode errorCodeOfAnswer(const QByteArray &answer, int httpStatus);
 
 protected:
     void didReceiveResponseHeaders(const platform::HttpResponse &headers) override;

@@ -20,6 +20,9 @@ public:
     void GetExperience(const std::shared_ptr<ZVRExperienceReq> &record);
 
 protected:
+    // The upload's answer decides whether the sessions stay queued: read the one way
+    // (ZVRAnswerReading).
+    bool answerDecidesWhatIsKept() const override { return !m_passesEveryCode; }
     ZVRDispatchRule dispatchRule() const override {
         return m_passesEveryCode ? ZVRDispatchRule::EveryCode
                                  : ZVRDispatchRule::OnlySuccessAndLoginExpiry;

@@ -13,6 +13,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Presentation.h"
 #include "Platform/UserDefaults.h"
+#include "Services/ZVRAnswerReading.h"
 #include "Services/ZVRDownloadManager.h"
 #include "Services/ZVRIosPayResultSrv.h"
 #include "Services/ZVRIosProductSrv.h"
@@ -45,16 +46,17 @@ const QString kKeptRowsMessage =
 const QString kNothingToRestoreMessage = QStringLiteral("您没有可恢复的内容。");
 const QString kServerRestoredNothingMessage = QStringLiteral("您没有可恢复的产品。");
 
-// An answer that says no to the receipt: any error code but a lapsed sign-in, which its own road
-// renews. No answer at all (code 10: no connection, a time-out, an HTTP error, a body that is not
-// a JSON record) refuses nothing.
-bool isReceiptRefusal(ZVRErrorCode code) {
-    return code != ZVRErrorCode::Success && code != ZVRErrorCode::RequestFailed &&
-           code != ZVRErrorCode::LoginExpired;
+bool isWithdrawal(ZVRErrorCode code) {
+    return ZVRAnswerReading::isWithdrawal(int(code));
 }
 
-bool isWithdrawal(ZVRErrorCode code) {
-    return code >= ZVRErrorCode::WithdrawnByRegulation && code <= ZVRErrorCode::Withdrawn20;
+// An answer that says no to the receipt: any error code the web service answered (the services
+// read it the one way of ZVRAnswerReading) but a lapsed sign-in, which its own road renews, and a
+// withdrawal, which is the book's state. An absence (code 10: no connection, a time-out, a server
+// error, no usable code) refuses nothing.
+bool isReceiptRefusal(ZVRErrorCode code) {
+    return code != ZVRErrorCode::Success && code != ZVRErrorCode::RequestFailed &&
+           code != ZVRErrorCode::LoginExpired && !isWithdrawal(code);
 }
 
 } // namespace
@@ -148,7 +150,19 @@ ZVRIAPRestoreDataSource *ZVRIAPManager::dataSource() const {
 // ---------------------------------------------------------------------------------------------
 // Buying
 
+bool ZVRIAPManager::paymentKeptFor(qint64 bookId) {
+    // Paid on this device already: the book is fetched with its receipt or asked about again,
+    // never paid a second time.
+    if (keptPaymentOf(bookId) == KeptPayment::None)
+        return false;
+    ZVRLOG(
+        QStringLiteral("book %1 was paid on this device already: no second payment").arg(bookId));
+    return true;
+}
+
 void ZVRIAPManager::buyBook(qint64 bookId, float price) {
+    if (paymentKeptFor(bookId))
+        return;
     if (ZVRCheckNetwork::curNetworkStatus() == 0) {
         alertMsg(kNoNetworkMessage);
         return;
@@ -162,6 +176,8 @@ void ZVRIAPManager::buyBook(qint64 bookId, float price) {
 }
 
 void ZVRIAPManager::buyBookWithOutLogin(qint64 bookId, float price) {
+    if (paymentKeptFor(bookId))
+        return;
     m_bookID = bookId;
     m_bookPrice = price;
     // This road has no order: an order id left by a purchase with an account is not this one's.
@@ -538,6 +554,9 @@ void ZVRIAPManager::failed(const ZVRIosPayResultReq &reply) {
                    .arg(int(reply.errorCode))
                    .arg(refusals));
     }
+    // A withdrawn book is the book's state: the receipt is kept and not counted.
+    if (isWithdrawal(reply.errorCode) && v)
+        ZVRKeptReceipts::noteWithdrawn(v->bookId, int(reply.errorCode));
     post(VerifyPurchaseFailedNotification, v ? purchaseInfo(v->receipt, orderId, v->bookId)
                                              : purchaseInfo(m_receiptData, m_orderID, m_bookID));
     // What the program asked by itself says nothing.

@@ -57,14 +57,16 @@ public:
 // The store finishes a paid transaction only once its receipt is stored (buyProductSucess
 // answers whether it is); one that could not be stored is reported again at the next start.
 //
-// A verification the web service answers with an error code is a refusal; one it does not answer
-// (no connection, a time-out, an HTTP error, a body that is not a JSON record) is an absence, and
-// a lapsed sign-in is neither (its own road renews the session). An absence leaves the receipt
-// waiting: the book reads as bought, its download goes with the receipt, and the sweeps verify
-// it again. A refusal is counted with the kept row (its Refusals column, across restarts) and
-// the program asks about it by itself at most once more per start: an order by the sweep's
-// verification (a refused order's receipt goes with no download), a receipt without an order by
-// one download of its book; after kMaxRefusals refusals not at all. Only a person's press
+// A verification is read the one way of ZVRAnswerReading: only an error code present and exactly
+// the integer 0 confirms it; an integer error code below HTTP 500 (whatever the status) is a
+// refusal; anything else (no connection, a time-out, HTTP 500 and above, a body that is not a
+// JSON object, no usable code) is an absence. A lapsed sign-in is neither (its own road renews
+// the session), nor is a withdrawal of the book (17 to 20: the book's state, not the receipt's). An
+// absence leaves the receipt waiting: the book reads as bought, its download goes with the receipt,
+// and the sweeps verify it again. A refusal is counted with the kept row (its Refusals column,
+// across restarts) and the program asks about it by itself at most once more per start: an order by
+// the sweep's verification (a refused order's receipt goes with no download), a receipt without an
+// order by one download of its book; after kMaxRefusals refusals not at all. Only a person's press
 // (verifyAgain) asks again then. A receipt the store charged for is never deleted for a refusal.
 //
 // What a person started (a purchase, the press of verifyAgain, a restore) shows the progress
@@ -103,7 +105,9 @@ public:
     static void reset();
     ~ZVRIAPManager() override;
 
-    // Buys the book (server id) at its USD price with the signed-in account.
+    // Buys the book (server id) at its USD price with the signed-in account. Neither buy starts a
+    // payment for a book this device keeps a payment of (keptPaymentOf is not None): the callers
+    // fetch it with its receipt or ask again (verifyAgain).
     void buyBook(qint64 bookId, float price);
     // Buys the book without an account: no order, no verification; the receipt goes with the
     // download of the full copy.
@@ -140,9 +144,7 @@ public:
     static KeptPayment keptPaymentOf(qint64 bookServerId) {
         return ZVRKeptReceipts::keptPaymentOf(bookServerId);
     }
-    static bool isRefused(KeptPayment kept) {
-        return kept == KeptPayment::Refused || kept == KeptPayment::GivenUp;
-    }
+    static bool isRefused(KeptPayment kept) { return ZVRKeptReceipts::isRefused(kept); }
     // Whether the program may send this receipt with a download by itself.
     static bool goesWithDownloads(const QString &receipt) {
         return ZVRKeptReceipts::goesWithDownloads(receipt);
@@ -162,7 +164,8 @@ public:
     static QList<qint64> booksOfKeptReceipts() { return ZVRKeptReceipts::booksOfKeptReceipts(); }
     // A download of a full copy that went with `receipt` failed with `code`; `httpStatus` is its
     // answer's (0: none came). An error code the web service answered (below HTTP 500) is a
-    // refusal, but a lapsed sign-in (its own road) and 10: it is counted with the receipt's rows
+    // refusal, but a lapsed sign-in (its own road), a withdrawal of the book (17 to 20: the
+    // book's state, noted by the download manager) and 10: it is counted with the receipt's rows
     // without an order, and no download goes with the receipt by itself in this run. An answer
     // the person waits for (their purchase's download, the download of verifyAgain) says its
     // message; a withdrawn book's is said by the book's pages.
@@ -234,6 +237,8 @@ private:
     // Who waits for the answer of a download that goes with a receipt.
     enum class Waiter { Purchase, Press, PressWantingHelp };
 
+    // Whether the device keeps a payment of the book (then no payment starts).
+    static bool paymentKeptFor(qint64 bookId);
     void showProgress();
     void hideProgress();
     void submitOrder();

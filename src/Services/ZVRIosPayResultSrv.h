@@ -15,6 +15,8 @@ public:
     QString _orderId; // the order of the call in flight
 
 protected:
+    // Its answer decides whether the receipt is kept: read the one way (ZVRAnswerReading).
+    bool answerDecidesWhatIsKept() const override { return true; }
     void requestFinished(const QJsonObject &json) override;
     void requestFailed(const platform::HttpResponse &response) override;
 };

@@ -4,6 +4,7 @@
 #include "Platform/Log.h"
 #include "Utils/ZVRDBAction.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -16,9 +17,17 @@ QSet<QString> &refusedAtDownloadThisRun() {
     return receipts;
 }
 
+// Books (server ids) whose download the web service answered with a withdrawal in this run,
+// with its code.
+QHash<qint64, int> &withdrawnThisRun() {
+    static QHash<qint64, int> books;
+    return books;
+}
+
 // Whether the program sends a kept receipt with a download by itself.
 bool goesByItself(const ZVRPurchaseData &row) {
-    if (refusedAtDownloadThisRun().contains(row.receiptData))
+    if (refusedAtDownloadThisRun().contains(row.receiptData) ||
+        withdrawnThisRun().contains(ZVRKeptReceipts::bookIdOfProduct(row.productId)))
         return false;
     return row.refusals == 0 ||
            (row.orderId.isEmpty() && row.refusals < ZVRKeptReceipts::kMaxRefusals);
@@ -44,6 +53,21 @@ template <typename Take> QList<qint64> booksGoingByThemselves(Take take) {
 
 void ZVRKeptReceipts::beginRun() {
     refusedAtDownloadThisRun().clear();
+    withdrawnThisRun().clear();
+}
+
+void ZVRKeptReceipts::noteWithdrawn(qint64 bookServerId, int code) {
+    if (bookServerId > 0 && code >= 17 && code <= 20)
+        withdrawnThisRun().insert(bookServerId, code);
+}
+
+int ZVRKeptReceipts::withdrawalOf(qint64 bookServerId) {
+    return withdrawnThisRun().value(bookServerId, 0);
+}
+
+QString ZVRKeptReceipts::withdrawnMessage(int code) {
+    return code == 17 ? QStringLiteral("根据相关法律法规和政策，该图书已经下架")
+                      : QStringLiteral("该图书已下架，请您浏览其它图书");
 }
 
 qint64 ZVRKeptReceipts::bookIdOfProduct(const QString &productId) {
@@ -58,11 +82,16 @@ ZVRKeptReceipts::KeptPayment ZVRKeptReceipts::keptPaymentOf(qint64 bookServerId)
     for (const auto &row : keptRows()) {
         if (bookIdOfProduct(row->productId) != bookServerId)
             continue;
-        const KeptPayment k = row->refusals == 0             ? KeptPayment::Waiting
-                              : row->refusals < kMaxRefusals ? KeptPayment::Refused
-                                                             : KeptPayment::GivenUp;
+        // A receipt refused at a download in this run is refused, though its verification
+        // (a row with an order) has not said so.
+        const bool refusedNow = refusedAtDownloadThisRun().contains(row->receiptData);
+        const KeptPayment k = row->refusals >= kMaxRefusals     ? KeptPayment::GivenUp
+                              : row->refusals > 0 || refusedNow ? KeptPayment::Refused
+                                                                : KeptPayment::Waiting;
         kept = kept == KeptPayment::None ? k : std::min(kept, k);
     }
+    if (kept != KeptPayment::None && withdrawnThisRun().contains(bookServerId))
+        return KeptPayment::Withdrawn;
     return kept;
 }
 

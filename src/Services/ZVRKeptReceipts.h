@@ -23,14 +23,30 @@ public:
     static constexpr int kMaxRefusals = 3;
     // What this device keeps of a book's payment, the most hopeful of its receipts: none; a
     // receipt waiting for the web service (never refused: it goes with the book's download and
-    // is verified again); only receipts the web service refused (the program asks again by itself
-    // up to kMaxRefusals times, once per start); only receipts it gave up asking about by itself.
-    enum class KeptPayment { None, Waiting, Refused, GivenUp };
+    // is verified again); only receipts the web service refused, by their verification or at a
+    // download in this run (the program asks again by itself up to kMaxRefusals times, once per
+    // start); only receipts it gave up asking about by itself; or receipts of a book the web
+    // service withdrew (its download answered 17 to 20 in this run: the book's state, not a word
+    // on the receipts, which are kept and not counted). This is the one answer every screen
+    // (the detail page, the trial bar, 已购, the shelf, the hub) goes by.
+    enum class KeptPayment { None, Waiting, Refused, GivenUp, Withdrawn };
 
     // A run of the program begins: no receipt has been refused at a download in it.
     static void beginRun();
 
     static KeptPayment keptPaymentOf(qint64 bookServerId);
+    // Whether a person's press on the book asks the web service again (Refused, GivenUp).
+    static bool isRefused(KeptPayment kept) {
+        return kept == KeptPayment::Refused || kept == KeptPayment::GivenUp;
+    }
+    // A download of the book (server id) was answered with a withdrawal (`code` 17 to 20): the
+    // book is withdrawn for the rest of the run, and its kept receipts go with no download by
+    // themselves.
+    static void noteWithdrawn(qint64 bookServerId, int code);
+    // The withdrawal code the book's download was answered with in this run, 0 when none.
+    static int withdrawalOf(qint64 bookServerId);
+    // What the book's pages say of a withdrawn book: the message of its code.
+    static QString withdrawnMessage(int code);
     // Whether the program may send this receipt with a download by itself: a receipt nobody
     // keeps (a caller's) may; a kept one as above.
     static bool goesWithDownloads(const QString &receipt);

@@ -32,6 +32,9 @@ public:
                  ZVRServiceDelegate<ZVRGetNoteResp> *owner);
 
 protected:
+    // A save's or a deletion's answer decides whether the note is kept pending: read the one
+    // way (ZVRAnswerReading).
+    bool answerDecidesWhatIsKept() const override { return m_type != Get; }
     void requestFinished(const QJsonObject &json) override;
     void requestFailed(const platform::HttpResponse &response) override;
 

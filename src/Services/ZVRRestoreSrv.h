@@ -16,4 +16,8 @@ class ZVRRestoreSrv : public ZVRTypedService<ZVRIosRestore> {
 public:
     using ZVRTypedService::ZVRTypedService;
     void restoreProduct(const QList<std::shared_ptr<ZVRRestoreProduct>> &products);
+
+protected:
+    // Its answer decides what the program keeps: read the one way (ZVRAnswerReading).
+    bool answerDecidesWhatIsKept() const override { return true; }
 };

@@ -8,6 +8,7 @@
 #include "Platform/net/HttpCall.h"
 #include "Platform/net/HttpClient.h"
 #include "Platform/net/HttpDownload.h"
+#include "Services/ZVRAnswerReading.h"
 #include "Utils/ZVRFileManager.h"
 
 #include <QCoreApplication>
@@ -249,6 +250,10 @@ void ZVRService::handleAnswer(const platform::HttpResponse &response) {
                  .arg(response.url.toString())
                  .arg(response.status)
                  .arg(shortened(response.body)));
+    if (answerDecidesWhatIsKept()) {
+        handleDecidingAnswer(response);
+        return;
+    }
     if (!response.isSuccessStatus()) {
         ZVRLOG(QStringLiteral("request %1 failed: HTTP status %2")
                    .arg(response.url.toString())
@@ -280,6 +285,40 @@ void ZVRService::handleAnswer(const platform::HttpResponse &response) {
     if (code == int(ZVRErrorCode::LoginExpired) && renewRefusedSession(json))
         return;
     requestFinished(json);
+}
+
+void ZVRService::handleDecidingAnswer(const platform::HttpResponse &response) {
+    const ZVRAnswerReading reading = ZVRAnswerReading::of(response);
+    if (reading.isAbsence()) {
+        ZVRLOG(QStringLiteral("request %1 failed: no usable answer (HTTP status %2)")
+                   .arg(response.url.toString())
+                   .arg(response.status));
+        if (!reading.isObject) {
+            if (response.status >= 500)
+                noteUnanswered();
+            requestFailed(response);
+            return;
+        }
+        // A JSON object without a usable code: the web service answered, but said nothing the
+        // program may act on. Its owner hears code 10, by the call's dispatch rule.
+        noteAnswered();
+        const QJsonValue code = reading.json.value(QStringLiteral("errorCode"));
+        if (code.isDouble() && !ZVRAnswerReading::codeOf(reading.json))
+            ZVRLOG(QStringLiteral("reply refused: numbers out of range in errorCode"));
+        QJsonObject unusable = reading.json;
+        unusable.insert(QStringLiteral("errorCode"), int(ZVRErrorCode::RequestFailed));
+        requestFinished(unusable);
+        return;
+    }
+    noteAnswered();
+    if (reading.isRefusal())
+        ZVRLOG(QStringLiteral("request %1 failed: error code %2 (HTTP status %3)")
+                   .arg(response.url.toString())
+                   .arg(reading.code)
+                   .arg(response.status));
+    if (reading.code == int(ZVRErrorCode::LoginExpired) && renewRefusedSession(reading.json))
+        return;
+    requestFinished(reading.json);
 }
 
 void ZVRService::requestFinished(const QJsonObject &) {

@@ -48,6 +48,8 @@ public:
 //    is a JSON object;
 //  - `requestFailed` otherwise (no answer, time-out, another status, a body that is not a
 //    JSON object). Services answer such failures with error code 10.
+// A call whose answer decides what the program keeps (answerDecidesWhatIsKept) reads its answer
+// the one way of ZVRAnswerReading instead.
 // A JSON answer with code 3 to a call that carried the session cookie first goes to the
 // installed ZVRSessionRenewal: when it stores a newer session the call is sent again with it
 // (once), so its owner hears the second answer; otherwise the owner hears the code 3.
@@ -125,6 +127,12 @@ signals:
     void callEnded();
 
 protected:
+    // Whether this call's answer makes the program delete or overwrite what it keeps (a receipt,
+    // notes, reviews, reading states, reading time). Such an answer is read the one way of
+    // ZVRAnswerReading, whatever its status: a refusal with an HTTP error status below 500 goes
+    // to requestFinished with its code, and an answer without a usable code to requestFailed (an
+    // absence, code 10), never as a yes.
+    virtual bool answerDecidesWhatIsKept() const { return false; }
     // Whether a refused session of this call goes to the renewal. The sign-in calls answer for
     // themselves (the renewal signs in through one of them).
     virtual bool renewsRefusedSession() const { return true; }
@@ -162,6 +170,7 @@ protected:
 private:
     void onRequestFinished(const platform::HttpResponse &response);
     void handleAnswer(const platform::HttpResponse &response);
+    void handleDecidingAnswer(const platform::HttpResponse &response);
     void onDownloadFinished(const platform::HttpResponse &response);
     void logDropped(ZVRErrorCode code) const;
     // The answer watch: a call the web service did not answer, and one it answered.

@@ -16,4 +16,8 @@ public:
     using ZVRTypedService::ZVRTypedService;
     void uploadToServer(const QString &accountId,
                         const QList<std::shared_ptr<ZVRUpdateBook>> &bookList);
+
+protected:
+    // Its answer decides what the program keeps: read the one way (ZVRAnswerReading).
+    bool answerDecidesWhatIsKept() const override { return true; }
 };

@@ -20,6 +20,7 @@
 #include "Platform/ui/Window.h"
 #include "Services/ZVRDownloadManager.h"
 #include "Services/ZVRIAPManager.h"
+#include "Services/ZVRKeptReceipts.h"
 #include "Utils/ZVRCommon.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRFileManager.h"
@@ -501,6 +502,48 @@ private slots:
         QCOMPARE(bar.button, button);
         QCOMPARE(int(bar.press), press);
         QCOMPARE(bar.enabled(), press != int(ZVRTrialBar::Press::None));
+    }
+
+    // The trial bar's request for a book paid on this device whose copy is not here: what the
+    // device keeps of the payment decides, never a new payment. Waiting, the full copy comes
+    // with the receipt; refused at its download in this run, the web service is asked again by
+    // one download with the receipt; withdrawn, the withdrawal is said and nothing is fetched.
+    void theHubNeverPaysForABookPaidHere_data() {
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("waiting") << "waiting";
+        QTest::newRow("refused at its download") << "refused";
+        QTest::newRow("withdrawn") << "withdrawn";
+    }
+    void theHubNeverPaysForABookPaidHere() {
+        QFETCH(QString, kept);
+        signIn(false);
+        setNetwork(2);
+        m_server->setReceiptKey(kKey);
+        const qint64 trial = storeTrial(kPaid);
+        const QString product = LoopbackServer::productIdForBook(kPaid);
+        const QString receipt =
+            QString::fromLatin1(LoopbackServer::makeReceipt(kKey, product, "T-45"));
+        QVERIFY(ZVRIAPManager::keepReceipt(product, receipt));
+        if (kept == "refused")
+            QCOMPARE(ZVRKeptReceipts::countDownloadRefusal(receipt), 1);
+        else if (kept == "withdrawn")
+            ZVRKeptReceipts::noteWithdrawn(kPaid, 18);
+
+        m_copy->buyOrDownloadOfficialBook(trial);
+        if (kept == "withdrawn") {
+            QCOMPARE(alerts().history().last().title,
+                     QStringLiteral("该图书已下架，请您浏览其它图书"));
+            QCOMPARE(downloads(), 0);
+            QVERIFY(!fullCopy(kPaid));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(stateOf(fullCopy(kPaid)), 4, 10000);
+            QCOMPARE(downloads(), 1);
+            QCOMPARE(
+                m_server->lastRequest(LoopbackServer::DownloadPath).json().value("receiptData"),
+                QJsonValue(receipt));
+        }
+        QCOMPARE(m_server->requestCount(kOrder), 0);
+        QCOMPARE(m_server->requestCount(QStringLiteral("/PayService.svc/IosProduct")), 0);
     }
 
     // The trial bar's request for a book whose full copy is already on the device: downloaded,

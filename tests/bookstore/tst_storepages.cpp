@@ -18,6 +18,7 @@
 #include "Platform/Reachability.h"
 #include "Services/ZVRDownloadManager.h"
 #include "Services/ZVRIAPManager.h"
+#include "Services/ZVRKeptReceipts.h"
 #include "Utils/ZVRDataBase.h"
 #include "Utils/ZVREventManager.h"
 #include "Utils/ZVRFileManager.h"
@@ -967,6 +968,80 @@ private slots:
         // Delivered: a receipt without an order has done its work; one with an order waits for
         // its confirmation.
         QCOMPARE(db().selectPurchaseDataWithReceipt().size(), signedIn ? 1 : 0);
+        ZVRIAPManager::reset();
+    }
+
+    // A book paid on this device that the web service withdrew (its download answered 17 to
+    // 20): the book's state, not a word on the receipt. Its page says so with the withdrawal's
+    // message and offers no button, the trial bar and the purchased-books item say it with
+    // nothing to press, a press starts nothing (no download, no payment), and the receipt is
+    // kept with no refusal counted.
+    void withdrawnPaidBookOffersNothing_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("withOrder");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("withdrawn, paid with an account")
+            << 18 << true << "该图书已下架，请您浏览其它图书";
+        QTest::newRow("withdrawn, paid without one")
+            << 20 << false << "该图书已下架，请您浏览其它图书";
+        QTest::newRow("withdrawn by regulation")
+            << 17 << false << "根据相关法律法规和政策，该图书已经下架";
+    }
+    void withdrawnPaidBookOffersNothing() {
+        QFETCH(int, code);
+        QFETCH(bool, withOrder);
+        QFETCH(QString, message);
+        const QString account = withOrder ? m_world.signIn() : QString();
+        const auto book = shopBook(server(), 1);
+        ZVRPurchaseData paid;
+        if (withOrder)
+            paid.orderId = QStringLiteral("ZO000321");
+        paid.receiptData = QStringLiteral("UkVDRUlQVA==");
+        paid.status = 1;
+        paid.accountId = account;
+        paid.productId = LoopbackServer::productIdForBook(book->bookServerId);
+        QVERIFY(db().insertPurchaseData(paid));
+        ZVRKeptReceipts::noteWithdrawn(book->bookServerId, code);
+        QCOMPARE(ZVRIAPManager::keptPaymentOf(book->bookServerId),
+                 ZVRIAPManager::KeptPayment::Withdrawn);
+        QVERIFY(ZVRIAPManager::storedReceiptForBook(book->bookServerId).isEmpty());
+
+        Page page;
+        auto model = openPage(book, page);
+        QTRY_VERIFY(!model->isOwnershipQueryRunning());
+        const ZVRDetailButtons shown = model->buttons();
+        QCOMPARE(shown.refusedState, QStringLiteral("该图书已下架"));
+        QCOMPARE(shown.help, message);
+        QVERIFY(!shown.full.visible && !shown.trial.visible);
+        QCOMPARE(model->coverRowHeight(), 156.0);
+        model->viewWillAppear();
+        model->downloadButtonPressed(ZVRBookDetailModel::kFullCopyTag);
+        model->downloadButtonPressed(ZVRBookDetailModel::kTrialTag);
+
+        auto trial = book->copy();
+        trial->bookType = 2;
+        const ZVRTrialBar bar = ZVRTrialBar::forTrial(*trial);
+        QCOMPARE(bar.text, QStringLiteral("当前为试读，全书已下架"));
+        QCOMPARE(bar.press, ZVRTrialBar::Press::None);
+        ZVRBookState entry;
+        entry.book = book;
+        const ZVRCogradientItemContent item = ZVRCogradientModel::itemContent(
+            entry, nullptr, ZVRIAPManager::keptPaymentOf(book->bookServerId));
+        QCOMPARE(item.buyState, QStringLiteral("已下架"));
+        QVERIFY(!item.buttonEnabled.value_or(true) && !item.asksAgain);
+
+        // No road pays for it again either.
+        ZVRIAPManager::shareInstance().buyBook(book->bookServerId, 1.99f);
+        ZVRIAPManager::shareInstance().buyBookWithOutLogin(book->bookServerId, 1.99f);
+        QCOMPARE(ZVRIAPManager::shareInstance().bookID(), qint64(0)); // nothing started
+        QCOMPARE(server().requestCount(LoopbackServer::DownloadPath), 0);
+        QCOMPARE(server().requestCount(QStringLiteral("/PayService.svc/order")), 0);
+        QCOMPARE(server().requestCount(QStringLiteral("/PayService.svc/IosProduct")), 0);
+        QCOMPARE(server().requestCount(QStringLiteral("/PayService.svc/IosPayResult")), 0);
+        QVERIFY(platform::PaymentQueue::defaultQueue().transactions().isEmpty());
+        const auto kept = db().selectPurchaseDataWithReceipt();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept[0]->refusals, 0);
         ZVRIAPManager::reset();
     }
 

@@ -32,6 +32,7 @@
 #include "Platform/ui/Window.h"
 #include "Services/ZVRDownloadManager.h"
 #include "Services/ZVRIAPManager.h"
+#include "Services/ZVRService.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRSharedValues.h"
 #include "Views/Bookshelf/ZVRBookshelfItemView.h"
@@ -339,6 +340,70 @@ private:
         QVERIFY(item);
         QCOMPARE(item->downloadButton()->currentTitle(), QStringLiteral("下载失败"));
         shot(name + QStringLiteral("-after"));
+    }
+
+    // The page of a priced book of the store's catalogue of which nothing is on the device (its
+    // id set), opened as a cover's tap opens it (the home page's priced books are bought by the
+    // roads before).
+    ZVRBookDetailViewController *openCatalogueBook(qint64 *serverId) {
+        auto &db = ZVRDBAction::sharedDBAction();
+        *serverId = 0;
+        for (qint64 id = zvrtest::StoreCatalogue::FirstBook;
+             !*serverId &&
+             id < zvrtest::StoreCatalogue::FirstBook + zvrtest::StoreCatalogue::BookCount;
+             ++id) {
+            const zvrtest::ServerBook b = m_server->book(id);
+            if (b.priceUSD > 0 && b.discountType == 0 && !db.queryBookByServerID(id) &&
+                !m_server->ownsBook(m_account, id) &&
+                ZVRIAPManager::keptPaymentOf(id) == ZVRIAPManager::KeptPayment::None)
+                *serverId = id;
+        }
+        if (!*serverId) {
+            qWarning("no priced book left in the catalogue");
+            return nullptr;
+        }
+        return openCataloguePage(*serverId);
+    }
+    ZVRBookDetailViewController *openCataloguePage(qint64 serverId) {
+        auto *home = openStoreHome();
+        if (!home)
+            return nullptr;
+        const zvrtest::ServerBook priced = m_server->book(serverId);
+        const QJsonObject record{
+            {"bookId", serverId},
+            {"title", priced.title},
+            {"englishTitle", priced.englishTitle},
+            {"author", priced.author},
+            {"translator", priced.translator},
+            {"publisher", priced.publisher},
+            {"bookAbstract", priced.abstract},
+            {"englishAbstract", priced.englishAbstract},
+            {"readableVersion", priced.readableVersion},
+            {"bookThumbnailURL",
+             m_server->baseUrl() + QStringLiteral("/images/cover%1.png").arg(serverId)},
+            {"priceUSD", priced.priceUSD},
+            {"priceRMB", priced.priceRMB}};
+        home->goBookDetail(ZVRBook::initWithJSONDictionary(record), true);
+        return waitForTop<ZVRBookDetailViewController>();
+    }
+    // Payment dialogs shown so far.
+    static int paymentDialogs() {
+        int n = 0;
+        for (const auto &r : AlertCenter::shared().history())
+            n += r.buttons.contains(QStringLiteral("购买")) ? 1 : 0;
+        return n;
+    }
+    // The kept rows of the book.
+    static QList<ZVRPurchaseData> keptRowsOf(qint64 serverId) {
+        QList<ZVRPurchaseData> rows;
+        for (const auto &row : ZVRDBAction::sharedDBAction().selectPurchaseDataWithReceipt())
+            if (ZVRIAPManager::bookIdOfProduct(row->productId) == serverId)
+                rows.append(*row);
+        return rows;
+    }
+    void answerEveryAlert() {
+        while (AlertCenter::shared().topAlert())
+            QVERIFY(answerAlert(AlertCenter::shared().topAlert()->buttonTitles().first()));
     }
 
 private slots:
@@ -720,6 +785,176 @@ private slots:
             return;
         QCOMPARE(ZVRIAPManager::keptPaymentOf(serverId), ZVRIAPManager::KeptPayment::Refused);
         QVERIFY(!m_server->ownsBook(m_account, serverId));
+    }
+
+    // Signed in, paid, and the verification answered with a JSON object without a code: no yes.
+    // The receipt is kept (the page reads as bought, never its price), its download goes with
+    // the receipt and the book arrives; no second payment dialog, the row still waits for its
+    // verification.
+    void anAnswerWithoutACodeKeepsTheReceipt() {
+        const QString download = zvrtest::LoopbackServer::DownloadPath;
+        configureStore(kServiceKey);
+        auto &defaults = platform::UserDefaults::standard();
+        defaults.setObject(QStringLiteral("accountID"), m_account);
+        defaults.setObject(QStringLiteral("sessionID"), m_server->createSession(m_account));
+        QVERIFY(restartSettled());
+        qint64 serverId = 0;
+        auto *detail = openCatalogueBook(&serverId);
+        QVERIFY(detail);
+        const int dialogsBefore = paymentDialogs();
+        m_server->inject(kPayResult, zvrtest::Fault::replyWith({}));
+        QVERIFY(pay(detail, {}));
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return messageShown(kVerifyFailed) && fullText(detail) == QStringLiteral("下载") &&
+                       noAnimation();
+            },
+            20000));
+        shot(QStringLiteral("no-code-said"));
+        answerEveryAlert();
+        QCOMPARE(keptRowsOf(serverId).size(), 1);
+        QCOMPARE(keptRowsOf(serverId)[0].refusals, 0);
+        QCOMPARE(ZVRIAPManager::keptPaymentOf(serverId), ZVRIAPManager::KeptPayment::Waiting);
+        const QString receipt = keptRowsOf(serverId)[0].receiptData;
+        shot(QStringLiteral("no-code-page"));
+
+        // "下载": the book comes with the receipt.
+        QVERIFY(clickWidget(detail->priceButton()));
+        QVERIFY(zvrtest::waitUntil([&] { return downloadStateOf(serverId) == 4; }, 60000));
+        QCOMPARE(m_server->lastRequest(download).json().value("receiptData").toString(), receipt);
+        QVERIFY(answerAlert(QStringLiteral("取消"), QStringLiteral("已添加至书架,跳转到书架")));
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return !AlertCenter::shared().topAlert() && noAnimation(); }, 5000));
+        shot(QStringLiteral("no-code-delivered"));
+        QCOMPARE(paymentDialogs(), dialogsBefore + 1);
+        QVERIFY(!fullText(detail).startsWith('$'));
+        QVERIFY(leavePage(detail));
+    }
+
+    // Signed out, paid, and the full copy's download answered that the book was withdrawn: the
+    // book's state, not a refusal of the receipt. The page says so with nothing to press, the
+    // receipt is kept and counts no refusal, and the next network report downloads nothing.
+    void aWithdrawnBookKeepsItsReceipt() {
+        const QString download = zvrtest::LoopbackServer::DownloadPath;
+        auto &defaults = platform::UserDefaults::standard();
+        defaults.removeObjectForKey(QStringLiteral("sessionID"));
+        defaults.setObject(QStringLiteral("accountID"), QStringLiteral("0"));
+        QVERIFY(restartSettled());
+        qint64 serverId = 0;
+        auto *detail = openCatalogueBook(&serverId);
+        QVERIFY(detail);
+        const int dialogsBefore = paymentDialogs();
+        m_server->inject(download, zvrtest::Fault::errorCode(18), zvrtest::LoopbackServer::Always);
+        QVERIFY(pay(detail, {}));
+        QVERIFY(
+            answerAlert(QStringLiteral("好的"), QStringLiteral("该图书已下架，请您浏览其它图书")));
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return !AlertCenter::shared().topAlert() && detail->helpLabel() &&
+                       detail->helpLabel()->isVisible() && noAnimation();
+            },
+            20000));
+        QCOMPARE(detail->refusedStateLabel()->text(), QStringLiteral("该图书已下架"));
+        QCOMPARE(detail->helpLabel()->text(), QStringLiteral("该图书已下架，请您浏览其它图书"));
+        QVERIFY(!detail->priceButton() || !detail->priceButton()->isVisible());
+        QVERIFY(!detail->downloadButton() || !detail->downloadButton()->isVisible());
+        const QImage page = shot(QStringLiteral("withdrawn-page"));
+        const QRect help(onScreen(detail->helpLabel(), QPoint(0, 0)), detail->helpLabel()->size());
+        QVERIFY2(countPixels(page, help, isText) > 100, "the withdrawal is not on the screen");
+        QCOMPARE(keptRowsOf(serverId).size(), 1);
+        QCOMPARE(keptRowsOf(serverId)[0].refusals, 0);
+        QCOMPARE(ZVRIAPManager::keptPaymentOf(serverId), ZVRIAPManager::KeptPayment::Withdrawn);
+
+        // Shown again, and a network report: the same, nothing downloaded, nothing counted.
+        const int downloads = m_server->requestCount(download);
+        QVERIFY(leavePage(detail));
+        detail = openCataloguePage(serverId);
+        QVERIFY(detail);
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return detail->helpLabel() && detail->helpLabel()->isVisible() && noAnimation();
+            },
+            10000));
+        QVERIFY(!detail->priceButton() || !detail->priceButton()->isVisible());
+        shot(QStringLiteral("withdrawn-page-again"));
+        platform::NotificationCenter::defaultCenter().post(ZVRService::AnswersAgainNotification);
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return ZVRDownloadManager::share().downloadingBookID() == -1 && noAnimation(); },
+            10000));
+        QCOMPARE(m_server->requestCount(download), downloads);
+        QCOMPARE(keptRowsOf(serverId)[0].refusals, 0);
+        QCOMPARE(paymentDialogs(), dialogsBefore + 1);
+        m_server->clearFaults(download);
+        QVERIFY(leavePage(detail));
+    }
+
+    // Signed in, the verification unanswered (the row waits), and the full copy's download
+    // refused: the page says the purchase was not verified, with the one button that asks the
+    // web service; a press sends one verification (never a download without the receipt, never
+    // a payment), a refusal says where help is, and the next press, answered yes, brings the
+    // book.
+    void aPressOnARefusedDownloadAsksTheService() {
+        const QString download = zvrtest::LoopbackServer::DownloadPath;
+        auto &defaults = platform::UserDefaults::standard();
+        defaults.setObject(QStringLiteral("accountID"), m_account);
+        defaults.setObject(QStringLiteral("sessionID"), m_server->createSession(m_account));
+        QVERIFY(restartSettled());
+        qint64 serverId = 0;
+        auto *detail = openCatalogueBook(&serverId);
+        QVERIFY(detail);
+        const int dialogsBefore = paymentDialogs();
+        // The verification finds a gateway that fails, also for the program's own sweeps.
+        m_server->inject(kPayResult, zvrtest::Fault::status(503), zvrtest::LoopbackServer::Always);
+        QVERIFY(pay(detail, {}));
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return messageShown(kVerifyFailed) && fullText(detail) == QStringLiteral("下载") &&
+                       noAnimation();
+            },
+            20000));
+        answerEveryAlert();
+        m_server->inject(download, zvrtest::Fault::errorCode(4));
+        QVERIFY(clickWidget(detail->priceButton()));
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return fullText(detail) == QStringLiteral("重新验证") &&
+                       detail->refusedStateLabel() &&
+                       ZVRDownloadManager::share().downloadingBookID() == -1 && noAnimation();
+            },
+            30000));
+        answerEveryAlert();
+        QCOMPARE(detail->refusedStateLabel()->text(), QStringLiteral("购买未通过验证"));
+        shot(QStringLiteral("download-refused-page"));
+        QCOMPARE(keptRowsOf(serverId).size(), 1);
+
+        // A press: one verification, refused; its message says where to restore the purchase.
+        QVERIFY(zvrtest::waitUntil(
+            [] { return ZVRIAPManager::shareInstance().verificationsInFlight() == 0; }, 20000));
+        const int verifications = m_server->requestCount(kPayResult);
+        const int downloads = m_server->requestCount(download);
+        m_server->clearFaults(kPayResult);
+        m_server->inject(kPayResult, zvrtest::Fault::errorCode(4));
+        QVERIFY(clickWidget(detail->priceButton()));
+        QVERIFY(zvrtest::waitUntil([&] { return messageShown(kVerifyFailed) && noAnimation(); },
+                                   20000));
+        shot(QStringLiteral("download-refused-press-said"));
+        QCOMPARE(m_server->requestCount(kPayResult), verifications + 1);
+        QCOMPARE(m_server->requestCount(download), downloads);
+        QVERIFY(answerAlert(QStringLiteral("OK"), kVerifyFailed));
+        QCOMPARE(keptRowsOf(serverId)[0].refusals, 1);
+
+        // Another press, confirmed: the book comes, the row is done with.
+        QVERIFY(zvrtest::waitUntil([&] { return fullText(detail) == QStringLiteral("重新验证"); },
+                                   10000));
+        QVERIFY(clickWidget(detail->priceButton()));
+        QVERIFY(zvrtest::waitUntil([&] { return downloadStateOf(serverId) == 4; }, 60000));
+        QCOMPARE(m_server->requestCount(kPayResult), verifications + 2);
+        QVERIFY(keptRowsOf(serverId).isEmpty());
+        QVERIFY(m_server->ownsBook(m_account, serverId));
+        QVERIFY(answerAlert(QStringLiteral("取消"), QStringLiteral("已添加至书架,跳转到书架")));
+        shot(QStringLiteral("download-refused-delivered"));
+        QCOMPARE(paymentDialogs(), dialogsBefore + 1);
+        QVERIFY(leavePage(detail));
     }
 };
 

@@ -419,7 +419,8 @@ private slots:
     }
 
     // A refusal carries its error code into state 7 and the event; an answer without a usable
-    // code fails with 10. The queue then rests.
+    // code, or one of a server error status whatever its body, fails with 10. The queue then
+    // rests.
     void refusalFailsWithItsCode_data() {
         QTest::addColumn<int>("faultKind");
         QTest::addColumn<int>("expectedCode");
@@ -428,7 +429,7 @@ private slots:
         QTest::newRow("record 17") << 0 << 17;
         QTest::newRow("record with code 0") << 1 << 10;
         QTest::newRow("html page") << 2 << 10;
-        QTest::newRow("status 500 record") << 3 << 5;
+        QTest::newRow("status 500 record") << 3 << 10;
         QTest::newRow("large record") << 4 << 10;
         QTest::newRow("unknown book") << 5 << 6;
     }

@@ -251,6 +251,17 @@ class TestPurchaseManager : public QObject {
         page->viewWillAppear();
         return page;
     }
+    // The same, on mobile data: a book paid here is not taken by the showing.
+    std::unique_ptr<ZVRBookDetailModel> pageWithoutTaking(qint64 bookId) {
+        ZVRSharedValues::shared().currentNetworkStatus = 1;
+        const zvrtest::ServerBook stored = m_server->book(bookId);
+        const auto book = ZVRBook::initWithJSONDictionary(QJsonObject{
+            {"bookId", bookId}, {"title", stored.title}, {"priceUSD", stored.priceUSD}});
+        auto page = std::make_unique<ZVRBookDetailModel>(book, nullptr);
+        page->viewDidLoad();
+        page->viewWillAppear();
+        return page;
+    }
     // What the store sold so far.
     static int storePurchases() {
         QFile state(SandboxStore::stateFilePath());
@@ -303,6 +314,8 @@ private slots:
     void downloadAnswersOfAReceiptWithoutAnOrder_data();
     void downloadAnswersOfAReceiptWithoutAnOrder();
     void refusedDownloadOfAnOrderWaitsForTheNextStart();
+    void aPressOnABookRefusedAtItsDownloadAsksItsVerification_data();
+    void aPressOnABookRefusedAtItsDownloadAsksItsVerification();
     void programSweepsAreQuiet_data();
     void programSweepsAreQuiet();
     void aShelfTapOnARefusedBookAsksAgain_data();
@@ -590,35 +603,33 @@ void TestPurchaseManager::productRequestWithoutAnswerTakesTheOverlayDown() {
 // is an absence: nothing counted, the book reads as bought, the next sweep sends it again. Either
 // way the purchase says the one message and the next start's sweep verifies it, quietly.
 void TestPurchaseManager::refusedVerificationIsSweptAfterARestart_data() {
-    QTest::addColumn<QString>("how");
+    QTest::addColumn<Fault>("fault");
     QTest::addColumn<bool>("refusal");
-    QTest::newRow("refused") << "refused" << true;
-    QTest::newRow("unknown server error") << "code 5" << true;
-    QTest::newRow("proxy error page") << "proxy" << false;
-    QTest::newRow("HTTP 503") << "503" << false;
-    QTest::newRow("no answer") << "drop" << false;
-    QTest::newRow("a code that is not an integer") << "fraction" << false;
+    // Only an integer code other than 0 below HTTP 500 refuses; an answer without a usable code
+    // is no yes either: an absence.
+    QTest::newRow("refused") << Fault::errorCode(4) << true;
+    QTest::newRow("unknown server error") << Fault::errorCode(5) << true;
+    QTest::newRow("HTTP 400 with a code")
+        << Fault::status(400, "{\"errorCode\":6}", "application/json") << true;
+    QTest::newRow("proxy error page")
+        << Fault::nonJson("<html><body>502 Bad Gateway</body></html>") << false;
+    QTest::newRow("HTTP 403 with a page") << Fault::status(403) << false;
+    QTest::newRow("HTTP 503") << Fault::status(503) << false;
+    QTest::newRow("no answer") << Fault::dropConnection() << false;
+    QTest::newRow("a code that is not an integer")
+        << Fault::replyWith({{"errorCode", 0.5}}) << false;
+    QTest::newRow("empty object") << Fault::replyWith({}) << false;
+    QTest::newRow("no code") << Fault::replyWith({{"message", "x"}}) << false;
+    QTest::newRow("null code") << Fault::replyWith({{"errorCode", QJsonValue::Null}}) << false;
+    QTest::newRow("code as text") << Fault::replyWith({{"errorCode", "0"}}) << false;
 }
 
 void TestPurchaseManager::refusedVerificationIsSweptAfterARestart() {
-    QFETCH(QString, how);
+    QFETCH(Fault, fault);
     QFETCH(bool, refusal);
     signIn();
     // Until the program's next start.
-    const int times = LoopbackServer::Always;
-    if (how == "refused")
-        m_server->inject(kPayResult, Fault::errorCode(4), times);
-    else if (how == "code 5")
-        m_server->inject(kPayResult, Fault::errorCode(5), times);
-    else if (how == "proxy")
-        m_server->inject(kPayResult, Fault::nonJson("<html><body>502 Bad Gateway</body></html>"),
-                         times);
-    else if (how == "503")
-        m_server->inject(kPayResult, Fault::status(503), times);
-    else if (how == "fraction")
-        m_server->inject(kPayResult, Fault::replyWith({{"errorCode", 0.5}}), times);
-    else
-        m_server->inject(kPayResult, Fault::dropConnection(), times);
+    m_server->inject(kPayResult, fault, LoopbackServer::Always);
     manager().buyBook(1002, 1.99f);
     answerDialog(QStringLiteral("老人与海"), QStringLiteral("购买"));
     QTRY_VERIFY(m_notes->has(ZVRIAPManager::VerifyPurchaseFailedNotification));
@@ -642,6 +653,13 @@ void TestPurchaseManager::refusedVerificationIsSweptAfterARestart() {
     QCOMPARE(ZVRIAPManager::storedReceiptForBook(1002).isEmpty(), refusal);
     QCOMPARE(ZVRIAPManager::booksOfKeptReceipts().isEmpty(), refusal);
     QTRY_COMPARE(overlays(), 0);
+    {
+        // The book's page: bought and waiting, or refused with a press that asks again; never
+        // its price.
+        const auto page = pageWithoutTaking(1002);
+        QCOMPARE(page->buttons().full.text, refusal ? "重新验证" : "下载");
+        QCOMPARE(page->buttons().refusedState, refusal ? "购买未通过验证" : "");
+    }
 
     // A network report in this run: an absence is asked about again, a refusal is not. Quietly.
     const int overlaysShown = m_presentation->shown;
@@ -1187,20 +1205,37 @@ void TestPurchaseManager::refusedDownloadIsBoundedAndAskedAgainByAPress() {
 void TestPurchaseManager::downloadAnswersOfAReceiptWithoutAnOrder_data() {
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<bool>("refusal");
+    QTest::addColumn<bool>("withdrawn");
     QTest::addColumn<QString>("shown"); // the full copy's button after the failure
-    QTest::newRow("refused") << Fault::errorCode(4) << true << "重新验证";
-    QTest::newRow("unknown server error") << Fault::errorCode(5) << true << "重新验证";
+    QTest::newRow("refused") << Fault::errorCode(4) << true << false << "重新验证";
+    QTest::newRow("unknown server error") << Fault::errorCode(5) << true << false << "重新验证";
+    QTest::newRow("HTTP 400 with a code")
+        << Fault::status(400, "{\"errorCode\":6}", "application/json") << true << false
+        << "重新验证";
     QTest::newRow("HTTP 503 with a refusal record")
-        << Fault::status(503, "{\"errorCode\":4}", "application/json") << false << "下载失败";
-    QTest::newRow("dropped on the way") << Fault::dropMidBody(500) << false << "下载失败";
-    QTest::newRow("proxy error page")
-        << Fault::nonJson("<html><body>502 Bad Gateway</body></html>") << false << "下载失败";
-    QTest::newRow("lapsed sign-in") << Fault::errorCode(3) << false << "下载";
+        << Fault::status(503, "{\"errorCode\":4}", "application/json") << false << false
+        << "下载失败";
+    QTest::newRow("HTTP 503") << Fault::status(503) << false << false << "下载失败";
+    QTest::newRow("HTTP 403 with a page") << Fault::status(403) << false << false << "下载失败";
+    QTest::newRow("dropped on the way") << Fault::dropMidBody(500) << false << false << "下载失败";
+    QTest::newRow("proxy error page") << Fault::nonJson("<html><body>502 Bad Gateway</body></html>")
+                                      << false << false << "下载失败";
+    QTest::newRow("empty object") << Fault::replyWith({}) << false << false << "下载失败";
+    QTest::newRow("no code") << Fault::replyWith({{"message", "x"}}) << false << false
+                             << "下载失败";
+    QTest::newRow("null code") << Fault::replyWith({{"errorCode", QJsonValue::Null}}) << false
+                               << false << "下载失败";
+    QTest::newRow("code as text") << Fault::replyWith({{"errorCode", "0"}}) << false << false
+                                  << "下载失败";
+    QTest::newRow("lapsed sign-in") << Fault::errorCode(3) << false << false << "下载";
+    // The book withdrawn: no refusal of the receipt, which stays; the page offers nothing.
+    QTest::newRow("withdrawn") << Fault::errorCode(18) << false << true << "";
 }
 
 void TestPurchaseManager::downloadAnswersOfAReceiptWithoutAnOrder() {
     QFETCH(Fault, fault);
     QFETCH(bool, refusal);
+    QFETCH(bool, withdrawn);
     QFETCH(QString, shown);
     constexpr qint64 kBook = 1002;
     signOut();
@@ -1214,13 +1249,25 @@ void TestPurchaseManager::downloadAnswersOfAReceiptWithoutAnOrder() {
     QCOMPARE(rows("0").value(0).refusals, refusal ? 1 : 0);
     QCOMPARE(alertMessages(), refusal ? QStringList{kVerifyFailed} : QStringList{});
     QCOMPARE(page->buttons().full.text, shown);
-    QCOMPARE(ZVRIAPManager::keptPaymentOf(kBook),
-             refusal ? ZVRIAPManager::KeptPayment::Refused : ZVRIAPManager::KeptPayment::Waiting);
+    QCOMPARE(ZVRIAPManager::keptPaymentOf(kBook), refusal ? ZVRIAPManager::KeptPayment::Refused
+                                                  : withdrawn
+                                                      ? ZVRIAPManager::KeptPayment::Withdrawn
+                                                      : ZVRIAPManager::KeptPayment::Waiting);
+    QCOMPARE(page->buttons().refusedState, refusal     ? "购买未通过验证"
+                                           : withdrawn ? "该图书已下架"
+                                                       : "");
+    if (withdrawn) {
+        QCOMPARE(page->buttons().help, QStringLiteral("该图书已下架，请您浏览其它图书"));
+        QVERIFY(!page->buttons().full.visible && !page->buttons().trial.visible);
+        // A press (the keyboard's, a stale click) starts nothing: no payment, no download.
+        page->downloadButtonPressed(ZVRBookDetailModel::kFullCopyTag);
+        QCOMPARE(ZVRDownloadManager::share().downloadingBookID(), qint64(-1));
+    }
 
     // The next network report.
     ZVRPurchaseDelivery delivery;
     delivery.deliverStoredPurchases();
-    if (refusal) {
+    if (refusal || withdrawn) {
         QCOMPARE(ZVRDownloadManager::share().downloadingBookID(), qint64(-1));
         QCOMPARE(m_server->requestCount(LoopbackServer::DownloadPath), 1);
         QCOMPARE(rows("0").size(), 1);
@@ -1261,6 +1308,17 @@ void TestPurchaseManager::refusedDownloadOfAnOrderWaitsForTheNextStart() {
     QCOMPARE(rows(m_account).value(0).refusals, 0);
     QVERIFY(ZVRIAPManager::storedReceiptForBook(kBook).isEmpty());
     QVERIFY(!ZVRIAPManager::goesWithDownloads(receipt));
+    // Every screen reads it as refused (the one answer), and no road pays for it again.
+    QCOMPARE(ZVRIAPManager::keptPaymentOf(kBook), ZVRIAPManager::KeptPayment::Refused);
+    {
+        const int orders = m_server->requestCount(kOrder);
+        const int products = m_server->requestCount("/PayService.svc/IosProduct");
+        manager().buyBook(kBook, 1.99f);
+        manager().buyBookWithOutLogin(kBook, 1.99f);
+        QCOMPARE(m_server->requestCount(kOrder), orders);
+        QCOMPARE(m_server->requestCount("/PayService.svc/IosProduct"), products);
+        QCOMPARE(overlays(), 0);
+    }
     {
         ZVRPurchaseDelivery delivery;
         delivery.deliverStoredPurchases();
@@ -1278,6 +1336,59 @@ void TestPurchaseManager::refusedDownloadOfAnOrderWaitsForTheNextStart() {
     QCOMPARE(m_server->lastRequest(LoopbackServer::DownloadPath).json().value("receiptData"),
              QJsonValue(receipt));
     QCOMPARE(alertMessages(), QStringList{kVerifyFailed}); // the purchase's, once
+    ZVRDownloadManager::reset();
+}
+
+// The same order refused at its download: the book's page asks again rather than downloading
+// without the receipt. A press sends its verification once; a refusal names where help is
+// ("同步页面"), a yes ends the kept payment and the book comes.
+void TestPurchaseManager::aPressOnABookRefusedAtItsDownloadAsksItsVerification_data() {
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("confirmed") << false;
+    QTest::newRow("refused") << true;
+}
+
+void TestPurchaseManager::aPressOnABookRefusedAtItsDownloadAsksItsVerification() {
+    QFETCH(bool, refused);
+    constexpr qint64 kBook = 1002;
+    signIn();
+    QVERIFY(!unverifiedPurchase(kBook, QStringLiteral("老人与海")).isEmpty());
+    auto page = openDetailPage(kBook);
+    // The showing took the copy with the receipt; the web service refuses that download.
+    m_server->inject(LoopbackServer::DownloadPath, Fault::errorCode(4), LoopbackServer::Always);
+    QTRY_COMPARE(page->officialBook()->bookDownload->downloadState, 7);
+    QCOMPARE(page->buttons().full.text, QStringLiteral("重新验证"));
+    QCOMPARE(page->buttons().refusedState, QStringLiteral("购买未通过验证"));
+    QCOMPARE(rows(m_account).value(0).refusals, 0);
+
+    const int sent = m_server->requestCount(kPayResult);
+    const int downloads = m_server->requestCount(LoopbackServer::DownloadPath);
+    if (refused)
+        m_server->inject(kPayResult, Fault::errorCode(4));
+    else
+        m_server->clearFaults(LoopbackServer::DownloadPath);
+    while (alerts().topAlert())
+        QVERIFY(alerts().answer(0));
+    const int said = alertMessages().size();
+    page->downloadButtonPressed(ZVRBookDetailModel::kFullCopyTag);
+    QCOMPARE(manager().verificationsInFlight(), 1);
+    QTRY_COMPARE(manager().verificationsInFlight(), 0);
+    QCOMPARE(m_server->requestCount(kPayResult), sent + 1);
+    // Never a download without the receipt, never a second payment.
+    QCOMPARE(storePurchases(), 1);
+    if (refused) {
+        QCOMPARE(m_server->requestCount(LoopbackServer::DownloadPath), downloads);
+        QTRY_COMPARE(alertMessages().mid(said), QStringList{kVerifyFailed});
+        QCOMPARE(rows(m_account).value(0).refusals, 1);
+        QCOMPARE(page->buttons().full.text, QStringLiteral("重新验证"));
+    } else {
+        QTRY_VERIFY(rows(m_account).isEmpty());
+        QCOMPARE(ZVRIAPManager::keptPaymentOf(kBook), ZVRIAPManager::KeptPayment::None);
+        QVERIFY(m_server->ownsBook(m_account, kBook));
+        // Confirmed, the book comes: the account owns it.
+        QTRY_VERIFY_WITH_TIMEOUT(page->officialBook()->bookDownload->downloadState == 4, 15000);
+    }
+    m_server->clearFaults();
     ZVRDownloadManager::reset();
 }
 
@@ -1612,15 +1723,23 @@ void TestPurchaseManager::paidTransactionIsKeptWhateverItsOrders() {
     QFETCH(QString, how);
     signIn();
     QString paidEarlier;
+    ZVRPurchaseData earlier;
     if (how == "two orders") {
+        // An order paid and kept, as an earlier version of the program could leave it beside a
+        // second order of the same book (this one pays for no book it keeps a payment of).
         paidEarlier = unverifiedPurchase(1002, QStringLiteral("老人与海"));
         QVERIFY(!paidEarlier.isEmpty());
+        earlier = rows(m_account).value(0);
+        earlier.accountId = m_account;
+        QVERIFY(db().deletePurchaseData(earlier));
     }
     SandboxStore::setPolicy(SandboxStore::Policy::Hold);
     manager().buyBook(1002, 1.99f);
     QVERIFY(heldPayments(1));
     const QString waiting = manager().orderID();
     QVERIFY(!waiting.isEmpty() && waiting != paidEarlier);
+    if (how == "two orders")
+        QVERIFY(db().insertPurchaseData(earlier));
     // The program ends with the payment waiting; the store approves it meanwhile.
     ZVRIAPManager::reset();
     SandboxStore::setPolicy(SandboxStore::Policy::Approve);

@@ -30,76 +30,73 @@ private slots:
         QTest::addColumn<int>("state");
         QTest::addColumn<bool>("fullCopy");
         QTest::addColumn<Kept>("kept");
-        QTest::addColumn<bool>("receiptGoes");
         QTest::addColumn<bool>("editing");
         QTest::addColumn<Action>("action");
         const qint64 b = 5;
-        QTest::newRow("whole opens")
-            << b << 4 << true << Kept::None << true << false << Action::Read;
+        QTest::newRow("whole opens") << b << 4 << true << Kept::None << false << Action::Read;
         QTest::newRow("whole and refused opens (it was delivered before)")
-            << b << 4 << true << Kept::Refused << true << false << Action::Read;
-        QTest::newRow("waiting pauses")
-            << b << 1 << true << Kept::None << true << false << Action::Pause;
+            << b << 4 << true << Kept::Refused << false << Action::Read;
+        QTest::newRow("waiting pauses") << b << 1 << true << Kept::None << false << Action::Pause;
         QTest::newRow("downloading pauses")
-            << b << 2 << true << Kept::None << true << false << Action::Pause;
+            << b << 2 << true << Kept::None << false << Action::Pause;
         QTest::newRow("downloading a refused one pauses")
-            << b << 2 << true << Kept::GivenUp << true << false << Action::Pause;
+            << b << 2 << true << Kept::GivenUp << false << Action::Pause;
         QTest::newRow("paused downloads")
-            << b << 3 << true << Kept::None << true << false << Action::Download;
+            << b << 3 << true << Kept::None << false << Action::Download;
         QTest::newRow("failed downloads")
-            << b << 7 << true << Kept::None << true << false << Action::Download;
+            << b << 7 << true << Kept::None << false << Action::Download;
         // No answer yet is no refusal: the receipt goes with the download.
         QTest::newRow("failed, receipt waiting, downloads")
-            << b << 7 << true << Kept::Waiting << true << false << Action::Download;
+            << b << 7 << true << Kept::Waiting << false << Action::Download;
         QTest::newRow("paused, receipt waiting, downloads")
-            << b << 3 << true << Kept::Waiting << true << false << Action::Download;
+            << b << 3 << true << Kept::Waiting << false << Action::Download;
         QTest::newRow("failed, refused, asks again")
-            << b << 7 << true << Kept::Refused << true << false << Action::AskAgain;
+            << b << 7 << true << Kept::Refused << false << Action::AskAgain;
         QTest::newRow("failed, given up, asks again")
-            << b << 7 << true << Kept::GivenUp << true << false << Action::AskAgain;
+            << b << 7 << true << Kept::GivenUp << false << Action::AskAgain;
         QTest::newRow("paused, refused, asks again")
-            << b << 3 << true << Kept::Refused << true << false << Action::AskAgain;
+            << b << 3 << true << Kept::Refused << false << Action::AskAgain;
         QTest::newRow("not delivered, refused, asks again")
-            << b << 0 << true << Kept::Refused << true << false << Action::AskAgain;
+            << b << 0 << true << Kept::Refused << false << Action::AskAgain;
         QTest::newRow("not delivered, given up, asks again")
-            << b << 0 << true << Kept::GivenUp << true << false << Action::AskAgain;
-        // Still waiting for its verification, but refused at a download in this run.
-        QTest::newRow("failed, waiting, refused at its download, asks again")
-            << b << 7 << true << Kept::Waiting << false << false << Action::AskAgain;
-        QTest::newRow("trial, waiting, refused at its download, downloads")
-            << b << 7 << false << Kept::Waiting << false << false << Action::Download;
+            << b << 0 << true << Kept::GivenUp << false << Action::AskAgain;
+        // Withdrawn by the web service: said, nothing started, nothing asked about.
+        QTest::newRow("failed, withdrawn, says so")
+            << b << 7 << true << Kept::Withdrawn << false << Action::SayWithdrawn;
+        QTest::newRow("not delivered, withdrawn, says so")
+            << b << 0 << true << Kept::Withdrawn << false << Action::SayWithdrawn;
+        QTest::newRow("whole and withdrawn opens")
+            << b << 4 << true << Kept::Withdrawn << false << Action::Read;
+        QTest::newRow("trial of a withdrawn paid book downloads")
+            << b << 7 << false << Kept::Withdrawn << false << Action::Download;
         QTest::newRow("not delivered, waiting: nothing (the program delivers it)")
-            << b << 0 << true << Kept::Waiting << true << false << Action::None;
+            << b << 0 << true << Kept::Waiting << false << Action::None;
         QTest::newRow("not delivered, not paid here: nothing")
-            << b << 0 << true << Kept::None << true << false << Action::None;
+            << b << 0 << true << Kept::None << false << Action::None;
         // A trial's download goes with no receipt: the full copy's refusal is not its own.
         QTest::newRow("failed trial of a refused book downloads")
-            << b << 7 << false << Kept::Refused << true << false << Action::Download;
+            << b << 7 << false << Kept::Refused << false << Action::Download;
         QTest::newRow("unpacking: nothing")
-            << b << 5 << true << Kept::None << true << false << Action::None;
-        QTest::newRow("unpacked: nothing")
-            << b << 6 << true << Kept::None << true << false << Action::None;
+            << b << 5 << true << Kept::None << false << Action::None;
+        QTest::newRow("unpacked: nothing") << b << 6 << true << Kept::None << false << Action::None;
         QTest::newRow("edit mode selects")
-            << b << 4 << true << Kept::None << true << true << Action::ToggleSelection;
+            << b << 4 << true << Kept::None << true << Action::ToggleSelection;
         QTest::newRow("edit mode selects a refused one")
-            << b << 7 << true << Kept::Refused << true << true << Action::ToggleSelection;
+            << b << 7 << true << Kept::Refused << true << Action::ToggleSelection;
         QTest::newRow("edit mode, the sample book stays")
-            << qint64(0) << 4 << true << Kept::None << true << true << Action::None;
+            << qint64(0) << 4 << true << Kept::None << true << Action::None;
         QTest::newRow("the sample book opens")
-            << qint64(0) << 4 << true << Kept::None << true << false << Action::Read;
-        QTest::newRow("no book") << qint64(-1) << 4 << true << Kept::None << true << false
-                                 << Action::None;
+            << qint64(0) << 4 << true << Kept::None << false << Action::Read;
+        QTest::newRow("no book") << qint64(-1) << 4 << true << Kept::None << false << Action::None;
     }
     void actionFor() {
         QFETCH(qint64, bookId);
         QFETCH(int, state);
         QFETCH(bool, fullCopy);
         QFETCH(Kept, kept);
-        QFETCH(bool, receiptGoes);
         QFETCH(bool, editing);
         QFETCH(Action, action);
         ZVRShelfTap::Book book;
-        book.receiptGoes = receiptGoes;
         book.bookId = bookId;
         book.downloadState = state;
         book.fullCopy = fullCopy;
@@ -151,7 +148,7 @@ private slots:
         QTest::newRow("no order, refused twice")
             << "" << 2 << false << 1 << qint64(1005) << Kept::Refused << Action::AskAgain;
         QTest::newRow("order waiting, refused at its download")
-            << "order-1" << 0 << true << 1 << qint64(1005) << Kept::Waiting << Action::AskAgain;
+            << "order-1" << 0 << true << 1 << qint64(1005) << Kept::Refused << Action::AskAgain;
         QTest::newRow("no order, refused at its download now")
             << "" << 0 << true << 1 << qint64(1005) << Kept::Refused << Action::AskAgain;
         QTest::newRow("trial of a refused book")

@@ -6,6 +6,7 @@
 #include "Platform/Log.h"
 #include "Platform/Reachability.h"
 #include "Platform/ui/Animation.h"
+#include "Services/ZVRKeptReceipts.h"
 #include "Services/ZVRService.h"
 #include "Utils/ZVRDataBase.h"
 #include "Utils/ZVRZipArchive.h"
@@ -64,6 +65,7 @@ void TestEnvironment::resetSingletons() {
     platform::Reachability::reset(platform::Reachability::ReachableViaWiFi); // fake network
     ZVRSilentLogin::install(); // the road of lapsed sign-ins, fresh
     ZVRService::resetAnswerWatch();
+    ZVRKeptReceipts::beginRun(); // what the web service said in the run before is forgotten
     // What core asks of the user interface goes to the real widgets (alerts through the alert
     // centre), and layouts to the web engine unless a test installs its own.
     ZVRAppDelegate::installUserInterface();

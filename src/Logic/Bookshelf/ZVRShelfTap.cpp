@@ -15,9 +15,11 @@ constexpr int kTrial = 2;
 } // namespace
 
 bool ZVRShelfTap::refused(const Book &book) {
-    using Kept = ZVRKeptReceipts::KeptPayment;
-    return book.fullCopy && (book.kept == Kept::Refused || book.kept == Kept::GivenUp ||
-                             (book.kept == Kept::Waiting && !book.receiptGoes));
+    return book.fullCopy && ZVRKeptReceipts::isRefused(book.kept);
+}
+
+bool ZVRShelfTap::withdrawn(const Book &book) {
+    return book.fullCopy && book.kept == ZVRKeptReceipts::KeptPayment::Withdrawn;
 }
 
 ZVRShelfTap::Action ZVRShelfTap::actionFor(const Book &book, bool editing) {
@@ -33,11 +35,15 @@ ZVRShelfTap::Action ZVRShelfTap::actionFor(const Book &book, bool editing) {
         return Action::Pause;
     case kPaused:
     case kFailed:
-        return refused(book) ? Action::AskAgain : Action::Download;
+        return withdrawn(book) ? Action::SayWithdrawn
+               : refused(book) ? Action::AskAgain
+                               : Action::Download;
     case kNothing:
         // Not delivered yet: a refused purchase is asked about; anything else waits for the
         // download the program starts itself.
-        return refused(book) ? Action::AskAgain : Action::None;
+        return withdrawn(book) ? Action::SayWithdrawn
+               : refused(book) ? Action::AskAgain
+                               : Action::None;
     default:
         return Action::None; // unpacking
     }
@@ -62,10 +68,7 @@ ZVRShelfTap::Book ZVRShelfTap::of(const ZVRBook &book) {
     b.downloadState = book.bookDownload ? book.bookDownload->downloadState : 0;
     b.fullCopy = book.bookType != kTrial;
     // The sample book and books the web service does not know were never paid for here.
-    if (b.fullCopy && book.bookServerId > 0) {
+    if (b.fullCopy && book.bookServerId > 0)
         b.kept = ZVRKeptReceipts::keptPaymentOf(book.bookServerId);
-        b.receiptGoes = b.kept == ZVRKeptReceipts::KeptPayment::None ||
-                        !ZVRKeptReceipts::storedReceiptForBook(book.bookServerId).isEmpty();
-    }
     return b;
 }

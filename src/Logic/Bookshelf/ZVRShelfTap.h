@@ -14,7 +14,8 @@ class ZVRBook;
 // with it, so a book paid while the web service was away arrives). A full copy paid on this
 // device whose receipt the web service refused is never downloaded by a tap, neither with that
 // receipt nor without one: the tap asks the web service again about the purchase
-// (ZVRIAPManager::verifyAgain), and the answer says where help is. In edit mode a tap marks the
+// (ZVRIAPManager::verifyAgain), and the answer says where help is. One the web service withdrew
+// says so and starts nothing. In edit mode a tap marks the
 // book for deletion, or unmarks it; the sample book stays.
 class ZVRShelfTap {
 public:
@@ -25,6 +26,7 @@ public:
         Pause,           // waiting or downloading: it stops, the next of the queue starts
         Download,        // paused or failed: downloaded again
         AskAgain,        // paid here and refused: the web service is asked again, once
+        SayWithdrawn,    // paid here and withdrawn by the web service: it says so, nothing more
     };
     // What comes before the action.
     enum class Step {
@@ -38,11 +40,9 @@ public:
         qint64 bookId = -1;
         int downloadState = 0;
         bool fullCopy = true; // not a trial (a trial's download goes with no receipt)
+        // The payment kept for it (ZVRKeptReceipts::keptPaymentOf, the one answer every screen
+        // goes by).
         ZVRKeptReceipts::KeptPayment kept = ZVRKeptReceipts::KeptPayment::None;
-        // A receipt kept for it goes with its download by itself. A receipt still waiting for
-        // its verification that the web service refused at a download in this run does not: the
-        // service has said no to it, though its verification has not (yet).
-        bool receiptGoes = true;
     };
 
     static Action actionFor(const Book &book, bool editing);
@@ -55,4 +55,7 @@ public:
     // Whether the tap asks again: the web service's last word on a full copy paid here is a
     // refusal (of its verification, or of its receipt at a download in this run).
     static bool refused(const Book &book);
+    // Whether the book is a full copy paid here that the web service withdrew: no download can
+    // work, and no refusal is asked about.
+    static bool withdrawn(const Book &book);
 };

@@ -92,7 +92,14 @@ void ZVRTrialFullCopy::startBuyOrDownloadBook(qint64 trialBookId) {
         // under way, or a copy downloaded already, is not fetched again.
         if (state == ZVRDownloadManager::kStatePaused ||
             state == ZVRDownloadManager::kStateFailed) {
-            ZVRDownloadManager::share().startDownloadBook(full->bookId);
+            // Paid here: a refused receipt is asked about again, a withdrawn book said.
+            const auto kept = ZVRIAPManager::keptPaymentOf(trial->bookServerId);
+            if (kept == ZVRIAPManager::KeptPayment::Withdrawn)
+                sayWithdrawn(trial->bookServerId);
+            else if (ZVRIAPManager::isRefused(kept))
+                ZVRIAPManager::shareInstance().verifyAgain(trial->bookServerId);
+            else
+                ZVRDownloadManager::share().startDownloadBook(full->bookId);
             return;
         }
         ZVRLOG(QStringLiteral("the full copy of book %1 is on the device already")
@@ -103,22 +110,34 @@ void ZVRTrialFullCopy::startBuyOrDownloadBook(qint64 trialBookId) {
     const double price = fullCopyPrice(prices ? *prices : *trial);
     if (price > 0) {
         const qint64 serverId = prices ? prices->bookServerId : trial->bookServerId;
-        // Paid on this device already (a receipt not yet delivered): fetched, never paid again.
-        const QString receipt = ZVRIAPManager::storedReceiptForBook(serverId);
-        if (!receipt.isEmpty()) {
-            downloadBook(trialBookId, receipt);
-            return;
-        }
-        // Paid here, and the web service refused the receipt: asked again, never paid again (a
-        // receipt without an order by the full copy's download, with it).
-        if (ZVRIAPManager::isRefused(ZVRIAPManager::keptPaymentOf(serverId))) {
+        // What the device keeps of the book's payment decides the road: only a book never paid
+        // here is paid for; one paid here is fetched with its receipt or asked about again.
+        const auto askAgain = [this, trialBookId, serverId] {
             ZVRIAPManager::shareInstance().verifyAgain(serverId,
                                                        [this, trialBookId](const QString &receipt) {
                                                            downloadBook(trialBookId, receipt);
                                                        });
+        };
+        switch (ZVRIAPManager::keptPaymentOf(serverId)) {
+        case ZVRIAPManager::KeptPayment::None:
+            buyUnlessOwned(trialBookId, serverId, price);
+            return;
+        case ZVRIAPManager::KeptPayment::Waiting:
+            if (const QString receipt = ZVRIAPManager::storedReceiptForBook(serverId);
+                !receipt.isEmpty()) {
+                downloadBook(trialBookId, receipt);
+                return;
+            }
+            askAgain();
+            return;
+        case ZVRIAPManager::KeptPayment::Refused:
+        case ZVRIAPManager::KeptPayment::GivenUp:
+            askAgain();
+            return;
+        case ZVRIAPManager::KeptPayment::Withdrawn:
+            sayWithdrawn(serverId);
             return;
         }
-        buyUnlessOwned(trialBookId, serverId, price);
         return;
     }
     if (ZVRCommon::isAccountLogin()) {
@@ -146,7 +165,16 @@ bool ZVRTrialFullCopy::openDownloadedFullCopy(qint64 trialBookId) {
     return true;
 }
 
+void ZVRTrialFullCopy::sayWithdrawn(qint64 bookServerId) {
+    ZVRStoreAlerts::show(
+        ZVRKeptReceipts::withdrawnMessage(ZVRKeptReceipts::withdrawalOf(bookServerId)), QString(),
+        {QStringLiteral("好的")});
+}
+
 void ZVRTrialFullCopy::buyUnlessOwned(qint64 trialBookId, qint64 bookServerId, double price) {
+    // Never for a book this device keeps a payment of (the purchase manager refuses it too).
+    if (ZVRIAPManager::keptPaymentOf(bookServerId) != ZVRIAPManager::KeptPayment::None)
+        return;
     auto &manager = ZVRIAPManager::shareInstance();
     if (!ZVRCommon::isAccountLogin()) {
         // Nothing is saved now: the full copy is fetched when the purchase succeeds.

@@ -80,8 +80,10 @@ private:
     bool openDownloadedFullCopy(qint64 trialBookId);
     void ask(const QString &title, const QStringList &buttons, int tag,
              std::function<void(int)> answered);
+    // The book paid here was withdrawn by the web service: its message.
+    static void sayWithdrawn(qint64 bookServerId);
     // Pays for the full copy of the trial (server id, price), or fetches it when the signed-in
-    // account owns it already.
+    // account owns it already. Only for a book this device keeps no payment of.
     void buyUnlessOwned(qint64 trialBookId, qint64 bookServerId, double price);
 
     qint64 m_trialBookId = -1;

@@ -33,6 +33,9 @@ ZVRTrialBar ZVRTrialBar::forTrial(const ZVRBook &trial) {
     if (isReadable(state))
         return {QStringLiteral("当前为试读，全书已下载"), QStringLiteral("阅读全书"),
                 Press::ReadFullCopy};
+    // Withdrawn by the web service: no download can work, and the receipt is not in question.
+    if (kept == ZVRIAPManager::KeptPayment::Withdrawn)
+        return {QStringLiteral("当前为试读，全书已下架"), QStringLiteral("已下架"), Press::None};
     if (ZVRIAPManager::isRefused(kept) && (state == 0 || state == ZVRDownloadManager::kStateFailed))
         return {QStringLiteral("当前为试读，全书购买未通过验证"), QStringLiteral("重新验证"),
                 Press::AskAgain};

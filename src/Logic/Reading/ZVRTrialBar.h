@@ -21,6 +21,8 @@ class ZVRBook;
 //   "当前为试读，全书购买未通过验证" / "重新验证"; the press asks the web service again, once,
 //   and the reader stays (a receipt kept without an order is asked by the full copy's download;
 //   when the device holds no full copy the reader leaves and the hub fetches it).
+// - paid here and the book withdrawn by the web service: "当前为试读，全书已下架" / "已下架";
+//   no press.
 // So a press always leads somewhere, or is not offered.
 struct ZVRTrialBar {
     enum class Press {

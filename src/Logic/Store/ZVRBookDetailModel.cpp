@@ -180,6 +180,12 @@ bool ZVRBookDetailModel::purchaseRefused() const {
            (state == 0 || state == ZVRDownloadManager::kStateFailed);
 }
 
+bool ZVRBookDetailModel::purchaseWithdrawn() const {
+    const int state = stateOf(m_official);
+    return m_kept == ZVRIAPManager::KeptPayment::Withdrawn &&
+           (state == 0 || state == ZVRDownloadManager::kStateFailed);
+}
+
 int ZVRBookDetailModel::stateOf(const std::shared_ptr<ZVRBook> &copy) {
     return copy && copy->bookDownload ? copy->bookDownload->downloadState : 0;
 }
@@ -296,7 +302,16 @@ ZVRDetailButtons ZVRBookDetailModel::refusedButtons(bool givenUp) {
     return b;
 }
 
+ZVRDetailButtons ZVRBookDetailModel::withdrawnButtons(int code) {
+    ZVRDetailButtons b;
+    b.refusedState = QStringLiteral("该图书已下架");
+    b.help = ZVRKeptReceipts::withdrawnMessage(code);
+    return b;
+}
+
 ZVRDetailButtons ZVRBookDetailModel::buttons() const {
+    if (purchaseWithdrawn())
+        return withdrawnButtons(ZVRKeptReceipts::withdrawalOf(m_book->bookServerId));
     if (purchaseRefused())
         return refusedButtons(m_kept == ZVRIAPManager::KeptPayment::GivenUp);
     // A book paid on this device reads as bought ("下载", or its download's state), never with
@@ -336,6 +351,9 @@ void ZVRBookDetailModel::downloadButtonPressed(int tag) {
     // A refused purchase is asked about again, at once: by its verification, or, paid without
     // an order, by one download of the full copy with its receipt.
     initBookData();
+    // Withdrawn: the page offers nothing, and nothing is started.
+    if (purchaseWithdrawn())
+        return;
     if (tag == kFullCopyTag && purchaseRefused()) {
         if (ZVRSharedValues::shared().currentNetworkStatus == 0)
             showDetailNoNetworkAlert();

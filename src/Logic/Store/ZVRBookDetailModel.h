@@ -110,6 +110,9 @@ public:
     // owns it, and no full copy is on its way or on the device: the page says so and offers to
     // ask again, never the price (the store has charged) nor a download.
     bool purchaseRefused() const;
+    // The book paid here was withdrawn by the web service (its download answered 17 to 20) and
+    // no full copy is on the device: the page says so and offers nothing, the receipt is kept.
+    bool purchaseWithdrawn() const;
     int lastPressedButtonTag() const { return m_lastPressedButtonTag; }
     bool isOwnershipQueryRunning() const { return m_ownershipQueryRunning; }
 
@@ -138,10 +141,15 @@ public:
                                        const ZVRBook &book);
     // The buttons of a refused purchase (givenUp: the program no longer asks by itself).
     static ZVRDetailButtons refusedButtons(bool givenUp);
+    // The buttons of a paid book the web service withdrew (its withdrawal code): none, the
+    // state and its message.
+    static ZVRDetailButtons withdrawnButtons(int code);
     ZVRDetailButtons buttons() const;
     // The cover row's height: 116 while ownership is not known (and no refusal is to be said),
     // else 156.
-    qreal coverRowHeight() const { return ownership() == -1 && !purchaseRefused() ? 116 : 156; }
+    qreal coverRowHeight() const {
+        return ownership() == -1 && !purchaseRefused() && !purchaseWithdrawn() ? 116 : 156;
+    }
 
     // ---- Pressing a copy button ----
     enum class PressStep { AskLogin, NoNetwork, AskMobileData, Go, Nothing };

@@ -340,6 +340,15 @@ ZVRCogradientItemContent ZVRCogradientModel::itemContent(const ZVRBookState &ent
     }
     c.bought = entry.isBuy || kept == ZVRIAPManager::KeptPayment::Waiting;
     c.buyState = c.bought ? QStringLiteral("已购买") : QStringLiteral("未购买");
+    // A book paid here that the web service withdrew: said, nothing offered.
+    if (kept == ZVRIAPManager::KeptPayment::Withdrawn &&
+        (!stored || stateOf(stored) == 0 || stateOf(stored) == 7)) {
+        c.buyState = QStringLiteral("已下架");
+        c.buttonLabel = QStringLiteral("已下架");
+        c.buttonEnabled = false;
+        c.downloadState = QStringLiteral("未下载");
+        return c;
+    }
     if (!entry.isBuy && ZVRIAPManager::isRefused(kept) &&
         (!stored || stateOf(stored) == 0 || stateOf(stored) == 7)) {
         c.buyState = QStringLiteral("验证失败");
@@ -402,6 +411,11 @@ bool ZVRCogradientModel::pressItem(const std::shared_ptr<ZVRBookState> &entry) {
         postStartReading(stored->bookId);
         return false;
     }
+    // Withdrawn: nothing can work, nothing starts.
+    if (ZVRIAPManager::keptPaymentOf(entry->book->bookServerId) ==
+            ZVRIAPManager::KeptPayment::Withdrawn &&
+        !itemContent(*entry).buttonEnabled.value_or(true))
+        return false;
     if (itemContent(*entry).asksAgain) {
         // A receipt without an order is asked about by a download of the book, taken here when
         // the device holds no full copy.

@@ -326,6 +326,12 @@ void ZVRBookshelfItemView::handleTap() {
     case ZVRShelfTap::Action::AskAgain:
         askAgain();
         break;
+    case ZVRShelfTap::Action::SayWithdrawn:
+        ZVRAlertUtil::showAlertView(QString(),
+                                    ZVRKeptReceipts::withdrawnMessage(
+                                        ZVRKeptReceipts::withdrawalOf(m_bookInfo->bookServerId)),
+                                    nullptr, {}, QStringLiteral("好的"), QString());
+        break;
     case ZVRShelfTap::Action::Pause: {
         auto &manager = ZVRDownloadManager::share();
         manager.stopDownloadingBook(m_bookId);
