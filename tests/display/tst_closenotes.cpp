@@ -28,7 +28,7 @@ private:
 
 private slots:
     void initTestCase() {
-        if (const QString missing = prepareDisplay(QStringLiteral("close-notes-"));
+        if (const QString missing = prepareDisplay(QStringLiteral("notes-at-close-"));
             !missing.isEmpty())
             QSKIP(qPrintable(missing));
         prepareBooks();
@@ -173,7 +173,7 @@ private slots:
             },
             10000);
         if (!listed)
-            list.save(m_captures.filePath(QStringLiteral("close-notes-list-failed.png")));
+            list.save(m_captures.filePath(QStringLiteral("notes-at-close-list-failed.png")));
         QVERIFY2(
             listed,
             qPrintable(
