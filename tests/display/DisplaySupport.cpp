@@ -5,6 +5,7 @@
 #include "support/WebTestUtil.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QWidget>
@@ -14,6 +15,8 @@
 #include <cstdlib>
 
 #include <X11/Xlib.h>
+// Xlib names its events as Qt does; Qt's are the ones meant below.
+#undef KeyPress
 
 #include <csignal>
 #include <fcntl.h>
@@ -175,6 +178,53 @@ bool EventWatch::wait(int timeoutMs) {
 bool EventWatch::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_widget && event->type() == m_type)
         ++m_count;
+    return false;
+}
+
+KeyWatch::KeyWatch() {
+    // The last filter installed is asked first: the program's own see the key after this one.
+    qApp->installEventFilter(this);
+}
+
+KeyWatch::~KeyWatch() {
+    qApp->removeEventFilter(this);
+}
+
+bool KeyWatch::wait(int keys, int timeoutMs) {
+    const bool came = zvrtest::waitUntil([&] { return count() >= keys; }, timeoutMs);
+    QCoreApplication::processEvents();
+    return came;
+}
+
+bool KeyWatch::eventFilter(QObject *watched, QEvent *event) {
+    const QEvent::Type t = event->type();
+    if (t != QEvent::KeyPress && t != QEvent::ShortcutOverride)
+        return false;
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w)
+        return false;
+    // Only the first delivery, to the widget with the keyboard (or its window when none has
+    // it): a key not taken there goes on to the parents.
+    QWidget *keyboard = w->window()->focusWidget() ? w->window()->focusWidget() : w->window();
+    if (w != keyboard)
+        return false;
+    switch (static_cast<QKeyEvent *>(event)->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return false;
+    default:
+        break;
+    }
+    ++(t == QEvent::KeyPress ? m_presses : m_overrides);
     return false;
 }
 

@@ -81,6 +81,29 @@ private:
     int m_count = 0;
 };
 
+// Counts the keys that reach the program from the moment it is made (modifiers left out: Shift
+// of "shift+Tab" is not the key), each seen as the widget with the keyboard is given it, before
+// any filter of the program may take it, so a test that checks what a key did, or that it did
+// nothing, knows that the key came.
+class KeyWatch : public QObject {
+public:
+    KeyWatch();
+    ~KeyWatch() override;
+    int count() const { return qMax(m_presses, m_overrides); }
+    // Waits until `keys` keys have come and been handled (at most `timeoutMs`, a bound for a
+    // machine that stopped); the events their handling posted are handled too.
+    bool wait(int keys, int timeoutMs = 60000);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // A key the program takes as a shortcut is offered as a shortcut and never pressed; any
+    // other is offered and then pressed (or only pressed, when no window has the keyboard).
+    int m_presses = 0;
+    int m_overrides = 0;
+};
+
 // The captures a suite keeps for people to look at: "<prefix><step>-<name>.png" in a folder
 // beside the test, the steps counted from 01.
 class Captures {

@@ -2,12 +2,13 @@
 // server of its own, keys from xdotool, captures of the display): the first-run guide's button is
 // a stop for Tab; the shelf, the store's home page and a book's detail page are gone round with
 // Tab in the order a person reads them, every stop outlined on the screen; a review is typed and
-// sent by keys (Tab leaves the text box, no tab character is typed); a search of the store is
-// typed and run by keys, and a book it found opened by keys (Tab from the field to 取消 and on
-// to the results); a category's page is gone round with every stop outlined and typing never
-// lands in its search bar hidden above the grid, and its next pages are loaded by keys; the
-// reader's brightness and page sliders are reached by Tab and moved by the arrow keys and Page
-// Down. Captures go to "display-captures/keyboard-screens/".
+// sent by keys (Tab leaves the text box, no tab character is typed) and listed under the title
+// typed; a search of the store is typed and run by keys, and a book it found opened by keys (Tab
+// from the field to 取消 and on to the results); a category's page is gone round with every stop
+// outlined and typing never lands in its search bar hidden above the grid, and its next pages are
+// loaded by keys; the reader's brightness and page sliders are reached by Tab and moved by the
+// arrow keys and Page Down. Every key is waited for until the program has it. Captures go to
+// "display-captures/keyboard-screens/".
 
 #include "Logic/Reading/ZVRReadingEditions.h"
 #include "Logic/Reading/ZVRReadingSession.h"
@@ -109,18 +110,18 @@ private:
     qint64 m_freeBook = 0;
 
     QWidget *focused() const { return KeyboardFocus::focusWidgetOf(m_delegate->window()); }
-    bool type(const QString &text) {
-        return xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
-    }
-    // A key, then the moment the program has taken it: the keyboard's widget changed (or, for
-    // a key that moves nothing, the events of the key handled).
+    // A key, then the moment the program has taken it: the key seen by the widget with the
+    // keyboard and handled (whether it moved anything or not).
     bool press(const QString &name) {
-        QWidget *before = focused();
-        if (!key(name))
-            return false;
-        zvrtest::waitUntil([&] { return focused() != before; }, name == "Tab" ? 3000 : 300);
-        QCoreApplication::processEvents();
-        return true;
+        KeyWatch seen;
+        return key(name) && seen.wait(1, kEventBound);
+    }
+    // Text typed (ASCII: a key a character), once every key of it has come and been handled.
+    bool type(const QString &text) {
+        KeyWatch seen;
+        return xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                    text}) &&
+               seen.wait(int(text.size()), kEventBound);
     }
     // The outline around the keyboard's stop, on the screen (the X server draws it a moment
     // after the widgets say so).
@@ -391,7 +392,8 @@ private slots:
     }
 
     // 撰写书评 by keys: the box takes the text, Tab goes on to the title (no tab character in
-    // the box), Tab to 发表评论, Return sends it; Return answers "评论成功" and the screen goes.
+    // the box), Tab to 发表评论, Return sends it under the title typed; Return answers "评论成功"
+    // and the screen goes. The detail page lists the review under its title.
     void aReviewIsTypedAndSentByKeys() {
         auto *detail = qobject_cast<ZVRBookDetailViewController *>(nav()->topViewController());
         QVERIFY(detail);
@@ -413,14 +415,16 @@ private slots:
         QCOMPARE(focused(), static_cast<QWidget *>(review->titleTextField()));
         QVERIFY(press(QStringLiteral("Tab")));
         QVERIFY(press(QStringLiteral("Return")));
+        QJsonObject sent;
         QVERIFY(zvrtest::waitUntil(
             [&] {
                 for (const QJsonObject &r : m_server->reviews(m_freeBook))
                     if (r.value("comment").toString() == QLatin1String("Every page a pleasure"))
-                        return true;
-                return false;
+                        sent = r;
+                return !sent.isEmpty();
             },
-            15000));
+            kEventBound));
+        QCOMPARE(sent.value("title").toString(), QStringLiteral("Keys only"));
         // "评论成功" answered with Return leaves the screen.
         const bool said = zvrtest::waitUntil(
             [] {
@@ -433,9 +437,40 @@ private slots:
                                       : QStringLiteral("no alert")));
         shot(QStringLiteral("review-sent"));
         QVERIFY(key(QStringLiteral("Return")));
-        QVERIFY(waitForTop<ZVRBookDetailViewController>());
+        QCOMPARE(waitForTop<ZVRBookDetailViewController>(), detail);
         QVERIFY(zvrtest::waitUntil([] { return platform::ui::AlertCenter::shared().count() == 0; },
                                    5000));
+
+        // The page asked for its latest reviews again: the new one under its title, in sight
+        // with 撰写书评 below it, reached by Tab.
+        const auto titleRow = [detail]() -> platform::ui::Label * {
+            for (auto *l : detail->tableView()->findChildren<platform::ui::Label *>())
+                if (l->text() == QLatin1String("Keys only") && l->isVisible())
+                    return l;
+            return nullptr;
+        };
+        QVERIFY(zvrtest::waitUntil([&] { return titleRow() != nullptr; }, kEventBound));
+        QVERIFY(tabTo(detail->showBookReviewButton()));
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                return !detail->tableView()->isDragging() &&
+                       !detail->tableView()->isDecelerating() && noAnimation();
+            },
+            kEventBound));
+        QVERIFY(titleRow());
+        QVERIFY2(onScreen(m_delegate->window()).contains(onScreen(titleRow())),
+                 qPrintable(describe(titleRow())));
+        // The title drawn in the reviews' blue.
+        const auto reviewBlue = [](QRgb c) {
+            return qAbs(qRed(c) - 64) < 40 && qAbs(qGreen(c) - 131) < 40 &&
+                   qAbs(qBlue(c) - 169) < 40 && qBlue(c) > qRed(c) + 50;
+        };
+        QVERIFY2(
+            zvrtest::waitUntil(
+                [&] { return countPixels(captureScreen(), onScreen(titleRow()), reviewBlue) > 20; },
+                5000),
+            "the review's title is not drawn");
+        shot(QStringLiteral("review-listed-under-its-title"));
     }
 
     // The store's search by keys: the field has the keys when its tab is opened with them;
@@ -593,7 +628,6 @@ private slots:
         const int searches =
             m_server->requestCount(QStringLiteral("/SearchService.svc/GetBookList"));
         QVERIFY(type(QStringLiteral("abc")));
-        QCoreApplication::processEvents();
         QVERIFY(bar->text().isEmpty());
         QCOMPARE(m_server->requestCount(QStringLiteral("/SearchService.svc/GetBookList")),
                  searches);

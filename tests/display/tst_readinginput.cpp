@@ -351,8 +351,9 @@ private slots:
             QVERIFY(dictionary);
             // The page under the screen does not turn.
             const int index = s->currentIndex();
+            KeyWatch arrived;
             QVERIFY(key(QStringLiteral("Right")));
-            QTest::qWait(300); // nothing must happen: give a wrong turn the time to show
+            QVERIFY(arrived.wait(1, kEventBound)); // the key came and was handled: no turn
             QCOMPARE(s->currentIndex(), index);
             if (close == QLatin1String("Escape"))
                 QVERIFY(key(QStringLiteral("Escape")));

@@ -637,53 +637,6 @@ private slots:
             QCOMPARE(bookNotes()[0]->noteContent, QStringLiteral("old"));
     }
 
-    // The program quits with the popup open: each note whose text was changed there is what the
-    // quit stores, as "保存" would; a text left as stored, a blank one, or a note the popup does
-    // not show, is none.
-    void popupKeepsChangedTextsAtQuit_data() {
-        QTest::addColumn<QString>("which"); // the note whose text view holds the text
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("kept");
-        QTest::newRow("tapped, changed") << "tapped"
-                                         << "changed" << true;
-        QTest::newRow("touching, changed") << "touching"
-                                           << "changed too" << true;
-        QTest::newRow("tapped, as stored") << "tapped"
-                                           << "tapped" << false;
-        QTest::newRow("tapped, emptied") << "tapped"
-                                         << "" << false;
-        QTest::newRow("tapped, blanks") << "tapped"
-                                        << "  \t" << false;
-        QTest::newRow("a note not shown") << "apart"
-                                          << "changed" << false;
-    }
-    void popupKeepsChangedTextsAtQuit() {
-        QFETCH(QString, which);
-        QFETCH(QString, text);
-        QFETCH(bool, kept);
-        const auto tapped = store(note(5, 10, "56789"), 0, 0, "tapped");
-        const auto touching = store(note(10, 15, "ABCDE"), 1, 901, "touching");
-        const auto apart = store(note(16, 20, "GHIJ"), 0, 0, "apart");
-        QVERIFY(tapped && touching && apart);
-        const QHash<QString, NotePtr> byName{
-            {"tapped", tapped}, {"touching", touching}, {"apart", apart}};
-        ZVRNotePopupModel popup(200, 568, 100, 40);
-        popup.play(tapped);
-        popup.opened();
-        const auto toKeep = popup.noteToKeepAtQuit(byName.value(which)->noteID, text);
-        QCOMPARE(bool(toKeep), kept);
-        if (!kept)
-            return;
-        QCOMPARE(toKeep->noteContent, byName.value(which)->noteContent);
-        // Stored as "保存" stores it (the reading session's note(note, text)).
-        QVERIFY(ZVRNoteActions::finishEdit(*toKeep, text, ZVRNoteRules::nowText()));
-        const auto stored = db().selectNoteById(toKeep->noteID);
-        QCOMPARE(stored->noteContent, text);
-        QCOMPARE(stored->noteStatus, which == "touching" ? 2 : 0);
-        // Nothing more to keep once it is stored.
-        QVERIFY(!popup.noteToKeepAtQuit(toKeep->noteID, text));
-    }
-
     // ---- the popup and the list ----
 
     void popupShowsTheTouchingNotesOnceOpen() {

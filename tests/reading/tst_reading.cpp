@@ -1,8 +1,8 @@
 // The reading screen and the hub's route to it: a book opened by "StartReadingEvent" is shown in
 // one reading screen, whose widgets give the user's input to the session (taps, drags, keys, the
 // bars' buttons) and follow its state; a font change replaces the screen, a failed reopening
-// takes it away. Against a scripted layout (page height H = 380) and a page area that records
-// what it is asked.
+// takes it away; the program's quit keeps a note's text changed in its popup. Against a scripted
+// layout (page height H = 380) and a page area that records what it is asked.
 
 #include "Logic/Reading/ZVRSearchReadingModel.h"
 #include "Logic/Reading/ZVRSearchResultsModel.h"
@@ -13,6 +13,7 @@
 #include "Models/ZVRBookEdition.h"
 #include "Models/ZVRBookMark.h"
 #include "Models/ZVRCurrentBookState.h"
+#include "Models/ZVRNote.h"
 #include "Models/ZVRPage.h"
 #include "Models/ZVRSearchResult.h"
 #include "Platform/NotificationCenter.h"
@@ -25,6 +26,8 @@
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/TableView.h"
 #include "Platform/ui/TextField.h"
+#include "Platform/ui/TextView.h"
+#include "Platform/ui/ViewHelpers.h"
 #include "Platform/ui/Window.h"
 #include "Services/ZVRReadingStateUpload.h"
 #include "Utils/ZVRDBAction.h"
@@ -32,10 +35,13 @@
 #include "Utils/ZVRFileManager.h"
 #include "Views/Reading/ZVRBottomViewController.h"
 #include "Views/Reading/ZVRLastView.h"
+#include "Views/Reading/ZVRNoteContentView.h"
+#include "Views/Reading/ZVRNoteInfo.h"
 #include "Views/Reading/ZVRReadingOverlays.h"
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Reading/searching/ZVRSearchReadingViewController.h"
 #include "Views/Reading/searching/ZVRSearchResultsViewController.h"
+#include "ZVRAppDelegate.h"
 #include "ZVRRootViewController.h"
 
 #include "Utils/ZVRCommon.h"
@@ -454,6 +460,110 @@ private slots:
                 .toPoint();
         QTest::mousePress(overlay, Qt::LeftButton, {}, onBack);
         QTRY_COMPARE(m_nav->viewControllers().size(), m_base);
+    }
+
+    // ---- The quit ----
+
+    // The program quits with a note's popup open: the quit the program runs (its application
+    // delegate's) stores each note whose text was changed in the popup, as "保存" would; a text
+    // left as stored, emptied or blank, and a note the popup does not show, stay as they were.
+    void aNoteChangedInThePopupIsKeptAtQuit_data() {
+        QTest::addColumn<QString>("which"); // the note whose text is typed in the popup
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("status"); // of that note after the quit
+        QTest::newRow("tapped, changed") << "tapped"
+                                         << "changed" << 0;
+        QTest::newRow("touching, changed") << "touching"
+                                           << "changed too" << 2;
+        QTest::newRow("tapped, as stored") << "tapped"
+                                           << "tapped" << 0;
+        QTest::newRow("tapped, emptied") << "tapped"
+                                         << "" << 0;
+        QTest::newRow("tapped, blanks") << "tapped"
+                                        << "   " << 0;
+    }
+    void aNoteChangedInThePopupIsKeptAtQuit() {
+        QFETCH(QString, which);
+        QFETCH(QString, typed);
+        QFETCH(int, status);
+        // The program's own window and hub in place of the suite's.
+        m_window.reset();
+        delete m_nav;
+        ZVRWelcomeModel::noteGuideShown();
+        auto program = std::make_unique<ZVRAppDelegate>();
+        QVERIFY(program->run());
+
+        storeBook(5, switchBook());
+        auto &db = ZVRDBAction::sharedDBAction();
+        const auto note = [&db](int start, int end, const QString &passage, int noteStatus,
+                                int serverId, const QString &text) -> std::shared_ptr<ZVRNote> {
+            ZVRNote n;
+            n.bookID = 705;
+            n.accountID = 0; // nobody signed in
+            n.chapterID = 1001;
+            n.chapterIndex = 0;
+            n.startParagraphId = 1;
+            n.endParagraphId = 1;
+            n.startOffset = start;
+            n.endOffset = end;
+            n.selectString = passage;
+            n.language = 1;
+            n.modifyTime = QStringLiteral("2024-01-05 08:30:00");
+            n.noteStatus = noteStatus;
+            n.noteServerID = serverId;
+            n.noteContent = text;
+            if (!db.insertNote(n))
+                return nullptr;
+            return db.selectNotesByBookIDNoteStatus(705, 0, -1, 4).last();
+        };
+        const auto tapped = note(5, 10, QStringLiteral("56789"), 0, 0, QStringLiteral("tapped"));
+        const auto touching =
+            note(10, 15, QStringLiteral("ABCDE"), 1, 901, QStringLiteral("touching"));
+        const auto apart = note(16, 20, QStringLiteral("GHIJ"), 0, 0, QStringLiteral("apart"));
+        QVERIFY(tapped && touching && apart);
+        const int noteId = which == QLatin1String("tapped") ? tapped->noteID : touching->noteID;
+
+        open(5);
+        ZVRReadingViewController *r = nullptr;
+        QTRY_VERIFY((r = program->rootViewController()->readingViewController()) &&
+                    r->view()->isVisible());
+        // The underline of the tapped note touched: its popup opens with the two touching notes.
+        r->session()->tapSpan(tapped->noteID, 100, 120, 50);
+        ZVRNoteInfo *popup = nullptr;
+        QTRY_VERIFY((popup = program->window()->findChild<ZVRNoteInfo *>()) &&
+                    popup->model().state() == ZVRNotePopupModel::State::Played);
+        platform::ui::TextView *field = nullptr;
+        QStringList shown;
+        for (ZVRNoteContentView *content : popup->contentViews()) {
+            shown << content->contentTextView()->text();
+            if (platform::ui::tag(content->contentTextView()) == noteId)
+                field = content->contentTextView();
+        }
+        shown.sort();
+        QCOMPARE(shown, (QStringList{QStringLiteral("tapped"), QStringLiteral("touching")}));
+        QVERIFY(field);
+        // Typed over with the keys, as a person replaces it.
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, typed);
+        QCOMPARE(field->text(), typed);
+
+        // The quit the program runs (the window's close, the quit shortcut, the signals); the
+        // store it closed is opened afresh to be read.
+        program->applicationWillTerminate();
+        const bool kept = typed != which && !typed.trimmed().isEmpty();
+        program.reset();
+        zvrtest::TestEnvironment::resetSingletons();
+        const auto stored = [](int id) { return ZVRDBAction::sharedDBAction().selectNoteById(id); };
+        QCOMPARE(stored(noteId)->noteContent, kept ? typed : which);
+        QCOMPARE(stored(noteId)->noteStatus, kept ? status : (which == "tapped" ? 0 : 1));
+        const int other = noteId == tapped->noteID ? touching->noteID : tapped->noteID;
+        QCOMPARE(stored(other)->noteContent,
+                 which == "tapped" ? QStringLiteral("touching") : QStringLiteral("tapped"));
+        QCOMPARE(stored(apart->noteID)->noteContent, QStringLiteral("apart"));
+        QCOMPARE(ZVRDBAction::sharedDBAction().selectNotesByBookIDNoteStatus(705, 0, -1, 4).size(),
+                 3);
     }
 };
 

@@ -576,6 +576,57 @@ private slots:
         QCOMPARE(pop.count(), uploaded ? 1 : 0);
     }
 
+    // The title typed goes up with the review and the book's review list shows it; nothing but
+    // white space goes as "图书评论". A title longer than the field's limit (set in the field
+    // by other means than typing) goes cut, never between the halves of a pair.
+    void aReviewGoesUpUnderItsTitle_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("published");
+        const QString twenty = QStringLiteral("abcdefghijklmnopqrst");
+        const QString emoji = QStringLiteral("😀");
+        QTest::newRow("typed") << "Walk title"
+                               << "Walk title";
+        QTest::newRow("Chinese, mark-up and quotes") << "雾中<b>的</b> 'it''s'"
+                                                     << "雾中<b>的</b> 'it''s'";
+        QTest::newRow("empty") << ""
+                               << "图书评论";
+        QTest::newRow("spaces, a tab and a line break") << "  \t \n "
+                                                        << "图书评论";
+        QTest::newRow("white space around is left out") << "  Walk title  "
+                                                        << "Walk title";
+        QTest::newRow("exactly 20 units") << twenty << twenty;
+        QTest::newRow("more than 20 units") << twenty + QStringLiteral("uvwxy") << twenty;
+        QTest::newRow("a pair across the cut")
+            << twenty.left(19) + emoji + QStringLiteral("z") << twenty.left(19);
+        QTest::newRow("a pair ending at the cut")
+            << twenty.left(18) + emoji + QStringLiteral("z") << twenty.left(18) + emoji;
+    }
+    void aReviewGoesUpUnderItsTitle() {
+        QFETCH(QString, typed);
+        QFETCH(QString, published);
+        QCOMPARE(ZVRReviewModel::publishedTitle(typed), published);
+        ZVRReviewModel model(kBook, QStringLiteral("0"));
+        model.load();
+        QTRY_VERIFY(!model.pager()->isQueryRunning());
+        const QString text = QStringLiteral("A walk worth taking.");
+        model.buttonPressed1(text, typed);
+        auto &alerts = platform::ui::AlertCenter::shared();
+        QTRY_COMPARE_WITH_TIMEOUT(alerts.count(), 1, 5000);
+        QCOMPARE(alerts.topAlert()->message(), QStringLiteral("评论成功"));
+        const auto uploads = m_server->reviewUploads();
+        QCOMPARE(uploads.size(), 1);
+        const QJsonObject review = uploads.first().value("bookReview").toObject();
+        QCOMPARE(review.value("title").toString(), published);
+        QCOMPARE(review.value("comment").toString(), text);
+        // Read back as the book's detail page reads its latest reviews.
+        ZVRReviewPager latest(kBook, 2, 2);
+        latest.loadFirstPage();
+        QTRY_VERIFY_WITH_TIMEOUT(!latest.isQueryRunning(), 5000);
+        QCOMPARE(latest.reviews().size(), 1);
+        QCOMPARE(latest.reviews().first()->title, published);
+        QCOMPARE(latest.reviews().first()->comment, text);
+    }
+
     // "返回" with a review or a title typed asks first: "取消" keeps the screen and what was
     // typed, "放弃" lets it go. With nothing typed (blanks are nothing) it goes at once.
     void backAsksBeforeATypedReviewGoes_data() {

@@ -66,7 +66,12 @@ QString ZVRReviewModel::countText() const {
     return QStringLiteral("(共%1条)").arg(m_total);
 }
 
-void ZVRReviewModel::buttonPressed1(const QString &reviewText) {
+QString ZVRReviewModel::publishedTitle(const QString &typed) {
+    const QString title = typed.trimmed();
+    return title.isEmpty() ? kReviewTitle : ZVRTextCut::left(title, kTitleLimit);
+}
+
+void ZVRReviewModel::buttonPressed1(const QString &reviewText, const QString &title) {
     if (m_uploading)
         return; // one review on its way at a time
     if (!ZVRCommon::isAccountLogin()) {
@@ -87,7 +92,7 @@ void ZVRReviewModel::buttonPressed1(const QString &reviewText) {
     if (!m_upload)
         load();
     auto review = std::make_shared<ZVRBookReview>();
-    review->title = kReviewTitle;
+    review->title = publishedTitle(title);
     review->comment = reviewText;
     review->commentTime =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

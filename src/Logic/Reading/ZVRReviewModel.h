@@ -50,11 +50,15 @@ public:
 
     // ---- Publishing (the publish button) ----
     // Nobody signed in: the sign-in question. An empty text: "正文不能为空". Otherwise the
-    // review (title "图书评论", the text, now) is uploaded for the account signed in now. The
-    // title and text stay on screen until the server accepts the review: then the text field
-    // is cleared and "评论成功" closes the screen; a failure shows its message and the screen
-    // stays with the review, to be sent again.
-    void buttonPressed1(const QString &reviewText);
+    // review (the title as published, the text, now) is uploaded for the account signed in
+    // now. The title and text stay on screen until the server accepts the review: then the
+    // text field is cleared and "评论成功" closes the screen; a failure shows its message and
+    // the screen stays with the review, to be sent again.
+    void buttonPressed1(const QString &reviewText, const QString &title = QString());
+    // The title a review goes up with: the typed one without the white space around it, at
+    // most kTitleLimit units (a pair is never split); "图书评论" when nothing but white space
+    // was typed.
+    static QString publishedTitle(const QString &typed);
     bool isUploading() const { return m_uploading; }
 
     // ---- Text fields ----

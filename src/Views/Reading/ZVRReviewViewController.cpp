@@ -116,7 +116,7 @@ void ZVRReviewViewController::viewDidLoad() {
     connect(m_model, &ZVRReviewModel::changed, this, &ZVRReviewViewController::reload);
     connect(m_model, &ZVRReviewModel::reviewTextCleared, this, [this] { m_body->clear(); });
     connect(m_model, &ZVRReviewModel::keyboardDismissed, this, [this] { reviewPressDown(); });
-    // An accepted review closes the screen without a question (its title is never sent).
+    // An accepted review closes the screen without a question (its title went with it).
     connect(m_model, &ZVRReviewModel::popRequested, this, [this] { leave(); });
     connect(m_model, &ZVRReviewModel::loginRequested, this, &ZVRReviewViewController::showLogin);
     m_model->setHost(root);
@@ -186,7 +186,7 @@ void ZVRReviewViewController::scrollViewDidEndDragging(ScrollView *sv, bool) {
 }
 
 void ZVRReviewViewController::buttonPressed1() {
-    m_model->buttonPressed1(m_body->text());
+    m_model->buttonPressed1(m_body->text(), m_titleField->text());
 }
 
 void ZVRReviewViewController::buttonPressed2() {
