@@ -3,7 +3,8 @@
 // asks before throwing it away; the end-of-book card is reached, pressed and closed with the
 // keys; no key slides the chapter sideways, with the bars or the card shown; every panel button
 // of the bottom bar closes what it opened; and by night every screen the reader opens follows
-// the reading colours, the contents' current chapter readable on the drawer. Captures go to
+// the reading colours, the contents' current chapter readable on the drawer; the page comes back
+// when the engine's process that draws it is killed. Captures go to
 // "display-captures/" as "roads-*.png".
 
 #include "Logic/Reading/ZVRNoteEditorModel.h"
@@ -52,9 +53,12 @@
 #include "ReaderSuite.h"
 
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
+#include <QWebEnginePage>
 
 #include <cmath>
+#include <csignal>
 
 namespace {
 
@@ -299,6 +303,42 @@ private slots:
         QVERIFY(zvrtest::waitUntil([this] { return !reading() && noAnimation(); }, 10000));
         shot(QStringLiteral("card-left-the-book"));
         QVERIFY(reading0());
+    }
+
+    // The engine's process that draws the page ends (kill -9, as a crash of it would): the
+    // page's text comes back on the page it showed, and the next turn shows the next page's.
+    void thePageComesBackWhenItsProcessEnds() {
+        QVERIFY(reading0());
+        ZVRReadingSession *s = session();
+        QVERIFY(firstPageShows(QStringLiteral("灯塔")));
+        QVERIFY(key(QStringLiteral("Right")));
+        QVERIFY(zvrtest::waitUntil([&] { return s->currentIndex() == 1 && settled(); }, 10000));
+        const int column = pageScrollX();
+        // The page's text as the display shows it (bounded: the first frames may lag).
+        QImage img;
+        auto textShows = [&] {
+            img = captureScreen();
+            return countPixels(img, pageRect(), isText) > 300;
+        };
+        QVERIFY(zvrtest::waitUntil(textShows, 10000));
+        m_captures.keep(img, QStringLiteral("process-before"));
+        // The page view's own engine page (its page() is the book's page shown).
+        auto engine = [this] { return static_cast<QWebEngineView *>(page())->page(); };
+        const qint64 pid = engine()->renderProcessPid();
+        QVERIFY(pid > 0);
+        QSignalSpy ready(page(), &ZVRWebView::pageReady);
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        QVERIFY2(ready.wait(kEventBound) || !ready.isEmpty(), "the page was not loaded again");
+        QVERIFY(zvrtest::waitUntil([&] { return settled(); }, kEventBound));
+        QCOMPARE(s->currentIndex(), 1);
+        QCOMPARE(pageScrollX(), column);
+        QVERIFY2(zvrtest::waitUntil(textShows, 10000), "the page stayed blank");
+        m_captures.keep(img, QStringLiteral("process-back"));
+        QVERIFY(engine()->renderProcessPid() != pid);
+        QVERIFY(key(QStringLiteral("Right")));
+        QVERIFY(zvrtest::waitUntil([&] { return s->currentIndex() == 2 && settled(); }, 10000));
+        QVERIFY2(zvrtest::waitUntil(textShows, 10000), "the next page is blank");
+        m_captures.keep(img, QStringLiteral("process-next-page"));
     }
 
     // 亮度, 页码 and 字体 close their panel when pressed again, twice over.

@@ -510,6 +510,12 @@ void ZVRWebView::performMenuAction(MenuAction action) {
     clearSelection();
 }
 
+void ZVRWebView::selectShownText() {
+    if (!m_setUp || isLoading())
+        return;
+    evaluateScript(QStringLiteral("if (window.zvr) zvr.selectShown();"));
+}
+
 void ZVRWebView::clearSelection() {
     evaluateScript(QStringLiteral("window.getSelection().removeAllRanges();"));
 }

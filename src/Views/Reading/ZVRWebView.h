@@ -100,6 +100,10 @@ public:
     void performMenuAction(MenuAction action);
     // Drops the page's text selection (a finished menu action, Escape).
     void clearSelection();
+    // Selects the text of the page shown, from its first character to its last: never the
+    // chapter's text on the pages before or after it (Control+A). Nothing while the page is not
+    // set up.
+    void selectShownText();
     // The selection menu beside the page's selection (at `fallback` when the page has no
     // selection rectangle).
     void showMenuForSelection(std::optional<QRectF> fallback = std::nullopt);
