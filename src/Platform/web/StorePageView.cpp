@@ -100,6 +100,10 @@ StorePageView::StorePageView(QWidget *parent) : QWebEngineView(parent) {
     connect(
         page, &QWebEnginePage::renderProcessTerminated, this,
         [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+            // A process that ends normally goes with its pages (the program closing).
+            if (status == QWebEnginePage::NormalTerminationStatus ||
+                QCoreApplication::closingDown())
+                return;
             const QUrl shown = url();
             const bool again = !m_loading && isAllowedAddress(shown);
             ZVRLOG(QStringLiteral("store page: the web engine's page process ended (status %1, "

@@ -8,6 +8,7 @@
 #include "Platform/web/WebPage.h"
 
 #include <QChildEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -474,6 +475,9 @@ void WebView::navigationOverdue() {
 }
 
 void WebView::onProcessEnded(int status, int exitCode) {
+    // A process that ends normally goes with its pages (the program closing): nothing is lost.
+    if (status == QWebEnginePage::NormalTerminationStatus || QCoreApplication::closingDown())
+        return;
     const bool pageShown = !m_loading && !m_navigating;
     const QString outcome =
         pageShown ? QStringLiteral("its page is gone") : endNavigationWait(true);
