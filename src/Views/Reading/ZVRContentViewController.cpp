@@ -309,9 +309,10 @@ void ZVRContentViewController::loadAfterMeasuring(platform::WebView *measuring) 
 }
 
 void ZVRContentViewController::showPageAgain() {
-    // The page view's engine process ended and took the page with it: the chapter is loaded
-    // again, and its load scrolls to the page on screen. A load under way, or one that follows a
-    // measurement, brings the page back by itself.
+    // The page view shows nothing of its chapter (its engine process ended and took the page
+    // with it, or its load failed): the chapter is loaded again, and its load scrolls to the page
+    // on screen. A load under way, or one that follows a measurement, brings the page back by
+    // itself.
     if (!m_page || !m_webView || m_webView->isLoading() || m_measuringView)
         return;
     const std::shared_ptr<ZVRChapter> shown = m_webView->nChapter();
@@ -321,6 +322,11 @@ void ZVRContentViewController::showPageAgain() {
 void ZVRContentViewController::jumpToPageInChapter() {
     if (!m_webView || m_webView->isLoading())
         return; // the load scrolls by itself
+    if (m_webView->lastLoadFailed()) {
+        // Nothing of the chapter shows to scroll: it is loaded again, at the page on screen.
+        showPageAgain();
+        return;
+    }
     m_webView->evaluateScript(
         QStringLiteral(" function pageScroll(xOffset){window.scroll(xOffset,0); } "));
     m_webView->evaluateScript(

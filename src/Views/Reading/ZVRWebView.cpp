@@ -162,6 +162,7 @@ void ZVRWebView::onLoadStarted(quint64 id) {
 }
 
 void ZVRWebView::onLoadFinished(quint64 id, bool ok) {
+    m_loadFailed = !ok;
     if (!ok) {
         // Nothing to set up; the drivers must not stay on hold.
         m_setUp = true;

@@ -82,6 +82,8 @@ public:
     bool pageTellsPress() const;
     // The page shown is loaded and set up (pageReady): it hears presses.
     bool isSetUp() const { return m_setUp; }
+    // The last load ended without its page (the engine refused or gave it up): nothing shows.
+    bool lastLoadFailed() const { return m_loadFailed; }
 
     // The bridge's inbound side: decides a navigation or handles a bridge message. True only for
     // loads that may go on.
@@ -186,6 +188,7 @@ private:
     int m_selectedNoteId = -1;
     QPointF m_holdTapPoint;
     bool m_setUp = false;
+    bool m_loadFailed = false;
     QPointer<QWidget> m_fakeView;
     QList<MenuItem> m_menuItems;
     bool m_canAddNote = false;
