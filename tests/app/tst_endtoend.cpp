@@ -475,7 +475,7 @@ private slots:
 
         ZVRReadingViewController *r = openFromShelf(stored->bookId);
         QVERIFY(r);
-        QVERIFY(!r->session()->trialBarVisible());
+        QVERIFY(!r->session()->trial()->barVisible());
         QVERIFY(zvrtest::waitUntil([r] { return r->session()->editions()->allParsed(); }, 60000));
         const int before = r->session()->currentIndex();
         tapPage(r, 300);
@@ -557,7 +557,7 @@ private slots:
         ZVRReadingViewController *r = openFromShelf(stored->bookId);
         QVERIFY(r);
         QCOMPARE(r->session()->readingBook()->bookServerId, serverId);
-        QVERIFY(!r->session()->trialBarVisible());
+        QVERIFY(!r->session()->trial()->barVisible());
         QVERIFY(leaveReader(r));
     }
 
@@ -584,7 +584,7 @@ private slots:
 
         ZVRReadingViewController *r = openFromShelf(trialId);
         QVERIFY(r);
-        QVERIFY(r->session()->trialBarVisible());
+        QVERIFY(r->session()->trial()->barVisible());
         QVERIFY(readToTheEnd(r));
         // A touch beside the card closes it; the bars bring the trial bar down.
         QTest::mouseClick(named<QWidget>(r->view(), "lastView"), Qt::LeftButton, {},
@@ -644,7 +644,7 @@ private slots:
         // And it reads as the full book: three chapters, no trial bar.
         r = openFromShelf(full->bookId);
         QVERIFY(r);
-        QVERIFY(!r->session()->trialBarVisible());
+        QVERIFY(!r->session()->trial()->barVisible());
         QVERIFY(leaveReader(r));
     }
 

@@ -150,6 +150,51 @@ private slots:
         QCOMPARE(chosen.last().at(0).toInt(), 49);
     }
 
+    // A run of key steps on the slider is one choice, as a drag is: "back" returns to where the
+    // run began. Steps: "R" Right, "L" Left, "D" Page Down, a number a drag to that page, "B"
+    // "back" (which ends a run).
+    void sliderBackAfterKeySteps_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("backTo");      // the page "back" shows then (from 1)
+        QTest::addColumn<int>("backAgainTo"); // and a second "back"
+        QTest::newRow("keys") << QStringList{"R", "D", "L"} << 2 << 12;
+        QTest::newRow("keys back to the start") << QStringList{"R", "L"} << 2 << 2;
+        QTest::newRow("keys, then a drag") << QStringList{"R", "D", "50"} << 13 << 50;
+        QTest::newRow("a drag, then keys") << QStringList{"50", "R", "R"} << 50 << 52;
+        QTest::newRow("keys, back, keys") << QStringList{"R", "D", "B", "L"} << 2 << 1;
+    }
+    void sliderBackAfterKeySteps() {
+        QFETCH(QStringList, steps);
+        QFETCH(int, backTo);
+        QFETCH(int, backAgainTo);
+        m_bar->setPages(1, 100); // opened on page 2 of 100
+        QSignalSpy chosen(m_bar.get(), &ZVRBottomViewController::pageChosen);
+        click(menu(2));
+        auto *slider = child<ZVRSlider>(root(), "slider");
+        auto *back = child<Button>(root(), "backReadButton");
+        for (const QString &step : steps) {
+            const int before = chosen.size();
+            if (step == "B") {
+                click(back);
+            } else if (step == "R" || step == "L" || step == "D") {
+                QTest::keyClick(slider, step == "R"   ? Qt::Key_Right
+                                        : step == "L" ? Qt::Key_Left
+                                                      : Qt::Key_PageDown);
+            } else {
+                const int x = 11 + (step.toInt() - 1) * 2;
+                QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(x, 11));
+                QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(x, 11));
+            }
+            QVERIFY2(chosen.size() > before, qPrintable("no page chosen by " + step));
+            QCOMPARE(chosen.last().at(1).toBool(), true);
+        }
+        click(back);
+        QCOMPARE(chosen.last().at(0).toInt(), backTo - 1);
+        QCOMPARE(int(slider->value()), backTo);
+        click(back);
+        QCOMPARE(chosen.last().at(0).toInt(), backAgainTo - 1);
+    }
+
     void fontSizes_data() {
         QTest::addColumn<int>("tag");
         QTest::addColumn<int>("posted"); // 0: nothing posted

@@ -1,7 +1,8 @@
 // The store's web page screen with the real web engine, against pages the loopback web service
 // serves: a page loads with its spinner, an address that is not https (or http to loopback)
 // fails with the alert, a page cannot reach local files, other schemes, windows or downloads,
-// and leaving during a load reports nothing.
+// leaving during a load reports nothing, and a page shown loads again when the engine's process
+// that draws it ends.
 #include "Platform/ui/ActivityIndicatorView.h"
 #include "Platform/ui/NavigationController.h"
 #include "Platform/ui/ViewHelpers.h"
@@ -12,8 +13,11 @@
 
 #include "StoreFixtures.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
+
+#include <csignal>
 
 using namespace platform::ui;
 using namespace storetest;
@@ -159,6 +163,28 @@ private slots:
         QCOMPARE(alerts().history().size(), 0);
         if (guard)
             QVERIFY(!viewWithTag(guard->view(), ZVRSubjectViewController::kSpinnerTag));
+    }
+
+    // The engine's process that draws a page shown ends (kill -9, as a crash of it would): the
+    // page loads again, with no alert.
+    void aPageShownComesBackWhenItsProcessEnds() {
+        serve("page.html", "<html><body><h1 id='h'>书单</h1></body></html>");
+        auto *page = open(url("page.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !viewWithTag(page->view(), ZVRSubjectViewController::kSpinnerTag) &&
+                run(page, "document.getElementById('h') ? 1 : 0").toInt() == 1,
+            10000);
+        QWebEnginePage *engine = page->webView()->page();
+        const qint64 pid = engine->renderProcessPid();
+        QVERIFY(pid > 0);
+        QSignalSpy loaded(page->webView(), &QWebEngineView::loadFinished);
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 15000);
+        QVERIFY(loaded.last().at(0).toBool());
+        QCOMPARE(run(page, "document.getElementById('h').textContent").toString(),
+                 QStringLiteral("书单"));
+        QVERIFY(engine->renderProcessPid() != pid);
+        QCOMPARE(alerts().history().size(), 0);
     }
 
     // A page that cannot be reached: the alert, and the spinner goes.

@@ -1011,7 +1011,7 @@ private slots:
         item = shelf->itemViewForBook(fullId);
         QVERIFY(clickAt(onScreen(item, item->rect().center())));
         QVERIFY(zvrtest::waitUntil([this] { return reading() && settled(reading()); }, 60000));
-        QVERIFY(!reading()->session()->trialBarVisible());
+        QVERIFY(!reading()->session()->trial()->barVisible());
         QVERIFY(zvrtest::waitUntil(
             [this] {
                 return countPixels(shot(QStringLiteral("full-copy-read")), pageRect(), isText) >
@@ -1092,7 +1092,7 @@ private slots:
                      60000),
                  "the full copy did not open");
         QCOMPARE(platform::ui::AlertCenter::shared().count(), 0);
-        QVERIFY(!reading()->session()->trialBarVisible());
+        QVERIFY(!reading()->session()->trial()->barVisible());
         QVERIFY(zvrtest::waitUntil(
             [this] {
                 return countPixels(shot(QStringLiteral("full-copy-from-the-trial-bar")), pageRect(),

@@ -3,7 +3,8 @@
 // asks before throwing it away; the end-of-book card is reached, pressed and closed with the
 // keys; no key slides the chapter sideways, with the bars or the card shown; every panel button
 // of the bottom bar closes what it opened; and by night every screen the reader opens follows
-// the reading colours, the contents' current chapter readable on the drawer. Captures go to
+// the reading colours, the contents' current chapter readable on the drawer; the page comes back
+// when the engine's process that draws it is killed. Captures go to
 // "display-captures/" as "roads-*.png".
 
 #include "Logic/Reading/ZVRNoteEditorModel.h"
@@ -13,6 +14,7 @@
 #include "Logic/Reading/ZVRSearchReadingModel.h"
 #include "Models/ZVRBookEdition.h"
 #include "Models/ZVRNote.h"
+#include "Models/ZVRPage.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/AlertCenter.h"
@@ -36,6 +38,7 @@
 #include "Views/Reading/ZVRReadingOverlays.h"
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Reading/ZVRReviewViewController.h"
+#include "Views/Reading/ZVRSlider.h"
 #include "Views/Reading/ZVRSwitchView.h"
 #include "Views/Reading/ZVRWebView.h"
 #include "Views/Reading/searching/ZVRSearchReadingViewController.h"
@@ -52,9 +55,12 @@
 #include "ReaderSuite.h"
 
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
+#include <QWebEnginePage>
 
 #include <cmath>
+#include <csignal>
 
 namespace {
 
@@ -95,6 +101,18 @@ private:
     // The outline shows around `w` on the display.
     bool outlined(QWidget *w, const QString &name) {
         return w && countPixels(shot(name), onScreen(w), isMarkBlue) > 40;
+    }
+    // The keyboard taken to `w` by Tab, each press waited for (at most once round 30 stops).
+    bool tabTo(QWidget *w) {
+        for (int i = 0; i < 30 && w; ++i) {
+            QWidget *before = focused();
+            if (!key(QStringLiteral("Tab")))
+                return false;
+            zvrtest::waitUntil([&] { return focused() != before; }, 3000);
+            if (focused() == w)
+                return true;
+        }
+        return false;
     }
     // The book's first page shown and set up, `word` on it (for at most 10 s).
     bool firstPageShows(const QString &word) {
@@ -299,6 +317,114 @@ private slots:
         QVERIFY(zvrtest::waitUntil([this] { return !reading() && noAnimation(); }, 10000));
         shot(QStringLiteral("card-left-the-book"));
         QVERIFY(reading0());
+    }
+
+    // The engine's process that draws the page ends (kill -9, as a crash of it would): the
+    // page's text comes back on the page it showed, and the next turn shows the next page's.
+    void thePageComesBackWhenItsProcessEnds() {
+        QVERIFY(reading0());
+        ZVRReadingSession *s = session();
+        QVERIFY(firstPageShows(QStringLiteral("灯塔")));
+        QVERIFY(key(QStringLiteral("Right")));
+        QVERIFY(zvrtest::waitUntil([&] { return s->currentIndex() == 1 && settled(); }, 10000));
+        const int column = pageScrollX();
+        // The page's text as the display shows it (bounded: the first frames may lag).
+        QImage img;
+        auto textShows = [&] {
+            img = captureScreen();
+            return countPixels(img, pageRect(), isText) > 300;
+        };
+        QVERIFY(zvrtest::waitUntil(textShows, 10000));
+        const QImage before = m_captures.keep(img, QStringLiteral("process-before"));
+        // The engine page of the page view (the view's own page() is the book's page shown).
+        auto engine = [this] { return static_cast<QWebEngineView *>(page())->page(); };
+        const qint64 pid = engine()->renderProcessPid();
+        QVERIFY(pid > 0);
+        QSignalSpy ready(page(), &ZVRWebView::pageReady);
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        QVERIFY2(ready.wait(kEventBound) || !ready.isEmpty(), "the page was not loaded again");
+        QVERIFY(zvrtest::waitUntil([&] { return settled(); }, kEventBound));
+        QCOMPARE(s->currentIndex(), 1);
+        QCOMPARE(pageScrollX(), column);
+        // The same page's text, as it showed before (its first frames may still show the
+        // chapter's first column).
+        auto sameAsBefore = [&] {
+            return textShows() && differingPixels(before, img, pageRect()) < 50;
+        };
+        QVERIFY2(zvrtest::waitUntil(sameAsBefore, 10000), "the page is blank or another one");
+        m_captures.keep(img, QStringLiteral("process-back"));
+        QVERIFY(engine()->renderProcessPid() != pid);
+        QVERIFY(key(QStringLiteral("Right")));
+        QVERIFY(zvrtest::waitUntil([&] { return s->currentIndex() == 2 && settled(); }, 10000));
+        QVERIFY2(zvrtest::waitUntil(
+                     [&] { return textShows() && differingPixels(before, img, pageRect()) > 500; },
+                     10000),
+                 "the next page is blank");
+        m_captures.keep(img, QStringLiteral("process-next-page"));
+    }
+
+    // The page slider moved by keys, Right, Page Down and Left, is one move: its "返回" goes
+    // back to the page the panel was opened on, and again to where the keys left it.
+    void theSliderBackAfterKeySteps() {
+        QVERIFY(reading0());
+        ZVRReadingSession *s = session();
+        QVERIFY(firstPageShows(QStringLiteral("灯塔")));
+        QVERIFY(key(QStringLiteral("Right")));
+        QVERIFY(zvrtest::waitUntil([&] { return s->currentIndex() == 1 && settled(); }, 10000));
+        QVERIFY(showBars());
+        auto *bar = reading()->bottomViewController();
+        QVERIFY(clickWidget(barButton(2)));
+        QVERIFY(
+            zvrtest::waitUntil([&] { return bar->openPanelTag() == 2 && noAnimation(); }, 5000));
+        QVERIFY(tabTo(bar->slider));
+        const int last = int(bar->slider->maximumValue()) - 1;
+        int expected = 1;
+        for (const char *k : {"Right", "Next", "Left"}) {
+            expected = k[0] == 'R'   ? expected + 1
+                       : k[0] == 'N' ? qMin(expected + 10, last)
+                                     : expected - 1;
+            QVERIFY(key(QString::fromLatin1(k)));
+            QVERIFY2(zvrtest::waitUntil([&] { return s->currentIndex() == expected && settled(); },
+                                        10000),
+                     k);
+        }
+        shot(QStringLiteral("slider-keys-moved"));
+        QVERIFY(clickWidget(bar->backReadButton));
+        QVERIFY2(zvrtest::waitUntil([&] { return s->currentIndex() == 1 && settled(); }, 10000),
+                 "返回 did not go back to the page the panel was opened on");
+        shot(QStringLiteral("slider-back"));
+        QVERIFY(clickWidget(bar->backReadButton));
+        QVERIFY(
+            zvrtest::waitUntil([&] { return s->currentIndex() == expected && settled(); }, 10000));
+        QVERIFY(hideBars());
+    }
+
+    // Control+A selects the text of the page shown, none of the chapter's other pages; the
+    // selection shows on the page.
+    void selectAllTakesThePageShown() {
+        QVERIFY(reading0());
+        ZVRReadingSession *s = session();
+        QVERIFY(firstPageShows(QStringLiteral("灯塔")));
+        QVERIFY(key(QStringLiteral("Right")));
+        QVERIFY(zvrtest::waitUntil([&] { return s->currentIndex() == 1 && settled(); }, 10000));
+        QVERIFY(session()->page()->chapterId == 0); // the chapter's second page
+        QVERIFY(key(QStringLiteral("ctrl+a")));
+        QVERIFY(zvrtest::waitUntil([&] { return !page()->selectedText().isEmpty(); }, 5000));
+        const QString selected = page()->selectedText();
+        // The second page's own text, and nothing of the first page's.
+        QVERIFY2(selected.contains(QStringLiteral("补给船没有来")), qPrintable(selected.left(40)));
+        QVERIFY2(!selected.contains(QStringLiteral("在一座安静的小岛尽头")),
+                 qPrintable("the first page's text is selected: " + selected.left(40)));
+        QImage img;
+        QVERIFY(zvrtest::waitUntil(
+            [&] {
+                img = captureScreen();
+                return countPixels(img, pageRect(), isSelected) > 2000;
+            },
+            5000));
+        m_captures.keep(img, QStringLiteral("select-all"));
+        QVERIFY(key(QStringLiteral("Escape")));
+        QVERIFY(zvrtest::waitUntil([&] { return page()->selectedText().isEmpty(); }, 5000));
     }
 
     // 亮度, 页码 and 字体 close their panel when pressed again, twice over.

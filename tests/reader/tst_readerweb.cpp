@@ -7,6 +7,7 @@
 #include "Models/ZVRParagraph.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Screen.h"
+#include "Platform/web/WebView.h"
 #include "Utils/ZVRData.h"
 #include "Utils/ZVREPub.h"
 #include "Utils/ZVRZipArchive.h"
@@ -19,7 +20,10 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEnginePage>
+
 #include <QTimer>
+#include <csignal>
 
 #include <cmath>
 
@@ -371,6 +375,41 @@ private slots:
         QVERIFY(spine.at(2)->pageCount() >= 1);
         // Its text is read all the same, and at once.
         QCOMPARE(spine.at(1)->text(), QString("before\ndeep"));
+    }
+
+    void aLayoutGoesOnWhenItsPageProcessEnds() {
+        // The engine's process that draws the layout view ends (kill -9) once the first chapter
+        // has loaded, its measuring script sent: the chapter is laid out again, and every
+        // chapter lays out (a script sent to the ended process never answers, and the
+        // request's time bound would fail the chapter).
+        bool killed = false;
+        ZVRLayoutEngine::setFactory([&killed](const QSizeF &size) {
+            auto *e = new ZVRWebLayoutEngine(size);
+            platform::WebView *view = e->view();
+            QObject::connect(view, &platform::WebView::pageLoadFinished, view,
+                             [view, &killed](quint64, bool ok) {
+                                 if (!ok || killed)
+                                     return;
+                                 killed = true;
+                                 ::kill(pid_t(view->page()->renderProcessPid()), SIGKILL);
+                             });
+            return std::shared_ptr<ZVRLayoutEngine>(
+                e, [](ZVRLayoutEngine *p) { static_cast<ZVRWebLayoutEngine *>(p)->deleteLater(); });
+        });
+        auto restore = qScopeGuard([] { ZVRLayoutEngine::setFactory({}); });
+        EpubBuilder book = EpubBuilder::plainBook(3, 4, 80);
+        const QString dir = m_env->root() + "/caches/books/43/43";
+        QVERIFY(book.writeEditions(dir, "43"));
+        Recorder rec;
+        auto d = std::make_unique<ZVRData>();
+        d->setBookId(43);
+        QVERIFY(d->loadEpub(QUrl::fromLocalFile(dir + "/43en.epub"), 2, 18, -1));
+        d->setDelegate(&rec);
+        QVERIFY(waitFor([&] { return d->isFinished(); }, 120000));
+        QVERIFY(killed);
+        QCOMPARE(rec.events, QStringList({"open:2", "after:1", "after:2"}));
+        for (const auto &chapter : d->loadedEpub()->spineArray)
+            QVERIFY(chapter->pageCount() >= 1);
     }
 
     void refreshingPagesDoNotCutInOnTheNextChapter() {

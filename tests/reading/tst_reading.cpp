@@ -288,18 +288,18 @@ private slots:
         QVERIFY(ZVRDBAction::sharedDBAction().queryBookByID(5)); // the trial stays on the shelf
     }
 
-    // The bookmark button stores the page's bookmark only where the chapter's paragraphs are
-    // known; elsewhere a bookmark could never be found again, so nothing is stored and the bar's
-    // mark goes off again.
-    void bookmarkButtonNeedsTheChaptersParagraphs_data() {
+    // The bookmark button always answers: the bar's mark shows at once. Where the chapter's
+    // paragraphs are known the bookmark is stored at once; elsewhere (a bookmark stored then
+    // could never be found again) once the page's load has measured the chapter.
+    void bookmarkButtonAnswersAndStoresOnceMeasured_data() {
         QTest::addColumn<int>("chapter");
-        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("storedAtOnce");
         QTest::newRow("start chapter, paragraphs measured") << 0 << 1;
-        QTest::newRow("later chapter, no paragraphs") << 1 << 0;
+        QTest::newRow("later chapter, not measured yet") << 1 << 0;
     }
-    void bookmarkButtonNeedsTheChaptersParagraphs() {
+    void bookmarkButtonAnswersAndStoresOnceMeasured() {
         QFETCH(int, chapter);
-        QFETCH(int, stored);
+        QFETCH(int, storedAtOnce);
         storeBook(5, switchBook());
         open(5);
         QTRY_VERIFY(reading());
@@ -314,9 +314,17 @@ private slots:
         QVERIFY(bar->canClicked);
         QTest::mouseClick(bar->view()->findChild<platform::ui::Button *>("menuButton4"),
                           Qt::LeftButton);
-        QCOMPARE(ZVRDBAction::sharedDBAction().queryBookmark(5, "0", 1).size(), stored);
-        QCOMPARE(bar->isShowBookMark, stored == 1);
-        QCOMPARE(platform::ui::isHidden(bar->bookMarkImageView), stored == 0);
+        QCOMPARE(ZVRDBAction::sharedDBAction().queryBookmark(5, "0", 1).size(), storedAtOnce);
+        QVERIFY(bar->isShowBookMark);
+        QVERIFY(!platform::ui::isHidden(bar->bookMarkImageView));
+        // The page's load measures its chapter and reports the page set up.
+        const auto c = s->currentBookEdition()->chapters.at(chapter);
+        if (c->paragraphArray().isEmpty())
+            measureParagraphs(c, 380);
+        r->refreshFinished();
+        QCOMPARE(ZVRDBAction::sharedDBAction().queryBookmark(5, "0", 1).size(), 1);
+        QVERIFY(bar->isShowBookMark);
+        QVERIFY(!platform::ui::isHidden(bar->bookMarkImageView));
     }
 
     // ---- The search screen and the end of the book ----

@@ -408,7 +408,14 @@ void TestReadingMath::keysDoWhatTheReadersInputsDo_data() {
     row("Space with the bars: never the page's", Qt::Key_Space, none, "b", A::Swallow);
     row("Page Down under an overlay", Qt::Key_PageDown, none, "", A::Swallow);
     row("Space on a control: its press", Qt::Key_Space, none, "bc", A::PassOn);
-    row("Control+A: the page's", Qt::Key_A, ctrl, "t", A::PassOn);
+    // Control+A selects the page shown, never the chapter beyond it, and only the bare page.
+    row("Control+A: the page shown", Qt::Key_A, ctrl, "t", A::SelectPage);
+    row("Control+A, text selected", Qt::Key_A, ctrl, "ts", A::SelectPage);
+    row("Control+A with the bars", Qt::Key_A, ctrl, "b", A::Swallow);
+    row("Control+A with the drawer", Qt::Key_A, ctrl, "db", A::Swallow);
+    row("Control+A with the end card", Qt::Key_A, ctrl, "o", A::Swallow);
+    row("Control+A under an overlay", Qt::Key_A, ctrl, "", A::Swallow);
+    row("Control+A on a control", Qt::Key_A, ctrl, "bc", A::PassOn);
     row("a letter: the page's", Qt::Key_A, none, "t", A::PassOn);
     // No key scrolls the page: a key that turns nothing goes to a control, or nowhere.
     row("Right with the bars: nowhere", Qt::Key_Right, none, "b", A::Swallow);

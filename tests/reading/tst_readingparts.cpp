@@ -546,19 +546,50 @@ private slots:
         QVERIFY(s->pageState().bookmarked);
     }
 
-    // A page of a chapter whose paragraphs are not measured cannot be marked: nothing is stored
-    // and the mark stays off.
-    void noBookmarkWithoutAParagraphMap() {
+    // A page of a chapter whose paragraphs are not measured yet cannot be marked at once: the
+    // press shows its mark and is kept until the page's load has measured the chapter, then
+    // stored; a turn to another page first drops it, and the last press of a page is the one
+    // kept.
+    void aBookmarkPressWaitsForItsChaptersMeasure_data() {
+        QTest::addColumn<QString>("before"); // what happens before the measure
+        QTest::addColumn<int>("stored");     // bookmarks stored after it
+        QTest::addColumn<bool>("marked");    // the mark of the page on screen then
+        QTest::newRow("nothing: marked") << "" << 1 << true;
+        QTest::newRow("pressed again: taken back") << "press off" << 0 << false;
+        QTest::newRow("a turn: dropped") << "turn" << 0 << false;
+    }
+    void aBookmarkPressWaitsForItsChaptersMeasure() {
+        QFETCH(QString, before);
+        QFETCH(int, stored);
+        QFETCH(bool, marked);
         storeBook(5, switchBook());
         auto *s = openWhole(5);
         QVERIFY(s);
         s->jumpToContent(1); // chapter 1002: laid out behind the first, without its paragraphs
         QTRY_COMPARE(s->page()->chapterId, 1);
-        QVERIFY(s->currentBookEdition()->chapters.at(1)->paragraphArray().isEmpty());
+        const auto chapter = s->currentBookEdition()->chapters.at(1);
+        QVERIFY(chapter->paragraphArray().isEmpty());
         QVERIFY(!s->bookmarks()->markPage(true));
         s->updateBookMarkState(true);
-        QVERIFY(!s->pageState().bookmarked);
+        QVERIFY2(s->pageState().bookmarked, "the press shows no mark");
+        QVERIFY(s->bookmarks()->hasKeptPress());
         QVERIFY(ZVRDBAction::sharedDBAction().queryBookmark(5, "0", 1).isEmpty());
+        // A redraw before the measure keeps the press's mark.
+        s->setBookMarkStatus(5);
+        QVERIFY(s->pageState().bookmarked);
+        if (before == "press off") {
+            s->updateBookMarkState(false);
+            QVERIFY(!s->pageState().bookmarked);
+        } else if (before == "turn") {
+            s->gotoNextPage();
+            QCoreApplication::processEvents();
+        }
+        // The page's load measures its chapter and reports the page set up.
+        measureParagraphs(chapter, 380);
+        s->refreshFinished();
+        QVERIFY(!s->bookmarks()->hasKeptPress());
+        QCOMPARE(ZVRDBAction::sharedDBAction().queryBookmark(5, "0", 1).size(), stored);
+        QCOMPARE(s->pageState().bookmarked, marked);
     }
 
     // A chosen bookmark names its chapter and the offset of its page top, once.

@@ -532,7 +532,7 @@ private slots:
         storeBook(5, switchBook(), bookType);
         auto *s = open(5);
         QVERIFY(s);
-        QCOMPARE(s->trialBarVisible(), bookType == 2);
+        QCOMPARE(s->trial()->barVisible(), bookType == 2);
         if (button < 0)
             return;
         qint64 asked = -1;
@@ -540,7 +540,7 @@ private slots:
         platform::NotificationCenter::defaultCenter().addObserver(
             &observer, QStringLiteral("buyOrDownloadOfficialBook"),
             [&asked](const platform::Notification &n) { asked = n.object.toLongLong(); });
-        s->buyOrDownload();
+        s->trial()->buyOrDownload();
         auto *sc = screen(s);
         QCOMPARE(sc->question, QStringLiteral("确认下载全书吗？"));
         QCOMPARE(sc->buttons, (QStringList{"取消", "确认"}));

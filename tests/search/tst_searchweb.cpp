@@ -29,6 +29,9 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEnginePage>
+
+#include <csignal>
 
 using namespace searchtest;
 
@@ -308,6 +311,33 @@ private slots:
         QCOMPARE(zvrtest::runScript(view, "document.body.textContent").toString(),
                  QStringLiteral("plain text with ") + query + QStringLiteral(" inside and again ") +
                      query);
+    }
+
+    // The engine's process that draws the search view ends (kill -9) as the first chapter has
+    // loaded: the chapter is searched again and the search finds every hit (a script sent to the
+    // ended process never answers, and the chapter's time bound would end the search there).
+    void aSearchGoesOnWhenItsPageProcessEnds() {
+        ZVRSearchResultsModel model;
+        bool killed = false;
+        model.setEngineFactory([&killed](const QSizeF &size) {
+            auto e = ZVRWebSearchEngine::factory()(size);
+            platform::WebView *view = static_cast<ZVRWebSearchEngine *>(e.get())->view();
+            QObject::connect(view, &platform::WebView::pageLoadFinished, view,
+                             [view, &killed](quint64, bool ok) {
+                                 if (!ok || killed)
+                                     return;
+                                 killed = true;
+                                 ::kill(pid_t(view->page()->renderProcessPid()), SIGKILL);
+                             });
+            return e;
+        });
+        model.setEdition(m_en);
+        QSignalSpy finished(&model, &ZVRSearchResultsModel::searchFinished);
+        model.searchString(QStringLiteral("ZeBrA"));
+        QVERIFY(zvrtest::waitUntil([&] { return finished.count() == 1; }, 60000));
+        QVERIFY(killed);
+        QCOMPARE(model.results().size(), 6);
+        QTRY_COMPARE(ZVRSearchEngine::liveCount(), 0);
     }
 
     void failedChapterEndsTheSearch() {

@@ -19,6 +19,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEnginePage>
+
+#include <csignal>
 
 using namespace zvrtest;
 
@@ -111,6 +114,39 @@ private slots:
         m_vc->jumpToPageInChapter();
         QTRY_COMPARE(runScript(*m_vc->theWebView(), "window.scrollX").toInt(), 0);
         QCOMPARE(started.size(), 0);
+    }
+
+    // The page view shows nothing of its chapter: its engine process was killed (the chapter
+    // loads again by itself), or its load failed (the next turn loads it again instead of
+    // scrolling an empty page). Either way the page on screen shows, at its column.
+    void thePageComesBackWhenNothingOfItShows_data() {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("its process killed") << true;
+        QTest::newRow("its load failed, then a turn") << false;
+    }
+    void thePageComesBackWhenNothingOfItShows() {
+        QFETCH(bool, killed);
+        ZVRWebView *view = m_vc->theWebView();
+        QSignalSpy ready(view, &ZVRWebView::pageReady);
+        if (killed) {
+            m_vc->setPage(pageOf(1, 0, 1));
+            m_vc->jumpToPageInChapter();
+            QTRY_COMPARE(runScript(*view, "window.scrollX").toInt(), 320);
+            const qint64 pid = static_cast<QWebEngineView *>(view)->page()->renderProcessPid();
+            QVERIFY(pid > 0);
+            QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        } else {
+            const quint64 id = view->loadFile(m_dir->filePath("3/missing.html"));
+            QVERIFY(!waitForLoad(*view, id));
+            QVERIFY(view->lastLoadFailed());
+            ready.clear();
+            m_vc->setPage(pageOf(1, 0, 1));
+            m_vc->jumpToPageInChapter();
+        }
+        QVERIFY(ready.wait(15000) || !ready.isEmpty());
+        QVERIFY(!view->lastLoadFailed());
+        QCOMPARE(runScript(*view, "window.scrollX").toInt(), 320);
+        QVERIFY(runScript(*view, "document.body.innerText").toString().startsWith("Zh 1"));
     }
 
     void otherEditionIsMeasuredOnlyWhenBothAreLaidOut() {

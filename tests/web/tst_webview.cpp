@@ -10,10 +10,13 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
+
+#include <csignal>
 
 using platform::WebView;
 using namespace zvrtest;
@@ -346,6 +349,85 @@ private slots:
                  QString("second"));
         for (const auto &args : finished)
             QVERIFY(args.at(0).toULongLong() != firstId);
+    }
+
+    // The engine's process that draws the page ends (a crash, kill -9): a page shown is told gone
+    // to its owner, a load under way still finishes, and every later load finishes.
+    void loadsGoOnAfterThePageProcessEnds_data() {
+        QTest::addColumn<bool>("whileLoading");
+        QTest::newRow("after the page loaded") << false;
+        QTest::newRow("while a page loads") << true;
+    }
+    void loadsGoOnAfterThePageProcessEnds() {
+        QFETCH(bool, whileLoading);
+        WebView view;
+        view.resize(320, 468);
+        view.setAllowedFolders({m_book->path()});
+        QVERIFY(loadHtmlAndWait(view, "<html><body><p>first</p></body></html>", base()));
+        QSignalSpy ended(&view, &WebView::pageProcessEnded);
+        const qint64 pid = view.page()->renderProcessPid();
+        QVERIFY(pid > 0);
+        quint64 during = 0;
+        if (whileLoading) {
+            QString big = "<html><body>";
+            for (int i = 0; i < 2000; ++i)
+                big += QStringLiteral("<p>while loading, paragraph %1</p>").arg(i);
+            during = view.loadHtml(big + "</body></html>", base());
+        }
+        QSignalSpy terminated(view.page(), &QWebEnginePage::renderProcessTerminated);
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        QVERIFY(terminated.wait(15000) || !terminated.isEmpty());
+        if (whileLoading) {
+            QVERIFY2(waitForLoad(view, during), "the load under way never finished");
+        } else {
+            QVERIFY(ended.wait(15000) || !ended.isEmpty());
+            QCOMPARE(ended.size(), 1);
+        }
+        QVERIFY2(loadHtmlAndWait(view, "<html><body><p>again</p></body></html>", base()),
+                 "a later load never finished");
+        QCOMPARE(runScript(view, "document.body.innerText").toString().trimmed(), QString("again"));
+        QVERIFY(view.page()->renderProcessPid() != pid);
+    }
+
+    // A navigation the engine never ends is waited for a bounded time: then a load waiting goes
+    // to the engine, or the load is reported as failed; what the stopped navigation reports
+    // later is not the view's.
+    void aNavigationThatNeverEndsIsGivenUp_data() {
+        QTest::addColumn<bool>("nextWaits");
+        QTest::newRow("nothing waits: failed") << false;
+        QTest::newRow("a load waits: it goes") << true;
+    }
+    void aNavigationThatNeverEndsIsGivenUp() {
+        QFETCH(bool, nextWaits);
+        platform::ManualClock clock;
+        platform::Clock::setCurrent(&clock);
+        auto restore = qScopeGuard([] { platform::Clock::setCurrent(nullptr); });
+        WebView view;
+        view.resize(320, 468);
+        view.setAllowedFolders({m_book->path()});
+        QSignalSpy finished(&view, &WebView::pageLoadFinished);
+        const quint64 stuck = view.loadHtml("<html><body><p>stuck</p></body></html>", base());
+        quint64 next = 0;
+        if (nextWaits)
+            next = view.loadHtml("<html><body><p>next</p></body></html>", base());
+        // The engine has not reported yet; the bound passes as if it never would.
+        clock.advance(WebView::kNavigationBoundMs - 1);
+        QVERIFY(view.isLoading());
+        clock.advance(1);
+        if (nextWaits) {
+            QVERIFY2(waitForLoad(view, next), "the load that waited never finished");
+            QCOMPARE(runScript(view, "document.body.innerText").toString().trimmed(),
+                     QString("next"));
+        } else {
+            QVERIFY(waitUntil([&] { return !finished.isEmpty(); }, 15000));
+            QCOMPARE(finished.first().at(0).toULongLong(), stuck);
+            QCOMPARE(finished.first().at(1).toBool(), false);
+            QVERIFY(!view.isLoading());
+            // The next load goes to the engine at once, and finishes.
+            QVERIFY(loadHtmlAndWait(view, "<html><body><p>later</p></body></html>", base()));
+        }
+        for (const auto &args : finished)
+            QVERIFY(args.at(0).toULongLong() != stuck || !args.at(1).toBool());
     }
 
     void bridgeReportsTapsLongPressesAndOtherTaps() {

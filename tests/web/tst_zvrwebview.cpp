@@ -17,6 +17,7 @@
 #include "Platform/web/TouchBridge.h"
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -251,6 +252,61 @@ private slots:
         QCOMPARE(n.value("id").toString(), QString("1"));
         QCOMPARE(m_view->fakeView()->palette().color(QPalette::Window), QColor(38, 38, 38));
         platform::UserDefaults::standard().setObject("nightMode", false);
+    }
+
+    // Control+A selects the text of the page shown: every paragraph shown whole is in it, none
+    // of the chapter's paragraphs on other pages, and it starts and ends on the page.
+    void selectingAllTakesOnlyThePageShown_data() {
+        QTest::addColumn<int>("column");
+        QTest::newRow("first page") << 0;
+        QTest::newRow("a page inside") << 1;
+        QTest::newRow("last page") << -1;
+    }
+    void selectingAllTakesOnlyThePageShown() {
+        QFETCH(int, column);
+        m_view->setChangeChapterIndex(-1);
+        auto page = std::make_shared<ZVRPage>();
+        page->chapterId = 7;
+        m_view->setPage(page);
+        QVERIFY(loadAndWaitReady(longChapterHtml()));
+        const int pages =
+            runScript(*m_view, "Math.round(document.documentElement.scrollWidth / 320)").toInt();
+        QVERIFY(pages >= 3);
+        const int shown = column < 0 ? pages - 1 : column;
+        runScript(*m_view, QStringLiteral("window.scroll(%1, 0); 1").arg(shown * 320));
+        m_view->selectShownText();
+        const QJsonObject r = runJson(*m_view, R"JS(
+            var s = window.getSelection(), whole = [], away = [];
+            document.querySelectorAll('p').forEach(function (p) {
+              var rs = p.getClientRects(), on = 0;
+              for (var i = 0; i < rs.length; ++i)
+                if (rs[i].right > 0 && rs[i].left < innerWidth) ++on;
+              if (on === 0) away.push(p.textContent);
+              else if (on === rs.length) whole.push(p.textContent);
+            });
+            var range = s.rangeCount ? s.getRangeAt(0) : null;
+            var first = range ? range.getClientRects()[0] : null;
+            var rects = range ? range.getClientRects() : [];
+            var last = rects.length ? rects[rects.length - 1] : null;
+            return { text: s.toString(), whole: whole, away: away,
+                     startX: first ? first.left : -1, endX: last ? last.right : -1 };
+        )JS")
+                                  .toObject();
+        const QString text = r.value("text").toString();
+        QVERIFY(!text.isEmpty());
+        const QJsonArray whole = r.value("whole").toArray();
+        QVERIFY(!whole.isEmpty());
+        for (const auto &p : whole)
+            QVERIFY2(text.contains(p.toString()), qPrintable("missing: " + p.toString()));
+        for (const auto &p : r.value("away").toArray())
+            QVERIFY2(!text.contains(p.toString()),
+                     qPrintable("from another page: " + p.toString()));
+        QVERIFY(r.value("startX").toDouble() >= 0);
+        QVERIFY(r.value("endX").toDouble() <= 320);
+        // The engine's own selection follows (what the selection menu reads).
+        QTRY_VERIFY(!m_view->selectedText().isEmpty());
+        m_view->clearSelection();
+        QTRY_VERIFY(m_view->selectedText().isEmpty());
     }
 
     void failedLoadStillReleasesTheDrivers() {

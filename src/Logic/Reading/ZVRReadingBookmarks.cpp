@@ -13,6 +13,8 @@
 #include "Platform/Log.h"
 #include "Platform/Screen.h"
 
+#include <utility>
+
 namespace {
 
 double markPageHeight() {
@@ -27,11 +29,47 @@ ZVRReadingBookmarks::ZVRReadingBookmarks(const ZVRBookOnScreen &shown, ZVRReadin
 
 ZVRReadingBookmarks::~ZVRReadingBookmarks() = default;
 
+bool ZVRReadingBookmarks::shownChapterMeasured() const {
+    const auto page = m_shown.page();
+    const auto &edition = m_shown.currentBookEdition();
+    const auto chapter = page && edition ? edition->chapters.value(page->chapterId) : nullptr;
+    return chapter && !chapter->paragraphArray().isEmpty();
+}
+
+bool ZVRReadingBookmarks::isShownPage(const KeptPress &kept) const {
+    const auto page = m_shown.page();
+    return page && kept.language == m_shown.currentLang() && kept.chapterId == page->chapterId &&
+           kept.pageOffset == page->pageOffsetH;
+}
+
+bool ZVRReadingBookmarks::press(bool marked) {
+    const auto page = m_shown.page();
+    if (page && !shownChapterMeasured()) {
+        // The page's chapter is measured as its page loads: the press is done then.
+        m_kept = KeptPress{marked, m_shown.currentLang(), page->chapterId, page->pageOffsetH};
+        return true;
+    }
+    m_kept.reset();
+    return markPage(marked);
+}
+
 std::optional<bool> ZVRReadingBookmarks::pageMarked(qint64 bookId) {
     const auto page = m_shown.page();
     const auto &edition = m_shown.currentBookEdition();
     if (!page || !edition)
         return std::nullopt;
+    if (m_kept) {
+        if (!isShownPage(*m_kept)) {
+            ZVRLOG(QStringLiteral("a bookmark press of chapter %1 was dropped: the page was turned "
+                                  "before its chapter was measured")
+                       .arg(m_kept->chapterId));
+            m_kept.reset();
+        } else if (!shownChapterMeasured()) {
+            return m_kept->marked;
+        } else {
+            markPage(std::exchange(m_kept, std::nullopt)->marked);
+        }
+    }
     const QString account = m_shown.bookAccountId();
     if (!ZVRBookmarkLogic::accountCanHoldMarks(account))
         return std::nullopt;

@@ -25,11 +25,20 @@ public:
 
     // Whether the page on screen carries a bookmark of the book `bookId` (local id); nothing when
     // there is no page or the account's bookmarks cannot be looked up (the mark keeps its state).
+    // A press kept for the page on screen is done first, once its chapter is measured; until
+    // then the mark is the press's.
     std::optional<bool> pageMarked(qint64 bookId);
     // Adds (true) or removes (false) the bookmark of the page on screen; false when the store
     // holds nothing new: no page, a chapter whose paragraphs are not measured yet (a bookmark
     // stored then could never be found again), or the store refused.
     bool markPage(bool marked);
+    // The bottom bar's bookmark button: marks the page on screen as markPage() does, or, while
+    // its chapter is not measured yet (its page still loading), keeps the press for that page
+    // until pageMarked() finds the chapter measured (a turn to another page first drops it).
+    // False when the store holds nothing new and no press is kept.
+    bool press(bool marked);
+    // Whether a press waits for the measure of its page's chapter.
+    bool hasKeptPress() const { return m_kept.has_value(); }
 
     // Where a chosen bookmark leads: a chapter (index) and the offset in it.
     struct Target {
@@ -45,7 +54,19 @@ public:
     void forgetChosen() { m_chosen.reset(); }
 
 private:
+    // The press kept and the page it was made on (edition, chapter, page offset).
+    struct KeptPress {
+        bool marked = false;
+        int language = 0;
+        int chapterId = 0;
+        float pageOffset = 0;
+    };
+    // Whether the chapter of the page on screen is measured (has its paragraphs).
+    bool shownChapterMeasured() const;
+    bool isShownPage(const KeptPress &kept) const;
+
     const ZVRBookOnScreen &m_shown;
     ZVRReadingPlace &m_place;
     std::shared_ptr<ZVRBookMark> m_chosen;
+    std::optional<KeptPress> m_kept;
 };

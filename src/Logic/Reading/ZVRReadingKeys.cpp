@@ -62,6 +62,13 @@ Action action(int key, Qt::KeyboardModifiers modifiers, const State &s) {
         return Action::PassOn;
     if (s.firstReadShown)
         return Action::DismissFirstRead;
+    if (key == Qt::Key_A && (modifiers & Qt::ControlModifier) &&
+        !(modifiers & (Qt::AltModifier | Qt::MetaModifier))) {
+        if (s.onControl)
+            return Action::PassOn;
+        return s.turnsPages && !s.barsShown && !s.drawerOpen && !s.overlayShown ? Action::SelectPage
+                                                                                : Action::Swallow;
+    }
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return isScrollKey(key) ? controlsOnly(s) : Action::PassOn;
     const bool shift = modifiers & Qt::ShiftModifier;

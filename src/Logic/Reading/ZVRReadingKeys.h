@@ -21,7 +21,10 @@
 //    keyboard back). With nothing over the page there is nothing to reach and the page keeps
 //    the keyboard.
 //  - A control that has the keyboard answers Space, Return, Enter and the arrow keys itself.
-// Other keys with Control, Alt or Meta are the page's (Control+A selects the page's text).
+//  - Control+A selects the text the page shows (never the chapter beyond it) while nothing lies
+//    over the page; with the bars, the drawer, the end card or another overlay shown it does
+//    nothing.
+// Other keys with Control, Alt or Meta are the page's.
 namespace ZVRReadingKeys {
 
 struct State {
@@ -43,6 +46,7 @@ enum class Action {
     HideBars,         // the bars (and any open panel) go
     ToggleBars,       // the tap in the middle of the page
     ClearSelection,   // the selection goes
+    SelectPage,       // the text the page shows is selected
     NextPage,
     PrevPage,
     FocusNext, // the keyboard goes to the next control over the page

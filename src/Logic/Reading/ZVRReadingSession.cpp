@@ -6,7 +6,7 @@
 #include "Logic/Reading/ZVRReadingBookmarks.h"
 #include "Logic/Reading/ZVRReadingMath.h"
 #include "Logic/Reading/ZVRReadingSync.h"
-#include "Logic/Reading/ZVRTrialBar.h"
+#include "Logic/Reading/ZVRReadingTrial.h"
 #include "Models/Layout/ZVRChapter.h"
 #include "Models/ZVRAccount.h"
 #include "Models/ZVRBook.h"
@@ -18,7 +18,6 @@
 #include "Platform/Log.h"
 #include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
-#include "Services/ZVRIAPManager.h"
 #include "Utils/ZVRDBAction.h"
 #include "Utils/ZVRFileManager.h"
 #include "Utils/ZVRSharedValues.h"
@@ -85,6 +84,14 @@ ZVRReadingSession::ZVRReadingSession(const Setup &setup, QObject *parent)
         connect(m_place->saver(), &ZVRPositionSaver::written, m_spans,
                 &ZVRReadingSpans::keepOpenSpan);
     }
+    m_trial = new ZVRReadingTrial(
+        *this,
+        [this](const QString &message, const QString &cancel, const QString &ok,
+               std::function<void(int)> answer) {
+            if (auto *v = view())
+                v->ask(message, cancel, ok, std::move(answer));
+        },
+        [this] { backAction(); }, this);
 }
 
 ZVRReadingSession::~ZVRReadingSession() {
@@ -94,6 +101,7 @@ ZVRReadingSession::~ZVRReadingSession() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (m_spans)
         m_spans->close();
+    delete std::exchange(m_trial, nullptr);
     delete std::exchange(m_spans, nullptr);
     delete std::exchange(m_editions, nullptr);
     delete std::exchange(m_bookmarks, nullptr);
@@ -380,10 +388,6 @@ QString ZVRReadingSession::segmentImageName() const {
                                   : QStringLiteral("english-selected.png");
 }
 
-bool ZVRReadingSession::trialBarVisible() const {
-    return m_readingBook && m_readingBook->bookType != 1;
-}
-
 void ZVRReadingSession::showTopAndBottomMenu() {
     m_currentIndex = qMax(0, indexOfPage(m_pageState.page));
     m_barEdition = m_currentLang;
@@ -568,8 +572,9 @@ void ZVRReadingSession::updateBookMarkState(bool state) {
 }
 
 void ZVRReadingSession::doFavorite(bool favorite) {
-    // Nothing changed in the store (a chapter not measured yet, a refusal): the marks show it.
-    if (!m_bookmarks->markPage(favorite) && m_readingBook)
+    // Nothing changed in the store and no press kept for the chapter's measure (a refusal): the
+    // marks show it.
+    if (!m_bookmarks->press(favorite) && m_readingBook)
         setBookMarkStatus(m_readingBook->bookId);
 }
 
@@ -653,47 +658,6 @@ void ZVRReadingSession::refreshByFont() {
     m_isBack = true;
     if (auto *v = view())
         v->close(false);
-}
-
-void ZVRReadingSession::buyOrDownload() {
-    auto *v = view();
-    if (!v)
-        return;
-    QPointer<ZVRReadingSession> self(this);
-    v->ask(QStringLiteral("确认下载全书吗？"), QStringLiteral("取消"), QStringLiteral("确认"),
-           [self](int button) {
-               if (self && button == 1)
-                   self->leaveForTheFullCopy();
-           });
-}
-
-void ZVRReadingSession::leaveForTheFullCopy() {
-    if (!m_readingBook)
-        return;
-    platform::NotificationCenter::defaultCenter().post(QStringLiteral("buyOrDownloadOfficialBook"),
-                                                       QVariant::fromValue(m_readingBook->bookId));
-    backAction();
-}
-
-void ZVRReadingSession::trialBarPressed() {
-    if (!m_readingBook || !trialBarVisible())
-        return;
-    switch (ZVRTrialBar::forTrial(*m_readingBook).press) {
-    case ZVRTrialBar::Press::AskToFetch:
-        buyOrDownload();
-        return;
-    case ZVRTrialBar::Press::ReadFullCopy:
-        leaveForTheFullCopy();
-        return;
-    case ZVRTrialBar::Press::AskAgain:
-        // A receipt without an order is asked about by the full copy's download; when the
-        // device holds no full copy the hub takes it, in the trial's place, as it fetches one.
-        ZVRIAPManager::shareInstance().verifyAgain(
-            m_readingBook->bookServerId, [this](const QString &) { leaveForTheFullCopy(); });
-        return;
-    case ZVRTrialBar::Press::None:
-        return;
-    }
 }
 
 void ZVRReadingSession::showAlertPage(const QString &message) {

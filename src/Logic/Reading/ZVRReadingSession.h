@@ -6,6 +6,7 @@
 #include "Logic/Reading/ZVRReadingPlace.h"
 #include "Logic/Reading/ZVRReadingSessionView.h"
 #include "Logic/Reading/ZVRReadingSpans.h"
+#include "Logic/Reading/ZVRReadingTrial.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QObject>
@@ -31,10 +32,11 @@ class ZVRReadingBookmarks;
 class ZVRReadingEditions;
 class ZVRReadingPlace;
 class ZVRReadingSpans;
+class ZVRReadingTrial;
 
 // The open book on screen and its turning, without widgets: which page of which edition is
 // shown, page turning by the tap zones, swipes and keys, the bars, jumps to a chapter, a bookmark
-// or a note, the trial bar's purchase question and leaving. Its parts do the rest, each a class
+// or a note, and leaving. Its parts do the rest, each a class
 // of its own that the session makes, owns and takes down in a written order:
 //  - ZVRReadingPlace: the paragraph at the top of the page, the progress, the position and its
 //    saving;
@@ -42,13 +44,14 @@ class ZVRReadingSpans;
 //  - ZVRReadingEditions: laying the other edition out, the language buttons and the switch at
 //    the same paragraph (with its page numbering);
 //  - ZVRReadingSpans: the reading-time spans (the uploads and the note sync belong to
-//    ZVRReadingSync, which outlives the screen).
+//    ZVRReadingSync, which outlives the screen);
+//  - ZVRReadingTrial: the trial bar, its button and the question before the whole book.
 // Each part reads the book on screen through ZVRBookOnScreen, which the session implements, and
 // is given the rest as values, narrow callbacks or a small interface (the editions ask for what
 // a switch needs through ZVREditionsHost, which the session keeps private); no part reaches
 // another through the session. What a part keeps is reached through that part (place(),
-// bookmarks(), editions(), spans()): the session forwards nothing to them, so every behaviour
-// has one door.
+// bookmarks(), editions(), spans(), trial()): the session forwards nothing to them, so every
+// behaviour has one door.
 //
 // The book opener (ZVRBookOpener) makes a session from the first laid-out chapter; the reading
 // screen (ZVRReadingViewController) shows it: it gives its input to the session's operations and
@@ -129,7 +132,6 @@ public:
     void pushWebViewToRight(bool open);
     int swipeGestureType() const { return m_swipeGestureType; }
     QString segmentImageName() const;
-    bool trialBarVisible() const;
     // The pages of the edition on screen: the page slider's range. (The bar's "第n页/共m页" for
     // a page is the editions' numbering: editions()->pageOfPagesAt(index).)
     int pageCount() const;
@@ -164,7 +166,8 @@ public:
     // Decides the bookmark mark of the page on screen (book with local id `bookId`).
     void setBookMarkStatus(qint64 bookId);
     // The bottom bar's bookmark button: the mark follows, then the bookmark of the page on screen
-    // is added (true) or removed (false); the mark then shows what the store holds.
+    // is added (true) or removed (false), at once or, while the page's chapter is not measured
+    // yet, once its load has measured it; the mark then shows what the store holds.
     void updateBookMarkState(bool state);
 
     // ---- The parts: each behaviour of the reader that a part keeps has its one door there ----
@@ -177,9 +180,11 @@ public:
     ZVRReadingEditions *editions() const { return m_editions; }
     // The reading-time spans (none without a book).
     ZVRReadingSpans *spans() const { return m_spans; }
+    // The trial bar: whether it shows, its button, the question before the whole book.
+    ZVRReadingTrial *trial() const { return m_trial; }
 
     // ---- Leaving ----
-    // The back button (also the trial bar's purchase and the end-of-book overlay's back).
+    // The back button (also the trial part's leaving and the end-of-book overlay's back).
     void backAction() { leave(true, true); }
     // The font size changes: the reading-time span of this layout ends, the position is saved
     // and the bars go; refreshByFont follows when the book is laid out again.
@@ -194,15 +199,6 @@ public:
     // goes with the window.
     void applicationWillTerminate();
     bool isBack() const { return m_isBack; }
-    // The trial bar: asks whether to take the whole book.
-    void buyOrDownload();
-    // The trial bar's button, by what the bar offers now (ZVRTrialBar): the question above;
-    // nothing while the full copy downloads; or, once it is downloaded, the hub opens it as the
-    // reader leaves the trial; a refused purchase is asked about again.
-    void trialBarPressed();
-    // The hub is asked for the trial's full copy ("buyOrDownloadOfficialBook") as the reader
-    // leaves the trial.
-    void leaveForTheFullCopy();
 
     // ---- Messages ----
     void showAlertPage(const QString &message);
@@ -335,4 +331,6 @@ private:
     ZVRReadingEditions *m_editions = nullptr;
     // The reading-time spans of the open book (none without a book).
     ZVRReadingSpans *m_spans = nullptr;
+    // The trial bar and its button.
+    ZVRReadingTrial *m_trial = nullptr;
 };

@@ -95,6 +95,26 @@ StorePageView::StorePageView(QWidget *parent) : QWebEngineView(parent) {
     setAcceptDrops(false);
     connect(this, &QWebEngineView::loadStarted, this, [this] { m_loading = true; });
     connect(this, &QWebEngineView::loadFinished, this, [this](bool) { m_loading = false; });
+    // The engine's process that drew the page ended: a page shown loads again; a load under way
+    // ends as failed (the engine reports it), which the screen answers as any failed load.
+    connect(
+        page, &QWebEnginePage::renderProcessTerminated, this,
+        [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+            // A process that ends normally goes with its pages (the program closing).
+            if (status == QWebEnginePage::NormalTerminationStatus ||
+                QCoreApplication::closingDown())
+                return;
+            const QUrl shown = url();
+            const bool again = !m_loading && isAllowedAddress(shown);
+            ZVRLOG(QStringLiteral("store page: the web engine's page process ended (status %1, "
+                                  "exit code %2)%3")
+                       .arg(int(status))
+                       .arg(exitCode)
+                       .arg(again ? QStringLiteral(", loading the page again") : QString()));
+            if (again)
+                loadAddress(shown);
+        },
+        Qt::QueuedConnection);
 }
 
 StorePageView::~StorePageView() = default;

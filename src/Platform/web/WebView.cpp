@@ -1,5 +1,6 @@
 #include "Platform/web/WebView.h"
 
+#include "Platform/Clock.h"
 #include "Platform/Folders.h"
 #include "Platform/Log.h"
 #include "Platform/web/FileRequestInterceptor.h"
@@ -7,6 +8,7 @@
 #include "Platform/web/WebPage.h"
 
 #include <QChildEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -182,6 +184,16 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent), m_alive(std::make_sh
             [this](const QWebEngineLoadingInfo &info) {
                 onLoadingChanged(int(info.status()), info.url());
             });
+    // Queued: the view reacts from the event loop, never from inside the engine's report.
+    connect(
+        m_page, &QWebEnginePage::renderProcessTerminated, this,
+        [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+            onProcessEnded(int(status), exitCode);
+        },
+        Qt::QueuedConnection);
+    m_navigationBound = new Timer(this);
+    m_navigationBound->setSingleShot(true);
+    connect(m_navigationBound, &Timer::timeout, this, &WebView::navigationOverdue);
     connect(m_interceptor, &FileRequestInterceptor::requestBlocked, this, &WebView::requestBlocked);
     connect(m_bridge, &TouchBridge::message, this, &WebView::bridgeMessage);
     connect(m_bridge, &TouchBridge::longPressed, this,
@@ -406,20 +418,76 @@ void WebView::navigate(std::function<void()> start) {
     // meanwhile waits for the one under way to end; only the latest waits.
     if (m_navigating) {
         m_waitingNavigation = [this, id = m_loadId, url = m_expectedUrl, start = std::move(start)] {
-            beginNavigation(id, url);
-            start();
+            beginNavigation(id, url, start);
         };
         return;
     }
-    beginNavigation(m_loadId, m_expectedUrl);
-    start();
+    beginNavigation(m_loadId, m_expectedUrl, std::move(start));
 }
 
-void WebView::beginNavigation(quint64 loadId, const QUrl &expectedUrl) {
+void WebView::beginNavigation(quint64 loadId, const QUrl &expectedUrl,
+                              std::function<void()> start) {
     m_navigating = true;
     m_navigationLoadId = loadId;
     m_navigationUrl = expectedUrl;
     m_ownNavigationsPending = 1;
+    m_navigationStart = start;
+    m_navigationBound->start(kNavigationBoundMs);
+    start();
+}
+
+QString WebView::endNavigationWait(bool again) {
+    m_navigationBound->stop();
+    m_navigating = false;
+    m_ownNavigationsPending = 0;
+    if (std::function<void()> waiting = std::exchange(m_waitingNavigation, {})) {
+        waiting();
+        return QStringLiteral("the next load goes on");
+    }
+    if (!m_loading || m_navigationLoadId != m_loadId)
+        return QStringLiteral("no load was under way");
+    if (again && m_loadStartedAgain != m_loadId && m_navigationStart) {
+        m_loadStartedAgain = m_loadId;
+        beginNavigation(m_loadId, m_navigationUrl, m_navigationStart);
+        return QStringLiteral("loading the page again");
+    }
+    m_loading = false;
+    const quint64 id = m_loadId;
+    QTimer::singleShot(0, this, [this, id, alive = m_alive] {
+        if (*alive && id == m_loadId)
+            Q_EMIT pageLoadFinished(id, false);
+    });
+    return QStringLiteral("the load failed");
+}
+
+void WebView::navigationOverdue() {
+    if (!m_navigating)
+        return;
+    const QUrl url = m_navigationUrl;
+    // What the stop reports is no longer waited for.
+    m_navigating = false;
+    m_page->triggerAction(QWebEnginePage::Stop);
+    m_navigating = true;
+    const QString outcome = endNavigationWait(false);
+    ZVRLOG(QStringLiteral("the web engine did not end a navigation within %1 ms (%2): %3")
+               .arg(kNavigationBoundMs)
+               .arg(url.toString(QUrl::RemoveQuery), outcome));
+}
+
+void WebView::onProcessEnded(int status, int exitCode) {
+    // A process that ends normally goes with its pages (the program closing): nothing is lost.
+    if (status == QWebEnginePage::NormalTerminationStatus || QCoreApplication::closingDown())
+        return;
+    const bool pageShown = !m_loading && !m_navigating;
+    const QString outcome =
+        pageShown ? QStringLiteral("its page is gone") : endNavigationWait(true);
+    ZVRLOG(QStringLiteral("the web engine's page process ended (status %1, exit code %2) for "
+                          "%3: %4")
+               .arg(status)
+               .arg(exitCode)
+               .arg(m_baseUrl.toString(QUrl::RemoveQuery), outcome));
+    if (pageShown)
+        Q_EMIT pageProcessEnded();
 }
 
 quint64 WebView::loadMeasuredPage(const QString &page, const QUrl &baseUrl) {
@@ -543,6 +611,8 @@ bool WebView::decide(const QUrl &url, int type, bool isMainFrame) {
     m_navigating = true;
     m_navigationLoadId = m_loadId;
     m_navigationUrl = url;
+    m_navigationStart = [this, url] { m_page->load(url); };
+    m_navigationBound->start(kNavigationBoundMs);
     const quint64 id = m_loadId;
     QTimer::singleShot(0, this, [this, id, alive = m_alive] {
         if (*alive && id == m_loadId)
@@ -563,6 +633,7 @@ void WebView::onLoadingChanged(int status, const QUrl &url) {
     if (!matches)
         return;
     m_navigating = false;
+    m_navigationBound->stop();
     // A newer load waited for this navigation's end: it goes to the engine now.
     if (std::function<void()> waiting = std::exchange(m_waitingNavigation, {})) {
         waiting();

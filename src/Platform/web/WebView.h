@@ -15,6 +15,7 @@
 namespace platform {
 
 class FileRequestInterceptor;
+class Timer;
 class TouchBridge;
 class WebPage;
 
@@ -27,6 +28,13 @@ class WebPage;
 // navigation at a time: a load started while the engine still navigates to an earlier one
 // waits for that one's end (only the latest load waits). Scripts evaluated before
 // `pageLoadFinished` run against the previous document.
+//
+// Recovery. A navigation is waited for `kNavigationBoundMs` at most (on platform::Clock): then the
+// engine is told to stop it and a load waiting goes to the engine, or the load is reported as
+// failed. When the engine's process that draws the page ends (a crash, a kill), a load under way
+// is handed to the engine again (once; a second end reports it as failed) and a load waiting
+// goes; the page of a load that had finished is gone, which `pageProcessEnded` tells its owner.
+// Each of these writes one log line.
 //
 // Scripts. `evaluateScript()` runs in the application world of its own, never in the page's
 // world; results arrive asynchronously, in the order the scripts were issued, on the main
@@ -68,6 +76,8 @@ public:
 
     // setHtml() fails silently above this many characters of its encoded data URL.
     static constexpr qsizetype kDataUrlLimit = 2097152;
+    // How long the view waits for the end of a navigation it handed to the engine.
+    static constexpr int kNavigationBoundMs = 15000;
 
     explicit WebView(QWidget *parent = nullptr);
     ~WebView() override;
@@ -125,6 +135,9 @@ Q_SIGNALS:
     void bridgeMessage(const QString &urlText);
     void navigationRefused(const QUrl &url);
     void requestBlocked(const QUrl &url);
+    // The engine's process that drew the page ended after the page had loaded: the page shown
+    // is gone (blank, its scripts' state lost) until it is loaded again.
+    void pageProcessEnded();
 
 protected:
     // Whether the page shown can hear a press now and tell about it through the touch bridge:
@@ -139,10 +152,16 @@ private:
     // Hands the engine the current load's navigation (`start`), at once or once the navigation
     // under way has ended.
     void navigate(std::function<void()> start);
-    void beginNavigation(quint64 loadId, const QUrl &expectedUrl);
+    void beginNavigation(quint64 loadId, const QUrl &expectedUrl, std::function<void()> start);
     QUrl markedUrl(const QUrl &url) const;
     bool decide(const QUrl &url, int type, bool isMainFrame);
     void onLoadingChanged(int status, const QUrl &url);
+    void onProcessEnded(int status, int exitCode);
+    void navigationOverdue();
+    // Ends the wait for the navigation under way: a waiting load goes to the engine, or the load
+    // under way is handed to it again (`again`, once per load) or reported as failed. Says which,
+    // for the log.
+    QString endNavigationWait(bool again);
     void installScripts();
     void removeTemporaryFile();
     QString temporaryPagePath() const;
@@ -168,6 +187,11 @@ private:
     quint64 m_navigationLoadId = 0;
     QUrl m_navigationUrl;
     std::function<void()> m_waitingNavigation;
+    // How the navigation under way was started (for handing it to the engine again), and the
+    // load already handed again after the engine's process ended.
+    std::function<void()> m_navigationStart;
+    quint64 m_loadStartedAgain = 0;
+    Timer *m_navigationBound = nullptr;
     QUrl m_expectedUrl;
     QUrl m_baseUrl;
     QString m_tempFile;

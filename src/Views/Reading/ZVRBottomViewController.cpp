@@ -298,6 +298,7 @@ void ZVRBottomViewController::closeDrawer() {
 
 void ZVRBottomViewController::openPanel(QWidget *panel, int tag) {
     m_openPanel = tag;
+    m_keyRun = false;
     moveTo(panel, screenHeight - m_stripHeight - frame(panel).height());
     setUserInteractionEnabled(panel, canClicked);
     panel->raise();
@@ -311,6 +312,7 @@ void ZVRBottomViewController::postMenu(const QString &which) {
 }
 
 void ZVRBottomViewController::closePanels() {
+    m_keyRun = false;
     for (QWidget *w : {static_cast<QWidget *>(nightModeView), static_cast<QWidget *>(contentView),
                        static_cast<QWidget *>(contentBGView), static_cast<QWidget *>(percentView),
                        static_cast<QWidget *>(fontView)})
@@ -484,6 +486,7 @@ void ZVRBottomViewController::setPages(int openingIndex, int pageCount) {
     slider->setMaximumValue(float(qMax(1, m_pageCount)));
     slider->setValue(float(openingIndex + 1));
     m_prevValue = m_saveValue = int(slider->value());
+    m_keyRun = false;
     updatePageLabel(int(slider->value()) - 1);
 }
 
@@ -492,6 +495,7 @@ void ZVRBottomViewController::showPage(int index, int pageCount) {
     m_pageCount = qMax(0, pageCount);
     slider->setMaximumValue(float(qMax(1, m_pageCount)));
     slider->setValue(float(index + 1));
+    m_keyRun = false;
     updatePageLabel(index);
 }
 
@@ -508,14 +512,19 @@ void ZVRBottomViewController::sliderChanged(float value) {
 
 void ZVRBottomViewController::sliderReleased() {
     const int value = int(slider->value());
+    const bool byKey = slider->lastMoveByKey();
     if (m_saveValue != value) {
-        m_prevValue = m_saveValue;
+        // Each step of a run of keys moves the same choice on, as a drag's moves do.
+        if (!(byKey && m_keyRun))
+            m_prevValue = m_saveValue;
         m_saveValue = value;
     }
+    m_keyRun = byKey;
     emit pageChosen(value - 1, true);
 }
 
 void ZVRBottomViewController::backRead() {
+    m_keyRun = false;
     slider->setValue(float(m_prevValue));
     const int index = m_prevValue - 1;
     m_prevValue = m_saveValue;

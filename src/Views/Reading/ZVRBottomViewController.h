@@ -29,7 +29,9 @@ class View;
 // ("pushWebViewToRight", "jumpToContent", "FONTSIZECHANGED", "gotoBookMark") and its delegate.
 //
 // The page slider keeps the last two chosen positions: "back" returns to the previous one and a
-// second "back" returns again. pageChosen() tells the reading screen which page to show.
+// second "back" returns again. A run of key steps on the slider is one choice, as a drag is:
+// "back" returns to where the run began. pageChosen() tells the reading screen which page to
+// show.
 class ZVRBottomViewController : public platform::ui::ViewController,
                                 public platform::ui::TableViewDataSource,
                                 public platform::ui::TableViewDelegate {
@@ -155,6 +157,8 @@ private:
     int m_pageCount = 0;
     int m_prevValue = 1;
     int m_saveValue = 1;
+    // The slider's last choice was a key step: the next key step goes on with the same move.
+    bool m_keyRun = false;
     QString m_strip;
     qreal m_stripHeight = 49;
 };

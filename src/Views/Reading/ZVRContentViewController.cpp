@@ -38,6 +38,8 @@ ZVRContentViewController::ZVRContentViewController(QObject *parent)
     m_webView = new ZVRWebView();
     m_webView->setObjectName(QStringLiteral("theWebView"));
     m_webView->resize(platform::Screen::width(), platform::Screen::pageHeight());
+    connect(m_webView, &platform::WebView::pageProcessEnded, this,
+            &ZVRContentViewController::showPageAgain);
 }
 
 ZVRContentViewController::~ZVRContentViewController() {
@@ -128,6 +130,11 @@ bool ZVRContentViewController::pageTellsPress() const {
 void ZVRContentViewController::clearSelection() {
     if (m_webView)
         m_webView->clearSelection();
+}
+
+void ZVRContentViewController::selectShownText() {
+    if (m_webView)
+        m_webView->selectShownText();
 }
 
 bool ZVRContentViewController::hasSelection() const {
@@ -272,24 +279,17 @@ void ZVRContentViewController::measureOtherEdition() {
                              return; // dropped for a later page
                          if (m_webView)
                              m_webView->setBodyColours();
-                         auto loadShown = [this, measuring] {
-                             if (m_measuringView != measuring)
-                                 return; // dropped for a later page while measuring
-                             m_measuringView = nullptr;
-                             measuring->deleteLater();
-                             const std::shared_ptr<ZVRChapter> shown =
-                                 m_webView ? m_webView->nChapter() : nullptr;
-                             loadPageFile(m_refreshUrl,
-                                          shown ? shown->basePath()
-                                                : (m_page ? m_page->baseURL : QString()));
-                         };
                          if (!ok) {
-                             loadShown();
+                             loadAfterMeasuring(measuring);
                              return;
                          }
-                         ZVRWebView::measureParagraphs(*measuring, other, otherLanguage, this,
-                                                       [loadShown](bool) { loadShown(); });
+                         ZVRWebView::measureParagraphs(
+                             *measuring, other, otherLanguage, this,
+                             [this, measuring](bool) { loadAfterMeasuring(measuring); });
                      });
+    // A measurement whose engine process ended never answers: the page shown goes on without it.
+    QObject::connect(measuring, &platform::WebView::pageProcessEnded, this,
+                     [this, measuring] { loadAfterMeasuring(measuring); });
 
     const QByteArray data = other->readPage();
     QString base = other->basePath();
@@ -298,9 +298,35 @@ void ZVRContentViewController::measureOtherEdition() {
     measuring->loadHtml(QString::fromUtf8(data), QUrl::fromLocalFile(base));
 }
 
+void ZVRContentViewController::loadAfterMeasuring(platform::WebView *measuring) {
+    if (m_measuringView != measuring)
+        return; // dropped for a later page while measuring
+    m_measuringView = nullptr;
+    QObject::disconnect(measuring, nullptr, this, nullptr);
+    measuring->deleteLater();
+    const std::shared_ptr<ZVRChapter> shown = m_webView ? m_webView->nChapter() : nullptr;
+    loadPageFile(m_refreshUrl, shown ? shown->basePath() : (m_page ? m_page->baseURL : QString()));
+}
+
+void ZVRContentViewController::showPageAgain() {
+    // The page view shows nothing of its chapter (its engine process ended and took the page
+    // with it, or its load failed): the chapter is loaded again, and its load scrolls to the page
+    // on screen. A load under way, or one that follows a measurement, brings the page back by
+    // itself.
+    if (!m_page || !m_webView || m_webView->isLoading() || m_measuringView)
+        return;
+    const std::shared_ptr<ZVRChapter> shown = m_webView->nChapter();
+    loadPageFile(m_page->pageUrl, shown ? shown->basePath() : m_page->baseURL);
+}
+
 void ZVRContentViewController::jumpToPageInChapter() {
     if (!m_webView || m_webView->isLoading())
         return; // the load scrolls by itself
+    if (m_webView->lastLoadFailed()) {
+        // Nothing of the chapter shows to scroll: it is loaded again, at the page on screen.
+        showPageAgain();
+        return;
+    }
     m_webView->evaluateScript(
         QStringLiteral(" function pageScroll(xOffset){window.scroll(xOffset,0); } "));
     m_webView->evaluateScript(

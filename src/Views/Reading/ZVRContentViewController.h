@@ -88,6 +88,7 @@ public:
     // Day or night colours of the view, the labels, the rule and the page's body.
     void refreshColours() override;
     void clearSelection() override;
+    void selectShownText() override;
     bool hasSelection() const override;
 
 protected:
@@ -96,6 +97,9 @@ protected:
 private:
     void loadPageFile(const QString &path, const QString &baseFolder);
     void measureOtherEdition();
+    // The measurement ended (or was given up): the page on screen loads.
+    void loadAfterMeasuring(platform::WebView *measuring);
+    void showPageAgain();
     void cancelMeasuring();
     std::shared_ptr<ZVRChapter> chapterAt(int language, int index) const;
     void setTitleForLanguage();

@@ -126,6 +126,59 @@ window.zvr = {
     s.modify('extend', 'forward', 'word');
     return zvr.selectionRect();
   },
+  // Selects the text shown in the view (the page's column), nothing before or after it. Text
+  // runs through the columns in order, so a text node's characters on the page are one run:
+  // the first and the last are found by halving.
+  selectShown: function () {
+    var s = window.getSelection();
+    s.removeAllRanges();
+    var probe = document.createRange();
+    var place = function (node, i) {
+      probe.setStart(node, i);
+      probe.setEnd(node, i + 1);
+      var r = probe.getClientRects();
+      if (!r.length) return 0;
+      if (r[0].right <= 0) return -1;
+      return r[0].left >= innerWidth ? 1 : 0;
+    };
+    var w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT), n, first = null,
+        last = null;
+    while ((n = w.nextNode())) {
+      if (!n.data.trim().length) continue;
+      probe.selectNodeContents(n);
+      var rs = probe.getClientRects(), on = false, seen = false, after = true;
+      for (var k = 0; k < rs.length; ++k) {
+        if (rs[k].width <= 0) continue;
+        seen = true;
+        if (rs[k].right > 0 && rs[k].left < innerWidth) on = true;
+        if (rs[k].left < innerWidth) after = false;
+      }
+      after = seen && after;
+      if (on) {
+        if (!first) first = n;
+        last = n;
+      } else if (after) {
+        break;
+      }
+    }
+    if (!first) return false;
+    var lo = 0, hi = first.data.length - 1;
+    while (lo < hi) {
+      var mid = (lo + hi) >> 1;
+      if (place(first, mid) < 0) lo = mid + 1; else hi = mid;
+    }
+    var start = lo;
+    lo = 0; hi = last.data.length - 1;
+    while (lo < hi) {
+      var m2 = (lo + hi + 1) >> 1;
+      if (place(last, m2) > 0) hi = m2 - 1; else lo = m2;
+    }
+    var range = document.createRange();
+    range.setStart(first, start);
+    range.setEnd(last, lo + 1);
+    s.addRange(range);
+    return true;
+  },
   selectionRect: function () {
     var s = window.getSelection();
     if (!s || s.rangeCount === 0 || s.isCollapsed) return null;

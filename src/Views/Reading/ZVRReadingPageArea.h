@@ -60,6 +60,8 @@ public:
     virtual void clearSelection() {}
     // Whether text is selected on the page.
     virtual bool hasSelection() const { return false; }
+    // Selects the text the page shows, and nothing of the chapter beyond it (Control+A).
+    virtual void selectShownText() {}
 
     // The area the reading screen builds: the content page, or what a test installed.
     using Factory = std::function<std::unique_ptr<ZVRReadingPageArea>(ZVRReadingViewController *)>;

@@ -308,17 +308,17 @@ void ZVRReadingViewController::buildTrialBar() {
     button->setTitleColor(Qt::black);
     button->setTitleColor(QColor(0, 0, 0, 110), StateDisabled);
     button->setTitleShadowColor(Qt::white);
-    connect(button, &Button::clicked, this, [this] { m_session->trialBarPressed(); });
+    connect(button, &Button::clicked, this, [this] { m_session->trial()->pressed(); });
     m_trialButton = button;
     updateTrialBar();
-    setHidden(m_trialView, !m_session->trialBarVisible());
+    setHidden(m_trialView, !m_session->trial()->barVisible());
 }
 
 void ZVRReadingViewController::updateTrialBar() {
     if (!m_trialLabel || !m_trialButton)
         return;
     // What the bar offers follows the full copy on the device (paid, downloading, downloaded).
-    const ZVRTrialBar bar = m_session->readingBook() && m_session->trialBarVisible()
+    const ZVRTrialBar bar = m_session->readingBook() && m_session->trial()->barVisible()
                                 ? ZVRTrialBar::forTrial(*m_session->readingBook())
                                 : ZVRTrialBar::offer();
     m_trialLabel->setText(bar.text);
@@ -465,6 +465,10 @@ bool ZVRReadingViewController::keyPressed(QWidget *w, QKeyEvent *k) {
         // As a click beside the selection does.
         if (m_content)
             m_content->clearSelection();
+        break;
+    case Action::SelectPage:
+        if (m_content)
+            m_content->selectShownText();
         break;
     case Action::NextPage:
         m_session->gotoNextPage();

@@ -47,6 +47,7 @@ void ZVRSlider::keyPressEvent(QKeyEvent *event) {
     if (v == m_value)
         return;
     m_value = v;
+    m_byKey = true;
     update();
     emit valueChanged(m_value);
     emit released();
@@ -118,6 +119,7 @@ void ZVRSlider::paintEvent(QPaintEvent *event) {
 
 void ZVRSlider::mousePressEvent(QMouseEvent *event) {
     m_tracking = true;
+    m_byKey = false;
     dragTo(event->position().x());
 }
 

@@ -10,7 +10,7 @@
 // and Up one step on, Page Up a larger step back and Page Down one on (as the reader's own Page
 // Down goes forward); each press moves as a short drag and its release would (valueChanged,
 // then released()). A screen that reads keys before its controls passes these on to a slider
-// that has the keyboard.
+// that has the keyboard. `lastMoveByKey()` tells a key's move from a drag's.
 class ZVRSlider : public platform::ui::View {
     Q_OBJECT
 public:
@@ -30,6 +30,8 @@ public:
     void setKeySteps(float step, float pageStep);
     float keyStep() const { return m_keyStep; }
     float keyPageStep() const { return m_keyPageStep; }
+    // Whether the last move was made by a key (false after a press of the pointer).
+    bool lastMoveByKey() const { return m_byKey; }
 
 signals:
     void valueChanged(float value);
@@ -51,4 +53,5 @@ private:
     float m_keyStep = 0.1f, m_keyPageStep = 0.25f;
     QColor m_minTrack{230, 126, 34}, m_maxTrack{200, 200, 200};
     bool m_tracking = false;
+    bool m_byKey = false;
 };

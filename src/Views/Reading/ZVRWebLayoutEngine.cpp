@@ -47,6 +47,14 @@ void ZVRWebLayoutEngine::makeView() {
             &ZVRWebLayoutEngine::onLoadFinished);
     connect(m_view.get(), &platform::WebView::navigationRefused, this,
             &ZVRWebLayoutEngine::navigationRefused);
+    // A measurement whose engine process ended never answers: the request starts again, within
+    // its time bound (a load under way is started again by the view itself).
+    connect(m_view.get(), &platform::WebView::pageProcessEnded, this, [this] {
+        if (!m_busy || !m_measuring)
+            return;
+        ++m_job;
+        startLoad();
+    });
 }
 
 void ZVRWebLayoutEngine::timedOut() {

@@ -29,6 +29,8 @@ public:
     QSizeF viewSize() const override { return m_size; }
     void layout(const Request &request, Done done) override;
 
+    // The view pages are measured in now (a timed-out request leaves it for a fresh one).
+    platform::WebView *view() const { return m_view.get(); }
     // The bound on one request (kLayoutTimeoutMs unless changed; tests shorten it).
     int timeoutMs() const { return m_timeoutMs; }
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }

@@ -162,6 +162,7 @@ void ZVRWebView::onLoadStarted(quint64 id) {
 }
 
 void ZVRWebView::onLoadFinished(quint64 id, bool ok) {
+    m_loadFailed = !ok;
     if (!ok) {
         // Nothing to set up; the drivers must not stay on hold.
         m_setUp = true;
@@ -508,6 +509,12 @@ void ZVRWebView::performMenuAction(MenuAction action) {
     // Every action has asked the page for the selection by now, and scripts run in order: the
     // selection goes once they have read it, as it does when the menu is closed.
     clearSelection();
+}
+
+void ZVRWebView::selectShownText() {
+    if (!m_setUp || isLoading())
+        return;
+    evaluateScript(QStringLiteral("if (window.zvr) zvr.selectShown();"));
 }
 
 void ZVRWebView::clearSelection() {

@@ -82,6 +82,8 @@ public:
     bool pageTellsPress() const;
     // The page shown is loaded and set up (pageReady): it hears presses.
     bool isSetUp() const { return m_setUp; }
+    // The last load ended without its page (the engine refused or gave it up): nothing shows.
+    bool lastLoadFailed() const { return m_loadFailed; }
 
     // The bridge's inbound side: decides a navigation or handles a bridge message. True only for
     // loads that may go on.
@@ -100,6 +102,10 @@ public:
     void performMenuAction(MenuAction action);
     // Drops the page's text selection (a finished menu action, Escape).
     void clearSelection();
+    // Selects the text of the page shown, from its first character to its last: never the
+    // chapter's text on the pages before or after it (Control+A). Nothing while the page is not
+    // set up.
+    void selectShownText();
     // The selection menu beside the page's selection (at `fallback` when the page has no
     // selection rectangle).
     void showMenuForSelection(std::optional<QRectF> fallback = std::nullopt);
@@ -182,6 +188,7 @@ private:
     int m_selectedNoteId = -1;
     QPointF m_holdTapPoint;
     bool m_setUp = false;
+    bool m_loadFailed = false;
     QPointer<QWidget> m_fakeView;
     QList<MenuItem> m_menuItems;
     bool m_canAddNote = false;

@@ -20,6 +20,21 @@ ZVRWebSearchEngine::ZVRWebSearchEngine(const QSizeF &size)
     m_view->page()->settings()->setDefaultTextEncoding(QStringLiteral("utf-8"));
     connect(m_view.get(), &platform::WebView::pageLoadFinished, this,
             &ZVRWebSearchEngine::onLoadFinished);
+    // A search whose engine process ended never answers: the chapter is searched again once,
+    // then counts as failed (a load under way is started again by the view itself).
+    connect(m_view.get(), &platform::WebView::pageProcessEnded, this, [this] {
+        if (!m_busy || !m_searching)
+            return;
+        if (m_queue.front().startedAgain) {
+            Outcome o;
+            o.error = QStringLiteral("the page's process ended");
+            finish(o);
+            return;
+        }
+        m_queue.front().startedAgain = true;
+        m_busy = false;
+        startNext();
+    });
     m_watchdog = new QTimer(this);
     m_watchdog->setSingleShot(true);
     connect(m_watchdog, &QTimer::timeout, this, [this] {
@@ -51,7 +66,7 @@ ZVRSearchEngine::Factory ZVRWebSearchEngine::factory() {
 }
 
 void ZVRWebSearchEngine::search(const Request &request, Done done) {
-    m_queue.push_back(Job{request, std::move(done)});
+    m_queue.push_back(Job{request, std::move(done), false});
     if (!m_busy && m_queue.size() == 1)
         QTimer::singleShot(0, this, &ZVRWebSearchEngine::startNext);
 }
@@ -61,6 +76,7 @@ void ZVRWebSearchEngine::startNext() {
         return;
     m_busy = true;
     m_searching = false;
+    ++m_run;
     const Request &r = m_queue.front().request;
     m_view->setAllowedFolders({QDir::cleanPath(r.allowedRoot)});
 
@@ -110,8 +126,9 @@ void ZVRWebSearchEngine::onLoadFinished(quint64 loadId, bool ok) {
     }
     m_searching = true;
     SearchWebView::highlightAllOccurencesOfString(
-        *m_view, m_queue.front().request.query, this, [this](const SearchWebView::Outcome &s) {
-            if (!m_busy || !m_searching)
+        *m_view, m_queue.front().request.query, this,
+        [this, run = m_run](const SearchWebView::Outcome &s) {
+            if (!m_busy || !m_searching || run != m_run)
                 return;
             Outcome o;
             o.ok = s.ok;

@@ -39,6 +39,7 @@ private:
     struct Job {
         Request request;
         Done done;
+        bool startedAgain = false; // searched again after its engine process ended
     };
     void startNext();
     void onLoadFinished(quint64 loadId, bool ok);
@@ -52,4 +53,5 @@ private:
     bool m_searching = false;
     int m_reporting = 0;
     quint64 m_loadId = 0;
+    quint64 m_run = 0; // counts the chapters started, a chapter started again included
 };
