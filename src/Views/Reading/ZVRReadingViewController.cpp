@@ -8,6 +8,7 @@
 #include "Models/ZVRPage.h"
 #include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/Animation.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Image.h"
@@ -92,6 +93,7 @@ ZVRReadingViewController::ZVRReadingViewController(std::shared_ptr<ZVRReadingSes
 }
 
 ZVRReadingViewController::~ZVRReadingViewController() {
+    platform::ui::AlertCenter::shared().setPalette(QPalette());
     qApp->removeEventFilter(this);
     m_session->setView(nullptr, nullptr);
 }
@@ -177,6 +179,18 @@ void ZVRReadingViewController::viewDidAppear(bool animated) {
     takeKeyboard();
 }
 
+void ZVRReadingViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    applyBackground();
+}
+
+void ZVRReadingViewController::viewDidDisappear(bool animated) {
+    ViewController::viewDidDisappear(animated);
+    // Left for another screen: the alerts there keep their own look.
+    if (!presentedViewController())
+        platform::ui::AlertCenter::shared().setPalette(QPalette());
+}
+
 void ZVRReadingViewController::takeKeyboard() {
     if (!isViewLoaded() || presentedViewController())
         return;
@@ -185,8 +199,11 @@ void ZVRReadingViewController::takeKeyboard() {
 }
 
 void ZVRReadingViewController::applyBackground() {
+    const ZVRReadingColors colors = ZVRReadingColors::current();
     if (auto *v = qobject_cast<View *>(view()))
-        v->setBackgroundColor(ZVRReadingColors::current().background);
+        v->setBackgroundColor(colors.background);
+    // The alerts over the reader (and over the screens it presents) in its colours.
+    platform::ui::AlertCenter::shared().setPalette(colors.alertPalette());
 }
 
 void ZVRReadingViewController::buildTopBar() {
@@ -748,5 +765,7 @@ void ZVRReadingViewController::presentDictionary(const QString &word) {
     if (auto *title = dictionary->view()->findChild<Label *>(QStringLiteral("dictionaryTitle"));
         title && colors.night)
         title->setTextColor(colors.text);
+    if (colors.night && dictionary->doneButton())
+        dictionary->doneButton()->setTitleColor(colors.heading);
     presentViewController(dictionary, true);
 }

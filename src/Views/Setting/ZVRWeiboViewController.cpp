@@ -3,14 +3,18 @@
 #include "Logic/Reading/ZVRReadingSession.h"
 #include "Logic/Setting/ZVRWeiboSession.h"
 #include "Platform/Screen.h"
+#include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Font.h"
 #include "Platform/ui/GestureRecognizer.h"
 #include "Platform/ui/ImageView.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/ScrollView.h"
 #include "Views/Reading/ZVRReadingColors.h"
 #include "Views/Reading/ZVRReadingViewController.h"
+
+#include <QShortcut>
 
 using namespace platform::ui;
 
@@ -66,8 +70,15 @@ Label *ZVRWeiboViewController::totalWorldLabel() {
 void ZVRWeiboViewController::loadView() {
     auto *v = new View();
     v->setObjectName(QStringLiteral("ZVRWeiboViewController"));
-    // By night the screen is as dark as the page it was opened from.
-    v->setBackgroundPattern(ZVRReadingColors::current().picture(QStringLiteral("bookshelfBg.png")));
+    // The screen keeps the keys while it shows (Escape leaves it as "返回" does).
+    v->setFocusPolicy(Qt::StrongFocus);
+    // By night the screen is as dark as the page it was opened from: its ground the page's,
+    // on which the passage and the counter read.
+    const ZVRReadingColors colors = ZVRReadingColors::current();
+    if (colors.night)
+        v->setBackgroundColor(colors.background);
+    else
+        v->setBackgroundPattern(Image::named(QStringLiteral("bookshelfBg.png")));
     setFrame(v, QRectF(0, 0, 320, platform::Screen::height()));
     setView(v);
 }
@@ -111,7 +122,7 @@ void ZVRWeiboViewController::viewDidLoad() {
     m_totalWorldLabel->setTextAlignment(Qt::AlignRight);
     m_totalWorldLabel->setText(m_session->counterText());
 
-    auto makeButton = [content](const QString &name, const QString &icon, qreal y) {
+    auto makeButton = [content, colors](const QString &name, const QString &icon, qreal y) {
         auto *b = new Button(QRectF(20, y, 280, 40), content);
         b->setObjectName(name);
         b->setBackgroundImage(Image::named(QStringLiteral("pricebtn.png")));
@@ -122,6 +133,12 @@ void ZVRWeiboViewController::viewDidLoad() {
         b->setTitleFont(Font::boldSystemFont(15));
         b->setTitleColor(Qt::white);
         b->setTitleColor(grey(0.85), StateDisabled);
+        // By night words that read on the orange button.
+        if (colors.night) {
+            const QColor title = colors.textOn(b->backgroundImageForState(StateNormal));
+            b->setTitleColor(title);
+            b->setTitleColor(title, StateDisabled);
+        }
         return b;
     };
     m_sinaButton =
@@ -132,8 +149,15 @@ void ZVRWeiboViewController::viewDidLoad() {
     connect(m_tencentButton, &Button::touchUpInside, this, [this] { tencentWeiboButtonClicked(); });
 
     // A touch on the background puts the keyboard away.
-    new TapGestureRecognizer(
-        content, [this](GestureRecognizer *) { m_contentText->resignFirstResponder(); });
+    new TapGestureRecognizer(content, [this](GestureRecognizer *) { putKeyboardAway(); });
+
+    // Escape leaves as "返回" does, asking first when a typed comment would be lost.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), v);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (platform::ui::AlertCenter::shared().count() == 0)
+            backButtonPressed();
+    });
 
     applyReadingPalette(v, colors);
     m_session->setHost(v); // the overlay and the sign-in pages cover this screen
@@ -144,6 +168,13 @@ void ZVRWeiboViewController::viewDidLoad() {
 void ZVRWeiboViewController::viewWillAppear(bool animated) {
     Q_UNUSED(animated);
     m_session->computeBudget();
+}
+
+void ZVRWeiboViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    // The comment takes the keys at once: typing goes into it, Tab goes on to the buttons.
+    if (m_contentText)
+        m_contentText->becomeFirstResponder();
 }
 
 void ZVRWeiboViewController::resetScrollContent() {
@@ -160,14 +191,22 @@ void ZVRWeiboViewController::redraw() {
     m_totalWorldLabel->setText(m_session->counterText());
 }
 
-void ZVRWeiboViewController::sinaWeiboButtonClicked() {
+void ZVRWeiboViewController::putKeyboardAway() {
     m_contentText->resignFirstResponder();
+    // The screen keeps the keys (Tab, Escape) once the comment lets them go.
+    if (isViewLoaded() && view()->isVisible() &&
+        !view()->isAncestorOf(KeyboardFocus::focusWidgetOf(view())))
+        view()->setFocus(Qt::OtherFocusReason);
+}
+
+void ZVRWeiboViewController::sinaWeiboButtonClicked() {
+    putKeyboardAway();
     resetScrollContent();
     m_session->sinaWeiboButtonClicked(m_contentText->text());
 }
 
 void ZVRWeiboViewController::tencentWeiboButtonClicked() {
-    m_contentText->resignFirstResponder();
+    putKeyboardAway();
     resetScrollContent();
     m_session->tencentWeiboButtonClicked(m_contentText->text());
 }

@@ -71,10 +71,13 @@ protected:
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
 
 private:
     void redraw();
     void resetScrollContent();
+    // The comment lets the keyboard go; the screen keeps the keys.
+    void putKeyboardAway();
     // Closes the screen: the reading screen redraws, the screen is dismissed.
     void leave();
 
