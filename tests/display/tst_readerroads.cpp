@@ -186,11 +186,15 @@ QList<ShownText> textsIn(QWidget *root) {
                    t && !(t->text().isEmpty() && t->placeholderText().isEmpty())) {
             const QRect r = seenOnScreen(w);
             add(w, t->text().isEmpty() ? t->placeholderText() : t->text(),
-                r.adjusted(0, 0, -r.width() / 3, 0));
+                r.adjusted(0, 0, -r.width() / 3, 0),
+                t->palette().color(t->text().isEmpty() ? QPalette::PlaceholderText
+                                                       : QPalette::Text));
         } else if (auto *e = qobject_cast<QPlainTextEdit *>(w);
                    e && !(e->toPlainText().isEmpty() && e->placeholderText().isEmpty()))
             add(w, e->toPlainText().isEmpty() ? e->placeholderText() : e->toPlainText().left(12),
-                seenOnScreen(e->viewport()));
+                seenOnScreen(e->viewport()),
+                e->palette().color(e->toPlainText().isEmpty() ? QPalette::PlaceholderText
+                                                              : QPalette::Text));
     }
     return texts;
 }
