@@ -399,16 +399,7 @@ void KeyboardFocus::scheduleMarkUpdate() {
 }
 
 void KeyboardFocus::focusChanged(QWidget *old, QWidget *now) {
-    if (now && isCovered(now)) {
-        // Nothing covered takes the keyboard (a web view's own widget taking it back under a
-        // screen presented over it): it goes back where it was, else on as from a hidden widget.
-        if (old && old != now && old->isVisible() && !isCovered(old)) {
-            old->setFocus(Qt::OtherFocusReason);
-        } else if (!focusNextPrevChild(now->window(), true)) {
-            now->clearFocus();
-        }
-        return;
-    }
+    Q_UNUSED(old);
     if (now && isTarget(now)) {
         const bool fromKeys = m_navigationKey;
         // The keyboard coming back where the keys left it (an alert answered, the window

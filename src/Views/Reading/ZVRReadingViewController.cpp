@@ -364,6 +364,10 @@ bool ZVRReadingViewController::isOnPage(const QWidget *w) const {
 
 bool ZVRReadingViewController::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type t = event->type();
+    if (t == QEvent::FocusIn) {
+        keepKeysOffThePage(watched);
+        return false;
+    }
     if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::KeyPress &&
         t != QEvent::Wheel && t != QEvent::ContextMenu)
         return false;
@@ -441,6 +445,24 @@ bool ZVRReadingViewController::eventFilter(QObject *watched, QEvent *event) {
     if (tap)
         triggerMenu(at);
     return false;
+}
+
+void ZVRReadingViewController::keepKeysOffThePage(QObject *watched) {
+    // The page (the web engine's own widgets among it) taking the keyboard back while a screen
+    // it presented lies over it (the sharing screen, the dictionary, the search): the keys go
+    // to that screen. Focus events reach the web view's private objects too: the object is only
+    // compared with the application's focus widget.
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || watched != static_cast<QObject *>(focus) || !isViewLoaded() ||
+        !(focus == view() || view()->isAncestorOf(focus)))
+        return;
+    ViewController *over = presentedViewController();
+    if (!over || !over->isViewLoaded() || !over->view()->isVisible())
+        return;
+    QWidget *last = over->view()->focusWidget();
+    QWidget *to = last && last->isVisible() ? last : over->view();
+    if (to != focus && to->focusPolicy() != Qt::NoFocus)
+        to->setFocus(Qt::OtherFocusReason);
 }
 
 bool ZVRReadingViewController::keyPressed(QWidget *w, QKeyEvent *k) {

@@ -111,6 +111,8 @@ private:
     // Gives the keyboard to the page (the arrow keys turn pages, Escape drops a selection).
     void takeKeyboard();
     // A key pressed in the screen: what it does is ZVRReadingKeys' (true: the screen's).
+    // A widget of the page took the keyboard: it goes to the screen presented over it.
+    void keepKeysOffThePage(QObject *watched);
     bool keyPressed(QWidget *w, QKeyEvent *k);
     // Tab: the next (previous) control over the page takes the keyboard, outlined.
     void focusNextControl(bool next);
