@@ -661,10 +661,18 @@ private slots:
                 QVERIFY(stops.size() >= 2);
                 QVERIFY(KeyboardFocus::mark());
                 shot(QStringLiteral("share-tab"));
+                QWidget *before = focused();
                 QVERIFY(key(QStringLiteral("Escape")));
                 QVERIFY(asked(ZVRWeiboSession::DiscardQuestion));
                 shot(QStringLiteral("share-asked"));
-                QVERIFY(answer(QStringLiteral("取消")));
+                // "取消" by the keys (Escape on the question): the keyboard is back where it was.
+                QVERIFY(key(QStringLiteral("Escape")));
+                QVERIFY(zvrtest::waitUntil(
+                    [] {
+                        return platform::ui::AlertCenter::shared().count() == 0 && noAnimation();
+                    },
+                    5000));
+                QVERIFY(zvrtest::waitUntil([&] { return focused() == before; }, 5000));
                 QCOMPARE(presentedOverReading(), share);
                 QCOMPARE(share->contentText()->text(), QStringLiteral("by keys"));
                 QVERIFY(key(QStringLiteral("Escape")));

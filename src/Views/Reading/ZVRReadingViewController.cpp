@@ -152,6 +152,13 @@ void ZVRReadingViewController::viewDidLoad() {
     // Taps and swipes come from the mouse anywhere inside the screen's view (the page view
     // included); the arrow keys turn pages too.
     qApp->installEventFilter(this);
+    // Where the keyboard was last on a screen presented over the page: it goes back there when
+    // the page takes it (keepKeysOffThePage).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        ViewController *over = presentedViewController();
+        if (now && over && over->isViewLoaded() && over->view()->isAncestorOf(now))
+            m_keysOver = now;
+    });
 
     m_nightModeView =
         new View(QRectF(0, 0, platform::Screen::width(), platform::Screen::height()), v);
@@ -459,9 +466,10 @@ void ZVRReadingViewController::keepKeysOffThePage(QObject *watched) {
     ViewController *over = presentedViewController();
     if (!over || !over->isViewLoaded() || !over->view()->isVisible())
         return;
-    QWidget *last = over->view()->focusWidget();
-    QWidget *to = last && last->isVisible() ? last : over->view();
-    if (to != focus && to->focusPolicy() != Qt::NoFocus)
+    QWidget *last = m_keysOver;
+    QWidget *to =
+        last && last->isVisible() && over->view()->isAncestorOf(last) ? last : over->view();
+    if (to != focus)
         to->setFocus(Qt::OtherFocusReason);
 }
 

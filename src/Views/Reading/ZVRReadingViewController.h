@@ -146,6 +146,7 @@ private:
     ZVRReadingOverlays *m_overlays = nullptr;
     // The note popup over the page, while it is open.
     QPointer<ZVRNoteInfo> m_notePopup;
+    QPointer<QWidget> m_keysOver; // the widget that last had the keys on a screen over the page
 
     bool isOnPage(const QWidget *w) const;
 

@@ -14,6 +14,7 @@
 #include "Views/Reading/ZVRReadingColors.h"
 #include "Views/Reading/ZVRReadingViewController.h"
 
+#include <QApplication>
 #include <QShortcut>
 
 using namespace platform::ui;
@@ -70,8 +71,8 @@ Label *ZVRWeiboViewController::totalWorldLabel() {
 void ZVRWeiboViewController::loadView() {
     auto *v = new View();
     v->setObjectName(QStringLiteral("ZVRWeiboViewController"));
-    // The screen keeps the keys while it shows (Escape leaves it as "返回" does).
-    v->setFocusPolicy(Qt::StrongFocus);
+    // The screen keeps the keys while it shows (Escape leaves it as "返回" does): it is given
+    // them by code, never by a click, which leaves the comment with them.
     // By night the screen is as dark as the page it was opened from: its ground the page's,
     // on which the passage and the counter read.
     const ZVRReadingColors colors = ZVRReadingColors::current();
@@ -159,6 +160,19 @@ void ZVRWeiboViewController::viewDidLoad() {
             backButtonPressed();
     });
 
+    // The keyboard never leaves the screen for nowhere while it shows (the comment's taken by
+    // the page under it, a button's taken away after a click on an alert's answer).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (m_leaving || !isViewLoaded() || !view()->isVisible() || !old ||
+            !view()->isAncestorOf(old) ||
+            (now && now != old && now->window() == view()->window()) ||
+            platform::ui::AlertCenter::shared().count() > 0)
+            return;
+        // Back to the comment that had it; a button the keys left gives it to the screen.
+        QWidget *to = old->isVisible() && !KeyboardFocus::isTarget(old) ? old : view();
+        to->setFocus(Qt::OtherFocusReason);
+    });
+
     applyReadingPalette(v, colors);
     m_session->setHost(v); // the overlay and the sign-in pages cover this screen
     m_session->load();
@@ -221,6 +235,7 @@ void ZVRWeiboViewController::backButtonPressed() {
 }
 
 void ZVRWeiboViewController::leave() {
+    m_leaving = true;
     if (ZVRReadingViewController *reading = readingVC())
         reading->refreshViews();
     if (m_onClose)

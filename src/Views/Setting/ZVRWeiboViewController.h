@@ -91,5 +91,6 @@ private:
     platform::ui::Button *m_sinaButton = nullptr;
     platform::ui::Button *m_tencentButton = nullptr;
     bool m_settingText = false;
+    bool m_leaving = false;
     bool m_lineBreak = false; // the change under way is a line break: the counter stays
 };
