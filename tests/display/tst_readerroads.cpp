@@ -1044,6 +1044,10 @@ private slots:
         ZVRLastView *card = endCard();
         QVERIFY(card);
         readable(card, QStringLiteral("end-card"));
+        // "读后感" is written in its picture, in white.
+        measure(shot(QStringLiteral("night-texts-end-card-reaction")), QStringLiteral("end-card"),
+                QStringLiteral("reactionButton: 读后感"), seenOnScreen(card->reactionButton()),
+                QColor(Qt::white));
         QVERIFY(clickWidget(card->reactionButton()));
         ZVRReactionToBook *reactions = reactionsShown();
         QVERIFY(reactions);

@@ -82,7 +82,8 @@ private slots:
         QCOMPARE(night.background, QColor(0x26, 0x26, 0x26));
         QCOMPARE(night.pageText, QColor(0x8d, 0x8d, 0x8d));
         for (const QColor &ground : {night.background, night.surface})
-            for (const QColor &ink : {night.text, night.secondaryText, night.accent, night.heading})
+            for (const QColor &ink :
+                 {night.text, night.secondaryText, night.accent, night.heading, night.hit})
                 QVERIFY2(ZVRReadingColors::contrast(ink, ground) >= 4.5,
                          qPrintable(ink.name() + QStringLiteral(" on ") + ground.name()));
         const ZVRReadingColors day = ZVRReadingColors::forNight(false);

@@ -61,6 +61,7 @@ ZVRReadingColors ZVRReadingColors::forNight(bool night) {
     c.line = mix(c.background, c.pageText, 0.35);
     c.accent = night ? kNightAccent : kDayAccent;
     c.heading = night ? kNightHeading : kDayHeading;
+    c.hit = night ? QColor(0xff, 0x6b, 0x6b) : QColor(Qt::red);
     c.veil = QColor(0, 0, 0, 150);
     return c;
 }
@@ -172,6 +173,38 @@ QColor ZVRReadingColors::textOn(const Image &ground) const {
     const QColor light(Qt::white);
     const QColor dark(0x1a, 0x1a, 0x1a);
     return contrast(light, mean) >= contrast(dark, mean) ? light : dark;
+}
+
+Image ZVRReadingColors::deepened(const Image &day) const {
+    if (!night || day.isNull())
+        return day;
+    // A relative luminance at which white reads 5:1 (a little above the 4.5:1 asked, so that
+    // the words' smoothed edges read too).
+    constexpr double kMost = (1.05 / 5.0) - 0.05;
+    auto linear = [](int v) {
+        const double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    auto encoded = [](double c) {
+        const double v = c <= 0.0030396 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+        return std::clamp(int(v * 255.0 + 0.5), 0, 255);
+    };
+    QImage img = day.image().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = QColor::fromRgba(line[x]);
+            if (c.hslSaturationF() < 0.35f)
+                continue;
+            const double r = linear(c.red()), g = linear(c.green()), b = linear(c.blue());
+            const double l = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+            if (l <= kMost)
+                continue;
+            const double k = kMost / l;
+            line[x] = qRgba(encoded(r * k), encoded(g * k), encoded(b * k), qAlpha(line[x]));
+        }
+    }
+    return Image(img).stretchable(day.leftCapWidth(), day.topCapHeight());
 }
 
 Image ZVRReadingColors::picture(const QString &name) const {

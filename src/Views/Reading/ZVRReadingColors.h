@@ -35,6 +35,7 @@ struct ZVRReadingColors {
     QColor line;    // rules and borders
     QColor accent;  // a quoted passage, what is chosen (the contents' current chapter)
     QColor heading; // a book's and a review's title: the store's blue, lighter by night
+    QColor hit;     // a search hit in its row: red, lighter by night
     QColor veil;    // what dims the page under a card
 
     // The user default "nightMode".
@@ -57,6 +58,9 @@ struct ZVRReadingColors {
     // 4.5:1 on the colour most of the picture's middle shows, else white or near black, whichever
     // reads better (a button of a colour of its own).
     QColor textOn(const platform::ui::Image &ground) const;
+    // A button picture of a colour of its own with white words in it, by night: its colour
+    // deepened until the white words read 4.5:1 on it (its white and greys kept).
+    platform::ui::Image deepened(const platform::ui::Image &day) const;
     // The contrast of two colours (1 to 21), as the web's accessibility guidelines reckon it.
     static double contrast(const QColor &a, const QColor &b);
     // `day` by day, `nightColor` by night: a screen's own day colour and its role at night.
