@@ -12,6 +12,8 @@
 #include "Logic/Reading/ZVRReadingSession.h"
 #include "Logic/Reading/ZVRReviewModel.h"
 #include "Logic/Reading/ZVRSearchReadingModel.h"
+#include "Logic/Setting/ZVRWeiboSession.h"
+#include "Models/ZVRBook.h"
 #include "Models/ZVRBookEdition.h"
 #include "Models/ZVRNote.h"
 #include "Models/ZVRPage.h"
@@ -32,6 +34,8 @@
 #include "Views/Common/ZVRNavigationBar.h"
 #include "Views/Reading/ZVRBottomViewController.h"
 #include "Views/Reading/ZVRLastView.h"
+#include "Views/Reading/ZVRNoteContentView.h"
+#include "Views/Reading/ZVRNoteInfo.h"
 #include "Views/Reading/ZVRNoteViewController.h"
 #include "Views/Reading/ZVRReactionToBook.h"
 #include "Views/Reading/ZVRReadingColors.h"
@@ -54,8 +58,11 @@
 
 #include "ReaderSuite.h"
 
+#include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QWebEnginePage>
 
@@ -87,6 +94,114 @@ double contrast(const QColor &a, const QColor &b) {
     };
     const double la = luminance(a), lb = luminance(b);
     return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// A text's contrast read from a capture. Its ground is the colour most of `r` shows (read in
+// steps of 16 per channel, so that a gradient counts as one colour, and averaged within the
+// step) apart from the text's own pixels; its ink is `written` (the colour the text is drawn
+// in) where that shows among the pixels, else the pixel that stands out most from the ground.
+// `ink` and `ground` tell what was read.
+double measuredContrast(const QImage &img, const QRect &r, QColor *ink = nullptr,
+                        QColor *ground = nullptr, const QColor &written = QColor()) {
+    const QRect area = r.intersected(img.rect());
+    if (area.isEmpty())
+        return 21;
+    auto near = [](QRgb a, const QColor &b, int d) {
+        return std::abs(qRed(a) - b.red()) <= d && std::abs(qGreen(a) - b.green()) <= d &&
+               std::abs(qBlue(a) - b.blue()) <= d;
+    };
+    bool writtenSeen = false;
+    for (int y = area.top(); y <= area.bottom() && written.isValid() && !writtenSeen; ++y)
+        for (int x = area.left(); x <= area.right() && !writtenSeen; ++x)
+            writtenSeen = near(img.pixel(x, y), written, 6);
+    struct Sum {
+        double r = 0, g = 0, b = 0;
+        int n = 0;
+    };
+    QHash<int, Sum> buckets;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            if (writtenSeen && near(c, written, 40))
+                continue;
+            Sum &sum = buckets[(qRed(c) >> 4) << 8 | (qGreen(c) >> 4) << 4 | (qBlue(c) >> 4)];
+            sum.r += qRed(c);
+            sum.g += qGreen(c);
+            sum.b += qBlue(c);
+            ++sum.n;
+        }
+    const Sum *most = nullptr;
+    for (const Sum &sum : std::as_const(buckets))
+        if (!most || sum.n > most->n)
+            most = &sum;
+    if (!most)
+        return 21;
+    const QColor common(int(most->r / most->n), int(most->g / most->n), int(most->b / most->n));
+    QColor strongest = written;
+    if (!writtenSeen) {
+        double best = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (const double c = contrast(img.pixelColor(x, y), common); c > best) {
+                    best = c;
+                    strongest = img.pixelColor(x, y);
+                }
+    }
+    if (ink)
+        *ink = strongest;
+    if (ground)
+        *ground = common;
+    return contrast(strongest, common);
+}
+
+// The part of `w` a person sees on the screen (what its scroll views and superviews leave).
+QRect seenOnScreen(QWidget *w) {
+    const QRect seen = w->visibleRegion().boundingRect();
+    return seen.isEmpty() ? QRect() : seen.translated(w->mapToGlobal(QPoint(0, 0)));
+}
+
+// The texts shown in `root`: labels, buttons with a title, text boxes with text or a
+// placeholder (their left part, away from a clear button), each as it is seen.
+struct ShownText {
+    QString what;
+    QRect rect;
+    QColor written; // the colour it is drawn in, where the widget says
+};
+QList<ShownText> textsIn(QWidget *root) {
+    QList<ShownText> texts;
+    auto add = [&](QWidget *w, const QString &what, QRect r, const QColor &written = QColor()) {
+        if (!w->isVisible() || r.width() < 4 || r.height() < 4)
+            return;
+        texts.append(
+            {w->objectName().isEmpty() ? what : w->objectName() + ": " + what, r, written});
+    };
+    QList<QWidget *> all = root->findChildren<QWidget *>();
+    all.prepend(root);
+    for (QWidget *w : std::as_const(all)) {
+        if (auto *l = qobject_cast<platform::ui::Label *>(w); l && !l->text().trimmed().isEmpty())
+            add(w, l->text().left(12), seenOnScreen(w), l->textColor());
+        else if (auto *b = qobject_cast<platform::ui::Button *>(w);
+                 b && !b->titleForState(platform::ui::StateNormal).trimmed().isEmpty()) {
+            // The middle of the button, where its title lies on its own ground.
+            const QRect r = seenOnScreen(w);
+            add(w, b->titleForState(platform::ui::StateNormal), r,
+                b->titleColorForState(b->isEnabled() ? platform::ui::StateNormal
+                                                     : platform::ui::StateDisabled));
+        } else if (auto *t = qobject_cast<QLineEdit *>(w);
+                   t && !(t->text().isEmpty() && t->placeholderText().isEmpty())) {
+            const QRect r = seenOnScreen(w);
+            add(w, t->text().isEmpty() ? t->placeholderText() : t->text(),
+                r.adjusted(0, 0, -r.width() / 3, 0),
+                t->palette().color(t->text().isEmpty() ? QPalette::PlaceholderText
+                                                       : QPalette::Text));
+        } else if (auto *e = qobject_cast<QPlainTextEdit *>(w);
+                   e && !(e->toPlainText().isEmpty() && e->placeholderText().isEmpty()))
+            add(w, e->toPlainText().isEmpty() ? e->placeholderText() : e->toPlainText().left(12),
+                seenOnScreen(e->viewport()),
+                e->palette().color(e->toPlainText().isEmpty() ? QPalette::PlaceholderText
+                                                              : QPalette::Text));
+    }
+    return texts;
 }
 
 } // namespace
@@ -177,6 +292,83 @@ private:
         const QRect r = onScreen(w).intersected(img.rect());
         return r.isEmpty() ? 1000
                            : int(1000LL * countPixels(img, r, isBright) / (r.width() * r.height()));
+    }
+    // A note stored on the first whole paragraph of the page and underlined there: its local
+    // id, and the centre of its underline on the screen.
+    std::pair<int, QPoint> noteOnThePage(const QString &text) {
+        ZVRWebView *web = page();
+        const QJsonValue first = zvrtest::runJson(
+            *web, QStringLiteral("var ps = document.body.children; for (var i = 0; i < ps.length;"
+                                 " ++i) { var b = ps[i].getBoundingClientRect(); if (b.top >= 0 &&"
+                                 " b.bottom <= innerHeight && b.left >= 0 && b.right <= innerWidth"
+                                 " && ps[i].textContent.length > 30) return {id: ps[i].id,"
+                                 " text: ps[i].textContent}; } return null;"));
+        if (!first.isObject())
+            return {0, QPoint(-1, -1)};
+        ZVRReadingSession *s = session();
+        ZVRNote note;
+        note.bookID = s->readingBook()->bookServerId;
+        note.accountID =
+            platform::UserDefaults::standard().integerForKey(QStringLiteral("accountID"));
+        note.chapterIndex = s->page()->chapterId;
+        note.chapterID = 0;
+        note.startParagraphId = first.toObject().value("id").toString().toLongLong();
+        note.endParagraphId = note.startParagraphId;
+        note.startOffset = 5;
+        note.endOffset = 20;
+        note.selectString = first.toObject().value("text").toString().mid(5, 15);
+        note.noteContent = text;
+        note.language = s->currentLang();
+        if (!ZVRDBAction::sharedDBAction().insertNote(note))
+            return {0, QPoint(-1, -1)};
+        int id = 0;
+        for (const auto &stored : ZVRDBAction::sharedDBAction().selectNotesByBookID(
+                 note.bookID, note.accountID, -1, note.language))
+            if (stored && stored->noteContent == text)
+                id = stored->noteID;
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("REFRESHWEBVIEW"));
+        QPoint span(-1, -1);
+        zvrtest::waitUntil(
+            [&] {
+                const QPoint c = zvrtest::elementCenter(*web, QStringLiteral("span.ZVRNote"));
+                if (c.x() >= 0)
+                    span = web->mapToGlobal(c);
+                return c.x() >= 0;
+            },
+            5000);
+        return {id, span};
+    }
+    // The note popup, once it is open.
+    ZVRNoteInfo *notePopup() const {
+        ZVRNoteInfo *popup = nullptr;
+        zvrtest::waitUntil(
+            [&] {
+                popup =
+                    m_delegate->window()->findChild<ZVRNoteInfo *>(QStringLiteral("ZVRNoteInfo"));
+                return popup && popup->isVisible() &&
+                       popup->model().state() == ZVRNotePopupModel::State::Played && noAnimation();
+            },
+            5000);
+        return popup;
+    }
+    bool notePopupGone() const {
+        return zvrtest::waitUntil(
+            [this] {
+                auto *popup =
+                    m_delegate->window()->findChild<ZVRNoteInfo *>(QStringLiteral("ZVRNoteInfo"));
+                return (!popup || !popup->isVisible()) && noAnimation() && settled();
+            },
+            5000);
+    }
+    QString storedNoteText(int id) const {
+        const auto &s = *session();
+        for (const auto &n : ZVRDBAction::sharedDBAction().selectNotesByBookID(
+                 s.readingBook()->bookServerId,
+                 platform::UserDefaults::standard().integerForKey(QStringLiteral("accountID")), -1,
+                 s.currentLang()))
+            if (n && n->noteID == id)
+                return n->noteContent;
+        return QString();
     }
     // Reopens the sample book when a step left it (the end card's "返回书架").
     bool reading0() {
@@ -427,6 +619,203 @@ private slots:
         QVERIFY(zvrtest::waitUntil([&] { return page()->selectedText().isEmpty(); }, 5000));
     }
 
+    // The reactions over the end card take the keys: Tab and Shift+Tab go round the panel's
+    // own controls, never the card's buttons under it, and Return on whatever they reach keeps
+    // the reader in the book; Escape closes the panel, then the card.
+    void tabUnderTheReactionsNeverLeavesTheBook() {
+        QVERIFY(reading0());
+        ZVRLastView *card = endCard();
+        QVERIFY(card);
+        QVERIFY(key(QStringLiteral("Tab")));
+        QVERIFY(zvrtest::waitUntil([&] { return focused() == card->reactionButton(); }, 5000));
+        QVERIFY(key(QStringLiteral("Return")));
+        ZVRReactionToBook *reactions = reactionsShown();
+        QVERIFY(reactions);
+        QSet<QWidget *> stops;
+        for (const char *k : {"Tab", "Tab", "Tab", "Tab", "Tab", "shift+Tab", "shift+Tab",
+                              "shift+Tab", "shift+Tab", "shift+Tab"}) {
+            QVERIFY(key(QString::fromLatin1(k)));
+            QWidget *now = nullptr;
+            QVERIFY(zvrtest::waitUntil(
+                [&] {
+                    now = focused();
+                    return now && KeyboardFocus::isTarget(now) && KeyboardFocus::mark();
+                },
+                5000));
+            QVERIFY2(reactions->isAncestorOf(now), qPrintable(now->objectName()));
+            QVERIFY(!card->isAncestorOf(now));
+            stops << now;
+        }
+        QVERIFY(stops.size() >= 2);
+        shot(QStringLiteral("reactions-tab"));
+        // Four Tabs from the panel's first stop: where the card's "返回书架" used to take them.
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(key(QStringLiteral("Tab")));
+        QVERIFY(zvrtest::waitUntil([&] { return reactions->isAncestorOf(focused()); }, 5000));
+        QVERIFY(key(QStringLiteral("Return")));
+        QVERIFY(zvrtest::waitUntil([&] { return noAnimation(); }, 5000));
+        QVERIFY(reading());
+        QVERIFY(reading()->overlays()->lastViewShown());
+        shot(QStringLiteral("reactions-return"));
+        // Escape closes what is over the page, the panel first.
+        for (int i = 0; i < 2 && reading()->overlays()->lastViewShown(); ++i) {
+            QVERIFY(key(QStringLiteral("Escape")));
+            QVERIFY(zvrtest::waitUntil([&] { return noAnimation(); }, 5000));
+        }
+        QVERIFY(zvrtest::waitUntil([&] { return !reading()->overlays()->lastViewShown(); }, 5000));
+        QVERIFY(reading());
+    }
+
+    // The note popup holds the keys while it shows: the arrows reach no page under it, Tab goes
+    // round its text box and "保存", "保存" stores the text and leaves it up, Escape closes it as
+    // a click beside it does, asking first when a changed text would be lost; closed, the page
+    // takes the keys back where it was.
+    void theNotePopupWithTheKeys() {
+        QVERIFY(reading0());
+        ZVRReadingSession *s = session();
+        QVERIFY(firstPageShows(QStringLiteral("灯塔")));
+        const auto [noteId, underline] = noteOnThePage(QStringLiteral("a kept note"));
+        QVERIFY(noteId > 0 && underline.x() >= 0);
+        const int column = pageScrollX();
+        const int index = s->currentIndex();
+
+        QVERIFY(clickAt(underline));
+        ZVRNoteInfo *popup = notePopup();
+        QVERIFY(popup);
+        QCOMPARE(popup->contentViews().size(), 1);
+        ZVRNoteContentView *content = popup->contentViews().first();
+        const QImage open = shot(QStringLiteral("popup-open"));
+        for (const char *k : {"Right", "Right", "Left", "End", "Down", "Page_Down", "space"})
+            QVERIFY(key(QString::fromLatin1(k)));
+        QVERIFY(zvrtest::waitUntil([&] { return noAnimation(); }, 5000));
+        QCOMPARE(s->currentIndex(), index);
+        QCOMPARE(pageScrollX(), column);
+        QVERIFY2(
+            differingPixels(open, shot(QStringLiteral("popup-after-arrows")), onScreen(popup)) < 50,
+            "the popup or the page moved");
+
+        // Tab: the note's text; typing changes it, Tab again reaches "保存", outlined.
+        QVERIFY(key(QStringLiteral("Tab")));
+        QVERIFY(zvrtest::waitUntil([&] { return focused() == content->contentTextView(); }, 5000));
+        QVERIFY(xdo({QStringLiteral("key"), QStringLiteral("End")}));
+        QVERIFY(xdo({QStringLiteral("type"), QStringLiteral(" more")}));
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return content->contentTextView()->text() == "a kept note more"; }, 5000));
+        QVERIFY(key(QStringLiteral("Tab")));
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return content->finishedBtn() && focused() == content->finishedBtn(); }, 5000));
+        QVERIFY(outlined(content->finishedBtn(), QStringLiteral("popup-save-outlined")));
+
+        // Escape with the text changed asks; "取消" keeps the popup and the text.
+        QVERIFY(key(QStringLiteral("Escape")));
+        QVERIFY(asked(ZVRNoteEditorModel::DiscardQuestion));
+        shot(QStringLiteral("popup-asked"));
+        // "取消" by the keys: the keyboard goes back to "保存".
+        QVERIFY(key(QStringLiteral("Escape")));
+        QVERIFY(zvrtest::waitUntil(
+            [] { return platform::ui::AlertCenter::shared().count() == 0 && noAnimation(); },
+            5000));
+        QVERIFY(popup->isVisible());
+        QCOMPARE(content->contentTextView()->text(), QStringLiteral("a kept note more"));
+        // "保存" by the keys stores the text and leaves the popup up; Escape then closes it at
+        // once.
+        QVERIFY(zvrtest::waitUntil([&] { return focused() == content->finishedBtn(); }, 5000));
+        QVERIFY(key(QStringLiteral("Return")));
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return storedNoteText(noteId) == QStringLiteral("a kept note more"); }, 5000));
+        QVERIFY(zvrtest::waitUntil([&] { return noAnimation(); }, 5000));
+        QVERIFY(popup->isVisible());
+        QVERIFY(key(QStringLiteral("Escape")));
+        QVERIFY(notePopupGone());
+        QCOMPARE(platform::ui::AlertCenter::shared().count(), 0);
+
+        // Opened again, a change thrown away by "放弃": the stored text stays.
+        QVERIFY(clickAt(underline));
+        popup = notePopup();
+        QVERIFY(popup);
+        content = popup->contentViews().first();
+        QVERIFY(key(QStringLiteral("Tab")));
+        QVERIFY(zvrtest::waitUntil([&] { return focused() == content->contentTextView(); }, 5000));
+        QVERIFY(xdo({QStringLiteral("type"), QStringLiteral("x")}));
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return content->contentTextView()->text().contains(QLatin1Char('x')); }, 5000));
+        QVERIFY(key(QStringLiteral("Escape")));
+        QVERIFY(asked(ZVRNoteEditorModel::DiscardQuestion));
+        QVERIFY(answer(QStringLiteral("放弃")));
+        QVERIFY(notePopupGone());
+        QCOMPARE(storedNoteText(noteId), QStringLiteral("a kept note more"));
+
+        // The page as it was, whole, and its keys again: Right turns it.
+        QCOMPARE(pageScrollX(), column);
+        QCOMPARE(s->currentIndex(), index);
+        shot(QStringLiteral("popup-closed"));
+        QVERIFY(key(QStringLiteral("Right")));
+        QVERIFY(
+            zvrtest::waitUntil([&] { return s->currentIndex() == index + 1 && settled(); }, 10000));
+        QVERIFY(ZVRDBAction::sharedDBAction().deleteNoteById(noteId));
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("REFRESHWEBVIEW"));
+    }
+
+    // The sharing screen takes the keys when it opens: typing goes into the comment, Tab and
+    // Shift+Tab go round its controls, Escape leaves as "返回" does, asking first over a typed
+    // comment.
+    void theSharingScreenWithTheKeys() {
+        QVERIFY(reading0());
+        for (const bool typed : {true, false}) {
+            QVERIFY(firstPageShows(QStringLiteral("灯塔")));
+            auto *share = fromSelection<ZVRWeiboViewController>(QStringLiteral("分享"), 120);
+            QVERIFY(share);
+            QVERIFY(zvrtest::waitUntil([&] { return focused() == share->contentText(); }, 5000));
+            if (typed) {
+                QVERIFY(xdo({QStringLiteral("type"), QStringLiteral("by keys")}));
+                QVERIFY(zvrtest::waitUntil(
+                    [&] { return share->contentText()->text() == "by keys"; }, 5000));
+                QSet<QWidget *> stops;
+                for (const char *k : {"Tab", "Tab", "Tab", "shift+Tab"}) {
+                    QVERIFY(key(QString::fromLatin1(k)));
+                    QWidget *now = nullptr;
+                    QVERIFY(zvrtest::waitUntil(
+                        [&] {
+                            now = focused();
+                            return now && now != share->contentText();
+                        },
+                        5000));
+                    QVERIFY2(share->view()->isAncestorOf(now), qPrintable(now->objectName()));
+                    stops << now;
+                }
+                QVERIFY(stops.size() >= 2);
+                QVERIFY(KeyboardFocus::mark());
+                shot(QStringLiteral("share-tab"));
+                QWidget *before = focused();
+                QVERIFY(key(QStringLiteral("Escape")));
+                QVERIFY(asked(ZVRWeiboSession::DiscardQuestion));
+                shot(QStringLiteral("share-asked"));
+                // "取消" by the keys (Escape on the question): the keyboard is back where it was.
+                QVERIFY(key(QStringLiteral("Escape")));
+                QVERIFY(zvrtest::waitUntil(
+                    [] {
+                        return platform::ui::AlertCenter::shared().count() == 0 && noAnimation();
+                    },
+                    5000));
+                QVERIFY(zvrtest::waitUntil([&] { return focused() == before; }, 5000));
+                QCOMPARE(presentedOverReading(), share);
+                QCOMPARE(share->contentText()->text(), QStringLiteral("by keys"));
+                QVERIFY(key(QStringLiteral("Escape")));
+                QVERIFY(asked(ZVRWeiboSession::DiscardQuestion));
+                QVERIFY(answer(QStringLiteral("放弃")));
+            } else {
+                QVERIFY(key(QStringLiteral("Escape")));
+            }
+            QVERIFY(nothingPresented());
+            QCOMPARE(platform::ui::AlertCenter::shared().count(), 0);
+        }
+        // The page has the keys again.
+        const int index = session()->currentIndex();
+        QVERIFY(key(QStringLiteral("Right")));
+        QVERIFY(zvrtest::waitUntil(
+            [&] { return session()->currentIndex() == index + 1 && settled(); }, 10000));
+    }
+
     // 亮度, 页码 and 字体 close their panel when pressed again, twice over.
     void panelButtonsCloseTheirPanels() {
         QVERIFY(reading0());
@@ -640,6 +1029,162 @@ private slots:
             QVERIFY(zvrtest::waitUntil([&] { return !bar->pushedAside() && noAnimation(); }, 5000));
             QVERIFY(hideBars());
         }
+    }
+
+    // By night every text of the reader's screens reads at least 4.5:1 on its ground, as the
+    // captures show it: the bars, the selection's menu, the note editor, the sharing screen and
+    // the alert over it, the in-book search (typed text and placeholder), the dictionary, the
+    // end card and its reactions, the drawer's tabs and lists. The page keeps its own colours.
+    // What was read goes to "roads-night-contrasts.txt".
+    void nightTextsAreReadable() {
+        QVERIFY(reading0());
+        // The Chinese edition (a walk before may have left the English one).
+        if (session()->currentBookEdition()->languageType != 1) {
+            QVERIFY(showBars());
+            QVERIFY(clickAt(onScreen(reading()->topView(), QPoint(130, 22))));
+            QVERIFY(zvrtest::waitUntil(
+                [this] { return session()->currentBookEdition()->languageType == 1 && settled(); },
+                10000));
+            QVERIFY(
+                zvrtest::waitUntil([this] { return session()->menuHidden() && settled(); }, 10000));
+        }
+        QVERIFY(setNightMode(true));
+        QVERIFY(hideBars());
+        QStringList report;
+        QStringList faint;
+        auto measure = [&](const QImage &img, const QString &screen, const QString &what,
+                           const QRect &r, const QColor &written = QColor()) {
+            QColor ink, ground;
+            const double c = measuredContrast(img, r, &ink, &ground, written);
+            const QString line = QStringLiteral("%1 / %2: %3:1 (%4 on %5)")
+                                     .arg(screen, what)
+                                     .arg(c, 0, 'f', 1)
+                                     .arg(ink.name(), ground.name());
+            report << line;
+            if (c < 4.5)
+                faint << line;
+        };
+        auto readable = [&](QWidget *root, const QString &screen) {
+            const QImage img = shot(QStringLiteral("night-texts-") + screen);
+            for (const ShownText &t : textsIn(root))
+                measure(img, screen, t.what, t.rect, t.written);
+        };
+
+        // The page itself, in its own colours, and the bars over it.
+        QVERIFY(firstPageShows(QStringLiteral("灯塔")));
+        measure(shot(QStringLiteral("night-texts-page")), QStringLiteral("page"),
+                QStringLiteral("text"), pageRect());
+        QVERIFY(showBars());
+        readable(reading()->topView(), QStringLiteral("top-bar"));
+        readable(reading()->bottomViewController()->view(), QStringLiteral("bottom-bar"));
+        // The drawer's three lists, each with its tabs.
+        auto *bar = reading()->bottomViewController();
+        QVERIFY(clickWidget(barButton(0)));
+        QVERIFY(zvrtest::waitUntil([&] { return bar->pushedAside() && noAnimation(); }, 5000));
+        for (platform::ui::Button *tab :
+             {bar->contentsBtn.data(), bar->bookMarkBtn.data(), bar->noteBtn.data()}) {
+            QVERIFY(clickWidget(tab));
+            QVERIFY(zvrtest::waitUntil([&] { return noAnimation(); }, 5000));
+            readable(bar->contentView, QStringLiteral("drawer-") + tab->objectName());
+        }
+        QVERIFY(clickWidget(barButton(0)));
+        QVERIFY(zvrtest::waitUntil([&] { return !bar->pushedAside() && noAnimation(); }, 5000));
+        QVERIFY(hideBars());
+
+        // The selection's menu.
+        QVERIFY(!selectByDrag(QStringLiteral("灯塔"), 120, true).isEmpty());
+        QMenu *menu = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *m = qobject_cast<QMenu *>(w); m && m->isVisible())
+                menu = m;
+        QVERIFY(menu);
+        const QImage menuImage = menu->grab().toImage();
+        for (QAction *a : menu->actions())
+            if (const QRect r = menu->actionGeometry(a); !r.isEmpty())
+                measure(menuImage, QStringLiteral("menu"), a->text(), r);
+
+        // The note editor with a text typed.
+        QVERIFY(chooseInMenu(QStringLiteral("笔记")));
+        auto *editor = presented<ZVRNoteViewController>();
+        QVERIFY(editor);
+        QVERIFY(xdo({QStringLiteral("type"), QStringLiteral("night")}));
+        readable(editor->view(), QStringLiteral("note-editor"));
+        editor->dismissViewController(false);
+        QVERIFY(nothingPresented());
+
+        // The sharing screen, and the alert over it.
+        auto *share = fromSelection<ZVRWeiboViewController>(QStringLiteral("分享"), 120);
+        QVERIFY(share);
+        QVERIFY(typeInto(share->contentText(), QStringLiteral("night")));
+        QVERIFY(zvrtest::waitUntil([&] { return !share->contentText()->text().isEmpty(); }, 5000));
+        readable(share->view(), QStringLiteral("share"));
+        QVERIFY(clickWidget(share->view()->findChild<ZVRNavigationBar *>()->backButton()));
+        QVERIFY(asked(ZVRWeiboSession::DiscardQuestion));
+        QWidget *alert = nullptr;
+        for (QWidget *w :
+             m_delegate->window()->findChildren<QWidget *>(QStringLiteral("alertView")))
+            if (w->isVisible())
+                alert = w;
+        QVERIFY(alert);
+        readable(alert, QStringLiteral("alert"));
+        QVERIFY(answer(QStringLiteral("放弃")));
+        QVERIFY(nothingPresented());
+
+        // The in-book search: its results and typed text, then its placeholder.
+        auto *search = fromSelection<ZVRSearchReadingViewController>(QStringLiteral("搜索"), 60);
+        QVERIFY(search);
+        QVERIFY(zvrtest::waitUntil([search] { return !search->model()->waiting(); }, 20000));
+        readable(search->view(), QStringLiteral("search"));
+        auto *field = search->view()->findChild<QLineEdit *>(QStringLiteral("searchField"));
+        QVERIFY(field);
+        QVERIFY(clickWidget(field));
+        QVERIFY(
+            xdo({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}));
+        QVERIFY(zvrtest::waitUntil([&] { return field->text().isEmpty(); }, 5000));
+        QVERIFY(zvrtest::waitUntil([&] { return noAnimation(); }, 5000));
+        readable(field, QStringLiteral("search-placeholder"));
+        search->dismissViewController(false);
+        QVERIFY(nothingPresented());
+
+        // The dictionary, from the English edition.
+        QVERIFY(showBars());
+        QVERIFY(clickAt(onScreen(reading()->topView(), QPoint(190, 22))));
+        QVERIFY(zvrtest::waitUntil(
+            [this] { return session()->currentBookEdition()->languageType == 2 && settled(); },
+            10000));
+        QVERIFY(zvrtest::waitUntil([this] { return session()->menuHidden() && settled(); }, 10000));
+        QVERIFY(firstPageShows(QStringLiteral("island")));
+        const QPoint word = wordOnPage(QStringLiteral("island"));
+        QVERIFY(word.x() >= 0);
+        QVERIFY(xdo(pointerTo(word) + QStringList{"click", "--repeat", "2", "--delay", "80", "1"}));
+        QVERIFY(!selectionOnceTheMenuShows().isEmpty());
+        QVERIFY(chooseInMenu(QStringLiteral("查词")));
+        auto *dictionary = presented<platform::ui::ReferenceLibraryViewController>();
+        QVERIFY(dictionary);
+        readable(dictionary->view(), QStringLiteral("dictionary"));
+        QVERIFY(key(QStringLiteral("Escape")));
+        QVERIFY(nothingPresented());
+
+        // The end card and its reactions.
+        ZVRLastView *card = endCard();
+        QVERIFY(card);
+        readable(card, QStringLiteral("end-card"));
+        // "读后感" is written in its picture, in white.
+        measure(shot(QStringLiteral("night-texts-end-card-reaction")), QStringLiteral("end-card"),
+                QStringLiteral("reactionButton: 读后感"), seenOnScreen(card->reactionButton()),
+                QColor(Qt::white));
+        QVERIFY(clickWidget(card->reactionButton()));
+        ZVRReactionToBook *reactions = reactionsShown();
+        QVERIFY(reactions);
+        readable(reactions, QStringLiteral("reactions"));
+        QVERIFY(reading()->overlays()->closeTopOverlay());
+        QVERIFY(reading()->overlays()->closeTopOverlay());
+
+        QFile file(m_captures.filePath(QStringLiteral("roads-night-contrasts.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(report.join(QLatin1Char('\n')).toUtf8() + "\n");
+        file.close();
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral("; "))));
     }
 };
 

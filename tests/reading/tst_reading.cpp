@@ -37,6 +37,7 @@
 #include "Views/Reading/ZVRLastView.h"
 #include "Views/Reading/ZVRNoteContentView.h"
 #include "Views/Reading/ZVRNoteInfo.h"
+#include "Views/Reading/ZVRReadingColors.h"
 #include "Views/Reading/ZVRReadingOverlays.h"
 #include "Views/Reading/ZVRReadingViewController.h"
 #include "Views/Reading/searching/ZVRSearchReadingViewController.h"
@@ -78,6 +79,43 @@ private slots:
         m_base = int(m_nav->viewControllers().size());
     }
     void cleanup() { tearDownScreen(); }
+
+    // By night every colour the screens over the page write with reads at least 4.5:1 on the
+    // page's background and on a surface; the page keeps its own two. Words on a picture take
+    // the screens' text where it reads there, else white or near black, whichever reads better.
+    void nightColoursReadOnTheirGrounds() {
+        const ZVRReadingColors night = ZVRReadingColors::forNight(true);
+        QCOMPARE(night.background, QColor(0x26, 0x26, 0x26));
+        QCOMPARE(night.pageText, QColor(0x8d, 0x8d, 0x8d));
+        for (const QColor &ground : {night.background, night.surface})
+            for (const QColor &ink :
+                 {night.text, night.secondaryText, night.accent, night.heading, night.hit})
+                QVERIFY2(ZVRReadingColors::contrast(ink, ground) >= 4.5,
+                         qPrintable(ink.name() + QStringLiteral(" on ") + ground.name()));
+        const ZVRReadingColors day = ZVRReadingColors::forNight(false);
+        QCOMPARE(day.text, day.pageText);
+        QCOMPARE(day.alertPalette().resolveMask(), QPalette().resolveMask());
+        QCOMPARE(night.alertPalette().color(QPalette::Base), night.surface);
+        QCOMPARE(night.alertPalette().color(QPalette::WindowText), night.text);
+
+        auto picture = [](const QColor &fill, const QColor &rim) {
+            QImage img(40, 20, QImage::Format_ARGB32);
+            img.fill(rim);
+            for (int y = 3; y < 17; ++y)
+                for (int x = 3; x < 37; ++x)
+                    img.setPixelColor(x, y, fill);
+            return platform::ui::Image(img);
+        };
+        const struct {
+            QColor fill, rim, expected;
+        } rows[] = {
+            {QColor(0x30, 0x2c, 0x26), QColor(0x7b, 0x63, 0x42), night.text}, // a dark button
+            {QColor(0xe9, 0x7c, 0x23), QColor(0x26, 0x26, 0x26), QColor(0x1a, 0x1a, 0x1a)},
+            {QColor(0x7b, 0x63, 0x42), QColor(0x26, 0x26, 0x26), QColor(Qt::white)},
+        };
+        for (const auto &row : rows)
+            QCOMPARE(night.textOn(picture(row.fill, row.rim)), row.expected);
+    }
 
     // ---- The hub's route ----
 

@@ -615,6 +615,59 @@ private slots:
         QVERIFY(focused() == under || focused() == field);
     }
 
+    // A panel laid over part of a screen covers what it hides wholly while it shows: Tab goes
+    // round the panel's own buttons and what lies beside it, never under it; the keyboard in a
+    // view going under it comes to the panel; hidden or gone, the panel uncovers them.
+    void aPanelCoversWhatItHides_data() {
+        QTest::addColumn<bool>("byDeletion");
+        QTest::newRow("hidden") << false;
+        QTest::newRow("gone") << true;
+    }
+    void aPanelCoversWhatItHides() {
+        QFETCH(bool, byDeletion);
+        auto *screen = new View(QRectF(0, 0, 320, 480), m_window.get());
+        auto *card = new View(QRectF(20, 100, 280, 200), screen);
+        Button *underA = button(QRectF(10, 10, 80, 30), card, "underA");
+        Button *underB = button(QRectF(10, 60, 80, 30), card, "underB");
+        Button *beside = button(QRectF(10, 420, 80, 30), screen, "beside");
+        auto *field = new TextField(QRectF(10, 110, 200, 30), card);
+        QSignalSpy pressedUnder(underB, &Button::touchUpInside);
+        field->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(focused(), field);
+        auto *panel = new View(QRectF(0, 0, 320, 400), screen);
+        panel->setFocusPolicy(Qt::ClickFocus);
+        Button *back = button(QRectF(10, 10, 60, 30), panel, "back");
+        Button *more = button(QRectF(10, 300, 60, 30), panel, "more");
+        panel->show();
+        KeyboardFocus::coverUnder(panel);
+        QVERIFY(KeyboardFocus::isCovered(underB));
+        QVERIFY(!KeyboardFocus::isCovered(beside));
+        QVERIFY(!KeyboardFocus::isCovered(back));
+        QCOMPARE(focused(), panel);
+        QList<QWidget *> reached;
+        for (int i = 0; i < 6; ++i) {
+            press(Qt::Key_Tab);
+            reached << focused();
+        }
+        for (QWidget *w : reached)
+            QVERIFY2(w == back || w == more || w == beside, qPrintable(w->objectName()));
+        QVERIFY(reached.contains(back) && reached.contains(more) && reached.contains(beside));
+        press(Qt::Key_Return);
+        QCOMPARE(pressedUnder.count(), 0);
+        if (byDeletion)
+            delete panel;
+        else
+            panel->hide();
+        QVERIFY(!KeyboardFocus::isCovered(underA));
+        QVERIFY(!KeyboardFocus::isCovered(underB));
+        bool underReached = false;
+        for (int i = 0; i < 6 && !underReached; ++i) {
+            press(Qt::Key_Tab);
+            underReached = focused() == underA || focused() == underB;
+        }
+        QVERIFY(underReached);
+    }
+
     // A table header scrolled out of sight (under a negative top inset, or scrolled past) is
     // out of sight for the keyboard, so Tab never lands in its field. A field being typed in
     // keeps the keyboard until the typing ends.

@@ -251,6 +251,41 @@ private slots:
         QCOMPARE(owner.clicks, (QList<QPair<int, int>>{{98, 0}}));
     }
 
+    // A palette set on the alert centre colours the alerts shown after it (the box, the title
+    // and message, the buttons' titles); the default one keeps their own look.
+    void alertsTakeThePaletteSet() {
+        Window window;
+        window.show();
+        AlertOwner owner;
+        QPalette dark;
+        dark.setColor(QPalette::Base, QColor(0x32, 0x32, 0x32));
+        dark.setColor(QPalette::WindowText, QColor(0xc0, 0xc0, 0xc0));
+        dark.setColor(QPalette::ButtonText, QColor(0xb0, 0xb0, 0xb0));
+        for (const bool withPalette : {true, false}) {
+            AlertCenter::shared().setPalette(withPalette ? dark : QPalette());
+            (new AlertView("提示", "内容", &owner, "确认"))->show();
+            const auto layers = window.findChildren<QWidget *>("alertView");
+            QVERIFY(!layers.isEmpty());
+            QWidget *layer = layers.last();
+            auto *message = layer->findChild<Label *>("alertMessage");
+            auto *title = layer->findChild<Label *>("alertTitle");
+            auto *button = layer->findChild<Button *>("alertButton0");
+            QVERIFY(message && title && button);
+            auto *box = qobject_cast<View *>(message->parentWidget());
+            QVERIFY(box);
+            if (withPalette) {
+                QCOMPARE(box->backgroundColor(), QColor(0x32, 0x32, 0x32));
+                QCOMPARE(message->textColor(), QColor(0xc0, 0xc0, 0xc0));
+                QCOMPARE(title->textColor(), QColor(0xc0, 0xc0, 0xc0));
+                QCOMPARE(button->titleColorForState(StateNormal), QColor(0xb0, 0xb0, 0xb0));
+            } else {
+                QVERIFY(box->backgroundColor().lightness() > 240);
+                QCOMPARE(button->titleColorForState(StateNormal), QColor(0, 122, 255));
+            }
+            AlertCenter::shared().reset();
+        }
+    }
+
     void alertKeys_data() {
         QTest::addColumn<QString>("cancel");
         QTest::addColumn<QStringList>("others");

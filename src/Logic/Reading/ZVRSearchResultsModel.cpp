@@ -164,10 +164,12 @@ QString ZVRSearchResultsModel::pageLabel(int row) const {
     return ZVRSearchText::pageLabel(m_numbering ? m_numbering(index) : index + 1);
 }
 
-QString ZVRSearchResultsModel::rowMarkup(int row, const QString &textColor) const {
+QString ZVRSearchResultsModel::rowMarkup(int row, const QString &textColor,
+                                         const QString &hitColor) const {
     const auto r = m_results.value(row);
     return r ? ZVRSearchText::rowMarkup(
-                   ZVRSearchText::splitRow(r->neighboringText, r->originatingQuery), textColor)
+                   ZVRSearchText::splitRow(r->neighboringText, r->originatingQuery), textColor,
+                   hitColor)
              : QString();
 }
 

@@ -65,7 +65,8 @@ public:
     // page the hit was found on when its chapter has no pages in the list).
     QString pageLabel(int row) const;
     // The row's rich text (every part HTML-escaped), its words in `textColor` (CSS).
-    QString rowMarkup(int row, const QString &textColor = QStringLiteral("#000000")) const;
+    QString rowMarkup(int row, const QString &textColor = QStringLiteral("#000000"),
+                      const QString &hitColor = QStringLiteral("red")) const;
 
     // The page of the edition's page list that shows the result: the hit's page of its chapter
     // among the pages the edition holds now (clamped to the chapter's last page), -1 when the

@@ -40,7 +40,7 @@ RowParts splitRow(const QString &text, const QString &query) {
     return RowParts{text.left(at), text.mid(at, query.size()), text.mid(at + query.size())};
 }
 
-QString rowMarkup(const RowParts &p, const QString &textColor) {
+QString rowMarkup(const RowParts &p, const QString &textColor, const QString &hitColor) {
     // Sizes in points (a point is a pixel here); the faces fall back to the system font where
     // the desktop lacks them. The three parts follow each other as they stand in the book: a
     // space between them would split the word a hit lies in ("the re" for "there").
@@ -48,11 +48,11 @@ QString rowMarkup(const RowParts &p, const QString &textColor) {
                "<span style=\"font-family:'HelveticaNeue-CondensedBold';font-weight:bold;"
                "font-size:12px;color:%4\">%1</span>"
                "<span style=\"font-family:'AmericanTypewriter';font-size:12px;"
-               "color:red\">%2</span>"
+               "color:%5\">%2</span>"
                "<span style=\"font-family:'Futura';font-size:12px;color:%4\">"
                "%3</span>")
         .arg(p.before.toHtmlEscaped(), p.match.toHtmlEscaped(), p.after.toHtmlEscaped(),
-             textColor.toHtmlEscaped());
+             textColor.toHtmlEscaped(), hitColor.toHtmlEscaped());
 }
 
 QString pageLabel(int pageNumber) {

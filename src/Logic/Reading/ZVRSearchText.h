@@ -33,7 +33,8 @@ RowParts splitRow(const QString &neighboringText, const QString &query);
 // The row's mark-up, with every part HTML-escaped (no text of the book or the query ever
 // becomes mark-up) and nothing put between the parts: it reads as the book's text. The text
 // around the hit is in `textColor` (a CSS colour), the hit in red.
-QString rowMarkup(const RowParts &parts, const QString &textColor = QStringLiteral("#000000"));
+QString rowMarkup(const RowParts &parts, const QString &textColor = QStringLiteral("#000000"),
+                  const QString &hitColor = QStringLiteral("red"));
 // "page %d" with the number the reader shows under the page.
 QString pageLabel(int pageNumber);
 // "已找到%d条结果".

@@ -88,8 +88,13 @@ void AlertBase::buildWidget(QWidget *host) {
     const qreal H = host->height();
     const bool sheet = m_kind == Kind::ActionSheet;
     const qreal boxW = sheet ? W : 270;
+    // A palette of the host's (the reader's by night) colours the box, else its own look.
+    const QPalette palette = AlertCenter::shared().palette();
+    const bool ownColours = palette.resolveMask() == 0;
     auto *box = new View(layer);
-    box->setBackgroundColor(sheet ? rgb(235, 235, 235, 0.97) : rgb(250, 250, 250, 0.98));
+    box->setBackgroundColor(ownColours
+                                ? (sheet ? rgb(235, 235, 235, 0.97) : rgb(250, 250, 250, 0.98))
+                                : palette.color(QPalette::Base));
     box->setCornerRadius(sheet ? 0 : 10);
     qreal y = 14;
     const qreal textW = boxW - 32;
@@ -103,6 +108,8 @@ void AlertBase::buildWidget(QWidget *host) {
         l->setLineBreakMode(LineBreakMode::WordWrap);
         l->setTextAlignment(Qt::AlignHCenter);
         l->setText(text);
+        if (!ownColours)
+            l->setTextColor(palette.color(QPalette::WindowText));
         const QSizeF s = Label::sizeWithFont(text, font, QSizeF(textW, 0));
         l->setFrame(QRectF(16, y, textW, s.height()));
         y += s.height() + 6;
@@ -117,8 +124,11 @@ void AlertBase::buildWidget(QWidget *host) {
         b->setObjectName(QStringLiteral("alertButton%1").arg(i));
         b->setTitle(m_buttons.at(i));
         b->setTitleFont(i == m_cancelIndex ? Font::boldSystemFont(16) : Font::systemFont(16));
-        b->setTitleColor(rgb(0, 122, 255));
-        b->setTitleColor(rgb(0, 122, 255, 0.4), StateHighlighted);
+        const QColor title = ownColours ? rgb(0, 122, 255) : palette.color(QPalette::ButtonText);
+        b->setTitleColor(title);
+        QColor pressed = title;
+        pressed.setAlphaF(0.4f);
+        b->setTitleColor(pressed, StateHighlighted);
         b->setBackgroundColor(QColor(255, 255, 255, 0));
         if (row)
             b->setFrame(QRectF(i * boxW / 2, y, boxW / 2, bh));
@@ -265,6 +275,7 @@ bool AlertCenter::answer(const QString &buttonTitle) {
 }
 
 void AlertCenter::reset() {
+    m_palette = QPalette();
     const auto list = visibleAlerts();
     m_alerts.clear();
     for (AlertBase *a : list) {

@@ -5,6 +5,7 @@
 #include "Platform/WeakDelegate.h"
 
 #include <QObject>
+#include <QPalette>
 #include <QPointer>
 #include <QStringList>
 
@@ -161,6 +162,11 @@ public:
     QList<Record> history() const { return m_history; }
     // Test hook: closes every alert without an answer and forgets the history.
     void reset();
+    // The colours of the alerts shown from now on. A default palette keeps their own look (a
+    // white box with blue buttons); another draws the box in its Base colour, the title and the
+    // message in its WindowText and the buttons' titles in its ButtonText. Kept until changed.
+    void setPalette(const QPalette &palette) { m_palette = palette; }
+    QPalette palette() const { return m_palette; }
 
 private:
     friend class AlertBase;
@@ -168,6 +174,7 @@ private:
     void remove(AlertBase *a);
     QList<QPointer<AlertBase>> m_alerts;
     QList<Record> m_history;
+    QPalette m_palette;
 };
 
 } // namespace platform::ui

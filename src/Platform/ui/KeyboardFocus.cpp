@@ -16,6 +16,7 @@ namespace {
 const char *const kKeyboardTargetProperty = "zvrKeyboardTarget";
 const char *const kCoveredProperty = "zvrScreenCovered";
 const char *const kOutOfSightProperty = "zvrOutOfSight";
+const char *const kCoveringPanelProperty = "zvrCoveringPanel";
 
 // The outline over the target the keys gave the focus to: blue with a white rim, so it shows
 // on light and dark backgrounds alike. It takes no touches.
@@ -183,6 +184,83 @@ bool KeyboardFocus::isCovered(const QWidget *w) {
         if (p->property(kCoveredProperty).toBool() || p->property(kOutOfSightProperty).toBool())
             return true;
     return false;
+}
+
+namespace {
+// Follows a panel laid over part of a screen: the views it hides wholly are covered while it
+// shows.
+class PanelCover : public QObject {
+public:
+    explicit PanelCover(QWidget *panel) : QObject(panel), m_panel(panel) {
+        panel->installEventFilter(this);
+        update();
+    }
+    ~PanelCover() override { uncover(); }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == m_panel) {
+            switch (event->type()) {
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::ParentChange:
+                update();
+                break;
+            default:
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    void uncover() {
+        for (const QPointer<QWidget> &w : std::as_const(m_covered))
+            if (w)
+                KeyboardFocus::setCovered(w, false);
+        m_covered.clear();
+    }
+    void update() {
+        QWidget *panel = m_panel;
+        QWidget *super = panel ? panel->parentWidget() : nullptr;
+        QList<QPointer<QWidget>> now;
+        if (super && panel->isVisibleTo(super) && !panel->isHidden()) {
+            const QRect over = panel->geometry();
+            for (QObject *o : super->children()) {
+                if (o == panel)
+                    break; // what lies above the panel stays in sight
+                auto *w = qobject_cast<QWidget *>(o);
+                if (w && !w->isWindow() && over.contains(w->geometry()))
+                    now.append(w);
+            }
+        }
+        for (const QPointer<QWidget> &w : std::as_const(m_covered))
+            if (w && !now.contains(w))
+                KeyboardFocus::setCovered(w, false);
+        // The keyboard in a view going under the panel comes to the panel itself.
+        QWidget *fw = panel ? KeyboardFocus::focusWidgetOf(panel) : nullptr;
+        if (fw && panel->focusPolicy() != Qt::NoFocus)
+            for (const QPointer<QWidget> &w : std::as_const(now))
+                if (w && (w == fw || w->isAncestorOf(fw))) {
+                    panel->setFocus(Qt::OtherFocusReason);
+                    break;
+                }
+        for (const QPointer<QWidget> &w : std::as_const(now))
+            KeyboardFocus::setCovered(w, true);
+        m_covered = now;
+    }
+
+    QPointer<QWidget> m_panel;
+    QList<QPointer<QWidget>> m_covered;
+};
+} // namespace
+
+void KeyboardFocus::coverUnder(QWidget *panel) {
+    if (!panel || panel->property(kCoveringPanelProperty).toBool())
+        return;
+    panel->setProperty(kCoveringPanelProperty, true);
+    install();
+    new PanelCover(panel);
 }
 
 bool KeyboardFocus::isPressKey(const QKeyEvent *event) {

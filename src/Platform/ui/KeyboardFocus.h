@@ -56,6 +56,11 @@ public:
     static void setCovered(QWidget *screen, bool covered);
     // `w` lies on a covered screen, or in a view out of sight.
     static bool isCovered(const QWidget *w);
+    // A panel laid over part of a screen: the views under it (its superview's subviews below
+    // it) that it hides wholly are covered while it shows, as the screens under a presented one
+    // are; hidden or gone, it uncovers them. The keyboard in one of them goes to the panel
+    // (when it takes the focus by a click or by the keys) or on, as from a hidden widget.
+    static void coverUnder(QWidget *panel);
     // Moves the focus of `window` to the next (previous) widget of its chain as Tab (Shift+Tab)
     // does, for screens that take Tab themselves. False when there is none.
     static bool moveFocus(QWidget *window, bool next);

@@ -53,6 +53,7 @@ void ZVRBookReviewCell::setColors(const ZVRReadingColors &colors) {
     m_reviewer->setShadowColor(Qt::transparent);
     m_comment->setTextColor(colors.text);
     m_time->setTextColor(colors.secondaryText);
+    m_title->setTextColor(colors.heading);
 }
 
 qreal ZVRBookReviewCell::textHeight(const QString &comment, qreal width) {

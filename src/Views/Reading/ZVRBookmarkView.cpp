@@ -73,9 +73,11 @@ TableViewCell *ZVRBookmarkView::cellForRowAtIndexPath(TableView *tv, const Index
     v->contentLabel->setText(mark->log.simplified());
     v->dateLabel->setText(mark->markTime);
     v->pageNumber->setText(QString());
-    v->pageNumber->setTextColor(night ? QColor(109, 109, 109) : QColor(56, 56, 56));
-    v->contentLabel->setTextColor(night ? QColor(115, 99, 87) : QColor(153, 153, 153));
-    v->dateLabel->setTextColor(night ? QColor(109, 109, 109) : QColor(83, 71, 71));
+    // By night in the screens' text, readable on the dark drawer.
+    const ZVRReadingColors colors = ZVRReadingColors::forNight(true);
+    v->pageNumber->setTextColor(night ? colors.secondaryText : QColor(56, 56, 56));
+    v->contentLabel->setTextColor(night ? colors.text : QColor(153, 153, 153));
+    v->dateLabel->setTextColor(night ? colors.secondaryText : QColor(83, 71, 71));
     return cell;
 }
 

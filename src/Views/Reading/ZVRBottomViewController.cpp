@@ -148,8 +148,6 @@ void ZVRBottomViewController::buildDrawer() {
         b->setTag(10 + i);
         b->setObjectName(names[i]);
         b->setTitle(titles[i]);
-        b->setTitleColor(rgb(115, 99, 87));
-        b->setTitleColor(rgb(230, 126, 34), StateSelected);
         const int tag = 10 + i;
         connect(b, &Button::touchUpInside, this, [this, tag] { contentMenuSelected(tag); });
         tabs << b;
@@ -157,6 +155,7 @@ void ZVRBottomViewController::buildDrawer() {
     contentsBtn = tabs[0];
     bookMarkBtn = tabs[1];
     noteBtn = tabs[2];
+    colourDrawerTabs();
 
     ctView = new View(QRectF(9, 0, 268, drawerH - 30), contentView);
     ctView->setObjectName(QStringLiteral("ctView"));
@@ -449,10 +448,22 @@ void ZVRBottomViewController::applyNightMode(bool night) {
         nightModeSwitch->setOn(night);
     contentBGView->setImageNamed(night ? QStringLiteral("nig_muluback.png")
                                        : QStringLiteral("day_muluback.png"));
+    colourDrawerTabs();
     tableView->reloadData();
     bmView->bookmarkTable->reloadData();
     if (auto *notes = qobject_cast<ZVRNotesView *>(notesView.data()))
         notes->tableView()->reloadData();
+}
+
+void ZVRBottomViewController::colourDrawerTabs() {
+    // By day the drawer's own brown; by night the screens' text, readable on the dark drawer.
+    const ZVRReadingColors colors = ZVRReadingColors::current();
+    for (Button *b : {contentsBtn.data(), bookMarkBtn.data(), noteBtn.data()}) {
+        if (!b)
+            continue;
+        b->setTitleColor(colors.pick(rgb(115, 99, 87), colors.text));
+        b->setTitleColor(colors.pick(rgb(230, 126, 34), colors.accent), StateSelected);
+    }
 }
 
 void ZVRBottomViewController::touchAt(const QPointF &point) {
@@ -560,7 +571,8 @@ TableViewCell *ZVRBottomViewController::cellForRowAtIndexPath(TableView *tv, con
         // The chapter on screen takes no touch: it is set apart in the reader's accent, bold,
         // readable on the drawer by day and by night.
         const bool current = ip.row == currentChapterId;
-        label->setTextColor(current ? ZVRReadingColors::current().accent : rgb(115, 99, 87));
+        const ZVRReadingColors colors = ZVRReadingColors::current();
+        label->setTextColor(current ? colors.accent : colors.pick(rgb(115, 99, 87), colors.text));
         QFont f = label->font();
         f.setBold(current);
         label->setFont(f);

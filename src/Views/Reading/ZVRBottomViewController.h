@@ -99,6 +99,8 @@ public:
     void setBookMarkState(bool state);
     // Recolours what the bar draws itself after a night-mode change and reloads its lists.
     void applyNightMode(bool night);
+    // The drawer's tabs in the colours of the mode.
+    void colourDrawerTabs();
     // A touch on the bar's view outside its controls (view coordinates).
     void touchAt(const QPointF &point);
 

@@ -18,7 +18,9 @@ ZVRLastView::ZVRLastView(const QRectF &frame, QWidget *parent) : View(frame, par
     setBackgroundColor(colors.pick(rgb(172, 169, 161, 0.5), colors.veil));
     m_card = new ImageView(colors.picture(QStringLiteral("lastPageContents.png")), this);
     m_card->setObjectName(QStringLiteral("lastPageCard"));
-    m_reaction = new ImageView(Image::named(QStringLiteral("reaction.png")), m_card);
+    // Its own orange, deepened by night so that its white words read.
+    m_reaction =
+        new ImageView(colors.deepened(Image::named(QStringLiteral("reaction.png"))), m_card);
     m_reaction->setObjectName(QStringLiteral("reactionButton"));
     m_reaction->setBackgroundColor(Qt::transparent);
     m_back = new ImageView(colors.picture(QStringLiteral("backtobookshelf.png")), m_card);

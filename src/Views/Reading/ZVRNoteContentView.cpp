@@ -33,8 +33,8 @@ ZVRNoteContentView::ZVRNoteContentView(const QRectF &frame, const std::shared_pt
     m_contentTextView->setText(note ? note->noteContent : QString());
     platform::ui::setTag(m_contentTextView.data(), note ? note->noteID : 0);
     m_contentTextView->setDelegate(this);
-    // Edited only when the reader clicks it: the hidden page hands focus on to no note.
-    m_contentTextView->setFocusPolicy(Qt::ClickFocus);
+    // Reached by a click or by Tab; the focus never lands in it by itself (KeyboardFocus).
+    m_contentTextView->setFocusPolicy(Qt::StrongFocus);
 
     auto *rule = new View(QRectF(0, h, w, 0.5), this);
     rule->setBackgroundColor(QColor(92, 92, 92));

@@ -1,11 +1,14 @@
 #include "Views/Reading/ZVRNoteInfo.h"
 
+#include "Logic/Reading/ZVRNoteEditorModel.h"
 #include "Models/ZVRNote.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/ui/Animation.h"
 #include "Platform/ui/GestureRecognizer.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/ViewHelpers.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -50,8 +53,11 @@ ZVRNoteInfo::ZVRNoteInfo(QWidget *animationView, double offset, double gapWidth,
     : View(animationView ? platform::ui::frame(animationView) : QRectF(),
            animationView ? animationView->parentWidget() : nullptr),
       m_animationView(animationView),
-      m_model(offset, animationView ? animationView->height() : 0, gapWidth, position) {
+      m_model(offset, animationView ? animationView->height() : 0, gapWidth, position),
+      m_discard(this, ZVRNoteEditorModel::DiscardQuestion) {
     setObjectName(QStringLiteral("ZVRNoteInfo"));
+    // It takes the keys while it shows (given them by code: a click in it leaves them where
+    // they are, in a note being typed).
     platform::ui::setHidden(this, true);
     const double w = bounds().width();
     m_gapBackground = new View(QRectF(0, -10, w, gapWidth + 75), this);
@@ -123,11 +129,14 @@ void ZVRNoteInfo::playWithNote(const std::shared_ptr<ZVRNote> &note) {
     // 5. A tap on a half closes the popup, which takes the page's place.
     for (ImageView *half : {m_upper.data(), m_lower.data()}) {
         platform::ui::setUserInteractionEnabled(half, true);
-        new TapGestureRecognizer(half, [this](GestureRecognizer *) { restore(); });
+        new TapGestureRecognizer(half, [this](GestureRecognizer *) { close(); });
     }
     if (QWidget *super = parentWidget())
         platform::ui::insertSubviewAtIndex(super, this, 0);
     platform::ui::setHidden(this, false);
+    // The keys come here from the page, which goes back to it when the popup closes.
+    m_keyboardBefore = KeyboardFocus::focusWidgetOf(m_animationView.data());
+    setFocus(Qt::OtherFocusReason);
     platform::ui::setHidden(m_animationView.data(), true);
 
     // 6. The halves move apart.
@@ -166,12 +175,70 @@ void ZVRNoteInfo::restore() {
             if (!self)
                 return;
             self->m_model.closed();
-            if (auto *d = self->m_delegate.get())
-                d->animationDidFinish();
             if (self->m_animationView)
                 platform::ui::setHidden(self->m_animationView, false);
+            // The page (or what had the keys before) takes them back.
+            QWidget *back = self->m_keyboardBefore ? self->m_keyboardBefore.data()
+                                                   : self->m_animationView.data();
+            if (back && back->isVisible())
+                back->setFocus(Qt::OtherFocusReason);
+            if (auto *d = self->m_delegate.get())
+                d->animationDidFinish();
             platform::ui::removeFromSuperview(self.data());
         });
+}
+
+void ZVRNoteInfo::close() {
+    if (m_model.state() != ZVRNotePopupModel::State::Played)
+        return;
+    QPointer<ZVRNoteInfo> self(this);
+    m_discard.leave(holdsUnsavedText(), [self] {
+        if (self)
+            self->restore();
+    });
+}
+
+bool ZVRNoteInfo::holdsUnsavedText() const {
+    for (ZVRNoteContentView *content : contentViews())
+        if (TextView *tv = content->contentTextView();
+            tv && m_model.noteToKeepAtQuit(platform::ui::tag(tv), tv->text()))
+            return true;
+    return false;
+}
+
+QList<QWidget *> ZVRNoteInfo::keyStops() const {
+    QList<QWidget *> stops;
+    for (ZVRNoteContentView *content : contentViews()) {
+        if (TextView *tv = content->contentTextView(); tv && tv->isVisible())
+            stops << tv;
+        if (Button *save = content->finishedBtn(); save && save->isVisible() && save->isEnabled())
+            stops << save;
+    }
+    return stops;
+}
+
+bool ZVRNoteInfo::focusNextPrevChild(bool next) {
+    // Round its own controls only: the page and the screens under it are out of reach.
+    const QList<QWidget *> stops = keyStops();
+    if (stops.isEmpty())
+        return true;
+    QWidget *now = KeyboardFocus::focusWidgetOf(this);
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < stops.size(); ++i)
+        if (stops.at(i) == now || stops.at(i)->isAncestorOf(now))
+            at = i;
+    const qsizetype count = stops.size();
+    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void ZVRNoteInfo::keyPressEvent(QKeyEvent *event) {
+    // Nothing passes to the page under it.
+    event->accept();
+    if (event->key() == Qt::Key_Escape && !event->isAutoRepeat() &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        close();
 }
 
 void ZVRNoteInfo::keyboardWillShow(const QRectF &keyboard) {
@@ -200,6 +267,9 @@ void ZVRNoteInfo::finishedEditContent(TextView *textView) {
             d->note(note, text);
     }
     textView->resignFirstResponder();
+    // The popup keeps the keys ("保存" went, the text box let them go).
+    if (!isAncestorOf(KeyboardFocus::focusWidgetOf(this)))
+        setFocus(Qt::OtherFocusReason);
     const QRectF home =
         m_animationView ? platform::ui::frame(m_animationView.data()) : platform::ui::frame(this);
     Animation::animate(0.2, [&] { platform::ui::setFrame(this, home); });

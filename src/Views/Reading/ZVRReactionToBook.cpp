@@ -7,6 +7,7 @@
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Font.h"
 #include "Platform/ui/ImageView.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/ProgressHUD.h"
 #include "Views/Reading/ZVRBookReviewCell.h"
@@ -79,6 +80,9 @@ void ZVRReactionToBook::bookArrived() {
 }
 
 void ZVRReactionToBook::reload() {
+    // A control of the rows that had the keyboard goes with them: the panel keeps it.
+    QWidget *keys = platform::ui::KeyboardFocus::focusWidgetOf(this);
+    const bool hadKeys = keys && (keys == this || isAncestorOf(keys));
     // The progress overlay covers the panel while the book or the first reviews are asked for.
     if (m_model->busy() && !m_overlayShown) {
         ProgressHUD::showHUDAddedTo(this);
@@ -107,6 +111,9 @@ void ZVRReactionToBook::reload() {
         m_table->setTableFooterView(nullptr);
     }
     m_table->reloadData();
+    keys = platform::ui::KeyboardFocus::focusWidgetOf(this);
+    if (hadKeys && isVisible() && !(keys && (keys == this || isAncestorOf(keys))))
+        setFocus(Qt::OtherFocusReason);
 }
 
 qreal ZVRReactionToBook::titleHeight(const QString &text, qreal points) const {
@@ -165,7 +172,7 @@ TableViewCell *ZVRReactionToBook::titleCell() {
     auto *cell = new TableViewCell();
     cell->setSelectionStyle(CellSelectionStyle::None);
     cell->setBackgroundColor(Qt::transparent);
-    const QColor blue = rgb(64, 131, 169);
+    const QColor blue = m_colors.heading;
     const qreal hC = titleHeight(m_model->chineseTitle(), 16);
     const qreal hE = titleHeight(m_model->englishTitle(), 12);
     Label *zh = reactionLabel(QRectF(20, 20, 280, hC), cell->contentView(), 16, blue,

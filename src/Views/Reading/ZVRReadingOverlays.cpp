@@ -3,6 +3,7 @@
 #include "Logic/Reading/ZVRSearchReadingModel.h"
 #include "Models/ZVRBook.h"
 #include "Platform/Screen.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/ViewController.h"
 #include "Platform/ui/ViewHelpers.h"
 #include "Views/Reading/ZVRReactionToBook.h"
@@ -67,6 +68,10 @@ void ZVRReadingOverlays::reactionAfterReading() {
     if (m_reaction) {
         m_reaction->show();
         m_reaction->raise();
+        // The card and the page under the panel are out of the keyboard's reach; the keys go
+        // to the panel (Escape closes it, Tab goes round its own controls).
+        m_reaction->setFocusPolicy(Qt::ClickFocus);
+        platform::ui::KeyboardFocus::coverUnder(m_reaction);
         connect(m_reaction, &QObject::destroyed, this, [this] {
             if (m_hooks.pageTakesKeyboard)
                 m_hooks.pageTakesKeyboard();

@@ -8,6 +8,7 @@
 #include "Models/ZVRPage.h"
 #include "Platform/Screen.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/Animation.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Image.h"
@@ -92,6 +93,7 @@ ZVRReadingViewController::ZVRReadingViewController(std::shared_ptr<ZVRReadingSes
 }
 
 ZVRReadingViewController::~ZVRReadingViewController() {
+    platform::ui::AlertCenter::shared().setPalette(QPalette());
     qApp->removeEventFilter(this);
     m_session->setView(nullptr, nullptr);
 }
@@ -150,6 +152,13 @@ void ZVRReadingViewController::viewDidLoad() {
     // Taps and swipes come from the mouse anywhere inside the screen's view (the page view
     // included); the arrow keys turn pages too.
     qApp->installEventFilter(this);
+    // Where the keyboard was last on a screen presented over the page: it goes back there when
+    // the page takes it (keepKeysOffThePage).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        ViewController *over = presentedViewController();
+        if (now && over && over->isViewLoaded() && over->view()->isAncestorOf(now))
+            m_keysOver = now;
+    });
 
     m_nightModeView =
         new View(QRectF(0, 0, platform::Screen::width(), platform::Screen::height()), v);
@@ -177,6 +186,18 @@ void ZVRReadingViewController::viewDidAppear(bool animated) {
     takeKeyboard();
 }
 
+void ZVRReadingViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    applyBackground();
+}
+
+void ZVRReadingViewController::viewDidDisappear(bool animated) {
+    ViewController::viewDidDisappear(animated);
+    // Left for another screen: the alerts there keep their own look.
+    if (!presentedViewController())
+        platform::ui::AlertCenter::shared().setPalette(QPalette());
+}
+
 void ZVRReadingViewController::takeKeyboard() {
     if (!isViewLoaded() || presentedViewController())
         return;
@@ -185,8 +206,11 @@ void ZVRReadingViewController::takeKeyboard() {
 }
 
 void ZVRReadingViewController::applyBackground() {
+    const ZVRReadingColors colors = ZVRReadingColors::current();
     if (auto *v = qobject_cast<View *>(view()))
-        v->setBackgroundColor(ZVRReadingColors::current().background);
+        v->setBackgroundColor(colors.background);
+    // The alerts over the reader (and over the screens it presents) in its colours.
+    platform::ui::AlertCenter::shared().setPalette(colors.alertPalette());
 }
 
 void ZVRReadingViewController::buildTopBar() {
@@ -347,6 +371,10 @@ bool ZVRReadingViewController::isOnPage(const QWidget *w) const {
 
 bool ZVRReadingViewController::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type t = event->type();
+    if (t == QEvent::FocusIn) {
+        keepKeysOffThePage(watched);
+        return false;
+    }
     if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::KeyPress &&
         t != QEvent::Wheel && t != QEvent::ContextMenu)
         return false;
@@ -424,6 +452,25 @@ bool ZVRReadingViewController::eventFilter(QObject *watched, QEvent *event) {
     if (tap)
         triggerMenu(at);
     return false;
+}
+
+void ZVRReadingViewController::keepKeysOffThePage(QObject *watched) {
+    // The page (the web engine's own widgets among it) taking the keyboard back while a screen
+    // it presented lies over it (the sharing screen, the dictionary, the search): the keys go
+    // to that screen. Focus events reach the web view's private objects too: the object is only
+    // compared with the application's focus widget.
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || watched != static_cast<QObject *>(focus) || !isViewLoaded() ||
+        !(focus == view() || view()->isAncestorOf(focus)))
+        return;
+    ViewController *over = presentedViewController();
+    if (!over || !over->isViewLoaded() || !over->view()->isVisible())
+        return;
+    QWidget *last = m_keysOver;
+    QWidget *to =
+        last && last->isVisible() && over->view()->isAncestorOf(last) ? last : over->view();
+    if (to != focus)
+        to->setFocus(Qt::OtherFocusReason);
 }
 
 bool ZVRReadingViewController::keyPressed(QWidget *w, QKeyEvent *k) {
@@ -752,5 +799,7 @@ void ZVRReadingViewController::presentDictionary(const QString &word) {
     if (auto *title = dictionary->view()->findChild<Label *>(QStringLiteral("dictionaryTitle"));
         title && colors.night)
         title->setTextColor(colors.text);
+    if (colors.night && dictionary->doneButton())
+        dictionary->doneButton()->setTitleColor(colors.heading);
     presentViewController(dictionary, true);
 }

@@ -102,13 +102,17 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Gives the keyboard to the page (the arrow keys turn pages, Escape drops a selection).
     void takeKeyboard();
     // A key pressed in the screen: what it does is ZVRReadingKeys' (true: the screen's).
+    // A widget of the page took the keyboard: it goes to the screen presented over it.
+    void keepKeysOffThePage(QObject *watched);
     bool keyPressed(QWidget *w, QKeyEvent *k);
     // Tab: the next (previous) control over the page takes the keyboard, outlined.
     void focusNextControl(bool next);
@@ -142,6 +146,7 @@ private:
     ZVRReadingOverlays *m_overlays = nullptr;
     // The note popup over the page, while it is open.
     QPointer<ZVRNoteInfo> m_notePopup;
+    QPointer<QWidget> m_keysOver; // the widget that last had the keys on a screen over the page
 
     bool isOnPage(const QWidget *w) const;
 

@@ -209,7 +209,7 @@ void ZVRWebView::setBodyColours() {
     evaluateScript(
         body +
         QStringLiteral("backgroundColor='%1'").arg(ZVRReadingColors::css(colors.background)));
-    evaluateScript(body + QStringLiteral("color='%1'").arg(ZVRReadingColors::css(colors.text)));
+    evaluateScript(body + QStringLiteral("color='%1'").arg(ZVRReadingColors::css(colors.pageText)));
 }
 
 void ZVRWebView::setUpPage(quint64 id) {

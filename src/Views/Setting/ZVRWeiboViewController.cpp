@@ -3,14 +3,19 @@
 #include "Logic/Reading/ZVRReadingSession.h"
 #include "Logic/Setting/ZVRWeiboSession.h"
 #include "Platform/Screen.h"
+#include "Platform/ui/AlertCenter.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/Font.h"
 #include "Platform/ui/GestureRecognizer.h"
 #include "Platform/ui/ImageView.h"
+#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/Label.h"
 #include "Platform/ui/ScrollView.h"
 #include "Views/Reading/ZVRReadingColors.h"
 #include "Views/Reading/ZVRReadingViewController.h"
+
+#include <QApplication>
+#include <QShortcut>
 
 using namespace platform::ui;
 
@@ -66,8 +71,15 @@ Label *ZVRWeiboViewController::totalWorldLabel() {
 void ZVRWeiboViewController::loadView() {
     auto *v = new View();
     v->setObjectName(QStringLiteral("ZVRWeiboViewController"));
-    // By night the screen is as dark as the page it was opened from.
-    v->setBackgroundPattern(ZVRReadingColors::current().picture(QStringLiteral("bookshelfBg.png")));
+    // The screen keeps the keys while it shows (Escape leaves it as "返回" does): it is given
+    // them by code, never by a click, which leaves the comment with them.
+    // By night the screen is as dark as the page it was opened from: its ground the page's,
+    // on which the passage and the counter read.
+    const ZVRReadingColors colors = ZVRReadingColors::current();
+    if (colors.night)
+        v->setBackgroundColor(colors.background);
+    else
+        v->setBackgroundPattern(Image::named(QStringLiteral("bookshelfBg.png")));
     setFrame(v, QRectF(0, 0, 320, platform::Screen::height()));
     setView(v);
 }
@@ -111,7 +123,7 @@ void ZVRWeiboViewController::viewDidLoad() {
     m_totalWorldLabel->setTextAlignment(Qt::AlignRight);
     m_totalWorldLabel->setText(m_session->counterText());
 
-    auto makeButton = [content](const QString &name, const QString &icon, qreal y) {
+    auto makeButton = [content, colors](const QString &name, const QString &icon, qreal y) {
         auto *b = new Button(QRectF(20, y, 280, 40), content);
         b->setObjectName(name);
         b->setBackgroundImage(Image::named(QStringLiteral("pricebtn.png")));
@@ -122,6 +134,12 @@ void ZVRWeiboViewController::viewDidLoad() {
         b->setTitleFont(Font::boldSystemFont(15));
         b->setTitleColor(Qt::white);
         b->setTitleColor(grey(0.85), StateDisabled);
+        // By night words that read on the orange button.
+        if (colors.night) {
+            const QColor title = colors.textOn(b->backgroundImageForState(StateNormal));
+            b->setTitleColor(title);
+            b->setTitleColor(title, StateDisabled);
+        }
         return b;
     };
     m_sinaButton =
@@ -132,8 +150,28 @@ void ZVRWeiboViewController::viewDidLoad() {
     connect(m_tencentButton, &Button::touchUpInside, this, [this] { tencentWeiboButtonClicked(); });
 
     // A touch on the background puts the keyboard away.
-    new TapGestureRecognizer(
-        content, [this](GestureRecognizer *) { m_contentText->resignFirstResponder(); });
+    new TapGestureRecognizer(content, [this](GestureRecognizer *) { putKeyboardAway(); });
+
+    // Escape leaves as "返回" does, asking first when a typed comment would be lost.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), v);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (platform::ui::AlertCenter::shared().count() == 0)
+            backButtonPressed();
+    });
+
+    // The keyboard never leaves the screen for nowhere while it shows (the comment's taken by
+    // the page under it, a button's taken away after a click on an alert's answer).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (m_leaving || !isViewLoaded() || !view()->isVisible() || !old ||
+            !view()->isAncestorOf(old) ||
+            (now && now != old && now->window() == view()->window()) ||
+            platform::ui::AlertCenter::shared().count() > 0)
+            return;
+        // Back to the comment that had it; a button the keys left gives it to the screen.
+        QWidget *to = old->isVisible() && !KeyboardFocus::isTarget(old) ? old : view();
+        to->setFocus(Qt::OtherFocusReason);
+    });
 
     applyReadingPalette(v, colors);
     m_session->setHost(v); // the overlay and the sign-in pages cover this screen
@@ -144,6 +182,13 @@ void ZVRWeiboViewController::viewDidLoad() {
 void ZVRWeiboViewController::viewWillAppear(bool animated) {
     Q_UNUSED(animated);
     m_session->computeBudget();
+}
+
+void ZVRWeiboViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    // The comment takes the keys at once: typing goes into it, Tab goes on to the buttons.
+    if (m_contentText)
+        m_contentText->becomeFirstResponder();
 }
 
 void ZVRWeiboViewController::resetScrollContent() {
@@ -160,14 +205,22 @@ void ZVRWeiboViewController::redraw() {
     m_totalWorldLabel->setText(m_session->counterText());
 }
 
-void ZVRWeiboViewController::sinaWeiboButtonClicked() {
+void ZVRWeiboViewController::putKeyboardAway() {
     m_contentText->resignFirstResponder();
+    // The screen keeps the keys (Tab, Escape) once the comment lets them go.
+    if (isViewLoaded() && view()->isVisible() &&
+        !view()->isAncestorOf(KeyboardFocus::focusWidgetOf(view())))
+        view()->setFocus(Qt::OtherFocusReason);
+}
+
+void ZVRWeiboViewController::sinaWeiboButtonClicked() {
+    putKeyboardAway();
     resetScrollContent();
     m_session->sinaWeiboButtonClicked(m_contentText->text());
 }
 
 void ZVRWeiboViewController::tencentWeiboButtonClicked() {
-    m_contentText->resignFirstResponder();
+    putKeyboardAway();
     resetScrollContent();
     m_session->tencentWeiboButtonClicked(m_contentText->text());
 }
@@ -182,6 +235,7 @@ void ZVRWeiboViewController::backButtonPressed() {
 }
 
 void ZVRWeiboViewController::leave() {
+    m_leaving = true;
     if (ZVRReadingViewController *reading = readingVC())
         reading->refreshViews();
     if (m_onClose)

@@ -71,10 +71,13 @@ protected:
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
 
 private:
     void redraw();
     void resetScrollContent();
+    // The comment lets the keyboard go; the screen keeps the keys.
+    void putKeyboardAway();
     // Closes the screen: the reading screen redraws, the screen is dismissed.
     void leave();
 
@@ -88,5 +91,6 @@ private:
     platform::ui::Button *m_sinaButton = nullptr;
     platform::ui::Button *m_tencentButton = nullptr;
     bool m_settingText = false;
+    bool m_leaving = false;
     bool m_lineBreak = false; // the change under way is a line break: the counter stays
 };

@@ -12,6 +12,7 @@
 #include "Views/Reading/searching/ZVRSearchResultsViewController.h"
 #include "Views/Reading/searching/ZVRWebSearchEngine.h"
 
+#include <QApplication>
 #include <QShortcut>
 
 using namespace platform::ui;
@@ -54,6 +55,12 @@ void ZVRSearchReadingViewController::applyColors() {
         root->setBackgroundColor(c.pick(rgb(246, 242, 230), c.background));
     m_searchBar->setBackgroundImage(c.picture(QStringLiteral("searchBarBg.png")));
     m_searchBar->setPalette(c.night ? c.palette() : QPalette());
+    // The field draws with a style sheet, which takes no palette from the bar: its own, so
+    // the typed text and the placeholder read on the field by night.
+    if (QWidget *field = m_searchBar->textField()) {
+        const QPalette desktop = QApplication::palette(field);
+        field->setPalette(c.night ? c.palette(desktop) : desktop);
+    }
     m_searchBar->cancelButton()->setTitleColor(light);
     m_bookTitle->setTextColor(brown);
     m_resultTitle->setTextColor(light);

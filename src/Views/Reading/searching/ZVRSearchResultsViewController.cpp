@@ -79,9 +79,12 @@ TableViewCell *ZVRSearchResultsViewController::cellForRowAtIndexPath(TableView *
     if (auto *dots = qobject_cast<ImageView *>(viewWithTag(content, kDotLineTag)))
         dots->setImage(m_colors.picture(QStringLiteral("dot-line.png")));
     if (auto *text = qobject_cast<ZVRMarkupLabel *>(viewWithTag(content, kTextLabelTag)))
-        text->setMarkup(m_model ? m_model->rowMarkup(ip.row, ZVRReadingColors::css(m_colors.pick(
-                                                                 Qt::black, m_colors.text)))
-                                : QString());
+        text->setMarkup(
+            m_model
+                ? m_model->rowMarkup(
+                      ip.row, ZVRReadingColors::css(m_colors.pick(Qt::black, m_colors.text)),
+                      m_colors.night ? ZVRReadingColors::css(m_colors.hit) : QStringLiteral("red"))
+                : QString());
     return cell;
 }
 
