@@ -1,5 +1,6 @@
 #include "DisplaySupport.h"
 
+#include "Logic/Reading/ZVRReadingKeys.h"
 #include "Platform/UserDefaults.h"
 
 #include "support/WebTestUtil.h"
@@ -208,22 +209,8 @@ bool KeyWatch::eventFilter(QObject *watched, QEvent *event) {
     QWidget *keyboard = w->window()->focusWidget() ? w->window()->focusWidget() : w->window();
     if (w != keyboard)
         return false;
-    switch (static_cast<QKeyEvent *>(event)->key()) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Meta:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-    case Qt::Key_Hyper_L:
-    case Qt::Key_Hyper_R:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
+    if (ZVRReadingKeys::isModifierKey(static_cast<QKeyEvent *>(event)->key()))
         return false;
-    default:
-        break;
-    }
     ++(t == QEvent::KeyPress ? m_presses : m_overrides);
     return false;
 }

@@ -734,26 +734,8 @@ private slots:
                 serverId = id;
         }
         QVERIFY(serverId > 0);
-        auto *home = openStoreHome();
-        QVERIFY(home);
-        const zvrtest::ServerBook priced = m_server->book(serverId);
-        // The record a cover carries, as the web service lists it.
-        const QJsonObject record{
-            {"bookId", serverId},
-            {"title", priced.title},
-            {"englishTitle", priced.englishTitle},
-            {"author", priced.author},
-            {"translator", priced.translator},
-            {"publisher", priced.publisher},
-            {"bookAbstract", priced.abstract},
-            {"englishAbstract", priced.englishAbstract},
-            {"readableVersion", priced.readableVersion},
-            {"bookThumbnailURL",
-             m_server->baseUrl() + QStringLiteral("/images/cover%1.png").arg(serverId)},
-            {"priceUSD", priced.priceUSD},
-            {"priceRMB", priced.priceRMB}};
-        home->goBookDetail(ZVRBook::initWithJSONDictionary(record), true);
-        auto *detail = waitForTop<ZVRBookDetailViewController>();
+        // Its page opened with the record a cover carries, as the web service lists it.
+        auto *detail = openCataloguePage(serverId);
         QVERIFY(detail);
         m_server->inject(kPayResult, zvrtest::Fault::status(503));
         QVERIFY(pay(detail, {}));

@@ -33,6 +33,7 @@
 #include "Utils/ZVRDBAction.h"
 #include "Views/Common/ZVRNavigationBar.h"
 #include "Views/Reading/ZVRBottomViewController.h"
+#include "Views/Reading/ZVRContentViewController.h"
 #include "Views/Reading/ZVRLastView.h"
 #include "Views/Reading/ZVRNoteContentView.h"
 #include "Views/Reading/ZVRNoteInfo.h"
@@ -61,8 +62,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSignalSpy>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
 
@@ -376,6 +377,43 @@ private:
             return true;
         return openFromShelf(0) &&
                zvrtest::waitUntil([this] { return session()->editions()->allParsed(); }, 60000);
+    }
+
+    // The edition `language` (1 Chinese, 2 English) by its button in the top bar, the bars
+    // gone again once it shows.
+    bool switchEdition(int language) {
+        if (!showBars() ||
+            !clickAt(onScreen(reading()->topView(), QPoint(language == 2 ? 190 : 130, 22))))
+            return false;
+        return zvrtest::waitUntil(
+                   [&] {
+                       return session()->currentBookEdition()->languageType == language &&
+                              settled();
+                   },
+                   10000) &&
+               zvrtest::waitUntil([this] { return session()->menuHidden() && settled(); }, 10000);
+    }
+
+    // The dictionary opened on `word` of the English edition's first page: a double click
+    // selects it, "查词" in the menu looks it up.
+    platform::ui::ReferenceLibraryViewController *lookUpOnTheEnglishPage(const QString &word) {
+        if (!switchEdition(2) || !firstPageShows(word))
+            return nullptr;
+        const QPoint at = wordOnPage(word);
+        if (at.x() < 0 ||
+            !xdo(pointerTo(at) + QStringList{"click", "--repeat", "2", "--delay", "80", "1"}) ||
+            selectionOnceTheMenuShows().isEmpty() || !chooseInMenu(QStringLiteral("查词")))
+            return nullptr;
+        return presented<platform::ui::ReferenceLibraryViewController>();
+    }
+
+    // The pop-up menu shown (the selection's), or none.
+    static QMenu *shownMenu() {
+        QMenu *menu = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *m = qobject_cast<QMenu *>(w); m && m->isVisible())
+                menu = m;
+        return menu;
     }
 
 private slots:
@@ -931,10 +969,7 @@ private slots:
         // The selection's menu.
         QVERIFY(firstPageShows(QStringLiteral("灯塔")));
         QVERIFY(!selectByDrag(QStringLiteral("灯塔"), 120, true).isEmpty());
-        QMenu *menu = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *m = qobject_cast<QMenu *>(w); m && m->isVisible())
-                menu = m;
+        QMenu *menu = shownMenu();
         QVERIFY(menu);
         const QImage menuImage = menu->grab().toImage();
         QVERIFY(menuImage.save(m_captures.filePath(QStringLiteral("roads-night-menu.png"))));
@@ -967,19 +1002,7 @@ private slots:
         QVERIFY(nothingPresented());
 
         // The dictionary, from the English edition.
-        QVERIFY(showBars());
-        QVERIFY(clickAt(onScreen(reading()->topView(), QPoint(190, 22))));
-        QVERIFY(zvrtest::waitUntil(
-            [this] { return session()->currentBookEdition()->languageType == 2 && settled(); },
-            10000));
-        QVERIFY(zvrtest::waitUntil([this] { return session()->menuHidden() && settled(); }, 10000));
-        QVERIFY(firstPageShows(QStringLiteral("island")));
-        const QPoint word = wordOnPage(QStringLiteral("island"));
-        QVERIFY(word.x() >= 0);
-        QVERIFY(xdo(pointerTo(word) + QStringList{"click", "--repeat", "2", "--delay", "80", "1"}));
-        QVERIFY(!selectionOnceTheMenuShows().isEmpty());
-        QVERIFY(chooseInMenu(QStringLiteral("查词")));
-        auto *dictionary = presented<platform::ui::ReferenceLibraryViewController>();
+        auto *dictionary = lookUpOnTheEnglishPage(QStringLiteral("island"));
         QVERIFY(dictionary);
         QVERIFY(darkEnough(dictionary->view(), QStringLiteral("dictionary")));
         QVERIFY(key(QStringLiteral("Escape")));
@@ -1039,15 +1062,8 @@ private slots:
     void nightTextsAreReadable() {
         QVERIFY(reading0());
         // The Chinese edition (a walk before may have left the English one).
-        if (session()->currentBookEdition()->languageType != 1) {
-            QVERIFY(showBars());
-            QVERIFY(clickAt(onScreen(reading()->topView(), QPoint(130, 22))));
-            QVERIFY(zvrtest::waitUntil(
-                [this] { return session()->currentBookEdition()->languageType == 1 && settled(); },
-                10000));
-            QVERIFY(
-                zvrtest::waitUntil([this] { return session()->menuHidden() && settled(); }, 10000));
-        }
+        if (session()->currentBookEdition()->languageType != 1)
+            QVERIFY(switchEdition(1));
         QVERIFY(setNightMode(true));
         QVERIFY(hideBars());
         QStringList report;
@@ -1072,8 +1088,14 @@ private slots:
 
         // The page itself, in its own colours, and the bars over it.
         QVERIFY(firstPageShows(QStringLiteral("灯塔")));
-        measure(shot(QStringLiteral("night-texts-page")), QStringLiteral("page"),
-                QStringLiteral("text"), pageRect());
+        const QImage pageImage = shot(QStringLiteral("night-texts-page"));
+        measure(pageImage, QStringLiteral("page"), QStringLiteral("text"), pageRect());
+        // Its title and page number, on the page's own ground.
+        ZVRContentViewController *shown = content(reading());
+        QVERIFY(shown);
+        for (platform::ui::Label *label : {shown->titlelabel(), shown->pagelabel()})
+            measure(pageImage, QStringLiteral("page"), label->text(), onScreen(label),
+                    label->textColor());
         QVERIFY(showBars());
         readable(reading()->topView(), QStringLiteral("top-bar"));
         readable(reading()->bottomViewController()->view(), QStringLiteral("bottom-bar"));
@@ -1093,10 +1115,7 @@ private slots:
 
         // The selection's menu.
         QVERIFY(!selectByDrag(QStringLiteral("灯塔"), 120, true).isEmpty());
-        QMenu *menu = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *m = qobject_cast<QMenu *>(w); m && m->isVisible())
-                menu = m;
+        QMenu *menu = shownMenu();
         QVERIFY(menu);
         const QImage menuImage = menu->grab().toImage();
         for (QAction *a : menu->actions())
@@ -1147,19 +1166,7 @@ private slots:
         QVERIFY(nothingPresented());
 
         // The dictionary, from the English edition.
-        QVERIFY(showBars());
-        QVERIFY(clickAt(onScreen(reading()->topView(), QPoint(190, 22))));
-        QVERIFY(zvrtest::waitUntil(
-            [this] { return session()->currentBookEdition()->languageType == 2 && settled(); },
-            10000));
-        QVERIFY(zvrtest::waitUntil([this] { return session()->menuHidden() && settled(); }, 10000));
-        QVERIFY(firstPageShows(QStringLiteral("island")));
-        const QPoint word = wordOnPage(QStringLiteral("island"));
-        QVERIFY(word.x() >= 0);
-        QVERIFY(xdo(pointerTo(word) + QStringList{"click", "--repeat", "2", "--delay", "80", "1"}));
-        QVERIFY(!selectionOnceTheMenuShows().isEmpty());
-        QVERIFY(chooseInMenu(QStringLiteral("查词")));
-        auto *dictionary = presented<platform::ui::ReferenceLibraryViewController>();
+        auto *dictionary = lookUpOnTheEnglishPage(QStringLiteral("island"));
         QVERIFY(dictionary);
         readable(dictionary->view(), QStringLiteral("dictionary"));
         QVERIFY(key(QStringLiteral("Escape")));

@@ -92,6 +92,9 @@ private slots:
                  {night.text, night.secondaryText, night.accent, night.heading, night.hit})
                 QVERIFY2(ZVRReadingColors::contrast(ink, ground) >= 4.5,
                          qPrintable(ink.name() + QStringLiteral(" on ") + ground.name()));
+        // The page's title and page number stand on the page itself.
+        QVERIFY2(ZVRReadingColors::contrast(night.pageLabel, night.background) >= 4.5,
+                 qPrintable(night.pageLabel.name()));
         const ZVRReadingColors day = ZVRReadingColors::forNight(false);
         QCOMPARE(day.text, day.pageText);
         QCOMPARE(day.alertPalette().resolveMask(), QPalette().resolveMask());

@@ -414,7 +414,7 @@ private slots:
             QTest::mouseClick(sw, Qt::LeftButton);
             QCOMPARE(platform::UserDefaults::standard().boolForKey(QStringLiteral("nightMode")),
                      night);
-            const QColor text = night ? QColor(77, 77, 77) : QColor(165, 151, 140);
+            const QColor text = night ? QColor(0x8d, 0x8d, 0x8d) : QColor(165, 151, 140);
             QCOMPARE(content(r)->pagelabel()->textColor(), text);
             QCOMPARE(content(r)->titlelabel()->textColor(), text);
             QCOMPARE(zvrtest::runScript(*web, bodyColour).toString(),

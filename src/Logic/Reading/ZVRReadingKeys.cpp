@@ -2,8 +2,6 @@
 
 namespace ZVRReadingKeys {
 
-namespace {
-
 bool isModifierKey(int key) {
     switch (key) {
     case Qt::Key_Shift:
@@ -23,6 +21,8 @@ bool isModifierKey(int key) {
         return false;
     }
 }
+
+namespace {
 
 // The keys a web page scrolls by (with or without modifiers).
 bool isScrollKey(int key) {

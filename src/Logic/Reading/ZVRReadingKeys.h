@@ -55,4 +55,7 @@ enum class Action {
 
 Action action(int key, Qt::KeyboardModifiers modifiers, const State &state);
 
+// Shift, Control, Alt, Meta, Super, Hyper and the lock keys: keys that only change others.
+bool isModifierKey(int key);
+
 } // namespace ZVRReadingKeys

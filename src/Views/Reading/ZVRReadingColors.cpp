@@ -21,9 +21,10 @@ const QColor kDayBackground(0xf6, 0xf2, 0xe6);
 const QColor kDayText(0x00, 0x00, 0x00);
 const QColor kNightBackground(0x26, 0x26, 0x26);
 const QColor kNightText(0x8d, 0x8d, 0x8d);
-// The content page's title and page number.
+// The content page's title and page number; by night in the page's own text colour, the
+// quietest grey that still reads 4.5:1 on the night background.
 const QColor kDayPageLabel(165, 151, 140);
-const QColor kNightPageLabel(77, 77, 77);
+const QColor kNightPageLabel = kNightText;
 // What the screens over the page write with by night: lighter than the page's text, which
 // reads 4.6:1 on the background and less on anything lighter.
 const QColor kNightScreenText(0xc0, 0xc0, 0xc0);
