@@ -227,6 +227,28 @@ private:
         return m_store ? qobject_cast<T *>(m_store->selectedViewController()) : nullptr;
     }
 
+    // 分类 → 小说 by keys alone: the categories tab reached by Tab and pressed, then the
+    // category's button; its page once it is on top.
+    ZVRSubCatalogViewController *novelsByKeys() {
+        if (!m_store || !tabTo(m_store->customTabBarView()->secondButton()) ||
+            !press(QStringLiteral("Return")))
+            return nullptr;
+        if (!zvrtest::waitUntil(
+                [this] {
+                    auto *c = storeTab<ZVRCatalogViewController>();
+                    return c && !c->catalogButtons().isEmpty() && noAnimation();
+                },
+                15000))
+            return nullptr;
+        platform::ui::Button *novels = nullptr;
+        for (auto *b : storeTab<ZVRCatalogViewController>()->catalogButtons())
+            if (b->currentTitle() == QStringLiteral("小说"))
+                novels = b;
+        if (!novels || !tabTo(novels))
+            return nullptr;
+        return returnTo<ZVRSubCatalogViewController>();
+    }
+
 private slots:
     void initTestCase() {
         if (const QString missing = prepareDisplay(QString(), QStringLiteral("keyboard-screens"));
@@ -595,22 +617,7 @@ private slots:
     // 分类 → 小说 by keys; its page gone round: every stop outlined, none in the search bar
     // waiting above the grid, and letters typed go into no field.
     void aCategorysPageTakesNoTypingInAHiddenField() {
-        QVERIFY(m_store);
-        QVERIFY(tabTo(m_store->customTabBarView()->secondButton()));
-        QVERIFY(press(QStringLiteral("Return")));
-        QVERIFY(zvrtest::waitUntil(
-            [this] {
-                auto *c = storeTab<ZVRCatalogViewController>();
-                return c && !c->catalogButtons().isEmpty() && noAnimation();
-            },
-            15000));
-        platform::ui::Button *novels = nullptr;
-        for (auto *b : storeTab<ZVRCatalogViewController>()->catalogButtons())
-            if (b->currentTitle() == QStringLiteral("小说"))
-                novels = b;
-        QVERIFY(novels);
-        QVERIFY(tabTo(novels));
-        auto *page = returnTo<ZVRSubCatalogViewController>();
+        auto *page = novelsByKeys();
         QVERIFY(page);
         QVERIFY(zvrtest::waitUntil(
             [page] {
@@ -640,22 +647,7 @@ private slots:
     // row asks for it and goes on into it; End goes to the last cover, and on the last row asks
     // for the page after.
     void aCategorysNextPageIsLoadedByKeys() {
-        QVERIFY(m_store);
-        QVERIFY(tabTo(m_store->customTabBarView()->secondButton()));
-        QVERIFY(press(QStringLiteral("Return")));
-        QVERIFY(zvrtest::waitUntil(
-            [this] {
-                auto *c = storeTab<ZVRCatalogViewController>();
-                return c && !c->catalogButtons().isEmpty() && noAnimation();
-            },
-            15000));
-        platform::ui::Button *novels = nullptr;
-        for (auto *b : storeTab<ZVRCatalogViewController>()->catalogButtons())
-            if (b->currentTitle() == QStringLiteral("小说"))
-                novels = b;
-        QVERIFY(novels);
-        QVERIFY(tabTo(novels));
-        auto *page = returnTo<ZVRSubCatalogViewController>();
+        auto *page = novelsByKeys();
         QVERIFY(page);
         ZVRSubCatalogModel *model = page->model();
         QVERIFY(zvrtest::waitUntil(

@@ -128,6 +128,13 @@ private:
         const int versionChecks = m_server->requestCount(kVersion);
         return restart() && startSettled(versionChecks);
     }
+    // The reader's account signed in with a fresh session, then the program started again.
+    bool signedInRestart() {
+        auto &defaults = platform::UserDefaults::standard();
+        defaults.setObject(QStringLiteral("accountID"), m_account);
+        defaults.setObject(QStringLiteral("sessionID"), m_server->createSession(m_account));
+        return restartSettled();
+    }
     // The program's start has run its course: active, its network watch has reported the web
     // service reachable (the version check of that report has reached the web service), and no
     // verification of the purchase manager is on its way.
@@ -718,10 +725,7 @@ private slots:
 
         // With an account: paid while the web service's gateway fails the verification (an
         // absence: the page reads as bought), then its download refused with the receipt.
-        auto &defaults = platform::UserDefaults::standard();
-        defaults.setObject(QStringLiteral("accountID"), m_account);
-        defaults.setObject(QStringLiteral("sessionID"), m_server->createSession(m_account));
-        QVERIFY(restartSettled());
+        QVERIFY(signedInRestart());
         // The home page's priced books were all bought above: a priced book of the store's
         // catalogue, its page opened as a cover's tap opens it.
         qint64 serverId = 0;
@@ -776,10 +780,7 @@ private slots:
     void anAnswerWithoutACodeKeepsTheReceipt() {
         const QString download = zvrtest::LoopbackServer::DownloadPath;
         configureStore(kServiceKey);
-        auto &defaults = platform::UserDefaults::standard();
-        defaults.setObject(QStringLiteral("accountID"), m_account);
-        defaults.setObject(QStringLiteral("sessionID"), m_server->createSession(m_account));
-        QVERIFY(restartSettled());
+        QVERIFY(signedInRestart());
         qint64 serverId = 0;
         auto *detail = openCatalogueBook(&serverId);
         QVERIFY(detail);
@@ -877,10 +878,7 @@ private slots:
     // book.
     void aPressOnARefusedDownloadAsksTheService() {
         const QString download = zvrtest::LoopbackServer::DownloadPath;
-        auto &defaults = platform::UserDefaults::standard();
-        defaults.setObject(QStringLiteral("accountID"), m_account);
-        defaults.setObject(QStringLiteral("sessionID"), m_server->createSession(m_account));
-        QVERIFY(restartSettled());
+        QVERIFY(signedInRestart());
         qint64 serverId = 0;
         auto *detail = openCatalogueBook(&serverId);
         QVERIFY(detail);
