@@ -25,6 +25,7 @@
 #include "Views/Reading/ZVRNoteInfo.h"
 #include "Views/Reading/ZVRNoteViewController.h"
 #include "Views/Reading/ZVRReadingColors.h"
+#include "Views/Reading/ZVRReadingKeyboard.h"
 #include "Views/Reading/ZVRReadingOverlays.h"
 #include "Views/Reading/ZVRSlider.h"
 #include "Views/Reading/ZVRSwitchView.h"
@@ -70,7 +71,8 @@ Transition::Kind transitionKind(int kind) {
 
 ZVRReadingViewController::ZVRReadingViewController(std::shared_ptr<ZVRReadingSession> session,
                                                    QObject *parent)
-    : ViewController(parent), m_session(std::move(session)) {
+    : ViewController(parent), m_session(std::move(session)),
+      m_keyboard(std::make_unique<ZVRReadingKeyboard>(*this)) {
     m_session->setView(this, this);
     m_overlays = new ZVRReadingOverlays(
         this,
@@ -153,12 +155,9 @@ void ZVRReadingViewController::viewDidLoad() {
     // included); the arrow keys turn pages too.
     qApp->installEventFilter(this);
     // Where the keyboard was last on a screen presented over the page: it goes back there when
-    // the page takes it (keepKeysOffThePage).
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        ViewController *over = presentedViewController();
-        if (now && over && over->isViewLoaded() && over->view()->isAncestorOf(now))
-            m_keysOver = now;
-    });
+    // the page takes it.
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { m_keyboard->focusChanged(now); });
 
     m_nightModeView =
         new View(QRectF(0, 0, platform::Screen::width(), platform::Screen::height()), v);
@@ -372,7 +371,7 @@ bool ZVRReadingViewController::isOnPage(const QWidget *w) const {
 bool ZVRReadingViewController::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type t = event->type();
     if (t == QEvent::FocusIn) {
-        keepKeysOffThePage(watched);
+        m_keyboard->keepKeysOffThePage(watched);
         return false;
     }
     if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::KeyPress &&
@@ -388,7 +387,7 @@ bool ZVRReadingViewController::eventFilter(QObject *watched, QEvent *event) {
         m_lastEventStamp = k->timestamp();
         if (presentedViewController())
             return false; // a screen over the page (dictionary, search, sharing) has the keys
-        return keyPressed(w, k);
+        return m_keyboard->keyPressed(w, k);
     }
     if (t == QEvent::ContextMenu) {
         // The Menu key: with nothing selected its key press shows or hides the bars, so the
@@ -452,116 +451,6 @@ bool ZVRReadingViewController::eventFilter(QObject *watched, QEvent *event) {
     if (tap)
         triggerMenu(at);
     return false;
-}
-
-void ZVRReadingViewController::keepKeysOffThePage(QObject *watched) {
-    // The page (the web engine's own widgets among it) taking the keyboard back while a screen
-    // it presented lies over it (the sharing screen, the dictionary, the search): the keys go
-    // to that screen. Focus events reach the web view's private objects too: the object is only
-    // compared with the application's focus widget.
-    QWidget *focus = QApplication::focusWidget();
-    if (!focus || watched != static_cast<QObject *>(focus) || !isViewLoaded() ||
-        !(focus == view() || view()->isAncestorOf(focus)))
-        return;
-    ViewController *over = presentedViewController();
-    if (!over || !over->isViewLoaded() || !over->view()->isVisible())
-        return;
-    QWidget *last = m_keysOver;
-    QWidget *to =
-        last && last->isVisible() && over->view()->isAncestorOf(last) ? last : over->view();
-    if (to != focus)
-        to->setFocus(Qt::OtherFocusReason);
-}
-
-bool ZVRReadingViewController::keyPressed(QWidget *w, QKeyEvent *k) {
-    using namespace ZVRReadingKeys;
-    State s;
-    s.firstReadShown = m_btnRead != nullptr;
-    s.overlayShown = m_overlays->lastViewShown();
-    s.drawerOpen = m_bottomViewController && m_bottomViewController->pushedAside();
-    s.barsShown = !m_session->menuHidden();
-    s.turnsPages = m_session->recognizersActive();
-    s.selection = m_content && m_content->hasSelection();
-    s.onControl = KeyboardFocus::isTarget(w) && w != m_btnRead;
-    const Action a = action(k->key(), k->modifiers(), s);
-    switch (a) {
-    case Action::PassOn:
-        return false;
-    case Action::Swallow:
-        break;
-    case Action::DismissFirstRead:
-        if (!k->isAutoRepeat())
-            m_session->removeRead();
-        break;
-    case Action::CloseOverlay:
-        if (!k->isAutoRepeat())
-            m_overlays->closeTopOverlay();
-        break;
-    case Action::CloseDrawer:
-        // What "目录" pressed again does: the page comes back, the bars stay.
-        m_bottomViewController->menuSelected(0);
-        break;
-    case Action::HideBars:
-        triggerMenu(std::nullopt);
-        break;
-    case Action::ToggleBars:
-        if (!k->isAutoRepeat())
-            m_session->applyTapZone(RM::kMiddleTapX);
-        break;
-    case Action::ClearSelection:
-        // As a click beside the selection does.
-        if (m_content)
-            m_content->clearSelection();
-        break;
-    case Action::SelectPage:
-        if (m_content)
-            m_content->selectShownText();
-        break;
-    case Action::NextPage:
-        m_session->gotoNextPage();
-        break;
-    case Action::PrevPage:
-        m_session->gotoPrevPage();
-        break;
-    case Action::FocusNext:
-    case Action::FocusPrev:
-        focusNextControl(a == Action::FocusNext);
-        break;
-    }
-    return true;
-}
-
-void ZVRReadingViewController::focusNextControl(bool next) {
-    // Round the controls over the page, as Tab goes; the page (which shows no outline) and
-    // whatever is no control are passed over.
-    QWidget *start = KeyboardFocus::focusWidgetOf(view());
-    for (int guard = 0; guard < 200; ++guard) {
-        if (!KeyboardFocus::moveFocus(view(), next))
-            break;
-        QWidget *now = KeyboardFocus::focusWidgetOf(view());
-        if (KeyboardFocus::isTarget(now) && view()->isAncestorOf(now))
-            return;
-        if (now == start)
-            break;
-    }
-    // Nothing to reach: the page keeps the keyboard.
-    takeKeyboard();
-}
-
-void ZVRReadingViewController::takeKeyboardFromHiddenControls() {
-    // A control that slid away with the bars or the drawer gives the keyboard back to the page.
-    if (!isViewLoaded())
-        return;
-    QWidget *fw = KeyboardFocus::focusWidgetOf(view());
-    if (!fw || !view()->isAncestorOf(fw) || isOnPage(fw))
-        return;
-    const bool inBars = (m_topView && m_topView->isAncestorOf(fw)) ||
-                        (m_bottomView && m_bottomView->isAncestorOf(fw)) ||
-                        (m_trialView && m_trialView->isAncestorOf(fw));
-    const bool inDrawer = m_bottomViewController && m_bottomViewController->contentView &&
-                          m_bottomViewController->contentView->isAncestorOf(fw);
-    if ((inBars && m_session->menuHidden()) || (inDrawer && !m_session->pushedToRight()))
-        takeKeyboard();
 }
 
 void ZVRReadingViewController::triggerMenu(const std::optional<QPointF> &point) {
@@ -641,7 +530,7 @@ void ZVRReadingViewController::barsChanged(bool animated) {
         Animation::animate(0.5, move);
     else
         move();
-    takeKeyboardFromHiddenControls();
+    m_keyboard->takeKeyboardFromHiddenControls();
     if (!hidden) {
         updateTrialBar();
         for (QWidget *w : {static_cast<QWidget *>(m_topView), m_bottomView.data(),

@@ -18,6 +18,7 @@
 class QKeyEvent;
 class ZVRBottomViewController;
 class ZVRNoteInfo;
+class ZVRReadingKeyboard;
 class ZVRReadingOverlays;
 class ZVRReadingSession;
 namespace platform::ui {
@@ -108,15 +109,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class ZVRReadingKeyboard;
+
     // Gives the keyboard to the page (the arrow keys turn pages, Escape drops a selection).
     void takeKeyboard();
-    // A key pressed in the screen: what it does is ZVRReadingKeys' (true: the screen's).
-    // A widget of the page took the keyboard: it goes to the screen presented over it.
-    void keepKeysOffThePage(QObject *watched);
-    bool keyPressed(QWidget *w, QKeyEvent *k);
-    // Tab: the next (previous) control over the page takes the keyboard, outlined.
-    void focusNextControl(bool next);
-    void takeKeyboardFromHiddenControls();
     void buildTopBar();
     void buildBottomBar();
     void buildTrialBar();
@@ -146,7 +142,8 @@ private:
     ZVRReadingOverlays *m_overlays = nullptr;
     // The note popup over the page, while it is open.
     QPointer<ZVRNoteInfo> m_notePopup;
-    QPointer<QWidget> m_keysOver; // the widget that last had the keys on a screen over the page
+    // What the keys do over the page (it reads the pieces above).
+    std::unique_ptr<ZVRReadingKeyboard> m_keyboard;
 
     bool isOnPage(const QWidget *w) const;
 
