@@ -2,6 +2,7 @@
 
 #include "Logic/Reading/ZVRReadingKeys.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/ui/KeyboardFocus.h"
 
 #include "support/WebTestUtil.h"
 
@@ -201,7 +202,7 @@ bool KeyWatch::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type t = event->type();
     if (t != QEvent::KeyPress && t != QEvent::ShortcutOverride)
         return false;
-    auto *w = qobject_cast<QWidget *>(watched);
+    QWidget *w = platform::ui::KeyboardFocus::widgetReached(watched);
     if (!w)
         return false;
     // Only the first delivery, to the widget with the keyboard (or its window when none has

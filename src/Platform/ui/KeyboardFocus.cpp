@@ -340,6 +340,16 @@ bool KeyboardFocus::focusNextPrevChild(QWidget *window, bool next) {
     return true;
 }
 
+QWidget *KeyboardFocus::widgetReached(const QObject *watched) {
+    if (!watched)
+        return nullptr;
+    const QWidgetList widgets = QApplication::allWidgets();
+    for (QWidget *w : widgets)
+        if (static_cast<const QObject *>(w) == watched)
+            return w;
+    return nullptr;
+}
+
 QWidget *KeyboardFocus::focusWidgetOf(QWidget *window) {
     if (QWidget *fw = QApplication::focusWidget())
         return fw;
@@ -474,7 +484,7 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event) {
         else
             m_navigationKey = false;
         // A control that can no longer be seen (moved away with its panel) is not pressed.
-        auto *w = qobject_cast<QWidget *>(watched);
+        QWidget *w = widgetReached(watched);
         if (w && w == focusWidgetOf(w) && isTarget(w) && isPressKey(k)) {
             if (!reachable(w))
                 return true;

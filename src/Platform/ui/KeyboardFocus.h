@@ -79,6 +79,11 @@ public:
     // The widget the keys of `window` go to: the application's focus widget, or the one the
     // window keeps when the window system has not activated it.
     static QWidget *focusWidgetOf(QWidget *window);
+    // The widget an event given to an application filter reached, found by its address among
+    // the application's widgets (none when it is no widget). Nothing is asked of `watched`: the
+    // filters see the events of the web views' scene-graph items too, which a key may reach
+    // while they are being destroyed (a page process ended, a web view going).
+    static QWidget *widgetReached(const QObject *watched);
     static bool hasKeyboard(const QWidget *w);
     // Space, Return or Enter without Control, Alt or Meta: what presses a target.
     static bool isPressKey(const QKeyEvent *event);

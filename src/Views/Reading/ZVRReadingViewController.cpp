@@ -377,10 +377,13 @@ bool ZVRReadingViewController::eventFilter(QObject *watched, QEvent *event) {
     if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::KeyPress &&
         t != QEvent::Wheel && t != QEvent::ContextMenu)
         return false;
-    auto *w = qobject_cast<QWidget *>(watched);
-    if (!w || !isViewLoaded() || !(w == view() || view()->isAncestorOf(w)) || !view()->isVisible())
-        return false;
     if (t == QEvent::KeyPress) {
+        // The web view hands a key on to the scene-graph items inside it, which may be going
+        // (a page process ended): nothing is asked of the object.
+        QWidget *w = KeyboardFocus::widgetReached(watched);
+        if (!w || !isViewLoaded() || !(w == view() || view()->isAncestorOf(w)) ||
+            !view()->isVisible())
+            return false;
         auto *k = static_cast<QKeyEvent *>(event);
         if (k->timestamp() != 0 && k->timestamp() == m_lastEventStamp)
             return false; // the same key passed on to a parent
@@ -389,6 +392,9 @@ bool ZVRReadingViewController::eventFilter(QObject *watched, QEvent *event) {
             return false; // a screen over the page (dictionary, search, sharing) has the keys
         return m_keyboard->keyPressed(w, k);
     }
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w || !isViewLoaded() || !(w == view() || view()->isAncestorOf(w)) || !view()->isVisible())
+        return false;
     if (t == QEvent::ContextMenu) {
         // The Menu key: with nothing selected its key press shows or hides the bars, so the
         // page opens no menu for it.

@@ -19,7 +19,9 @@ ZVRCatalogGridKeys::ZVRCatalogGridKeys(TableView *table, qreal rowHeight,
 }
 
 bool ZVRCatalogGridKeys::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_table && event->type() == QEvent::KeyPress) {
+    // The type first: a table being destroyed still sends events, and comparing it with the
+    // guarded pointer casts it to a table it no longer is.
+    if (event->type() == QEvent::KeyPress && watched == m_table) {
         auto *k = static_cast<QKeyEvent *>(event);
         if (!(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
             keyPressed(k->key())) {
