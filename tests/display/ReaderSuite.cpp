@@ -2,6 +2,9 @@
 
 #include "Logic/HomePage/ZVRWelcomeModel.h"
 #include "Logic/Reading/ZVRReadingSession.h"
+#include "Models/ZVRBook.h"
+#include "Models/ZVRNote.h"
+#include "Models/ZVRPage.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/ui/AlertCenter.h"
@@ -9,6 +12,7 @@
 #include "Platform/ui/EditMenu.h"
 #include "Platform/ui/LifeCycle.h"
 #include "Platform/ui/Window.h"
+#include "Utils/ZVRDBAction.h"
 #include "Views/Bookshelf/ZVRBookshelfItemView.h"
 #include "Views/Bookshelf/ZVRBookshelfViewController.h"
 #include "Views/Reading/ZVRBottomViewController.h"
@@ -336,6 +340,49 @@ bool ReaderSuite::chooseInMenu(const QString &title) {
         },
         5000);
     return item.x() >= 0 && clickAt(item);
+}
+
+std::pair<int, QPoint> ReaderSuite::noteOnThePage(const QString &text) {
+    ZVRWebView *web = page();
+    const QJsonValue first = zvrtest::runJson(
+        *web, QStringLiteral("var ps = document.body.children; for (var i = 0; i < ps.length;"
+                             " ++i) { var b = ps[i].getBoundingClientRect(); if (b.top >= 0 &&"
+                             " b.bottom <= innerHeight && b.left >= 0 && b.right <= innerWidth"
+                             " && ps[i].textContent.length > 30) return {id: ps[i].id,"
+                             " text: ps[i].textContent}; } return null;"));
+    if (!first.isObject())
+        return {0, QPoint(-1, -1)};
+    ZVRReadingSession *s = session();
+    ZVRNote note;
+    note.bookID = s->readingBook()->bookServerId;
+    note.accountID = platform::UserDefaults::standard().integerForKey(QStringLiteral("accountID"));
+    note.chapterIndex = s->page()->chapterId;
+    note.chapterID = 0;
+    note.startParagraphId = first.toObject().value("id").toString().toLongLong();
+    note.endParagraphId = note.startParagraphId;
+    note.startOffset = 5;
+    note.endOffset = 20;
+    note.selectString = first.toObject().value("text").toString().mid(5, 15);
+    note.noteContent = text;
+    note.language = s->currentLang();
+    if (!ZVRDBAction::sharedDBAction().insertNote(note))
+        return {0, QPoint(-1, -1)};
+    int id = 0;
+    for (const auto &stored : ZVRDBAction::sharedDBAction().selectNotesByBookID(
+             note.bookID, note.accountID, -1, note.language))
+        if (stored && stored->noteContent == text)
+            id = stored->noteID;
+    platform::NotificationCenter::defaultCenter().post(QStringLiteral("REFRESHWEBVIEW"));
+    QPoint span(-1, -1);
+    zvrtest::waitUntil(
+        [&] {
+            const QPoint c = zvrtest::elementCenter(*web, QStringLiteral("span.ZVRNote"));
+            if (c.x() >= 0)
+                span = web->mapToGlobal(c);
+            return c.x() >= 0;
+        },
+        5000);
+    return {id, span};
 }
 
 } // namespace zvrdisplay

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class ALTabBarController;
 class ZVRAppDelegate;
@@ -110,6 +111,9 @@ protected:
     // A word's centre on the screen, when it is on the page shown (a range of the page's text);
     // (-1, -1) otherwise.
     QPoint wordOnPage(const QString &word) const;
+    // A note stored on the first whole paragraph of the page and underlined there: its local
+    // id, and the centre of its underline on the screen (0 and (-1, -1) when it could not be).
+    std::pair<int, QPoint> noteOnThePage(const QString &text);
     // Drags along the line of `word` on the page, from just before it for `length` points, and
     // waits for the menu beside the selection; the text selected. With `clearFirst` the page's
     // selection is let go of before.

@@ -475,39 +475,9 @@ private slots:
     void noteMenuByLongPressAndRightClick() {
         auto *r = reading();
         QVERIFY(r);
-        auto *s = r->session();
         auto *web = content(r)->theWebView();
-        const QJsonValue first = zvrtest::runJson(
-            *web, QStringLiteral("var ps = document.body.children; for (var i = 0; i < ps.length;"
-                                 " ++i) { var b = ps[i].getBoundingClientRect(); if (b.top >= 0 &&"
-                                 " b.bottom <= innerHeight && b.left >= 0 && b.right <= innerWidth"
-                                 " && ps[i].textContent.length > 30) return {id: ps[i].id,"
-                                 " text: ps[i].textContent}; } return null;"));
-        QVERIFY(first.isObject());
-        ZVRNote note;
-        note.bookID = s->readingBook()->bookServerId;
-        note.accountID =
-            platform::UserDefaults::standard().integerForKey(QStringLiteral("accountID"));
-        note.chapterIndex = s->page()->chapterId;
-        note.chapterID = 0;
-        note.startParagraphId = first.toObject().value("id").toString().toLongLong();
-        note.endParagraphId = note.startParagraphId;
-        note.startOffset = 5;
-        note.endOffset = 20;
-        note.selectString = first.toObject().value("text").toString().mid(5, 15);
-        note.noteContent = QStringLiteral("a note");
-        note.language = s->currentLang();
-        QVERIFY(ZVRDBAction::sharedDBAction().insertNote(note));
-        platform::NotificationCenter::defaultCenter().post(QStringLiteral("REFRESHWEBVIEW"));
-        QPoint span(-1, -1);
-        QVERIFY(zvrtest::waitUntil(
-            [&] {
-                const QPoint c = zvrtest::elementCenter(*web, QStringLiteral("span.ZVRNote"));
-                if (c.x() >= 0)
-                    span = web->mapToGlobal(c);
-                return c.x() >= 0;
-            },
-            5000));
+        const auto [noteId, span] = noteOnThePage(QStringLiteral("a note"));
+        QVERIFY(noteId > 0 && span.x() >= 0);
         shot(QStringLiteral("note-underlined"));
 
         auto &menu = platform::ui::EditMenu::shared();

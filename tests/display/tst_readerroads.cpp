@@ -294,51 +294,6 @@ private:
         return r.isEmpty() ? 1000
                            : int(1000LL * countPixels(img, r, isBright) / (r.width() * r.height()));
     }
-    // A note stored on the first whole paragraph of the page and underlined there: its local
-    // id, and the centre of its underline on the screen.
-    std::pair<int, QPoint> noteOnThePage(const QString &text) {
-        ZVRWebView *web = page();
-        const QJsonValue first = zvrtest::runJson(
-            *web, QStringLiteral("var ps = document.body.children; for (var i = 0; i < ps.length;"
-                                 " ++i) { var b = ps[i].getBoundingClientRect(); if (b.top >= 0 &&"
-                                 " b.bottom <= innerHeight && b.left >= 0 && b.right <= innerWidth"
-                                 " && ps[i].textContent.length > 30) return {id: ps[i].id,"
-                                 " text: ps[i].textContent}; } return null;"));
-        if (!first.isObject())
-            return {0, QPoint(-1, -1)};
-        ZVRReadingSession *s = session();
-        ZVRNote note;
-        note.bookID = s->readingBook()->bookServerId;
-        note.accountID =
-            platform::UserDefaults::standard().integerForKey(QStringLiteral("accountID"));
-        note.chapterIndex = s->page()->chapterId;
-        note.chapterID = 0;
-        note.startParagraphId = first.toObject().value("id").toString().toLongLong();
-        note.endParagraphId = note.startParagraphId;
-        note.startOffset = 5;
-        note.endOffset = 20;
-        note.selectString = first.toObject().value("text").toString().mid(5, 15);
-        note.noteContent = text;
-        note.language = s->currentLang();
-        if (!ZVRDBAction::sharedDBAction().insertNote(note))
-            return {0, QPoint(-1, -1)};
-        int id = 0;
-        for (const auto &stored : ZVRDBAction::sharedDBAction().selectNotesByBookID(
-                 note.bookID, note.accountID, -1, note.language))
-            if (stored && stored->noteContent == text)
-                id = stored->noteID;
-        platform::NotificationCenter::defaultCenter().post(QStringLiteral("REFRESHWEBVIEW"));
-        QPoint span(-1, -1);
-        zvrtest::waitUntil(
-            [&] {
-                const QPoint c = zvrtest::elementCenter(*web, QStringLiteral("span.ZVRNote"));
-                if (c.x() >= 0)
-                    span = web->mapToGlobal(c);
-                return c.x() >= 0;
-            },
-            5000);
-        return {id, span};
-    }
     // The note popup, once it is open.
     ZVRNoteInfo *notePopup() const {
         ZVRNoteInfo *popup = nullptr;
