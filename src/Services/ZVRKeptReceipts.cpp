@@ -1,7 +1,9 @@
 #include "Services/ZVRKeptReceipts.h"
 
+#include "Models/Requests/ZVRRequest.h"
 #include "Models/ZVRPurchaseData.h"
 #include "Platform/Log.h"
+#include "Services/ZVRAnswerReading.h"
 #include "Utils/ZVRDBAction.h"
 
 #include <QHash>
@@ -57,7 +59,7 @@ void ZVRKeptReceipts::beginRun() {
 }
 
 void ZVRKeptReceipts::noteWithdrawn(qint64 bookServerId, int code) {
-    if (bookServerId > 0 && code >= 17 && code <= 20)
+    if (bookServerId > 0 && ZVRAnswerReading::isWithdrawal(code))
         withdrawnThisRun().insert(bookServerId, code);
 }
 
@@ -66,8 +68,9 @@ int ZVRKeptReceipts::withdrawalOf(qint64 bookServerId) {
 }
 
 QString ZVRKeptReceipts::withdrawnMessage(int code) {
-    return code == 17 ? QStringLiteral("根据相关法律法规和政策，该图书已经下架")
-                      : QStringLiteral("该图书已下架，请您浏览其它图书");
+    return ZVRErrorCode(code) == ZVRErrorCode::WithdrawnByRegulation
+               ? ZVRRequest::messageForErrorCode(ZVRErrorCode::WithdrawnByRegulation)
+               : QStringLiteral("该图书已下架，请您浏览其它图书");
 }
 
 qint64 ZVRKeptReceipts::bookIdOfProduct(const QString &productId) {

@@ -84,19 +84,6 @@ bool isBright(QRgb c) {
     return qGray(c) > 200;
 }
 
-// The contrast of two colours as the web's accessibility guidelines reckon it (1 to 21).
-double contrast(const QColor &a, const QColor &b) {
-    auto luminance = [](const QColor &c) {
-        auto channel = [](double v) {
-            v /= 255.0;
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-}
-
 // A text's contrast read from a capture. Its ground is the colour most of `r` shows (read in
 // steps of 16 per channel, so that a gradient counts as one colour, and averaged within the
 // step) apart from the text's own pixels; its ink is `written` (the colour the text is drawn
@@ -143,7 +130,8 @@ double measuredContrast(const QImage &img, const QRect &r, QColor *ink = nullptr
         double best = 0;
         for (int y = area.top(); y <= area.bottom(); ++y)
             for (int x = area.left(); x <= area.right(); ++x)
-                if (const double c = contrast(img.pixelColor(x, y), common); c > best) {
+                if (const double c = ZVRReadingColors::contrast(img.pixelColor(x, y), common);
+                    c > best) {
                     best = c;
                     strongest = img.pixelColor(x, y);
                 }
@@ -152,7 +140,7 @@ double measuredContrast(const QImage &img, const QRect &r, QColor *ink = nullptr
         *ink = strongest;
     if (ground)
         *ground = common;
-    return contrast(strongest, common);
+    return ZVRReadingColors::contrast(strongest, common);
 }
 
 // The part of `w` a person sees on the screen (what its scroll views and superviews leave).
@@ -998,7 +986,7 @@ private slots:
             // The drawer's own background beside the row, read from the screen.
             const QRect row = onScreen(currentLabel);
             const QColor ground = img.pixelColor(row.right() + 4, row.center().y());
-            const double c = contrast(currentLabel->textColor(), ground);
+            const double c = ZVRReadingColors::contrast(currentLabel->textColor(), ground);
             QVERIFY2(c >= 4.5, qPrintable(QStringLiteral("%1: contrast %2 on %3")
                                               .arg(byNight ? "night" : "day")
                                               .arg(c)

@@ -56,8 +56,6 @@ ZVRNoteInfo::ZVRNoteInfo(QWidget *animationView, double offset, double gapWidth,
       m_model(offset, animationView ? animationView->height() : 0, gapWidth, position),
       m_discard(this, ZVRNoteEditorModel::DiscardQuestion) {
     setObjectName(QStringLiteral("ZVRNoteInfo"));
-    // It takes the keys while it shows (given them by code: a click in it leaves them where
-    // they are, in a note being typed).
     platform::ui::setHidden(this, true);
     const double w = bounds().width();
     m_gapBackground = new View(QRectF(0, -10, w, gapWidth + 75), this);

@@ -37,6 +37,12 @@ const QColor kNightAccent(0xee, 0x8a, 0x3a);
 const QColor kDayHeading(64, 131, 169);
 const QColor kNightHeading(120, 180, 215);
 
+// A channel of 0 to 255 as the light it stands for (sRGB's curve undone), 0 to 1.
+double linearSrgb(int v) {
+    const double c = v / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
 // `a` moved the fraction `t` of the way to `b`.
 QColor mix(const QColor &a, const QColor &b, double t) {
     auto channel = [t](int x, int y) { return int(x + (y - x) * t + 0.5); };
@@ -129,11 +135,8 @@ Image ZVRReadingColors::picture(const Image &day) const {
 
 double ZVRReadingColors::contrast(const QColor &a, const QColor &b) {
     auto luminance = [](const QColor &c) {
-        auto channel = [](double v) {
-            v /= 255.0;
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+        return 0.2126 * linearSrgb(c.red()) + 0.7152 * linearSrgb(c.green()) +
+               0.0722 * linearSrgb(c.blue());
     };
     const double la = luminance(a);
     const double lb = luminance(b);
@@ -182,10 +185,6 @@ Image ZVRReadingColors::deepened(const Image &day) const {
     // A relative luminance at which white reads 5:1 (a little above the 4.5:1 asked, so that
     // the words' smoothed edges read too).
     constexpr double kMost = (1.05 / 5.0) - 0.05;
-    auto linear = [](int v) {
-        const double c = v / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
     auto encoded = [](double c) {
         const double v = c <= 0.0030396 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
         return std::clamp(int(v * 255.0 + 0.5), 0, 255);
@@ -197,7 +196,8 @@ Image ZVRReadingColors::deepened(const Image &day) const {
             const QColor c = QColor::fromRgba(line[x]);
             if (c.hslSaturationF() < 0.35f)
                 continue;
-            const double r = linear(c.red()), g = linear(c.green()), b = linear(c.blue());
+            const double r = linearSrgb(c.red()), g = linearSrgb(c.green()),
+                         b = linearSrgb(c.blue());
             const double l = 0.2126 * r + 0.7152 * g + 0.0722 * b;
             if (l <= kMost)
                 continue;

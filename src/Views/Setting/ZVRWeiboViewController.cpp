@@ -71,8 +71,6 @@ Label *ZVRWeiboViewController::totalWorldLabel() {
 void ZVRWeiboViewController::loadView() {
     auto *v = new View();
     v->setObjectName(QStringLiteral("ZVRWeiboViewController"));
-    // The screen keeps the keys while it shows (Escape leaves it as "返回" does): it is given
-    // them by code, never by a click, which leaves the comment with them.
     // By night the screen is as dark as the page it was opened from: its ground the page's,
     // on which the passage and the counter read.
     const ZVRReadingColors colors = ZVRReadingColors::current();
